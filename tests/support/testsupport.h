@@ -1,0 +1,26 @@
+// Small fixtures shared by the tests: temporary folders and file helpers.
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace testsupport {
+
+// A test fixture owning a fresh temporary folder, removed at tear-down.
+class TempDirTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    // Absolute path of a name inside the temporary folder.
+    QString path(const QString &name) const;
+    QTemporaryDir tempDir;
+};
+
+// Writes text (UTF-8) to a file, creating parent folders; returns false on failure.
+bool writeFile(const QString &fileName, const QByteArray &contents);
+// Whole contents of a file, or an empty array when it cannot be read.
+QByteArray readFile(const QString &fileName);
+// Root of the source tree (set by CTest), for fixtures kept beside the tests.
+QString sourceDir();
+
+} // namespace testsupport
