@@ -17,6 +17,8 @@
 
 #include <random>
 
+#include <sqlite3.h>
+
 namespace demo {
 
 namespace {
@@ -128,24 +130,70 @@ QString sinacentos(QString s)
     return out;
 }
 
-// Runs prepared-once inserts of one table inside a transaction.
+// Inserts of one table through one prepared statement, inside the caller's
+// transaction; values are stored as the engine stores them (text as UTF-8,
+// numbers as reals, dates as ISO text, logicals as 0/1).
 class Insercion {
 public:
-    Insercion(engine::Database &db, const QString &table, const QStringList &fields)
-        : m_db(db)
+    Insercion(engine::Database &db, const QString &table, const QStringList &fields) : m_db(db)
     {
         QStringList marks;
         for (int k = 0; k < fields.size(); ++k)
             marks << QStringLiteral("?");
-        m_sql = QStringLiteral("INSERT INTO \"%1\"(%2) VALUES(%3)")
-                    .arg(table, QLatin1Char('"') + fields.join(QStringLiteral("\", \"")) + QLatin1Char('"'),
-                         marks.join(QStringLiteral(", ")));
+        const QByteArray sql = QStringLiteral("INSERT INTO \"%1\"(%2) VALUES(%3)")
+                                   .arg(table, QLatin1Char('"') + fields.join(QStringLiteral("\", \"")) + QLatin1Char('"'),
+                                        marks.join(QStringLiteral(", ")))
+                                   .toUtf8();
+        if (sqlite3_prepare_v2(db.handle(), sql.constData(), int(sql.size()), &m_stmt, nullptr) != SQLITE_OK)
+            fallo();
     }
-    void fila(const QVariantList &values) { m_db.execute(m_sql, values); }
+    ~Insercion() { sqlite3_finalize(m_stmt); }
+    Insercion(const Insercion &) = delete;
+    Insercion &operator=(const Insercion &) = delete;
+
+    void fila(const QVariantList &values)
+    {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+        for (int k = 0; k < values.size(); ++k) {
+            const QVariant &v = values.at(k);
+            const int i = k + 1;
+            switch (v.typeId()) {
+            case QMetaType::Double:
+                sqlite3_bind_double(m_stmt, i, v.toDouble());
+                break;
+            case QMetaType::Int:
+                sqlite3_bind_int64(m_stmt, i, v.toLongLong());
+                break;
+            case QMetaType::Bool:
+                sqlite3_bind_int(m_stmt, i, v.toBool() ? 1 : 0);
+                break;
+            case QMetaType::QDate:
+                texto(i, v.toDate().toString(Qt::ISODate));
+                break;
+            default:
+                if (v.isNull() || v.toString().isEmpty())
+                    sqlite3_bind_null(m_stmt, i);
+                else
+                    texto(i, v.toString());
+            }
+        }
+        if (sqlite3_step(m_stmt) != SQLITE_DONE)
+            fallo();
+    }
 
 private:
+    void texto(int i, const QString &text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        sqlite3_bind_text(m_stmt, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    }
+    [[noreturn]] void fallo()
+    {
+        throw engine::EngineError(engine::DatabaseError, QString::fromUtf8(sqlite3_errmsg(m_db.handle())));
+    }
     engine::Database &m_db;
-    QString m_sql;
+    sqlite3_stmt *m_stmt = nullptr;
 };
 
 void vaciar(engine::Database &db, const QString &table)
@@ -255,6 +303,9 @@ Resultado generar(const QString &programa, const Cantidades &n)
     }
 
     auto db = engine::Database::open(r.carpetaempresa);
+    // A large page cache for this run keeps the big transactions in memory
+    // until their commit instead of spilling pages on the way.
+    sqlite3_exec(db->handle(), "PRAGMA cache_size = -262144", nullptr, nullptr, nullptr);
     referencias(*db);
 
     // Tenants.
@@ -340,7 +391,8 @@ Resultado generar(const QString &programa, const Cantidades &n)
             const bool local = tipo == 4 || tipo == 7;
             const double renta = local ? a.entre(60, 250) * 5.0 : a.entre(90, 240) * 5.0;
             Inmueble in{inquilino, {}};
-            in.lineas.push_back({local ? 2 : 1, local ? u("Alquiler de local comercial") : u("Alquiler de vivienda"),
+            if (n.lineas > 0)
+                in.lineas.push_back({local ? 2 : 1, local ? u("Alquiler de local comercial") : u("Alquiler de vivienda"),
                                  1, renta, local ? 21.0 : 0.0, local ? 19.0 : 0.0});
             for (int l = 1; l < n.lineas; ++l) {
                 if (l % 2 == 1)
