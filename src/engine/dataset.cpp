@@ -188,7 +188,8 @@ void Dataset::setWindow(const QList<Row> &rows, int pos)
 
 void Dataset::firstInternal()
 {
-    setWindow(m_d->source->first(Block), 0);
+    // One row: a loop reads on in blocks, a grid reads its own page.
+    setWindow(m_d->source->first(1), 0);
     m_bof = true;
     m_eof = m_d->pos < 0;
     calcActive();

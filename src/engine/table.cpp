@@ -110,7 +110,7 @@ QStringList Table::indexNames() const
     return out;
 }
 
-void Table::applyOrder(bool keepPosition)
+void Table::applyOrder(bool keepPosition, bool reposition)
 {
     if (!isActive())
         return;
@@ -152,12 +152,13 @@ void Table::applyOrder(bool keepPosition)
         filter.end = convertKey(names, m_rangeEnd);
     }
     src->setFilter(filter);
-    resync(keepPosition);
+    if (reposition)
+        resync(keepPosition);
 }
 
 void Table::sourceOpened()
 {
-    applyOrder(false);
+    applyOrder(false, false);  // open() reads the first record itself
 }
 
 void Table::sourceClosing() {}
