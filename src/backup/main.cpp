@@ -1,7 +1,13 @@
-#include <QApplication>
+// copias: the backup utility of nuvrarent.
+#include "dlgbackup.h"
+
+#include "forms/application.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    return 0;
+    Application app(argc, argv);
+    Application::setApplicationName(QStringLiteral("copias"));
+    Tdlgbackup dlgbackup;
+    dlgbackup.show();
+    return app.exec();
 }

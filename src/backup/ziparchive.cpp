@@ -163,13 +163,8 @@ QString ZipEntry::methodName() const
 }
 
 ZipError::ZipError(const QString &message, bool cancelled)
-    : std::runtime_error(message.toStdString()), cancelledRun(cancelled)
+    : NuvraError(message), cancelledRun(cancelled)
 {
-}
-
-QString ZipError::message() const
-{
-    return QString::fromUtf8(what());
 }
 
 bool matchesMask(const QString &name, const QString &mask)

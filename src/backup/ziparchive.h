@@ -2,6 +2,8 @@
 // and the compress and extract runs with their options and progress signals.
 #pragma once
 
+#include "common/errores.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -9,7 +11,6 @@
 
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 // One entry of an archive's directory.
@@ -32,10 +33,9 @@ struct ZipEntry {
 };
 
 // An error of an archive run, with a message for the user in Spanish.
-class ZipError : public std::runtime_error {
+class ZipError : public NuvraError {
 public:
     explicit ZipError(const QString &message, bool cancelled = false);
-    QString message() const;
     // True when the run stopped because it was cancelled.
     bool cancelled() const { return cancelledRun; }
 
