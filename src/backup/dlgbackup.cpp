@@ -598,7 +598,7 @@ void Tdlgbackup::informarproblemas()
     if (!otros.isEmpty())
         texto << QStringLiteral("No se pudieron extraer:\n") + otros.join(QLatin1Char('\n'));
     if (!texto.isEmpty())
-        uiServices().message(QApplication::applicationName(), texto.join(QStringLiteral("\n\n")), MessageIcon::Warning,
+        uiServices().message(QGuiApplication::applicationDisplayName(), texto.join(QStringLiteral("\n\n")), MessageIcon::Warning,
                              MessageButton::Ok);
 }
 
