@@ -344,6 +344,7 @@ void Tdlgbackup::anotarsmtp(const QString &linea)
         cursor.removeSelectedText();
     }
     Memo1->appendPlainText(linea);
+    Memo1->moveCursor(QTextCursor::End);
     Memo1->setUpdatesEnabled(true);
     Memo1->ensureCursorVisible();
 }
@@ -485,14 +486,10 @@ void Tdlgbackup::comprimirseleccion()
             dlg.aplicarcomprimir(*hzip);
             QCoreApplication::processEvents();
             RelojArena reloj;
-            // Update and freshen work on the archive as it is; only replace starts anew.
-            if (dlg.ZipFilename->isEnabled() && hzip->action == ZipArchive::Action::Replace
-                && QFileInfo::exists(hzip->zipName())) {
-                if (!QFile::remove(hzip->zipName()))
-                    throw NuvraError(QStringLiteral("No se puede borrar el archivo ") + hzip->zipName());
-                hzip->reread();
-            }
-            comprimidos = hzip->zip();
+            // Update and freshen work on the archive as it is; only replace starts
+            // anew, and the old archive goes only once the new one is complete.
+            const bool deNuevo = dlg.ZipFilename->isEnabled() && hzip->action == ZipArchive::Action::Replace;
+            comprimidos = hzip->zip(deNuevo);
             if (hzip->multiMode == ZipArchive::MultiMode::Span && hzip->saveZipInfoOnFirstDisk)
                 QApplication::beep();
             leerzip();

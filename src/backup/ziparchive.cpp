@@ -504,7 +504,7 @@ zip_uint32_t unixAttributes(const QFile::Permissions &p)
 
 } // namespace
 
-int ZipArchive::zip()
+int ZipArchive::zip(bool startAnew)
 {
     d->run.cancelRequested = false;
     if (d->zipName.isEmpty())
@@ -514,7 +514,8 @@ int ZipArchive::zip()
     const std::vector<SourceFile> files = d->expandFilesList();
 
     int error = 0;
-    zip_t *za = zip_open(QFile::encodeName(d->zipName).constData(), ZIP_CREATE, &error);
+    zip_t *za = zip_open(QFile::encodeName(d->zipName).constData(), ZIP_CREATE | (startAnew ? ZIP_TRUNCATE : 0),
+                         &error);
     if (!za)
         throw ZipError(openErrorText(error, d->zipName));
 

@@ -126,8 +126,10 @@ public:
     int selectedCount() const;
 
     // Compresses the files of filesList into the archive; returns the number
-    // of files written. Throws ZipError (nothing is changed then).
-    int zip();
+    // of files written. With startAnew the entries already in the archive are
+    // dropped, but only once the new archive is complete. Throws ZipError
+    // (nothing is changed then).
+    int zip(bool startAnew = false);
     // Extracts every entry (doAll) or those matching filesList; returns the
     // number of files written. Entries refused or damaged are skipped and
     // listed in problems(); other errors throw ZipError.

@@ -398,18 +398,25 @@ TEST_F(ZipArchiveTest, ProgressAndCancel)
     EXPECT_EQ(total.last().at(0).toInt(), 100);
     const QByteArray before = readFile(archiveName);
 
-    // Cancelled on the first file: the archive stays as it was.
+    // Cancelled on the first file of a fresh start: the old archive stays as it was.
     writeFile(source + QStringLiteral("/cuatro.txt"), "cuarto");
-    QObject::connect(&zip, &ZipArchive::startZipInfo, &zip, [&zip] { zip.cancel(); });
+    const auto cancelar = QObject::connect(&zip, &ZipArchive::startZipInfo, &zip, [&zip] { zip.cancel(); });
     zip.action = ZipArchive::Action::Replace;
     try {
-        zip.zip();
+        zip.zip(true);
         ADD_FAILURE() << "no exception";
     } catch (const ZipError &e) {
         EXPECT_TRUE(e.cancelled());
     }
     EXPECT_EQ(readFile(archiveName), before);
     EXPECT_EQ(filesUnder(path(QString())).filter(QStringLiteral("copia.zip")).size(), 1);
+
+    // A fresh start that completes keeps only the files of this run.
+    QObject::disconnect(cancelar);
+    zip.filesList = {source + QStringLiteral("/cuatro.txt")};
+    EXPECT_EQ(zip.zip(true), 1);
+    ASSERT_EQ(zip.count(), 1);
+    EXPECT_EQ(zip.entry(0).fileName, QStringLiteral("cuatro.txt"));
 }
 
 TEST_F(ZipArchiveTest, ListingOfSpecialSizes)
