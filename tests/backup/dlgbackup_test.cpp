@@ -326,7 +326,13 @@ TEST_F(BackupWindowTest, SelectionRunCompressesTheChosenFiles)
     w.comprimirseleccion();
     EXPECT_EQ(ui->shown().first().value, w.archivozip);
     EXPECT_EQ(w.nombreconjunto, QStringLiteral("elegido.zip"));
-    EXPECT_EQ(lineas(hijo<QPlainTextEdit>(w, "Memo1")).last(), QStringLiteral("2 archivos comprimidos"));
+    const QStringList log = lineas(hijo<QPlainTextEdit>(w, "Memo1"));
+    EXPECT_EQ(log.last(), QStringLiteral("2 archivos comprimidos"));
+    EXPECT_TRUE(log.contains(QStringLiteral("Numero de archivos a comprimir: 2")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Total bytes a procesar: 6")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Comprimiendo ") + QDir::cleanPath(home) + QStringLiteral("/db/uno.txt")));
+    EXPECT_EQ(hijo<QProgressBar>(w, "barra")->value(), 100);
+    EXPECT_EQ(hijo<QProgressBar>(w, "Gauge2")->value(), 0);
     EXPECT_EQ(hijo<ListadoZip>(w, "fileslist4")->topLevelItemCount(), 2);
     QProcess unzip;
     unzip.start(QStringLiteral("unzip"), {QStringLiteral("-t"), QStringLiteral("-P"), QStringLiteral("pw"), nombre});

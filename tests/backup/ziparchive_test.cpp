@@ -240,8 +240,11 @@ TEST_F(ZipArchiveTest, ExtractionUnderEachOverwriteMode)
         {5, ZipArchive::Overwrite::Ask, true, 3, true, true},
         {6, ZipArchive::Overwrite::Ask, false, 1, false, false},
     };
+    // Each case runs for the three ways of choosing entries, each taking the
+    // whole archive: every entry, a mask, and every row selected.
+    for (int manera = 0; manera < 3; ++manera)
     for (const Caso &c : casos) {
-        const QString dest = path(QStringLiteral("destino%1").arg(c.fila));
+        const QString dest = path(QStringLiteral("destino%1_%2").arg(manera).arg(c.fila));
         writeFile(dest + QStringLiteral("/uno.txt"), "viejo");
         setTime(dest + QStringLiteral("/uno.txt"), t.addDays(-3));
         writeFile(dest + QStringLiteral("/dos.db"), "reciente");
@@ -253,8 +256,21 @@ TEST_F(ZipArchiveTest, ExtractionUnderEachOverwriteMode)
         };
         zip.destDir = dest;
         zip.overwriteMode = c.mode;
-        zip.doAll = true;
-        EXPECT_EQ(zip.unzip(), c.extracted) << "fila " << c.fila;
+        int extracted = 0;
+        if (manera == 0) {
+            zip.doAll = true;
+            extracted = zip.unzip();
+        } else if (manera == 1) {
+            zip.doAll = false;
+            zip.filesList = {QStringLiteral("*.*")};
+            extracted = zip.unzip();
+        } else {
+            zip.clearSelection();
+            for (int i = 0; i < zip.count(); ++i)
+                zip.setSelected(i);
+            extracted = zip.unzipSelected();
+        }
+        EXPECT_EQ(extracted, c.extracted) << "manera " << manera << " fila " << c.fila;
         EXPECT_EQ(readFile(dest + QStringLiteral("/uno.txt")) != "viejo", c.olderReplaced) << "fila " << c.fila;
         EXPECT_EQ(readFile(dest + QStringLiteral("/dos.db")) != "reciente", c.newerReplaced) << "fila " << c.fila;
         EXPECT_EQ(readFile(dest + QStringLiteral("/tres.txt")), QByteArray("tercero\n")) << "fila " << c.fila;
@@ -381,6 +397,29 @@ TEST_F(ZipArchiveTest, WrongPasswordOrDamageLeavesNoFile)
     EXPECT_EQ(damaged.unzip(), 2);
     EXPECT_FALSE(QFile::exists(damaged.destDir + QStringLiteral("/dos.db")));
     EXPECT_EQ(filesUnder(damaged.destDir).size(), 2);
+}
+
+TEST_F(ZipArchiveTest, StoredPermissionsAreKeptOnRequest)
+{
+    QFile::setPermissions(source + QStringLiteral("/uno.txt"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+    ZipArchive zip;
+    build(zip);
+    zip.doAll = false;
+    zip.filesList = {QStringLiteral("uno.txt")};
+
+    zip.destDir = path(QStringLiteral("conservados"));
+    zip.retainAttributes = true;
+    ASSERT_EQ(zip.unzip(), 1);
+    EXPECT_EQ(QFileInfo(zip.destDir + QStringLiteral("/uno.txt")).permissions() & 0x7077,
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+
+    zip.destDir = path(QStringLiteral("normales"));
+    zip.retainAttributes = false;
+    ASSERT_EQ(zip.unzip(), 1);
+    const QFile::Permissions p = QFileInfo(zip.destDir + QStringLiteral("/uno.txt")).permissions();
+    EXPECT_TRUE(p & QFile::WriteOwner);
+    EXPECT_FALSE(p & QFile::ExeOwner);
 }
 
 TEST_F(ZipArchiveTest, ProgressAndCancel)
