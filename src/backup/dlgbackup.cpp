@@ -1012,11 +1012,12 @@ QWidget *Tdlgbackup::crearrestaurar()
     nombrearchivo = campo(QStringLiteral("nombrearchivo"), otro);
     ButtonParcourirSource1 =
         botonNombrado(QStringLiteral("ButtonParcourirSource1"), QStringLiteral("Seleccionar archivo"), otro);
-    connect(directorio5->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &actual) {
-                listaarchivos->clear();
-                listaarchivos->addItems(leercarpeta(carpetas->filePath(actual) + QLatin1Char('/')));
-            });
+    const auto llenarlista = [this](const QModelIndex &actual) {
+        listaarchivos->clear();
+        listaarchivos->addItems(leercarpeta(carpetas->filePath(actual) + QLatin1Char('/')));
+    };
+    connect(directorio5->selectionModel(), &QItemSelectionModel::currentChanged, this, llenarlista);
+    llenarlista(directorio5->currentIndex());
     {
         auto *f = new QGridLayout(otro);
         f->addWidget(unidad3, 0, 0, 1, 2);
