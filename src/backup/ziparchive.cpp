@@ -11,9 +11,13 @@
 
 #include <zip.h>
 
+#include <QSet>
+
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace {
@@ -356,8 +360,8 @@ std::vector<SourceFile> ZipArchive::Private::expandFilesList() const
     QSet<QString> seen;
     const QString archive = QFileInfo(zipName).absoluteFilePath();
     const QString base = q->rootDir.isEmpty() ? QDir::currentPath() : q->rootDir;
-    for (const QString &spec : q->filesList) {
-        QString s = normalisedName(spec.trimmed());
+    for (const QString &pattern : q->filesList) {
+        QString s = normalisedName(pattern.trimmed());
         if (s.isEmpty())
             continue;
         if (QDir::isRelativePath(s))
@@ -652,8 +656,8 @@ bool ZipArchive::Private::prepareFolder(const QString &destRoot, const QString &
 {
     QString current = destRoot;
     const QString canonicalRoot = QFileInfo(destRoot).canonicalFilePath();
-    for (const QString &part : relativeFolder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        current += QLatin1Char('/') + part;
+    for (const QString &folderName : relativeFolder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        current += QLatin1Char('/') + folderName;
         const QFileInfo info(current);
         if (info.isSymLink() || info.exists()) {
             const QString canonical = info.canonicalFilePath();
@@ -785,7 +789,6 @@ bool ZipArchive::Private::extractOne(zip_t *za, int index, mode_t umask)
     if (!temp.flush())
         throw ZipError(QStringLiteral("No se puede escribir %1: %2").arg(target, temp.errorString()));
 
-    QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
     mode_t mode = 0666 & ~umask;
     if (q->retainAttributes) {
         zip_uint8_t opsys = 0;
@@ -796,7 +799,7 @@ bool ZipArchive::Private::extractOne(zip_t *za, int index, mode_t umask)
         else if (attributes & 0x01)
             mode &= ~static_cast<mode_t>(0222);
     }
-    permissions = {};
+    QFile::Permissions permissions;
     if (mode & S_IRUSR) permissions |= QFile::ReadOwner | QFile::ReadUser;
     if (mode & S_IWUSR) permissions |= QFile::WriteOwner | QFile::WriteUser;
     if (mode & S_IXUSR) permissions |= QFile::ExeOwner | QFile::ExeUser;
