@@ -11,6 +11,7 @@
 
 #include <zip.h>
 
+#include <QHash>
 #include <QSet>
 
 #include <array>
@@ -358,6 +359,7 @@ std::vector<SourceFile> ZipArchive::Private::expandFilesList() const
 {
     std::vector<SourceFile> files;
     QSet<QString> seen;
+    QHash<QString, QString> storedNames; // stored name -> file
     const QString archive = QFileInfo(zipName).absoluteFilePath();
     const QString base = q->rootDir.isEmpty() ? QDir::currentPath() : q->rootDir;
     for (const QString &pattern : q->filesList) {
@@ -393,8 +395,13 @@ std::vector<SourceFile> ZipArchive::Private::expandFilesList() const
                 continue;
             seen.insert(path);
             const QFileInfo info(path);
-            files.push_back({path, storedNameFor(path), info.size(), info.lastModified(),
-                             info.permissions()});
+            const QString stored = storedNameFor(path);
+            // Two files under one name would leave only the last in the archive.
+            if (storedNames.contains(stored))
+                throw ZipError(QStringLiteral("Dos archivos tendrían el mismo nombre %1 en el archivo zip: %2 y %3")
+                                   .arg(stored, storedNames.value(stored), path));
+            storedNames.insert(stored, path);
+            files.push_back({path, stored, info.size(), info.lastModified(), info.permissions()});
         }
     }
     return files;

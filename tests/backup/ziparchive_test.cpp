@@ -141,6 +141,18 @@ TEST_F(ZipArchiveTest, StoredPathsFollowTheOptions)
     }
 }
 
+TEST_F(ZipArchiveTest, SameStoredNameTwiceIsRefused)
+{
+    writeFile(source + QStringLiteral("/sub/uno.txt"), "otro uno");
+    ZipArchive zip;
+    zip.setZipName(archiveName);
+    zip.filesList = {source + QStringLiteral("/*.txt")};
+    zip.recurse = true;
+    zip.storePaths = false;
+    EXPECT_THROW(zip.zip(), ZipError);
+    EXPECT_FALSE(QFile::exists(archiveName));
+}
+
 TEST_F(ZipArchiveTest, LevelAndAesRoundTrip)
 {
     ZipArchive zip;
