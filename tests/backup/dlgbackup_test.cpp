@@ -231,6 +231,32 @@ TEST_F(BackupWindowTest, BackupLogKeepsTwoHundredLines)
     EXPECT_EQ(lineas(memo2).size(), 250);
 }
 
+TEST_F(BackupWindowTest, FolderListingAndFileSize)
+{
+    const QString carpeta = path(QStringLiteral("lista"));
+    writeFile(carpeta + QStringLiteral("/a.zip"), "12345");
+    writeFile(carpeta + QStringLiteral("/B.ZIP"), "1");
+    writeFile(carpeta + QStringLiteral("/notas"), "");
+    writeFile(carpeta + QStringLiteral("/.oculto.zip"), "");
+    writeFile(carpeta + QStringLiteral("/sub/c.zip"), "");
+    struct Caso {
+        int fila;
+        QString ruta;
+        QStringList esperado;
+    };
+    const Caso casos[] = {
+        {1, carpeta + QStringLiteral("/"), {QStringLiteral("B.ZIP"), QStringLiteral("a.zip"), QStringLiteral("notas")}},
+        {2, carpeta + QStringLiteral("/*.*"), {QStringLiteral("B.ZIP"), QStringLiteral("a.zip"), QStringLiteral("notas")}},
+        {3, carpeta + QStringLiteral("/*.zip"), {QStringLiteral("B.ZIP"), QStringLiteral("a.zip")}},
+        {4, carpeta + QStringLiteral("/a.zip"), {QStringLiteral("a.zip")}},
+        {5, path(QStringLiteral("no existe/")), {}},
+    };
+    for (const Caso &c : casos)
+        EXPECT_EQ(Tdlgbackup::leercarpeta(c.ruta), c.esperado) << "fila " << c.fila;
+    EXPECT_EQ(Tdlgbackup::tamanoarchivo(carpeta + QStringLiteral("/a.zip")), QStringLiteral("5"));
+    EXPECT_EQ(Tdlgbackup::tamanoarchivo(carpeta + QStringLiteral("/falta.zip")), QStringLiteral("0"));
+}
+
 TEST_F(BackupWindowTest, CdOptionsAreReadOnShow)
 {
     writeFile(path(QStringLiteral("config/nuvrarent/MCDB.ini")),
