@@ -36,6 +36,16 @@ QVariantList toList(const QVariant &values, int expected)
 
 } // namespace
 
+bool calcItem(const std::function<void()> &item)
+{
+    try {
+        item();
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 Dataset::Dataset(QObject *parent) : QObject(parent), m_d(std::make_unique<Private>()) {}
 
 Dataset::~Dataset()
