@@ -126,7 +126,7 @@ void Tdm1::createDatasets()
     conta = tabla("conta", e, "contable.DB");
     xdiario = tablasimple("xdiario", e, "XDIARIO.DBF");
     xsubcta = tablasimple("xsubcta", e, "Xsubcta.DBF");
-    xsubcta->setIndexFieldNames("COD");
+    xsubcta->setIndexName("COD");
     calles = tabla("calles", e, "Calles.DB");
     pueblos = tabla("pueblos", e, "Pueblos.DB");
     calles->setIndexName("xpueblo");
