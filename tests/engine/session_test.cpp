@@ -25,6 +25,7 @@ TEST_F(SessionTest, AliasesAndControlFolderSurviveARestart)
     params[0] = QStringLiteral("PATH=") + folder();
     s.modifyAlias(QStringLiteral("nuvrarent"), params);
     s.saveConfig();
+    s.addStandardAlias(QStringLiteral("singuardar"), folder());
     s.setNetworkControlFolder(QStringLiteral("/srv/programa"));
 
     s.setConfigFile(s.configFile());  // as a new start reads it
@@ -32,6 +33,7 @@ TEST_F(SessionTest, AliasesAndControlFolderSurviveARestart)
     EXPECT_EQ(s.aliasPath(QStringLiteral("nuvrarent")), folder());
     EXPECT_EQ(s.networkControlFolder(), QStringLiteral("/srv/programa"));
     EXPECT_THROW(s.aliasPath(QStringLiteral("dbregen")), EngineError);
+    EXPECT_FALSE(s.aliasExists(QStringLiteral("singuardar")));
 
     // Unsaved changes are gone after a restart; the control folder was saved at once.
     s.addStandardAlias(QStringLiteral("dbregen"), folder());
