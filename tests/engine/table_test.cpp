@@ -599,3 +599,24 @@ TEST_F(TableTest, PersistentFieldSettingsBeforeOpenAndAcrossReopen)
     c->findKey(10);
     EXPECT_EQ(c->fieldByName(QStringLiteral("Saldo")).displayText(), QStringLiteral("1.235"));
 }
+
+TEST_F(TableTest, DetailOrMasterFreedFirst)
+{
+    auto inc = table(QStringLiteral("cincidencias.DB"), QStringLiteral("inciden"));
+    inc->setIndexFieldNames(QStringLiteral("Codigo"));
+    inc->setMasterSource(cli.get(), QStringLiteral("Codigo"));
+    inc->open();
+    inc.reset();  // the master must forget it
+    EXPECT_FALSE(cli->hasDetailEditing());
+    cli->next();
+
+    auto master = table(QStringLiteral("Clientes.DB"), QStringLiteral("cli4"));
+    master->open();
+    auto detail = table(QStringLiteral("cincidencias.DB"), QStringLiteral("inciden2"));
+    detail->setIndexFieldNames(QStringLiteral("Codigo"));
+    detail->setMasterSource(master.get(), QStringLiteral("Codigo"));
+    detail->open();
+    master.reset();
+    EXPECT_EQ(detail->masterSource(), nullptr);
+    detail->first();
+}
