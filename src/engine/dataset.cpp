@@ -861,7 +861,8 @@ void Dataset::calcActive()
 int Dataset::visitRows(int firstRow, int count, const std::function<void(int row)> &visit)
 {
     checkActive();
-    const QList<Row> rows = m_d->source->at(firstRow, count, recordCount());
+    // Far pages are read from whichever end is nearer, which needs the count.
+    const QList<Row> rows = m_d->source->at(firstRow, count, firstRow > 1000 ? recordCount() : -1);
     int visited = 0;
     for (const Row &row : rows) {
         const bool isEdited = isEditing() && m_d->bufferId == row.id && row.id != 0;
