@@ -56,13 +56,23 @@ TEST_F(SessionTest, TableNamesOfAnAlias)
     TableSchema tmp(QStringLiteral("tmpfac.DB"));
     tmp.add(FieldDef::number(QStringLiteral("N")));
     db->createTable(tmp);
+    TableSchema t347(QStringLiteral("347.db"));  // a name SQL would read as a number
+    t347.add(FieldDef::number(QStringLiteral("Codigo")));
+    t347.index(QStringLiteral("icod"), {QStringLiteral("Codigo")});
+    db->createTable(t347);
     DbfFile::create(path(QStringLiteral("XDIARIO.DBF")), {{QStringLiteral("ASIEN"), 'N', 6, 0}});
     EXPECT_EQ(s.tableNames(QStringLiteral("dbregen"), QStringLiteral("*.*")),
-              (QStringList{QStringLiteral("caixa"), QStringLiteral("cincidencias.DB"), QStringLiteral("Clientes.DB"),
+              (QStringList{QStringLiteral("347.db"), QStringLiteral("caixa"), QStringLiteral("cincidencias.DB"), QStringLiteral("Clientes.DB"),
                            QStringLiteral("fpago.DB"), QStringLiteral("pendient.DB"), QStringLiteral("tmpfac.DB"),
                            QStringLiteral("XDIARIO.DBF")}));
     EXPECT_EQ(s.tableNames(QStringLiteral("dbregen"), QStringLiteral("tmp*.*")), QStringList{QStringLiteral("tmpfac.DB")});
     EXPECT_TRUE(db->tableExists(QStringLiteral("CLIENTES.db")));
+    auto t = table(QStringLiteral("347.db"));
+    t->setIndexName(QStringLiteral("icod"));
+    t->open();
+    addRow(*t, {QStringLiteral("Codigo"), 7});
+    t->emptyTable();
+    EXPECT_TRUE(t->isEmpty());
 }
 
 TEST_F(SessionTest, CopyOfALiveFolderAndStoredSchema)
