@@ -89,8 +89,9 @@ TEST_F(ReportOutput, CopiesPaperAndTrayReachThePrinter)
     EXPECT_EQ(printer.paperSource(), QPrinter::Lower);
     // The driver option exists only on a real (CUPS) printer; without one the
     // paper source alone carries the tray.
-    if (printer.outputFormat() == QPrinter::NativeFormat)
+    if (printer.outputFormat() == QPrinter::NativeFormat) {
         EXPECT_EQ(printerInputSlot(printer), QStringLiteral("Lower"));
+    }
     EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
     const QSizeF size = printer.pageLayout().pageSize().size(QPageSize::Millimeter);
     EXPECT_NEAR(size.width(), 150, 0.5);
