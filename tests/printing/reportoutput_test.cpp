@@ -8,6 +8,7 @@
 
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QFile>
 #include <QProcess>
 
 namespace {
@@ -54,6 +55,11 @@ TEST_F(ReportOutput, PdfHoldsRealTextWithSpanishAmounts)
     Report r = invoiceList(&rows);
     const QString file = path(QStringLiteral("fra125.pdf"));
     exportarpdf(r, file);
+    // NUVRA_PDF_KEEP names a file to keep a copy in, to look at the page.
+    if (const QString keep = qEnvironmentVariable("NUVRA_PDF_KEEP"); !keep.isEmpty()) {
+        QFile::remove(keep);
+        QFile::copy(file, keep);
+    }
     const QString text = pdfText(file);
     ASSERT_FALSE(text.isEmpty()) << "pdftotext could not read the file";
     EXPECT_TRUE(text.contains(QStringLiteral("Facturas emitidas a clientes"))) << text.toStdString();
