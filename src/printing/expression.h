@@ -2,24 +2,20 @@
 // and the functions COPY, IF, UPPER, TRIM, DATE, TIME, NOW, PAGE and SUM.
 #pragma once
 
+#include "common/errores.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 // Raised by Expression::parse for text that is no valid expression.
-class ExpressionError : public std::runtime_error {
+class ExpressionError : public NuvraError {
 public:
-    explicit ExpressionError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
+    using NuvraError::NuvraError;
 };
 
 // What an expression reads while it is evaluated.

@@ -2,6 +2,7 @@
 // reads and the hooks through which a fixed report steers its run.
 #pragma once
 
+#include "common/errores.h"
 #include "printing/datasource.h"
 
 #include <QFont>
@@ -13,18 +14,13 @@
 #include <QVector>
 
 #include <functional>
-#include <stdexcept>
 
-// Raised for a report that cannot be prepared or a report file that cannot be
-// read or written; the message is meant for the user.
-class ReportError : public std::runtime_error {
+// Raised for a report that cannot be prepared, printed or exported, or a
+// report file that cannot be read or written; the message is meant for the
+// user.
+class ReportError : public NuvraError {
 public:
-    explicit ReportError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
+    using NuvraError::NuvraError;
 };
 
 enum class PaperSize { A4, Letter, Custom };
