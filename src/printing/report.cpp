@@ -131,20 +131,33 @@ ReportItem ReportItem::line(const QString &name, const QRectF &rect, Qt::Orienta
 
 void Report::setDataSource(const QString &name, ReportDataSource *source)
 {
+    for (qsizetype i = 0; i < m_sources.size(); ++i) {
+        if (m_sources[i].first.compare(name, Qt::CaseInsensitive) == 0) {
+            if (source)
+                m_sources[i].second = source;
+            else
+                m_sources.removeAt(i);
+            return;
+        }
+    }
     if (source)
-        m_sources.insert(name.toLower(), source);
-    else
-        m_sources.remove(name.toLower());
+        m_sources.append({name, source});
 }
 
 ReportDataSource *Report::dataSource(const QString &name) const
 {
-    return m_sources.value(name.toLower(), nullptr);
+    for (const auto &s : m_sources)
+        if (s.first.compare(name, Qt::CaseInsensitive) == 0)
+            return s.second;
+    return nullptr;
 }
 
 QStringList Report::dataSourceNames() const
 {
-    return m_sources.keys();
+    QStringList names;
+    for (const auto &s : m_sources)
+        names << s.first;
+    return names;
 }
 
 QVariant Report::currentValue(const QString &dataSet, const QString &field) const
@@ -155,9 +168,9 @@ QVariant Report::currentValue(const QString &dataSet, const QString &field) cons
     }
     if (const ReportDataSource *master = dataSource(masterDataSet); master && master->hasField(field))
         return master->value(field);
-    for (const ReportDataSource *s : m_sources)
-        if (s->hasField(field))
-            return s->value(field);
+    for (const auto &s : m_sources)
+        if (s.second->hasField(field))
+            return s.second->value(field);
     return {};
 }
 

@@ -6,7 +6,8 @@
 #include "printing/datasource.h"
 
 #include <QFont>
-#include <QHash>
+#include <QList>
+#include <QPair>
 #include <QImage>
 #include <QPageLayout>
 #include <QRectF>
@@ -191,7 +192,7 @@ public:
     bool sameDefinition(const Report &other) const;
 
 private:
-    QHash<QString, ReportDataSource *> m_sources;  // keyed by lower-case name
+    QList<QPair<QString, ReportDataSource *>> m_sources; // in registration order
 };
 
 QString bandTypeName(BandType type);

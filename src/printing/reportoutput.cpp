@@ -62,6 +62,27 @@ void paintAll(QPainter &painter, const PreparedReport &pages, const std::functio
 
 } // namespace
 
+void applyListingPaper(PageSetup &page, int paper, int width, int height)
+{
+    switch (paper) {
+    case 0:
+        page.paper = PaperSize::A4;
+        break;
+    case 1:
+        page.paper = PaperSize::Letter;
+        break;
+    case 2:
+        if (width > 0 && height > 0) {
+            page.paper = PaperSize::Custom;
+            page.customWidth = width;
+            page.customHeight = height;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
 int printerIndex(const QString &printerName)
 {
     if (printerName.isEmpty())

@@ -20,6 +20,10 @@ struct PrintSettings {
     bool showDialog = false;           // let the user confirm or change the printer first
 };
 
+// The listing paper of the print settings: 0 A4, 1 Letter, 2 a custom page
+// of width x height mm (a size of 0 or less keeps the page as it was).
+void applyListingPaper(PageSetup &page, int paper, int width, int height);
+
 // Position of a printer in the list of installed printers, -1 when no
 // installed printer has that name.
 int printerIndex(const QString &printerName);
