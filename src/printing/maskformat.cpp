@@ -249,6 +249,10 @@ QString formatWithMask(const QString &mask, const QVariant &value)
             return formatGeneral(value.toDouble());
         if (value.typeId() == QMetaType::QDate)
             return value.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+        if (value.typeId() == QMetaType::QDateTime)
+            return value.toDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+        if (value.typeId() == QMetaType::QTime)
+            return value.toTime().toString(QStringLiteral("hh:mm:ss"));
         return value.toString();
     }
     if (isNumber(value))

@@ -478,6 +478,10 @@ void ReportRun::startPage()
     m_bodyOnPage = false;
     m_cursor = m_content.top();
     m_inPageFrame = true;
+    // A page header reads the record that opens the page, even when a group
+    // footer (which reads the group's last record) moved the report on.
+    const Snapshot *footerRecord = m_snapshot;
+    m_snapshot = nullptr;
     if (CompiledBand *h = find(BandType::PageHeader); h && (m_pageNumber > 1 || h->band->printOnFirstPage))
         printBand(h);
     if (m_pageNumber == 1)
@@ -486,6 +490,7 @@ void ReportRun::startPage()
     if (CompiledBand *c = find(BandType::ColumnHeader))
         printBand(c);
     m_inPageFrame = false;
+    m_snapshot = footerRecord;
 }
 
 void ReportRun::endPage(bool last)
