@@ -47,3 +47,19 @@ TEST(Tmsgaviso, ClosedEarlyByItsCaller)
 }
 
 } // namespace
+
+namespace {
+
+// Under a display (xvfb-run) with NUVRA_AVISO_SHOT set, saves the window to
+// that file so it can be looked at.
+TEST(Tmsgaviso, Screenshot)
+{
+    const QString shot = qEnvironmentVariable("NUVRA_AVISO_SHOT");
+    if (shot.isEmpty())
+        GTEST_SKIP() << "set NUVRA_AVISO_SHOT to save a screenshot";
+    AvisoEspera aviso;
+    QTest::qWait(300);
+    EXPECT_TRUE(aviso.ventana()->grab().save(shot));
+}
+
+} // namespace
