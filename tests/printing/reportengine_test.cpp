@@ -191,6 +191,36 @@ TEST(ReportEngine, PageBreaksRepeatHeadersAndReadTheFirstRowOfEachPage)
     }
 }
 
+// A group footer that no longer fits opens the next page: that page's header
+// reads the record about to print, the footer still its own group's last.
+TEST(ReportEngine, FooterMovedToANewPageKeepsItsGroupButTheHeaderReadsTheNextRow)
+{
+    MemoryDataSource rows({QStringLiteral("grupo"), QStringLiteral("nombre"), QStringLiteral("importe")});
+    for (int i = 1; i <= 50; ++i)
+        rows.appendRow({QStringLiteral("A"), QStringLiteral("A%1").arg(i), 1.0});
+    rows.appendRow({QStringLiteral("B"), QStringLiteral("B1"), 2.0});
+    Report r;
+    r.masterDataSet = QStringLiteral("d");
+    r.setDataSource(QStringLiteral("d"), &rows);
+    r.addBand(Band(BandType::PageHeader, QStringLiteral("cab"), 10))
+        .add(ReportItem::dataField(QStringLiteral("cabNombre"), {0, 0, 40, 5}, {}, QStringLiteral("nombre")));
+    Band group(BandType::GroupHeader, QStringLiteral("g"), 0);
+    group.groupExpression = QStringLiteral("grupo");
+    group.footerBand = QStringLiteral("pie");
+    r.addBand(group);
+    r.addBand(Band(BandType::Detail, QStringLiteral("det"), 5))
+        .add(ReportItem::dataField(QStringLiteral("nombre"), {0, 0, 40, 5}, {}, QStringLiteral("nombre")));
+    r.addBand(Band(BandType::GroupFooter, QStringLiteral("pie"), 30))
+        .add(ReportItem::dataField(QStringLiteral("pieGrupo"), {0, 0, 20, 5}, {}, QStringLiteral("grupo")))
+        .add(ReportItem::expr(QStringLiteral("pieSuma"), {30, 0, 20, 5}, QStringLiteral("SUM(importe)"), QStringLiteral("0.00")));
+    const PreparedReport out = prepareReport(r, {printedAt});
+    ASSERT_EQ(out.pageCount(), 2);
+    EXPECT_EQ(out.pages[0].textsOf("nombre").size(), 50);
+    EXPECT_EQ(out.pages[1].textsOf("cabNombre"), QStringList{"B1"});
+    EXPECT_EQ(out.pages[1].textsOf("pieGrupo"), (QStringList{"A", "B"}));
+    EXPECT_EQ(out.pages[1].textsOf("pieSuma"), (QStringList{"50,00", "2,00"}));
+}
+
 TEST(ReportEngine, PageHeaderAndFooterFlagsForFirstAndLastPage)
 {
     auto rows = std::make_unique<MemoryDataSource>(QStringList{"n"});
