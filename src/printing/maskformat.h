@@ -1,5 +1,5 @@
-// Masks of report items: numbers in the FormatFloat style with Spanish
-// separators, dates and times in the day/month/year style.
+// Masks of report items: numbers through the shared mask formatter (Spanish
+// separators), dates and times in the day/month/year style.
 #pragma once
 
 #include <QString>
