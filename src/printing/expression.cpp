@@ -134,8 +134,21 @@ private:
         return n;
     }
 
+    // Guards the recursion against absurdly nested text (a damaged file).
+    struct Depth {
+        explicit Depth(Parser *p) : parser(p)
+        {
+            if (++parser->m_depth > maxDepth)
+                parser->fail(QStringLiteral("expresión demasiado anidada"));
+        }
+        ~Depth() { --parser->m_depth; }
+        Parser *parser;
+    };
+    static constexpr int maxDepth = 200;
+
     std::unique_ptr<Node> parseOr()
     {
+        Depth guard(this);
         auto left = parseAnd();
         while (isKeyword("OR")) {
             advance();
@@ -157,6 +170,7 @@ private:
     std::unique_ptr<Node> parseNot()
     {
         if (isKeyword("NOT")) {
+            Depth guard(this);
             advance();
             auto n = std::make_unique<Node>();
             n->kind = Node::Unary;
@@ -204,6 +218,7 @@ private:
     std::unique_ptr<Node> parseUnary()
     {
         if (m_tok.type == Tok::Op && (m_tok.text == u"-" || m_tok.text == u"+")) {
+            Depth guard(this);
             const QString op = m_tok.text;
             advance();
             auto n = std::make_unique<Node>();
@@ -312,6 +327,7 @@ private:
     qsizetype m_pos = 0;
     Token m_tok;
     std::vector<const Node *> *m_sums = nullptr;
+    int m_depth = 0;
 };
 
 bool isNumeric(const QVariant &v)

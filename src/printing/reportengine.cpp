@@ -191,6 +191,15 @@ void ReportRun::compile()
                                       .arg(b.parentBand, b.name));
         }
     }
+    // A child band must lead back to a band that is no child.
+    for (auto &cb : m_bands) {
+        const Band *b = cb->band;
+        for (size_t steps = 0; b && b->type == BandType::Child; ++steps) {
+            if (steps > m_bands.size())
+                throw ReportError(QStringLiteral("La banda hija \"%1\" depende de sí misma").arg(cb->band->name));
+            b = m_report.band(b->parentBand);
+        }
+    }
     for (auto &cb : m_bands)
         for (auto &ci : cb->items)
             registerSums(cb.get(), ci->expr);

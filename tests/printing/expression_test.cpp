@@ -72,6 +72,14 @@ TEST(Expression, RefusesMalformedTextWithItsPosition)
     }
 }
 
+TEST(Expression, DeeplyNestedTextIsRefusedNotACrash)
+{
+    const QString deep = QString(5000, u'(') + u'1' + QString(5000, u')');
+    EXPECT_THROW(Expression::parse(deep), ExpressionError);
+    EXPECT_THROW(Expression::parse(QString(5000, u'-') + u'1'), ExpressionError);
+    EXPECT_NO_THROW(Expression::parse(QString(50, u'(') + u'1' + QString(50, u')')));
+}
+
 TEST(Expression, SumsAreNumberedAndReadThroughTheContext)
 {
     class SumContext : public FakeContext {

@@ -368,6 +368,22 @@ TEST(ReportEngine, FaultsAreReportedClearly)
     } catch (const ReportError &e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("mal")));
     }
+
+    // Child bands that lead back to themselves.
+    Report loop;
+    Band a(BandType::Child, QStringLiteral("a"), 5);
+    a.parentBand = QStringLiteral("b");
+    Band b(BandType::Child, QStringLiteral("b"), 5);
+    b.parentBand = QStringLiteral("a");
+    loop.addBand(Band(BandType::Detail, QStringLiteral("det"), 5));
+    loop.addBand(a);
+    loop.addBand(b);
+    EXPECT_THROW(prepareReport(loop), ReportError);
+    Band self(BandType::Child, QStringLiteral("yo"), 5);
+    self.parentBand = QStringLiteral("yo");
+    Report selfLoop;
+    selfLoop.addBand(self);
+    EXPECT_THROW(prepareReport(selfLoop), ReportError);
 }
 
 } // namespace
