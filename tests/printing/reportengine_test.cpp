@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDate>
+#include <QHash>
 
 namespace {
 
@@ -351,6 +353,55 @@ TEST(ReportEngine, ItemConditionsAndWrappedTextGrowTheBand)
     ASSERT_EQ(desRects.size(), 2);
     EXPECT_GT(desRects[0].height(), 9.0);
     EXPECT_GE(desRects[1].top(), desRects[0].bottom() - 1e-6);
+}
+
+TEST(ReportEngine, ImagesComeEmbeddedOrFromABlobField)
+{
+    QImage photo(20, 10, QImage::Format_RGB32);
+    photo.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    photo.save(&buffer, "PNG");
+    MemoryDataSource fotos({QStringLiteral("foto")});
+    fotos.appendRow({png});
+    fotos.appendRow({QByteArray("no es una imagen")});
+    Report r;
+    r.masterDataSet = QStringLiteral("fotos");
+    r.setDataSource(QStringLiteral("fotos"), &fotos);
+    QImage logo(4, 4, QImage::Format_RGB32);
+    logo.fill(Qt::blue);
+    r.addBand(Band(BandType::Title, QStringLiteral("tit"), 10)).add(ReportItem::picture(QStringLiteral("logo"), {0, 0, 8, 8}, logo));
+    r.addBand(Band(BandType::Detail, QStringLiteral("det"), 30))
+        .add(ReportItem::fieldPicture(QStringLiteral("foto"), {0, 0, 40, 20}, QStringLiteral("fotos"), QStringLiteral("foto")));
+    const PreparedReport out = prepareReport(r, {printedAt});
+    QVector<QImage> images;
+    for (const PageItem &i : out.pages[0].items)
+        if (i.kind == PageItem::Image)
+            images << i.image;
+    ASSERT_EQ(images.size(), 2); // the damaged blob prints nothing
+    EXPECT_EQ(images[0].pixelColor(0, 0), QColor(Qt::blue));
+    EXPECT_EQ(images[1].size(), QSize(20, 10));
+}
+
+TEST(ReportEngine, AutoSizedLabelsGrowAwayFromTheirAlignment)
+{
+    const QString text = QStringLiteral("Un texto mucho más largo que su caja");
+    Report r;
+    r.addBand(Band(BandType::Detail, QStringLiteral("det"), 10))
+        .add(ReportItem::label(QStringLiteral("izq"), {20, 0, 10, 5}, text).autoSized())
+        .add(ReportItem::label(QStringLiteral("der"), {150, 0, 10, 5}, text).autoSized().align(Qt::AlignRight))
+        .add(ReportItem::label(QStringLiteral("fijo"), {20, 5, 10, 5}, text));
+    const PreparedReport out = prepareReport(r, {printedAt});
+    QHash<QString, QRectF> rects;
+    for (const PageItem &i : out.pages[0].items)
+        rects.insert(i.itemName, i.rect);
+    const double left = r.page.leftMargin;
+    EXPECT_DOUBLE_EQ(rects["izq"].left(), left + 20);
+    EXPECT_GT(rects["izq"].width(), 40);
+    EXPECT_DOUBLE_EQ(rects["der"].right(), left + 160);
+    EXPECT_LT(rects["der"].left(), left + 120);
+    EXPECT_DOUBLE_EQ(rects["fijo"].width(), 10);
 }
 
 TEST(ReportEngine, FaultsAreReportedClearly)
