@@ -47,20 +47,64 @@ QString firstKeyword(const QString &sql)
     return sql.mid(start, i - start).toUpper();
 }
 
+// The SQL text with quoted text and comments blanked out, so that what is
+// left can be searched for statement separators.
+QString withoutQuotesAndComments(const QString &sql)
+{
+    QString out;
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = sql[i];
+        if (c == u'\'' || c == u'"' || c == u'`' || c == u'[') {
+            const QChar close = c == u'[' ? QChar(u']') : c;
+            qsizetype j = i + 1;
+            while (j < n && sql[j] != close)
+                ++j;
+            out += u' ';
+            i = j + 1;
+        } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+            while (i < n && sql[i] != u'\n')
+                ++i;
+            out += u' ';
+        } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+            const qsizetype end = sql.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+            out += u' ';
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
 bool onlyBlanksOrComments(const char *tail)
 {
-    const QString rest = QString::fromUtf8(tail);
-    return firstKeyword(rest).isEmpty() && [&] {
-        // firstKeyword stops at the first non-blank; anything left but ';' is more SQL.
-        QString s = rest;
-        s.remove(QRegularExpression(QStringLiteral("--[^\\n]*|/\\*.*?\\*/"),
-                                    QRegularExpression::DotMatchesEverythingOption));
-        s.remove(u';');
-        return s.trimmed().isEmpty();
-    }();
+    QString rest = withoutQuotesAndComments(QString::fromUtf8(tail));
+    rest.remove(u';');
+    return rest.trimmed().isEmpty();
 }
 
 } // namespace
+
+void checkSingleSelect(const ReportQuery &query)
+{
+    auto refuse = [&](const QString &why) {
+        return ReportError(QStringLiteral("La consulta \"%1\" no se ejecuta: %2").arg(query.name, why));
+    };
+    const QString keyword = firstKeyword(query.sql);
+    if (keyword != u"SELECT" && keyword != u"WITH")
+        throw refuse(QStringLiteral("solo se admite una sentencia SELECT"));
+    const QString bare = withoutQuotesAndComments(query.sql);
+    const qsizetype semicolon = bare.indexOf(u';');
+    if (semicolon >= 0) {
+        QString rest = bare.mid(semicolon);
+        rest.remove(u';');
+        if (!rest.trimmed().isEmpty())
+            throw refuse(QStringLiteral("solo se admite una sentencia"));
+    }
+}
 
 struct SqliteReportQueries::Private {
     sqlite3 *db = nullptr;
@@ -96,9 +140,7 @@ std::unique_ptr<ReportDataSource> SqliteReportQueries::run(const ReportQuery &qu
     auto refuse = [&](const QString &why) {
         return ReportError(QStringLiteral("La consulta \"%1\" no se ejecuta: %2").arg(query.name, why));
     };
-    const QString keyword = firstKeyword(query.sql);
-    if (keyword != u"SELECT" && keyword != u"WITH")
-        throw refuse(QStringLiteral("solo se admite una sentencia SELECT"));
+    checkSingleSelect(query);
     const QByteArray sql = query.sql.toUtf8();
     sqlite3_stmt *stmt = nullptr;
     const char *tail = nullptr;

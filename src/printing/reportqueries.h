@@ -8,6 +8,11 @@
 #include <memory>
 #include <vector>
 
+// Raises ReportError unless the query's text is a single SELECT (or WITH ...
+// SELECT) statement: a second statement after a ";" is refused. Quoted text
+// and comments are skipped when looking.
+void checkSingleSelect(const ReportQuery &query);
+
 // Runs a report's queries. Implementations refuse anything but a single
 // SELECT (raising ReportError) and never change the data.
 class ReportQueryRunner {

@@ -87,6 +87,34 @@ TEST_F(ReportQueries, AnythingButOneSelectIsRefusedAndChangesNothing)
     EXPECT_NO_THROW(runner.run({QStringLiteral("q"), QStringLiteral("SELECT * FROM pendient; -- fin")}));
 }
 
+TEST(CheckSingleSelect, LooksPastQuotesAndComments)
+{
+    const struct {
+        int row;
+        const char *sql;
+        bool accepted;
+    } cases[] = {
+        {1, "SELECT * FROM clientes", true},
+        {2, "select nombre from clientes where nombre = 'A;B' ;", true},
+        {3, "-- lista\nSELECT 1", true},
+        {4, "WITH t AS (SELECT 1) SELECT * FROM t", true},
+        {5, "SELECT \"a;b\" FROM t /* ; DELETE FROM t */", true},
+        {6, "SELECT 1; SELECT 2", false},
+        {7, "SELECT 1; DELETE FROM t", false},
+        {8, "UPDATE t SET a = 1", false},
+        {9, "/* SELECT */ DELETE FROM t", false},
+        {10, "", false},
+        {11, "SELECT 'abierto; DELETE FROM t", true},
+    };
+    for (const auto &c : cases) {
+        const ReportQuery q{QStringLiteral("q"), QString::fromUtf8(c.sql)};
+        if (c.accepted)
+            EXPECT_NO_THROW(checkSingleSelect(q)) << "fila " << c.row;
+        else
+            EXPECT_THROW(checkSingleSelect(q), ReportError) << "fila " << c.row;
+    }
+}
+
 TEST_F(ReportQueries, MissingDatabaseIsAnErrorAndIsNotCreated)
 {
     const QString missing = path(QStringLiteral("db99/nuvrarent.db"));
