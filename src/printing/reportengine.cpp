@@ -35,6 +35,16 @@ Expression parseOrThrow(const QString &text, const QString &where)
     }
 }
 
+// A "source.field" reference must name a source of the report.
+void checkSources(const Report &report, const Expression &e, const QString &where)
+{
+    for (const QString &ref : e.fieldReferences()) {
+        const qsizetype dot = ref.indexOf(u'.');
+        if (dot > 0 && !report.dataSource(ref.left(dot)))
+            throw ReportError(QStringLiteral("%1: no existe el conjunto de datos \"%2\"").arg(where, ref.left(dot)));
+    }
+}
+
 struct CompiledItem {
     ReportItem *item = nullptr;
     Expression expr;                   // Expression items
@@ -140,8 +150,11 @@ void ReportRun::compile()
         cb->band = &b;
         const QString where = QStringLiteral("Banda \"%1\"").arg(b.name);
         cb->condition = parseOrThrow(b.printCondition, where);
-        if (b.type == BandType::GroupHeader)
+        checkSources(m_report, cb->condition, where);
+        if (b.type == BandType::GroupHeader) {
             cb->group = parseOrThrow(b.groupExpression, where);
+            checkSources(m_report, cb->group, where);
+        }
         if (b.type == BandType::SubDetail) {
             cb->source = m_report.dataSource(b.dataSet);
             if (!cb->source)
@@ -153,9 +166,11 @@ void ReportRun::compile()
             ci->item = &i;
             const QString itemWhere = QStringLiteral("Elemento \"%1\"").arg(i.name);
             ci->condition = parseOrThrow(i.printCondition, itemWhere);
+            checkSources(m_report, ci->condition, itemWhere);
             if (i.kind == ItemKind::Expression) {
                 ci->expr = parseOrThrow(i.expression, itemWhere);
                 ci->exprText = i.expression;
+                checkSources(m_report, ci->expr, itemWhere);
             }
             if ((i.kind == ItemKind::Field || i.kind == ItemKind::Image) && !i.dataSet.isEmpty()
                 && !m_report.dataSource(i.dataSet))

@@ -420,6 +420,12 @@ TEST(ReportEngine, FaultsAreReportedClearly)
         EXPECT_TRUE(e.message().contains(QStringLiteral("mal")));
     }
 
+    // A field of a source the report does not have.
+    Report typo;
+    typo.addBand(Band(BandType::Detail, QStringLiteral("det"), 5))
+        .add(ReportItem::expr(QStringLiteral("t"), {0, 0, 10, 5}, QStringLiteral("clli.nombre")));
+    EXPECT_THROW(prepareReport(typo), ReportError);
+
     // Child bands that lead back to themselves.
     Report loop;
     Band a(BandType::Child, QStringLiteral("a"), 5);
