@@ -194,8 +194,9 @@ TEST_F(UsuariosTest, TheUsersButtonNeedsTheAdministratorsNameAndPassword)
         gestionusuarios();
         const auto abiertas = ventanasabiertas<Tbrwusuarios>();
         EXPECT_EQ(abiertas.size(), c.opens ? 1 : 0) << "case " << n;
-        if (c.name == QString("ADMIN"))
+        if (c.name == QString("ADMIN")) {
             EXPECT_TRUE(ui->shown().at(1).password) << "case " << n;
+        }
         if (c.opens) {
             EXPECT_EQ(tituloopcion, "Usuarios");
             EXPECT_EQ(abiertas.first()->windowTitle(), "Gestión de usuarios");
