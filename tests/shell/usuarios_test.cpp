@@ -1,4 +1,4 @@
-#include "shellfixture.h"
+#include "basesfixture.h"
 
 #include "shell/accesodlg.h"
 #include "shell/claves.h"
@@ -17,8 +17,8 @@
 #include <QPushButton>
 #include <QTest>
 
-using shelltest::ShellTest;
-using shelltest::cuandoaparezca;
+using basestest::BasesTest;
+using basestest::cuandoaparezca;
 
 namespace {
 
@@ -46,11 +46,11 @@ void entrar(QWidget *modal, const QString &nombre, const QString &clave, const c
 
 } // namespace
 
-class UsuariosTest : public ShellTest {
+class UsuariosTest : public BasesTest {
 protected:
     void SetUp() override
     {
-        ShellTest::SetUp();
+        BasesTest::SetUp();
         ASSERT_TRUE(crearadministrador("SECRETO"));
         admin = codigode("ADMIN");
     }

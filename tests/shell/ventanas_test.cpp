@@ -1,4 +1,4 @@
-#include "shellfixture.h"
+#include "basesfixture.h"
 
 #include "shell/datos2.h"
 #include "shell/globales.h"
@@ -18,8 +18,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-using shelltest::ShellTest;
-using shelltest::cuandoaparezca;
+using basestest::BasesTest;
+using basestest::cuandoaparezca;
 
 // A browse window over the options table, picking into selconcepto.
 class Tbrwprueba : public Twndbrowers {
@@ -64,11 +64,11 @@ public:
     DBGrid *grid;
 };
 
-class VentanasTest : public ShellTest {
+class VentanasTest : public BasesTest {
 protected:
     void SetUp() override
     {
-        ShellTest::SetUp();
+        BasesTest::SetUp();
         admin = nuevousuario("ADMIN", "A", "SSSSSS");
         usuarioactual = admin;
         tituloopcion = "Clientes";
