@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QImage>
+#include <QMetaType>
 #include <QString>
 
 // Format codes as the users know them (format conversion, resize, the codecs).
@@ -64,3 +65,5 @@ private:
     QImage img;
     ImageFormat fmt = ImageFormat::TrueColor;
 };
+
+Q_DECLARE_METATYPE(Graphic)
