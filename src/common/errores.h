@@ -1,0 +1,25 @@
+// Exceptions shared by every folder: an error with a message for the user,
+// and the silent abort that ends an action without a second message.
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <stdexcept>
+
+// An error whose text is shown to the user as it stands (Spanish, UTF-8 in
+// what()).
+class NuvraError : public std::runtime_error {
+public:
+    explicit NuvraError(const QString &message);
+    // The text for the user.
+    QString message() const;
+};
+
+// Ends the current action without showing anything: raised after a message
+// has already been shown, or when the user chose to stop. The application's
+// event handler swallows it.
+class AbortException : public std::exception {
+public:
+    const char *what() const noexcept override;
+};

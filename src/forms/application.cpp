@@ -1,0 +1,61 @@
+#include "application.h"
+
+#include "uiservices.h"
+
+#include "common/errores.h"
+
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include <exception>
+
+Application::Application(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+    if (QLocale::system().language() != QLocale::Spanish)
+        QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    auto *translator = new QTranslator(this);
+    if (translator->load(QLocale(QLocale::Spanish, QLocale::Spain), QStringLiteral("qtbase"),
+                         QStringLiteral("_"), folder))
+        installTranslator(translator);
+    else
+        delete translator;
+}
+
+Application::~Application() = default;
+
+bool Application::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        showException(std::current_exception());
+    }
+    return false;
+}
+
+void Application::showException(std::exception_ptr error)
+{
+    QString text;
+    try {
+        std::rethrow_exception(error);
+    } catch (const AbortException &) {
+        return;
+    } catch (const NuvraError &e) {
+        text = e.message();
+    } catch (const std::exception &e) {
+        text = QString::fromUtf8(e.what());
+    } catch (...) {
+        text = QStringLiteral("Fallo de excepción general");
+    }
+    try {
+        uiServices().message(applicationDisplayName(), text, MessageIcon::Error, MessageButton::Ok,
+                             MessageButton::Ok);
+    } catch (...) {
+        // The message itself failed (a test script without an answer): there
+        // is nobody left to tell, and nothing may leave the event loop.
+        qWarning("%s", qUtf8Printable(text));
+    }
+}

@@ -1,0 +1,27 @@
+// The application object of the three programs: Spanish standard texts and
+// no exception let through the event loop.
+#pragma once
+
+#include <QApplication>
+
+#include <exception>
+
+class Application : public QApplication {
+    Q_OBJECT
+public:
+    // Loads the Spanish Qt translations (standard buttons and dialogs) and,
+    // when the system's language is not Spanish, makes Spanish (Spain) the
+    // default locale, so that dates and numbers read as the office expects.
+    Application(int &argc, char **argv);
+    ~Application() override;
+
+    // Delivers the event; an exception raised while handling it is shown
+    // through the services as an error message with the application's name
+    // as caption (AbortException shows nothing) and the event counts as not
+    // handled.
+    bool notify(QObject *receiver, QEvent *event) override;
+
+    // Shows the message of the exception being handled (call inside a catch
+    // block); the same handling notify() gives.
+    static void showException(std::exception_ptr error);
+};

@@ -1,0 +1,183 @@
+#include "uiservices.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace {
+
+std::unique_ptr<UiServices> &current()
+{
+    static std::unique_ptr<UiServices> services;
+    return services;
+}
+
+QWidget *dialogParent()
+{
+    return QApplication::activeWindow();
+}
+
+QMessageBox::Icon qtIcon(MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::Information: return QMessageBox::Information;
+    case MessageIcon::Warning: return QMessageBox::Warning;
+    case MessageIcon::Error: return QMessageBox::Critical;
+    case MessageIcon::Question: return QMessageBox::Question;
+    case MessageIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+struct ButtonText {
+    MessageButton button;
+    QMessageBox::StandardButton standard;
+    const char *text;
+};
+
+// In the order the buttons stand in the box.
+const ButtonText buttonTexts[] = {
+    {MessageButton::Yes, QMessageBox::Yes, "Sí"},
+    {MessageButton::No, QMessageBox::No, "No"},
+    {MessageButton::Ok, QMessageBox::Ok, "Aceptar"},
+    {MessageButton::Cancel, QMessageBox::Cancel, "Cancelar"},
+};
+
+} // namespace
+
+UiServices::~UiServices() = default;
+
+UiServices &uiServices()
+{
+    if (!current())
+        current() = std::make_unique<QtUiServices>();
+    return *current();
+}
+
+void setUiServices(std::unique_ptr<UiServices> services)
+{
+    current() = std::move(services);
+}
+
+MessageButton QtUiServices::message(const QString &caption, const QString &text, MessageIcon icon,
+                                    MessageButtons buttons, MessageButton defaultButton)
+{
+    if (!buttons)
+        buttons = MessageButton::Ok;
+    QMessageBox box(qtIcon(icon), caption, text, QMessageBox::NoButton, dialogParent());
+    for (const ButtonText &b : buttonTexts) {
+        if (!buttons.testFlag(b.button))
+            continue;
+        box.addButton(b.standard)->setText(QString::fromUtf8(b.text));
+        if (b.button == defaultButton)
+            box.setDefaultButton(b.standard);
+    }
+    if (buttons.testFlag(MessageButton::Cancel))
+        box.setEscapeButton(QMessageBox::Cancel);
+    else if (buttons.testFlag(MessageButton::No))
+        box.setEscapeButton(QMessageBox::No);
+    else if (buttons.testFlag(MessageButton::Ok))
+        box.setEscapeButton(QMessageBox::Ok);
+    box.exec();
+    const auto clicked = box.standardButton(box.clickedButton());
+    for (const ButtonText &b : buttonTexts) {
+        if (b.standard == clicked)
+            return b.button;
+    }
+    return MessageButton::Cancel;
+}
+
+std::optional<QString> QtUiServices::inputBox(const QString &caption, const QString &prompt,
+                                              const QString &defaultValue, bool password)
+{
+    QInputDialog dialog(dialogParent());
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(defaultValue);
+    dialog.setTextEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
+    dialog.setOkButtonText(QStringLiteral("Aceptar"));
+    dialog.setCancelButtonText(QStringLiteral("Cancelar"));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
+}
+
+QString QtUiServices::openFileName(const QString &caption, const QString &folder,
+                                   const QString &filter)
+{
+    return QFileDialog::getOpenFileName(dialogParent(), caption, folder, filter);
+}
+
+QStringList QtUiServices::openFileNames(const QString &caption, const QString &folder,
+                                        const QString &filter)
+{
+    return QFileDialog::getOpenFileNames(dialogParent(), caption, folder, filter);
+}
+
+QString QtUiServices::saveFileName(const QString &caption, const QString &fileName,
+                                   const QString &filter)
+{
+    return QFileDialog::getSaveFileName(dialogParent(), caption, fileName, filter);
+}
+
+QString QtUiServices::folderName(const QString &caption, const QString &folder)
+{
+    return QFileDialog::getExistingDirectory(dialogParent(), caption, folder);
+}
+
+bool QtUiServices::shellOpen(const QString &fileOrUrl)
+{
+    if (fileOrUrl.trimmed().isEmpty())
+        return false;
+    // A path that exists is a file, whatever it looks like; anything else is
+    // read as an address.
+    const QUrl url = QFileInfo::exists(fileOrUrl)
+        ? QUrl::fromLocalFile(QFileInfo(fileOrUrl).absoluteFilePath())
+        : QUrl::fromUserInput(fileOrUrl, QDir::currentPath(), QUrl::AssumeLocalFile);
+    return url.isValid() && QDesktopServices::openUrl(url);
+}
+
+QString qtFileFilter(const QString &pipeFilter)
+{
+    const QStringList parts = pipeFilter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString text = parts.at(i).trimmed();
+        QStringList masks = parts.at(i + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString &mask : masks) {
+            mask = mask.trimmed();
+            if (mask == QLatin1String("*.*"))
+                mask = QStringLiteral("*");
+        }
+        // Qt reads the masks from the last brackets of the text, so a text
+        // that names them already ("Bitmaps (*.bmp)") must name them in Qt form.
+        static const QRegularExpression named(QStringLiteral("\\s*\\([^()]*\\)\\s*$"));
+        QString label = text;
+        label.remove(named);
+        filters << QStringLiteral("%1 (%2)").arg(label, masks.join(QLatin1Char(' ')));
+    }
+    if (parts.size() == 1 && !pipeFilter.trimmed().isEmpty())
+        filters << pipeFilter.trimmed();
+    return filters.join(QStringLiteral(";;"));
+}
+
+void showMessage(const QString &text)
+{
+    uiServices().message(QGuiApplication::applicationDisplayName(), text, MessageIcon::None,
+                         MessageButton::Ok, MessageButton::Ok);
+}
+
+bool confirm(const QString &question, MessageButton defaultButton)
+{
+    return uiServices().message(QStringLiteral("Atención"), question, MessageIcon::Question,
+                                MessageButton::Yes | MessageButton::No, defaultButton)
+        == MessageButton::Yes;
+}
