@@ -1,17 +1,10 @@
-// The one exception type of the image layer: readers, writers and the scanner
-// raise it with a message fit to show the user as it stands.
+// The exception the image layer raises: codecs, the registry and the scanner
+// throw it with a Spanish message fit to show the user as it stands.
 #pragma once
 
-#include <QString>
-#include <stdexcept>
+#include "common/errores.h"
 
-class ImageError : public std::runtime_error {
+class ImageError : public NuvraError {
 public:
-    explicit ImageError(const QString &message)
-        : std::runtime_error(message.toStdString()), text(message) {}
-    // The message in the user's language.
-    QString message() const { return text; }
-
-private:
-    QString text;
+    using NuvraError::NuvraError;
 };

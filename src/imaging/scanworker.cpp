@@ -3,6 +3,9 @@
 
 #include "imageerror.h"
 
+#include <QMutexLocker>
+#include <sane/sane.h>
+
 ScanWorker::ScanWorker(QObject *parent)
     : QObject(parent)
 {
@@ -12,8 +15,9 @@ ScanWorker::~ScanWorker() = default;
 
 void ScanWorker::cancel()
 {
-    if (ScanDevice *dev = current.load())
-        dev->cancel();
+    QMutexLocker lock(&currentLock);
+    if (current)
+        current->cancel();
 }
 
 void ScanWorker::open(const QString &deviceName, const ScanSettings &wanted)
@@ -24,10 +28,12 @@ void ScanWorker::open(const QString &deviceName, const ScanSettings &wanted)
         if (settings.source.isEmpty())
             settings.source = device->currentSource();
         const double resolution = device->configure(settings);
-        current = device.get();
+        {
+            QMutexLocker lock(&currentLock);
+            current = device.get();
+        }
         emit opened(device->sources(), device->currentSource(), resolution);
     } catch (const ImageError &e) {
-        current = nullptr;
         device.reset();
         emit failed(e.message());
     }
@@ -51,7 +57,7 @@ void ScanWorker::acquire(const QString &source, bool wholeFeeder)
                 if (device->wasCancelled())
                     break;
                 if (pages == 0) // an empty feeder at the start is worth telling
-                    throw ImageError(scanStatusText(7 /* SANE_STATUS_NO_DOCS */));
+                    throw ImageError(scanStatusText(SANE_STATUS_NO_DOCS));
                 break;
             }
             ++pages;
@@ -70,7 +76,10 @@ void ScanWorker::acquire(const QString &source, bool wholeFeeder)
 
 void ScanWorker::close()
 {
-    current = nullptr;
+    {
+        QMutexLocker lock(&currentLock);
+        current = nullptr;
+    }
     device.reset();
     emit closed();
 }

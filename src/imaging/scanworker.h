@@ -6,6 +6,7 @@
 #include "graphic.h"
 #include "scanner.h"
 
+#include <QMutex>
 #include <QObject>
 #include <memory>
 
@@ -39,7 +40,8 @@ signals:
 private:
     std::unique_ptr<ScanDevice> device;
     ScanSettings settings;
-    std::atomic<ScanDevice *> current = nullptr;
+    ScanDevice *current = nullptr; // the open device, for cancel() from the dialog's thread
+    QMutex currentLock;
 };
 
 Q_DECLARE_METATYPE(ScanSettings)
