@@ -76,6 +76,7 @@ struct ScanDevice::Private {
     SANE_Handle handle = nullptr;
     QString name;
     bool blackAndWhite = false; // pages are brought to 1 bit when the device gives more
+    double resolution = 0;      // dots per inch in force, read back after configure()
 
     // Index and descriptor of the active option name, read afresh each time:
     // setting one option may change or reload the others.
@@ -257,12 +258,14 @@ double ScanDevice::configure(const ScanSettings &settings)
             d->setNearest(SANE_NAME_BIT_DEPTH, 1);
     }
     const std::optional<double> resolution = d->setNearest(SANE_NAME_SCAN_RESOLUTION, settings.resolution);
-    return resolution.value_or(settings.resolution);
+    d->resolution = resolution.value_or(0);
+    return d->resolution;
 }
 
 std::optional<Graphic> ScanDevice::acquirePage(const std::function<void(int)> &progress)
 {
     cancelled = false;
+    const double dpi = d->resolution;
     SANE_Status status = sane_start(d->handle);
     if (status == SANE_STATUS_NO_DOCS)
         return std::nullopt;
@@ -275,15 +278,6 @@ std::optional<Graphic> ScanDevice::acquirePage(const std::function<void(int)> &p
 
     // Frames of one page: one grey or RGB frame, or red, green and blue.
     QImage image;
-    double dpi = 0;
-    {
-        const SANE_Option_Descriptor *o = nullptr;
-        const int index = d->find(SANE_NAME_SCAN_RESOLUTION, &o);
-        SANE_Word w = 0;
-        if (index >= 0 && o->size == sizeof(SANE_Word)
-            && sane_control_option(d->handle, index, SANE_ACTION_GET_VALUE, &w, nullptr) == SANE_STATUS_GOOD)
-            dpi = o->type == SANE_TYPE_FIXED ? SANE_UNFIX(w) : double(w);
-    }
     bool grey = true;
     int depth = 8;
     std::vector<QByteArray> planes(3);
@@ -382,8 +376,7 @@ std::optional<Graphic> ScanDevice::acquirePage(const std::function<void(int)> &p
     Graphic page(image);
     if (d->blackAndWhite && page.format() != ImageFormat::BlackWhite)
         page = page.converted(ImageFormat::BlackWhite);
-    if (dpi > 0)
-        page.setResolution(dpi, dpi);
+    page.setResolution(dpi, dpi);
     if (progress)
         progress(100);
     return page;
