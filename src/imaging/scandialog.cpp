@@ -119,6 +119,7 @@ void ScanDialog::scanClick()
     statusLbl->setText(QStringLiteral("Escaneando..."));
     progressBar->setValue(0);
     setBusy(true);
+    worker->resetCancel();
     QMetaObject::invokeMethod(worker, [this, source, wholeFeeder] { worker->acquire(source, wholeFeeder); },
                               Qt::QueuedConnection);
 }

@@ -264,7 +264,6 @@ double ScanDevice::configure(const ScanSettings &settings)
 
 std::optional<Graphic> ScanDevice::acquirePage(const std::function<void(int)> &progress)
 {
-    cancelled = false;
     const double dpi = d->resolution;
     SANE_Status status = sane_start(d->handle);
     if (status == SANE_STATUS_NO_DOCS)
@@ -318,6 +317,10 @@ std::optional<Graphic> ScanDevice::acquirePage(const std::function<void(int)> &p
             data.append(reinterpret_cast<const char *>(buffer.data()), length);
             if (progress && expected > 0)
                 progress(int(std::min<qint64>(99, data.size() * 100 / expected)));
+        }
+        if (cancelled) { // some backends end a cancelled frame as if complete
+            sane_cancel(d->handle);
+            return std::nullopt;
         }
         switch (p.format) {
         case SANE_FRAME_RED: planes[0] = data; break;
@@ -387,6 +390,11 @@ void ScanDevice::finishBatch()
     QMutexLocker lock(&handleLock);
     if (d->handle)
         sane_cancel(d->handle);
+}
+
+void ScanDevice::resetCancel()
+{
+    cancelled = false;
 }
 
 void ScanDevice::cancel()

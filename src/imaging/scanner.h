@@ -56,7 +56,8 @@ public:
     static bool isFeeder(const QString &source);
 
     // Applies settings; returns the resolution in force as read back from the
-    // device. Raises ImageError when an option is refused.
+    // device (0 when the device has no resolution option), which every page
+    // then carries. Raises ImageError when an option is refused.
     double configure(const ScanSettings &settings);
 
     // Scans one page. Returns nothing when the feeder has no (more) paper or
@@ -65,8 +66,10 @@ public:
     std::optional<Graphic> acquirePage(const std::function<void(int)> &progress = {});
     // Ends a batch of pages: the device goes back to idle.
     void finishBatch();
-    // Stops the page being read; safe from another thread.
+    // Stops the page being read; safe from another thread. The request holds
+    // until resetCancel(), so a cancel sent before a scan starts is not lost.
     void cancel();
+    void resetCancel();
     bool wasCancelled() const { return cancelled; }
 
 private:

@@ -20,6 +20,13 @@ void ScanWorker::cancel()
         current->cancel();
 }
 
+void ScanWorker::resetCancel()
+{
+    QMutexLocker lock(&currentLock);
+    if (current)
+        current->resetCancel();
+}
+
 void ScanWorker::open(const QString &deviceName, const ScanSettings &wanted)
 {
     try {

@@ -18,6 +18,9 @@ public:
 
     // Stops the page being read; callable from any thread.
     void cancel();
+    // Clears an earlier cancel; call from the thread that cancels, before
+    // asking for acquire().
+    void resetCancel();
 
 public slots:
     // Opens deviceName and applies settings; answers with opened() or failed().
