@@ -124,8 +124,30 @@ QImage toTrueColor(const QImage &source)
                                                            : QImage::Format_RGB32);
 }
 
-QImage normalised(const QImage &source, ImageFormat format)
+// Qt lets an index point past the colour table; the codecs look every index
+// up, so the table is lengthened (with black) to cover the pixels.
+QImage coverIndexes(const QImage &source)
 {
+    if (source.isNull() || source.format() != QImage::Format_Indexed8 || source.colorCount() >= 256)
+        return source;
+    int highest = 0;
+    for (int y = 0; y < source.height(); ++y) {
+        const uchar *line = source.constScanLine(y);
+        highest = std::max<int>(highest, *std::max_element(line, line + source.width()));
+    }
+    if (highest < source.colorCount())
+        return source;
+    QImage out = source;
+    QList<QRgb> table = out.colorTable();
+    while (table.size() <= highest)
+        table.append(black);
+    out.setColorTable(table);
+    return out;
+}
+
+QImage normalised(const QImage &input, ImageFormat format)
+{
+    const QImage source = coverIndexes(input);
     switch (format) {
     case ImageFormat::BlackWhite:
         if (source.format() == QImage::Format_Mono && source.colorTable() == QList<QRgb>{black, white})
@@ -168,7 +190,7 @@ QString imageFormatName(ImageFormat format)
 }
 
 Graphic::Graphic(const QImage &image)
-    : Graphic(image, classify(image))
+    : Graphic(image, classify(coverIndexes(image)))
 {
 }
 

@@ -1,11 +1,13 @@
 #include "imaging/imageregistry.h"
 #include "imaging/scandialog.h"
+#include "imaging/scannerselectdialog.h"
 #include "mainformfixture.h"
 #include "sanetestconfig.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
@@ -235,6 +237,35 @@ TEST_F(ScanTest, WithoutScannersBothCommandsSaySo)
     ASSERT_EQ(messages().size(), 2);
     EXPECT_TRUE(messages()[0].endsWith("No hay ningún escaner o disposito configurado en este equipo"));
     EXPECT_TRUE(messages()[1].endsWith("No existe ningún escaner o dispositivo configurado en este equipo"));
+}
+
+TEST_F(ScanTest, ChosenScannerIsTheOneUsed)
+{
+    SaneTestConfig config("number_of_devices 2");
+    TMainForm window;
+    QTimer::singleShot(0, [] {
+        ScannerSelectDialog *dialog = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (dialog = qobject_cast<ScannerSelectDialog *>(QApplication::activeModalWidget())); }, 20000));
+        QListWidget *list = dialog->findChild<QListWidget *>("deviceList");
+        ASSERT_EQ(list->count(), 2);
+        EXPECT_EQ(list->currentRow(), 0);
+        list->setCurrentRow(1);
+        dialog->accept();
+    });
+    trigger(window, "SelectScannerMenu");
+
+    ui->answerMessage(MessageButton::No);
+    QString deviceShown;
+    whenScanDialogReady([&](ScanDialog &dialog) {
+        for (QLabel *label : dialog.findChildren<QLabel *>())
+            if (label->text().contains("test:"))
+                deviceShown = label->text();
+        QTest::mouseClick(button(dialog, "closeButton"), Qt::LeftButton);
+    });
+    trigger(window, "ScanMenu");
+    EXPECT_TRUE(deviceShown.contains("test:1")) << deviceShown.toStdString();
+    EXPECT_TRUE(view(window)->image().isEmpty());
 }
 
 TEST_F(ScanTest, DialogStopsTheDeviceWhenClosedMidScan)
