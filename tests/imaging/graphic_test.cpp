@@ -97,9 +97,10 @@ TEST(Graphic, IndexesPastTheTableReadAsBlack)
 {
     QImage img(3, 1, QImage::Format_Indexed8);
     img.setColorTable({qRgb(255, 255, 255), qRgb(128, 128, 128)});
-    img.setPixel(0, 0, 0);
-    img.setPixel(1, 0, 1);
-    img.setPixel(2, 0, 5);
+    uchar *line = img.scanLine(0); // setPixel refuses an index past the table
+    line[0] = 0;
+    line[1] = 1;
+    line[2] = 5;
     const Graphic g(img);
     EXPECT_EQ(g.format(), ImageFormat::Gray16);
     EXPECT_EQ(g.image().colorCount(), 6);
