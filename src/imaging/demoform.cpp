@@ -145,8 +145,7 @@ TMainForm::TMainForm(const QStringList &arguments, QWidget *parent)
     ImageScrollBox->setMouseMode(ImageView::MouseMode::Select);
     SelectMenu->setChecked(true);
 
-    if (!arguments.isEmpty() && ImageRegistry::instance().canRead(arguments.first())
-        && QFileInfo(arguments.first()).isFile())
+    if (!arguments.isEmpty() && ImageRegistry::instance().canRead(arguments.first()))
         guarded([&] { OpenImageFile(arguments.first()); });
     ApplicationIdle();
 }

@@ -322,3 +322,20 @@ TEST_F(TMainFormTest, UnreadableFileLeavesTheWindowAsItWas)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MainFormTest, CommandLineArgumentsThatAreNoImageAreIgnored)
+{
+    TMainForm plain({"notes.txt"});
+    EXPECT_TRUE(view(plain)->image().isEmpty());
+    EXPECT_TRUE(messages().isEmpty());
+    // A missing image is reported.
+    ui->answerMessage(MessageButton::Ok);
+    TMainForm missing({path("missing.tif")});
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages()[0].contains("missing.tif"));
+    EXPECT_EQ(missing.windowTitle(), "Utilidad de adquisición de imagenes");
+}
+
+} // namespace
