@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -145,8 +146,12 @@ TMainForm::TMainForm(const QStringList &arguments, QWidget *parent)
     ImageScrollBox->setMouseMode(ImageView::MouseMode::Select);
     SelectMenu->setChecked(true);
 
-    if (!arguments.isEmpty() && ImageRegistry::instance().canRead(arguments.first()))
-        guarded([&] { OpenImageFile(arguments.first()); });
+    // Opened once the event loop runs, so that the window is up and laid out
+    // when the page is fitted and the questions are asked.
+    if (!arguments.isEmpty() && ImageRegistry::instance().canRead(arguments.first())) {
+        const QString fileName = arguments.first();
+        QTimer::singleShot(0, this, [this, fileName] { guarded([&] { OpenImageFile(fileName); }); });
+    }
     ApplicationIdle();
 }
 
@@ -863,12 +868,18 @@ void TMainForm::createTopPanel()
     XLbl->setObjectName(QStringLiteral("XLbl"));
     YLbl = new QLabel(QStringLiteral("0"));
     YLbl->setObjectName(QStringLiteral("YLbl"));
+    // Room for the largest sizes, so that the panel does not shift as they change.
+    const int sizeWidth = XLbl->fontMetrics().horizontalAdvance(QStringLiteral("000000"));
+    XLbl->setMinimumWidth(sizeWidth);
+    XLbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    YLbl->setMinimumWidth(sizeWidth);
     layout->addWidget(XLbl);
     layout->addWidget(new QLabel(QStringLiteral("x")));
     layout->addWidget(YLbl);
     layout->addSpacing(16);
     BandLabel = new QLabel;
     BandLabel->setObjectName(QStringLiteral("BandLabel"));
+    BandLabel->setMinimumWidth(BandLabel->fontMetrics().horizontalAdvance(QStringLiteral("(00000,00000),(00000,00000)")));
     layout->addWidget(BandLabel);
     layout->addStretch(1);
     ProgressBar = new QProgressBar;

@@ -24,7 +24,8 @@ class TMainForm : public QMainWindow {
     Q_DISABLE_COPY(TMainForm)
 public:
     // arguments are the program's command-line arguments without the program
-    // name; a first argument naming a readable image file is opened.
+    // name; a first argument naming a readable image file is opened as soon
+    // as the event loop runs.
     explicit TMainForm(const QStringList &arguments = {}, QWidget *parent = nullptr);
     ~TMainForm() override;
 

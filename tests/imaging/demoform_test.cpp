@@ -18,6 +18,7 @@ TEST_F(TMainFormTest, StartsWithThreePageTiffAskingToLoadThem)
     const QString file = writePages("three.tif", 3);
     ui->answerMessage(MessageButton::No);
     TMainForm window({file});
+    QCoreApplication::processEvents();
     ASSERT_EQ(messages().size(), 1);
     EXPECT_TRUE(messages()[0].contains("Este archivo contiene 3 imagenes.")) << messages()[0].toStdString();
     EXPECT_TRUE(messages()[0].contains("¿ Cargar todas las imagenes en memoria ?"));
@@ -35,6 +36,7 @@ TEST_F(TMainFormTest, LoadingAllPagesAllowsAnimation)
     const QString file = writePages("anim.dcx", 3);
     ui->answerMessage(MessageButton::Yes);
     TMainForm window({file});
+    QCoreApplication::processEvents();
     EXPECT_EQ(view(window)->imageCount(), 3);
     EXPECT_TRUE(action(window, "AnimatedMenu")->isEnabled());
     pageUpDown(window)->step(1);
@@ -50,6 +52,7 @@ TEST_F(TMainFormTest, CommaInPageBoxIsIgnored)
     const QString file = writePages("many.tif", 13);
     ui->answerMessage(MessageButton::No);
     TMainForm window({file});
+    QCoreApplication::processEvents();
     QLineEdit *box = pageEdit(window);
     box->selectAll();
     QTest::keyClicks(box, "1,2");
@@ -71,6 +74,7 @@ TEST_F(TMainFormTest, TypedPageOutOfRangeLeavesTheFile)
     const QString file = writePages("pages.tif", 3);
     ui->answerMessage(MessageButton::No);
     TMainForm window({file});
+    QCoreApplication::processEvents();
     QLineEdit *box = pageEdit(window);
     box->selectAll();
     QTest::keyClicks(box, "2");
@@ -96,6 +100,7 @@ TEST_F(TMainFormTest, SaveAsRefusedKeepsThePreviousFile)
     ImageRegistry::instance().save(other, page(2, 30, 20));
     const QByteArray otherBefore = testsupport::readFile(other);
     TMainForm window({first});
+    QCoreApplication::processEvents();
     view(window)->setSelection(QRect(2, 2, 10, 8));
     trigger(window, "CroptoSelectionMenu");
 
@@ -136,6 +141,7 @@ TEST_F(TMainFormTest, SaveQuestionOnCloseOpenAndScan)
     const QString file = path("doc.bmp");
     ImageRegistry::instance().save(file, page(3, 40, 30));
     TMainForm window({file});
+    QCoreApplication::processEvents();
     view(window)->setSelection(QRect(5, 5, 10, 10));
     trigger(window, "CroptoSelectionMenu");
 
@@ -175,6 +181,7 @@ TEST_F(TMainFormTest, AppendAddsAPageAndShowsTheFile)
         const QString single = path("single.png");
         ImageRegistry::instance().save(single, page(9));
         TMainForm window({single});
+    QCoreApplication::processEvents();
         ui->answerOpenFile(target);
         trigger(window, extension == QLatin1String("tif") ? "AppendtoTIFFMenu" : "AppendtoDCXMenu");
         const ScriptedUiServices::Shown &dialog = ui->shown().last();
@@ -246,6 +253,7 @@ TEST_F(TMainFormTest, PasteIntoSelectionKeepsTheFormat)
     mono.fill(1);
     ImageRegistry::instance().save(file, Graphic(mono));
     TMainForm window({file});
+    QCoreApplication::processEvents();
     QImage black(4, 4, QImage::Format_RGB32);
     black.fill(Qt::black);
     QApplication::clipboard()->setImage(black);
@@ -313,6 +321,7 @@ TEST_F(TMainFormTest, UnreadableFileLeavesTheWindowAsItWas)
     ImageRegistry::instance().save(good, page(2));
     ASSERT_TRUE(testsupport::writeFile(path("bad.tif"), "this is no tiff"));
     TMainForm window({good});
+    QCoreApplication::processEvents();
     ui->answerOpenFile(path("bad.tif"));
     ui->answerMessage(MessageButton::Ok);
     trigger(window, "OpenMenu");
@@ -328,11 +337,13 @@ namespace {
 TEST_F(MainFormTest, CommandLineArgumentsThatAreNoImageAreIgnored)
 {
     TMainForm plain({"notes.txt"});
+    QCoreApplication::processEvents();
     EXPECT_TRUE(view(plain)->image().isEmpty());
     EXPECT_TRUE(messages().isEmpty());
     // A missing image is reported.
     ui->answerMessage(MessageButton::Ok);
     TMainForm missing({path("missing.tif")});
+    QCoreApplication::processEvents();
     ASSERT_EQ(messages().size(), 1);
     EXPECT_TRUE(messages()[0].contains("missing.tif"));
     EXPECT_EQ(missing.windowTitle(), "Utilidad de adquisición de imagenes");

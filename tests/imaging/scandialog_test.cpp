@@ -191,6 +191,7 @@ TEST_F(ScanTest, CancelBeforeTheFirstPageLeavesTheFileUntouched)
     const QString shownFile = path("shown.png");
     ImageRegistry::instance().save(shownFile, page(3));
     TMainForm window({shownFile});
+    QCoreApplication::processEvents();
     ui->answerMessage(MessageButton::Yes);
     ui->answerSaveFile(target);
     whenScanDialogReady([&](ScanDialog &dialog) {
