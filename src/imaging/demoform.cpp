@@ -22,7 +22,6 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QProgressBar>
-#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -105,13 +104,12 @@ TMainForm::TMainForm(const QStringList &arguments, QWidget *parent)
 {
     createView();
     createMenus();
-    createTopPanel();
 
     auto *central = new QWidget;
     auto *layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(findChild<QWidget *>(QStringLiteral("TopPanel")));
+    layout->addWidget(createTopPanel());
     layout->addWidget(ImageScrollBox, 1);
     setCentralWidget(central);
 
@@ -804,9 +802,9 @@ void TMainForm::createMenus()
     addItem(help, QStringLiteral("Acerca de ..."), QStringLiteral("AboutMenu"), &TMainForm::AboutMenuClick);
 }
 
-void TMainForm::createTopPanel()
+QWidget *TMainForm::createTopPanel()
 {
-    auto *panel = new QWidget(this);
+    auto *panel = new QWidget;
     panel->setObjectName(QStringLiteral("TopPanel"));
     auto *layout = new QHBoxLayout(panel);
     layout->setContentsMargins(4, 3, 4, 3);
@@ -889,6 +887,7 @@ void TMainForm::createTopPanel()
     ProgressBar->setTextVisible(false);
     ProgressBar->hide();
     layout->addWidget(ProgressBar);
+    return panel;
 }
 
 // ---------------------------------------------------------------- small helpers

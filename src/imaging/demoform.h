@@ -89,7 +89,7 @@ private:
 
     void createView();
     void createMenus();
-    void createTopPanel();
+    QWidget *createTopPanel();
     QAction *addItem(QMenu *menu, const QString &caption, const QString &name,
                      void (TMainForm::*handler)() = nullptr, const QKeySequence &shortcut = {});
     void appendTo(const QString &extension, const QString &title);
