@@ -4,6 +4,7 @@
 #include "imageerror.h"
 
 #include <QMutexLocker>
+#include <QThread>
 #include <sane/sane.h>
 #include <sane/saneopts.h>
 
@@ -311,6 +312,12 @@ std::optional<Graphic> ScanDevice::acquirePage(const std::function<void(int)> &p
                 return std::nullopt;
             }
             if (status != SANE_STATUS_GOOD) {
+                // Backends that read through a helper thread stop it with an
+                // asynchronous cancel, which can leave the thread hung when it
+                // is caught while still starting up (an error on the first
+                // read). A moment's grace lets it get to its first wait.
+                if (data.isEmpty())
+                    QThread::msleep(50);
                 sane_cancel(d->handle);
                 d->fail(QStringLiteral("Error al escanear"), status);
             }

@@ -207,7 +207,11 @@ TEST_F(ScanTest, CancelBeforeTheFirstPageLeavesTheFileUntouched)
 
 TEST_F(ScanTest, JamIsReportedAndTheWindowComesBack)
 {
-    SaneTestConfig config("read-status-code \"SANE_STATUS_JAMMED\"");
+    // A page larger than a pipe holds keeps the backend's reader thread
+    // waiting in write() when the jam stops the scan: the test backend
+    // cancels that thread asynchronously, which can hang a thread caught
+    // anywhere else.
+    SaneTestConfig config("read-status-code \"SANE_STATUS_JAMMED\"\nbr_x 200.0\nbr_y 200.0");
     const QString target = path("jam.tif");
     TMainForm window;
     ui->answerMessage(MessageButton::Yes);
@@ -272,7 +276,9 @@ TEST_F(ScanTest, ChosenScannerIsTheOneUsed)
 TEST_F(ScanTest, DialogStopsTheDeviceWhenClosedMidScan)
 {
     // A slow device: the close arrives while a page is being read.
-    SaneTestConfig config("read-delay true\nread-delay-duration 200000\nread-limit true\nread-limit-size 64");
+    // (A page larger than a pipe holds, as in the jam test.)
+    SaneTestConfig config("read-delay true\nread-delay-duration 200000\nread-limit true\nread-limit-size 64\n"
+                          "br_x 200.0\nbr_y 200.0");
     ScanDialog dialog("test:0", "test", false);
     int received = 0;
     QObject::connect(&dialog, &ScanDialog::pageReceived, [&] { ++received; });

@@ -70,7 +70,8 @@ TEST(ScanDevice, FeederRunsOutOfPaper)
 
 TEST(ScanDevice, JamIsAnError)
 {
-    SaneTestConfig config("read-status-code \"SANE_STATUS_JAMMED\"");
+    // See the window's jam test for the page size.
+    SaneTestConfig config("read-status-code \"SANE_STATUS_JAMMED\"\nbr_x 200.0\nbr_y 200.0");
     ScanDevice device("test:0");
     device.configure(ScanSettings());
     try {
