@@ -1,0 +1,913 @@
+// TMainForm: the image utility's window.
+#include "demoform.h"
+
+#include "forms/application.h"
+#include "forms/uiservices.h"
+#include "imageerror.h"
+#include "imageregistry.h"
+#include "imageview.h"
+#include "scandialog.h"
+#include "scanner.h"
+#include "scannerselectdialog.h"
+#include "updown.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPainter>
+#include <QProgressBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+const QString attention = QStringLiteral("Atención");
+
+// Hourglass for the life of one step.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+// Every occurrence of c taken out of text.
+QString RemoveChar(const QString &text, QChar c)
+{
+    QString out = text;
+    out.remove(c);
+    return out;
+}
+
+// Simple glyphs for the speed buttons, drawn so that they look the same on
+// every desktop theme.
+QIcon glyph(const QString &kind)
+{
+    QPixmap pixmap(24, 24);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(40, 40, 40), 1.2));
+    if (kind == QLatin1String("open")) {
+        p.setBrush(QColor(240, 200, 90));
+        p.drawRect(QRectF(3.5, 7.5, 17, 12));
+        p.drawRect(QRectF(3.5, 5.5, 7, 3));
+    } else if (kind == QLatin1String("save")) {
+        p.setBrush(QColor(70, 110, 190));
+        p.drawRect(QRectF(3.5, 3.5, 17, 17));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(6.5, 3.5, 11, 6));
+        p.drawRect(QRectF(7.5, 13.5, 9, 7));
+    } else if (kind == QLatin1String("print")) {
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(7.5, 3.5, 9, 6));
+        p.setBrush(QColor(150, 150, 150));
+        p.drawRoundedRect(QRectF(3.5, 9.5, 17, 8), 2, 2);
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(7.5, 14.5, 9, 6));
+    } else if (kind == QLatin1String("scan")) {
+        p.setBrush(QColor(120, 120, 130));
+        p.drawRoundedRect(QRectF(2.5, 9.5, 19, 9), 2, 2);
+        p.setBrush(QColor(120, 200, 255));
+        p.drawRect(QRectF(5.5, 11.5, 13, 2));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(6.5, 3.5, 11, 6));
+    } else if (kind == QLatin1String("copy")) {
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(4.5, 3.5, 11, 13));
+        p.drawRect(QRectF(8.5, 7.5, 11, 13));
+    } else if (kind == QLatin1String("paste")) {
+        p.setBrush(QColor(190, 140, 80));
+        p.drawRoundedRect(QRectF(4.5, 4.5, 13, 16), 2, 2);
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(10.5, 9.5, 10, 12));
+        p.setBrush(QColor(150, 150, 150));
+        p.drawRect(QRectF(8.5, 2.5, 6, 4));
+    }
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+TMainForm::TMainForm(const QStringList &arguments, QWidget *parent)
+    : QMainWindow(parent)
+{
+    createView();
+    createMenus();
+
+    auto *central = new QWidget;
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(createTopPanel());
+    layout->addWidget(ImageScrollBox, 1);
+    setCentralWidget(central);
+
+    connect(ImageScrollBox, &ImageView::zoomChanged, this, &TMainForm::ImageScrollBoxZoomChange);
+    connect(ImageScrollBox, &ImageView::rubberbandChanged, this, &TMainForm::ImageScrollBoxRubberbandChange);
+    connect(ImageScrollBox, &ImageView::imageChanged, this, &TMainForm::ImageScrollBoxRedraw);
+    connect(ImageScrollBox, &ImageView::quickSelected, this,
+            [this](const QRect &rect) { guarded([&] { ImageScrollBoxQuickSelect(rect); }); });
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &TMainForm::ApplicationIdle);
+    connect(ZoomEdit, &QLineEdit::textChanged, this, [this] {
+        if (!settingBoxes)
+            guarded([&] { ZoomEditChange(); });
+    });
+    connect(ZoomEdit, &QLineEdit::editingFinished, this, [this] {
+        // The box shows the percent in force once the user leaves it.
+        settingBoxes = true;
+        ZoomEdit->setText(QString::number(std::clamp(int(std::lround(ImageScrollBox->zoom())), 5, 999)));
+        ZoomUpDown->setPosition(ZoomEdit->text().toInt());
+        settingBoxes = false;
+    });
+    connect(PageEdit, &QLineEdit::textChanged, this, [this] {
+        if (!settingBoxes)
+            guarded([&] { PageEditChange(); });
+    });
+
+    setWindowTitle(QStringLiteral("Utilidad de adquisición de imagenes"));
+    resize(1000, 720);
+
+    // The view starts smoothed, centred, in rubber-band selection.
+    AntiAliasedMenu->setChecked(ImageScrollBox->antiAliased());
+    CenteredMenu->setChecked(ImageScrollBox->centered());
+    ImageScrollBox->setMouseMode(ImageView::MouseMode::Select);
+    SelectMenu->setChecked(true);
+
+    // Opened once the event loop runs, so that the window is up and laid out
+    // when the page is fitted and the questions are asked.
+    if (!arguments.isEmpty() && ImageRegistry::instance().canRead(arguments.first())) {
+        const QString fileName = arguments.first();
+        QTimer::singleShot(0, this, [this, fileName] { guarded([&] { OpenImageFile(fileName); }); });
+    }
+    ApplicationIdle();
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    bool close = false;
+    guarded([&] { close = CheckModified(); });
+    if (close)
+        event->accept();
+    else
+        event->ignore();
+}
+
+template <typename Handler>
+void TMainForm::guarded(Handler handler)
+{
+    try {
+        handler();
+    } catch (...) {
+        Application::showException(std::current_exception());
+    }
+    ApplicationIdle();
+}
+
+// ---------------------------------------------------------------- files
+
+void TMainForm::OpenImageFile(const QString &fileName)
+{
+    WaitCursor wait;
+    const ImageRegistry &registry = ImageRegistry::instance();
+    const int count = registry.pageCount(fileName);
+    bool loadAll = false;
+    if (count >= 2) {
+        loadAll = uiServices().message(attention,
+                                       QStringLiteral("Este archivo contiene %1 imagenes.\n"
+                                                      "Es necesario cargarlas en memoria\n"
+                                                      "para efectuar la animación.\n"
+                                                      "¿ Cargar todas las imagenes en memoria ?\n").arg(count),
+                                       MessageIcon::Question, MessageButton::Yes | MessageButton::No)
+            == MessageButton::Yes;
+    }
+    const auto progress = [this](int p) { ReadWriteProgress(p); };
+    // Read before anything changes, so that a file that fails leaves the
+    // window as it was.
+    if (loadAll)
+        ImageScrollBox->setImages(registry.readAll(fileName, progress));
+    else
+        ImageScrollBox->setImage(registry.read(fileName, 0, progress));
+    ReadWriteProgress(100);
+    setWindowTitle(fileName);
+    setPageRange(count, 1);
+    if (count == 1) {
+        FImageFileName = fileName;
+        FMultiPageFileName.clear();
+    } else {
+        FImageFileName.clear();
+        FMultiPageFileName = fileName;
+    }
+    FModified = false;
+    ZoomEditChange();
+}
+
+void TMainForm::OpenMenuClick()
+{
+    if (!CheckModified())
+        return;
+    const QString fileName = uiServices().openFileName(QStringLiteral("Abrir"), QString(),
+                                                       ImageRegistry::instance().openFilter());
+    if (!fileName.isEmpty())
+        OpenImageFile(fileName);
+}
+
+void TMainForm::SaveMenuClick()
+{
+    if (FImageFileName.isEmpty()) {
+        SaveAsMenuClick();
+        return;
+    }
+    {
+        WaitCursor wait;
+        ImageRegistry::instance().save(FImageFileName, ImageScrollBox->image(),
+                                       [this](int p) { ReadWriteProgress(p); });
+        ReadWriteProgress(100);
+    }
+    resetPageBox();
+    FModified = false;
+}
+
+void TMainForm::SaveAsMenuClick()
+{
+    const QString fileName = uiServices().saveFileName(QStringLiteral("Guardar como"), FImageFileName,
+                                                       ImageRegistry::instance().saveFilter());
+    if (fileName.isEmpty())
+        return;
+    if (QFileInfo(fileName).suffix().isEmpty()) {
+        uiServices().message(attention,
+                             QStringLiteral("Debe introducir una extensión de archivo para indicar\n"
+                                            " el formato del archivo."),
+                             MessageIcon::Question, MessageButton::Ok);
+        return;
+    }
+    if (QFileInfo::exists(fileName)
+        && uiServices().message(attention,
+                                QStringLiteral("File %1 ya existe.\n ¿ Sobre escribir ?").arg(fileName),
+                                MessageIcon::Question, MessageButton::Yes | MessageButton::No)
+            != MessageButton::Yes)
+        return;
+    // The name is taken only once the image is in it: a failed save keeps
+    // "Guardar" pointing where it pointed.
+    const QString previous = FImageFileName;
+    FImageFileName = fileName;
+    try {
+        SaveMenuClick();
+    } catch (...) {
+        FImageFileName = previous;
+        throw;
+    }
+    FMultiPageFileName.clear();
+    setWindowTitle(fileName);
+}
+
+void TMainForm::AppendtoTIFFMenuClick()
+{
+    appendTo(QStringLiteral("tif"), QStringLiteral("Añadir imagen a archivo TIFF"));
+}
+
+void TMainForm::AppendtoDCXMenuClick()
+{
+    appendTo(QStringLiteral("dcx"), QStringLiteral("Añadir imagen a archivo DCX"));
+}
+
+void TMainForm::appendTo(const QString &extension, const QString &title)
+{
+    const ImageRegistry &registry = ImageRegistry::instance();
+    // An open dialog: the file must exist.
+    const QString fileName = uiServices().openFileName(title, QString(), registry.filterFor(extension));
+    if (fileName.isEmpty())
+        return;
+    int count = 0;
+    {
+        WaitCursor wait;
+        registry.append(fileName, ImageScrollBox->image(), [this](int p) { ReadWriteProgress(p); });
+        ReadWriteProgress(100);
+        count = registry.pageCount(fileName);
+    }
+    FImageFileName.clear();
+    FMultiPageFileName = fileName;
+    setWindowTitle(fileName);
+    // Pages loaded before no longer match the file: later pages come from it.
+    if (ImageScrollBox->imageCount() > 1)
+        ImageScrollBox->setImage(ImageScrollBox->image());
+    setPageRange(count, count);
+}
+
+// ---------------------------------------------------------------- scanning
+
+void TMainForm::SelectScannerMenuClick()
+{
+    QList<ScannerDevice> devices;
+    {
+        WaitCursor wait;
+        devices = ScanDevice::devices();
+    }
+    if (devices.isEmpty()) {
+        uiServices().message(QApplication::applicationDisplayName(),
+                             QStringLiteral("No existe ningún escaner o dispositivo configurado en este equipo"),
+                             MessageIcon::Information, MessageButton::Ok);
+        return;
+    }
+    ScannerSelectDialog dialog(devices, scannerName, this);
+    if (dialog.exec() == QDialog::Accepted)
+        scannerName = dialog.deviceName();
+}
+
+void TMainForm::ScanMenuClick()
+{
+    if (!CheckModified())
+        return;
+    QList<ScannerDevice> devices;
+    {
+        WaitCursor wait;
+        devices = ScanDevice::devices();
+    }
+    if (devices.isEmpty()) {
+        uiServices().message(QApplication::applicationDisplayName(),
+                             QStringLiteral("No hay ningún escaner o disposito configurado en este equipo"),
+                             MessageIcon::Information, MessageButton::Ok);
+        return;
+    }
+    // The chosen scanner, or the first one found (the default source).
+    ScannerDevice device = devices.first();
+    for (const ScannerDevice &d : devices)
+        if (d.name == scannerName)
+            device = d;
+
+    const MessageButton mode = uiServices().message(
+        attention, QStringLiteral("¿ Utilizar modo de escanear multi-página ?"), MessageIcon::Question,
+        MessageButton::Yes | MessageButton::No | MessageButton::Cancel);
+    if (mode != MessageButton::Yes && mode != MessageButton::No)
+        return;
+    ScanRecord record;
+    record.multiPage = mode == MessageButton::Yes;
+    if (record.multiPage) {
+        QString fileName = uiServices().saveFileName(QStringLiteral("Nombre de archivo"), QString(),
+                                                     ImageRegistry::instance().filterFor(QStringLiteral("tif")));
+        if (fileName.isEmpty())
+            return;
+        const QString suffix = QFileInfo(fileName).suffix().toLower();
+        if (suffix != QLatin1String("tif") && suffix != QLatin1String("tiff"))
+            fileName += QStringLiteral(".tif");
+        record.fileName = fileName;
+    }
+
+    ScanDialog dialog(device.name, device.label(), !record.multiPage, this);
+    connect(&dialog, &ScanDialog::pageReceived, this,
+            [&](const Graphic &page) { ScannedImageReceived(page, record, dialog); });
+    connect(&dialog, &ScanDialog::progress, this, &TMainForm::ReadWriteProgress);
+    setScanning(true);
+    dialog.exec();
+    setScanning(false);
+    ReadWriteProgress(100);
+    if (!dialog.error().isEmpty())
+        uiServices().message(QApplication::applicationDisplayName(), dialog.error(), MessageIcon::Error,
+                             MessageButton::Ok);
+    if (record.multiPage && record.count > 0)
+        OpenImageFile(record.fileName);
+}
+
+void TMainForm::ScannedImageReceived(const Graphic &page, ScanRecord &record, ScanDialog &dialog)
+{
+    try {
+        if (record.multiPage) {
+            // The first page replaces the chosen file through a temporary
+            // file, so a scan that brings nothing leaves it untouched.
+            if (record.count == 0)
+                ImageRegistry::instance().save(record.fileName, page);
+            else
+                ImageRegistry::instance().append(record.fileName, page);
+            ImageScrollBox->setImage(page);
+            FModified = false;
+            FImageFileName.clear();
+            FMultiPageFileName = record.fileName;
+            ZoomEditChange();
+            ++record.count;
+        } else {
+            ImageScrollBox->setImage(page);
+            FModified = true;
+            FImageFileName.clear();
+            FMultiPageFileName.clear();
+            resetPageBox();
+            ZoomEditChange();
+        }
+    } catch (const std::exception &e) {
+        dialog.abortWithError(QString::fromUtf8(e.what()));
+    }
+    ApplicationIdle();
+}
+
+void TMainForm::setScanning(bool scanning)
+{
+    menuBar()->setEnabled(!scanning);
+    centralWidget()->setEnabled(!scanning);
+}
+
+// ---------------------------------------------------------------- editing
+
+void TMainForm::ExitMenuClick()
+{
+    close();
+}
+
+void TMainForm::UndoMenuClick()
+{
+    if (FUndoGraphic.isEmpty())
+        return;
+    ImageScrollBox->setImage(FUndoGraphic);
+    FUndoGraphic = Graphic();
+}
+
+void TMainForm::CopyMenuClick()
+{
+    if (!ImageScrollBox->image().isEmpty())
+        QApplication::clipboard()->setImage(ImageScrollBox->image().image());
+}
+
+void TMainForm::PasteMenuClick()
+{
+    if (!CheckModified())
+        return;
+    if (!clipboardHasImage())
+        return;
+    const QImage picture = QApplication::clipboard()->image();
+    FUndoGraphic = ImageScrollBox->image();
+    ImageScrollBox->setImage(Graphic(picture));
+    FModified = true;
+    FImageFileName.clear();
+    FMultiPageFileName.clear();
+    resetPageBox();
+}
+
+void TMainForm::CopySelectionMenuClick()
+{
+    if (ImageScrollBox->hasSelection())
+        QApplication::clipboard()->setImage(ImageScrollBox->selectedImage().image());
+}
+
+void TMainForm::PasteIntoSelectionMenuClick()
+{
+    if (!ImageScrollBox->hasSelection() || !clipboardHasImage())
+        return;
+    const QImage picture = QApplication::clipboard()->image();
+    FUndoGraphic = ImageScrollBox->image();
+    ImageScrollBox->pasteIntoSelection(picture);
+    FModified = true;
+}
+
+void TMainForm::CroptoSelectionMenuClick()
+{
+    if (!ImageScrollBox->hasSelection())
+        return;
+    FUndoGraphic = ImageScrollBox->image();
+    ImageScrollBox->cropToSelection();
+    FModified = true;
+}
+
+// ---------------------------------------------------------------- view
+
+void TMainForm::AntiAliasedMenuClick()
+{
+    ImageScrollBox->setAntiAliased(AntiAliasedMenu->isChecked());
+}
+
+void TMainForm::CenteredMenuClick()
+{
+    ImageScrollBox->setCentered(CenteredMenu->isChecked());
+}
+
+void TMainForm::DragMenuClick()
+{
+    ImageScrollBox->setMouseMode(ImageView::MouseMode::Drag);
+    DragMenu->setChecked(true);
+}
+
+void TMainForm::QuickSelectMenuClick()
+{
+    ImageScrollBox->setMouseMode(ImageView::MouseMode::QuickSelect);
+    QuickSelectMenu->setChecked(true);
+}
+
+void TMainForm::SelectMenuClick()
+{
+    ImageScrollBox->setMouseMode(ImageView::MouseMode::Select);
+    SelectMenu->setChecked(true);
+}
+
+void TMainForm::ZoomtoSelectionMenuClick()
+{
+    ImageScrollBox->zoomToSelection();
+}
+
+void TMainForm::AnimatedMenuClick()
+{
+    ImageScrollBox->setAnimated(AnimatedMenu->isChecked());
+}
+
+void TMainForm::AboutMenuClick()
+{
+}
+
+// ---------------------------------------------------------------- boxes and view events
+
+void TMainForm::ZoomEditChange()
+{
+    bool ok = false;
+    const int typed = ZoomEdit->text().trimmed().toInt(&ok);
+    ImageScrollBox->setZoom(ok ? std::clamp(typed, 5, 999) : 100);
+}
+
+void TMainForm::PageEditChange()
+{
+    if (FMultiPageFileName.isEmpty())
+        return;
+    const QString text = RemoveChar(RemoveChar(PageEdit->text(), QLatin1Char(',')), QLatin1Char(' '));
+    if (text.isEmpty())
+        return; // nothing typed yet
+    bool ok = false;
+    const int page = text.toInt(&ok);
+    if (!ok)
+        throw ImageError(QStringLiteral("'%1' no es un valor entero válido").arg(text));
+    if (page < 1 || page > PageUpDown->maximum()) {
+        // No page of the file is named: the shown image stops being one.
+        FMultiPageFileName.clear();
+        resetPageBox();
+        return;
+    }
+    PageUpDown->setPosition(page);
+    if (ImageScrollBox->imageCount() < 2) {
+        WaitCursor wait;
+        ImageScrollBox->setImage(ImageRegistry::instance().read(FMultiPageFileName, page - 1,
+                                                                [this](int p) { ReadWriteProgress(p); }));
+        ReadWriteProgress(100);
+    } else {
+        ImageScrollBox->showImage(page - 1);
+    }
+}
+
+void TMainForm::ImageScrollBoxZoomChange(double percent)
+{
+    const int shown = std::clamp(int(std::lround(percent)), 5, 999);
+    settingBoxes = true;
+    ZoomEdit->setText(QString::number(shown));
+    ZoomUpDown->setPosition(shown);
+    settingBoxes = false;
+}
+
+void TMainForm::ImageScrollBoxRubberbandChange(const QRect &rect)
+{
+    if (rect.isEmpty())
+        BandLabel->clear();
+    else
+        BandLabel->setText(QStringLiteral("(%1,%2),(%3,%4)")
+                               .arg(rect.left()).arg(rect.top())
+                               .arg(rect.left() + rect.width()).arg(rect.top() + rect.height()));
+    ApplicationIdle();
+}
+
+void TMainForm::ImageScrollBoxQuickSelect(const QRect &rect)
+{
+    if (rect.isEmpty())
+        return;
+    if (uiServices().message(attention, QStringLiteral("¿ Copiar al portapapeles ?"), MessageIcon::Question,
+                             MessageButton::Yes | MessageButton::No)
+        == MessageButton::Yes)
+        QApplication::clipboard()->setImage(ImageScrollBox->selectedImage().image());
+}
+
+void TMainForm::ImageScrollBoxRedraw()
+{
+    const Graphic &image = ImageScrollBox->image();
+    XLbl->setText(QString::number(image.width()));
+    YLbl->setText(QString::number(image.height()));
+    ApplicationIdle();
+}
+
+void TMainForm::ApplicationIdle()
+{
+    const bool hasImage = !ImageScrollBox->image().isEmpty();
+    const bool clip = clipboardHasImage();
+    const bool selection = ImageScrollBox->mouseMode() == ImageView::MouseMode::Select
+        && ImageScrollBox->hasSelection();
+    PasteMenu->setEnabled(clip);
+    PasteBtn->setEnabled(clip);
+    CopyMenu->setEnabled(hasImage);
+    CopyBtn->setEnabled(hasImage);
+    OcrImageMenu->setEnabled(hasImage);
+    CopySelectionMenu->setEnabled(selection);
+    OcrSelectionMenu->setEnabled(selection);
+    ZoomtoSelectionMenu->setEnabled(selection);
+    CroptoSelectionMenu->setEnabled(selection);
+    PasteIntoSelectionMenu->setEnabled(selection && clip);
+    SaveBtn->setEnabled(hasImage);
+    PrintBtn->setEnabled(hasImage);
+    for (QAction *action : {PrintMenu, SaveMenu, SaveAsMenu, AppendtoTIFFMenu, AppendtoDCXMenu})
+        action->setEnabled(hasImage);
+    for (QAction *action : std::as_const(imageOperations))
+        action->setEnabled(hasImage);
+    UndoMenu->setEnabled(!FUndoGraphic.isEmpty());
+    AnimatedMenu->setEnabled(ImageScrollBox->imageCount() > 1);
+}
+
+void TMainForm::ReadWriteProgress(int percent)
+{
+    if (percent >= 100) {
+        ProgressBar->hide();
+        return;
+    }
+    ProgressBar->setValue(percent);
+    ProgressBar->show();
+    ProgressBar->repaint();
+}
+
+bool TMainForm::CheckModified()
+{
+    if (!FModified || !FMultiPageFileName.isEmpty())
+        return true;
+    const MessageButton answer = uiServices().message(
+        attention, QStringLiteral("La imagen no esta guardada. ¿ Guardarla ahora ?"), MessageIcon::Question,
+        MessageButton::Yes | MessageButton::No | MessageButton::Cancel);
+    if (answer == MessageButton::No)
+        return true;
+    if (answer != MessageButton::Yes)
+        return false;
+    SaveMenuClick();
+    // A save the user abandoned in its dialog keeps the image unsaved: the
+    // command stops rather than drop it.
+    return !FModified;
+}
+
+// ---------------------------------------------------------------- builders
+
+QAction *TMainForm::addItem(QMenu *menu, const QString &caption, const QString &name,
+                            void (TMainForm::*handler)(), const QKeySequence &shortcut)
+{
+    QAction *action = menu->addAction(caption);
+    action->setObjectName(name);
+    if (!shortcut.isEmpty())
+        action->setShortcut(shortcut);
+    if (handler)
+        connect(action, &QAction::triggered, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
+    return action;
+}
+
+void TMainForm::createView()
+{
+    ImageScrollBox = new ImageView;
+    ImageScrollBox->setObjectName(QStringLiteral("ImageScrollBox"));
+}
+
+void TMainForm::createMenus()
+{
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&Fichero"));
+    OpenMenu = addItem(file, QStringLiteral("&Abrir"), QStringLiteral("OpenMenu"), &TMainForm::OpenMenuClick,
+                       QKeySequence(Qt::CTRL | Qt::Key_O));
+    OpenThumbnailMenu = addItem(file, QStringLiteral("A&brir (vista previa thumbnail)"),
+                                QStringLiteral("OpenThumbnailMenu"));
+    file->addSeparator();
+    SaveMenu = addItem(file, QStringLiteral("&Guardar"), QStringLiteral("SaveMenu"), &TMainForm::SaveMenuClick,
+                       QKeySequence(Qt::CTRL | Qt::Key_S));
+    SaveAsMenu = addItem(file, QStringLiteral("Guardar &Como"), QStringLiteral("SaveAsMenu"),
+                         &TMainForm::SaveAsMenuClick);
+    AppendtoTIFFMenu = addItem(file, QStringLiteral("&Añadir a archivo TIFF ..."),
+                               QStringLiteral("AppendtoTIFFMenu"), &TMainForm::AppendtoTIFFMenuClick);
+    AppendtoDCXMenu = addItem(file, QStringLiteral("Añad&ir a archivo DCX ..."), QStringLiteral("AppendtoDCXMenu"),
+                              &TMainForm::AppendtoDCXMenuClick);
+    file->addSeparator();
+    ThumbnailCreationMenu = addItem(file, QStringLiteral("&Crear Thumbnail"), QStringLiteral("ThumbnailCreationMenu"));
+    file->addSeparator();
+    PrintMenu = addItem(file, QStringLiteral("&Imprimir..."), QStringLiteral("PrintMenu"));
+    PrintSetupMenu = addItem(file, QStringLiteral("Config&uración impresora ..."), QStringLiteral("PrintSetupMenu"));
+    file->addSeparator();
+    ScanMenu = addItem(file, QStringLiteral("E&scanear..."), QStringLiteral("ScanMenu"), &TMainForm::ScanMenuClick);
+    SelectScannerMenu = addItem(file, QStringLiteral("Seleccionar escaner ..."), QStringLiteral("SelectScannerMenu"),
+                                &TMainForm::SelectScannerMenuClick);
+    file->addSeparator();
+    ExitMenu = addItem(file, QStringLiteral("Salir"), QStringLiteral("ExitMenu"), &TMainForm::ExitMenuClick);
+
+    QMenu *edit = menuBar()->addMenu(QStringLiteral("&Editar"));
+    UndoMenu = addItem(edit, QStringLiteral("&Deshacer"), QStringLiteral("UndoMenu"), &TMainForm::UndoMenuClick,
+                       QKeySequence(Qt::CTRL | Qt::Key_Z));
+    edit->addSeparator();
+    CopyMenu = addItem(edit, QStringLiteral("&Copiar"), QStringLiteral("CopyMenu"), &TMainForm::CopyMenuClick,
+                       QKeySequence(Qt::CTRL | Qt::Key_C));
+    PasteMenu = addItem(edit, QStringLiteral("&Pegar nueva imagen"), QStringLiteral("PasteMenu"),
+                        &TMainForm::PasteMenuClick, QKeySequence(Qt::CTRL | Qt::Key_V));
+    edit->addSeparator();
+    CopySelectionMenu = addItem(edit, QStringLiteral("C&opiar selección"), QStringLiteral("CopySelectionMenu"),
+                                &TMainForm::CopySelectionMenuClick);
+    PasteIntoSelectionMenu = addItem(edit, QStringLiteral("Pegar &en selección"),
+                                     QStringLiteral("PasteIntoSelectionMenu"), &TMainForm::PasteIntoSelectionMenuClick);
+    CroptoSelectionMenu = addItem(edit, QStringLiteral("Cortar selección"), QStringLiteral("CroptoSelectionMenu"),
+                                  &TMainForm::CroptoSelectionMenuClick);
+
+    QMenu *view = menuBar()->addMenu(QStringLiteral("&View"));
+    AntiAliasedMenu = addItem(view, QStringLiteral("Ant&i aliased"), QStringLiteral("AntiAliasedMenu"),
+                              &TMainForm::AntiAliasedMenuClick);
+    AntiAliasedMenu->setCheckable(true);
+    CenteredMenu = addItem(view, QStringLiteral("&Centrado"), QStringLiteral("CenteredMenu"),
+                           &TMainForm::CenteredMenuClick);
+    CenteredMenu->setCheckable(true);
+    QMenu *mouse = view->addMenu(QStringLiteral("&Ratón"));
+    DragMenu = addItem(mouse, QStringLiteral("&Arastar"), QStringLiteral("DragMenu"), &TMainForm::DragMenuClick);
+    QuickSelectMenu = addItem(mouse, QStringLiteral("&Selección rapida"), QStringLiteral("QuickSelectMenu"),
+                              &TMainForm::QuickSelectMenuClick);
+    SelectMenu = addItem(mouse, QStringLiteral("&Selección"), QStringLiteral("SelectMenu"),
+                         &TMainForm::SelectMenuClick);
+    auto *mouseGroup = new QActionGroup(this);
+    for (QAction *a : {DragMenu, QuickSelectMenu, SelectMenu}) {
+        a->setCheckable(true);
+        mouseGroup->addAction(a);
+    }
+    view->addSeparator();
+    const struct {
+        const char *caption;
+        const char *name;
+        ImageView::ZoomMode mode;
+    } zoomItems[] = {
+        {"&Tamaño actual", "ActualSizeMenu", ImageView::ZoomMode::ActualSize},
+        {"&Página completa", "FullPageMenu", ImageView::ZoomMode::FullPage},
+        {"Encajar ancho", "FitWidthMenu", ImageView::ZoomMode::FitWidth},
+        {"Encajar alto", "FitHeightMenu", ImageView::ZoomMode::FitHeight},
+        {"Encajar en página", "FitToPageMenu", ImageView::ZoomMode::FitToPage},
+    };
+    for (const auto &item : zoomItems) {
+        QAction *action = addItem(view, QString::fromUtf8(item.caption), QString::fromLatin1(item.name));
+        const ImageView::ZoomMode zoomMode = item.mode;
+        connect(action, &QAction::triggered, this,
+                [this, zoomMode] { guarded([&] { ImageScrollBox->setZoomMode(zoomMode); }); });
+    }
+    view->addSeparator();
+    ZoomtoSelectionMenu = addItem(view, QStringLiteral("&Zoom de la selección"), QStringLiteral("ZoomtoSelectionMenu"),
+                                  &TMainForm::ZoomtoSelectionMenuClick);
+    AnimatedMenu = addItem(view, QStringLiteral("Animado"), QStringLiteral("AnimatedMenu"),
+                           &TMainForm::AnimatedMenuClick);
+    AnimatedMenu->setCheckable(true);
+
+    // The image operations; their work is added with the operations themselves.
+    QMenu *image = menuBar()->addMenu(QStringLiteral("&Imagen"));
+    auto addSub = [&](const QString &caption, const QString &name, const QStringList &items,
+                      const QStringList &names) {
+        QMenu *sub = image->addMenu(caption);
+        sub->menuAction()->setObjectName(name);
+        imageOperations << sub->menuAction();
+        for (int i = 0; i < items.size(); ++i)
+            imageOperations << addItem(sub, items[i], names[i]);
+    };
+    auto addPlain = [&](const QString &caption, const QString &name) {
+        imageOperations << addItem(image, caption, name);
+    };
+    addSub(QStringLiteral("&Rotar"), QStringLiteral("RotateMenu"),
+           {QStringLiteral("&90  grados"), QStringLiteral("&180 grados"), QStringLiteral("270 grados"),
+            QStringLiteral("&Libre")},
+           {QStringLiteral("Rotate90Menu"), QStringLiteral("Rotate180Menu"), QStringLiteral("Rotate270Menu"),
+            QStringLiteral("RotateArbitraryMenu")});
+    addSub(QStringLiteral("Esquile"), QStringLiteral("ShearMenu"), {QStringLiteral("&Horizontal"), QStringLiteral("Vertical")},
+           {QStringLiteral("ShearHorzMenu"), QStringLiteral("ShearVertMenu")});
+    addSub(QStringLiteral("&Invertir"), QStringLiteral("FlipMenu"), {QStringLiteral("&Horizontal"), QStringLiteral("&Vertical")},
+           {QStringLiteral("FlipHorizontalMenu"), QStringLiteral("FlipVerticalMenu")});
+    addPlain(QStringLiteral("&Negativo"), QStringLiteral("NegativeMenu"));
+    addPlain(QStringLiteral("&Cortar"), QStringLiteral("CropMenu"));
+    addPlain(QStringLiteral("Limpiar"), QStringLiteral("SharpenMenu"));
+    addPlain(QStringLiteral("Refinar"), QStringLiteral("SmoothMenu"));
+    addSub(QStringLiteral("&Brillo"), QStringLiteral("BrightnessMenu"), {QStringLiteral("&Mas"), QStringLiteral("&Menos")},
+           {QStringLiteral("IncreassBrightnessMenu"), QStringLiteral("DecreaseBrightnessMenu")});
+    addSub(QStringLiteral("&Contraste"), QStringLiteral("ContrastMenu"), {QStringLiteral("&Mas"), QStringLiteral("&Menos")},
+           {QStringLiteral("IncreaseContrastMenu"), QStringLiteral("DecreaseContrastMenu")});
+    addPlain(QStringLiteral("Detectar borde"), QStringLiteral("EdgeDetectionMenu"));
+    addPlain(QStringLiteral("Grabado"), QStringLiteral("EmbossMenu"));
+    addPlain(QStringLiteral("Gama"), QStringLiteral("GammaMenu"));
+    addPlain(QStringLiteral("Convertir a gris"), QStringLiteral("ConvertToGrayMenu"));
+    addPlain(QStringLiteral("Cambiar formato ..."), QStringLiteral("FormatConversionMenu"));
+    addPlain(QStringLiteral("Tamaño ..."), QStringLiteral("ResizeMenu"));
+
+    QMenu *ocr = menuBar()->addMenu(QStringLiteral("&OCR"));
+    OcrImageMenu = addItem(ocr, QStringLiteral("&Imagen"), QStringLiteral("OcrImageMenu"));
+    OcrSelectionMenu = addItem(ocr, QStringLiteral("&Selección"), QStringLiteral("OcrSelectionMenu"));
+
+    QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
+    addItem(help, QStringLiteral("Acerca de ..."), QStringLiteral("AboutMenu"), &TMainForm::AboutMenuClick);
+}
+
+QWidget *TMainForm::createTopPanel()
+{
+    auto *panel = new QWidget;
+    panel->setObjectName(QStringLiteral("TopPanel"));
+    auto *layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(4, 3, 4, 3);
+    layout->setSpacing(2);
+
+    auto speedButton = [&](QToolButton *&button, const QString &name, const QString &hint, const QString &kind,
+                           QAction *action) {
+        button = new QToolButton;
+        button->setObjectName(name);
+        button->setToolTip(hint);
+        button->setIcon(glyph(kind));
+        button->setIconSize(QSize(24, 24));
+        button->setAutoRaise(true);
+        connect(button, &QToolButton::clicked, action, &QAction::trigger);
+        layout->addWidget(button);
+    };
+    speedButton(OpenBtn, QStringLiteral("OpenBtn"), QStringLiteral("Abrir"), QStringLiteral("open"), OpenMenu);
+    speedButton(SaveBtn, QStringLiteral("SaveBtn"), QStringLiteral("Guardar"), QStringLiteral("save"), SaveMenu);
+    speedButton(PrintBtn, QStringLiteral("PrintBtn"), QStringLiteral("Imprimir"), QStringLiteral("print"), PrintMenu);
+    speedButton(ScanBtn, QStringLiteral("ScanBtn"), QStringLiteral("Adquirir (Escanear)"), QStringLiteral("scan"),
+                ScanMenu);
+    speedButton(CopyBtn, QStringLiteral("CopyBtn"), QStringLiteral("Copiar"), QStringLiteral("copy"), CopyMenu);
+    speedButton(PasteBtn, QStringLiteral("PasteBtn"), QStringLiteral("Pegar"), QStringLiteral("paste"), PasteMenu);
+    layout->addSpacing(12);
+
+    auto *zoomLabel = new QLabel(QStringLiteral("&Zoom"));
+    ZoomEdit = new QLineEdit(QStringLiteral("100"));
+    ZoomEdit->setObjectName(QStringLiteral("ZoomEdit"));
+    ZoomEdit->setMaxLength(3);
+    ZoomEdit->setFixedWidth(40);
+    zoomLabel->setBuddy(ZoomEdit);
+    ZoomUpDown = new UpDown(ZoomEdit);
+    ZoomUpDown->setObjectName(QStringLiteral("ZoomUpDown"));
+    ZoomUpDown->setRange(5, 999);
+    ZoomUpDown->setPosition(100);
+    ZoomUpDown->setWrap(false);
+    layout->addWidget(zoomLabel);
+    layout->addWidget(ZoomEdit);
+    layout->addWidget(ZoomUpDown);
+    layout->addSpacing(12);
+
+    auto *pageLabel = new QLabel(QStringLiteral("&Pagina"));
+    PageEdit = new QLineEdit(QStringLiteral("1"));
+    PageEdit->setObjectName(QStringLiteral("PageEdit"));
+    PageEdit->setMaxLength(5);
+    PageEdit->setFixedWidth(48);
+    pageLabel->setBuddy(PageEdit);
+    PageUpDown = new UpDown(PageEdit);
+    PageUpDown->setObjectName(QStringLiteral("PageUpDown"));
+    PageUpDown->setRange(1, 1);
+    PageUpDown->setPosition(1);
+    PageUpDown->setWrap(true);
+    layout->addWidget(pageLabel);
+    layout->addWidget(PageEdit);
+    layout->addWidget(PageUpDown);
+    layout->addSpacing(16);
+
+    XLbl = new QLabel(QStringLiteral("0"));
+    XLbl->setObjectName(QStringLiteral("XLbl"));
+    YLbl = new QLabel(QStringLiteral("0"));
+    YLbl->setObjectName(QStringLiteral("YLbl"));
+    // Room for the largest sizes, so that the panel does not shift as they change.
+    const int sizeWidth = XLbl->fontMetrics().horizontalAdvance(QStringLiteral("000000"));
+    XLbl->setMinimumWidth(sizeWidth);
+    XLbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    YLbl->setMinimumWidth(sizeWidth);
+    layout->addWidget(XLbl);
+    layout->addWidget(new QLabel(QStringLiteral("x")));
+    layout->addWidget(YLbl);
+    layout->addSpacing(16);
+    BandLabel = new QLabel;
+    BandLabel->setObjectName(QStringLiteral("BandLabel"));
+    BandLabel->setMinimumWidth(BandLabel->fontMetrics().horizontalAdvance(QStringLiteral("(00000,00000),(00000,00000)")));
+    layout->addWidget(BandLabel);
+    layout->addStretch(1);
+    ProgressBar = new QProgressBar;
+    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    ProgressBar->setRange(0, 100);
+    ProgressBar->setFixedWidth(160);
+    ProgressBar->setTextVisible(false);
+    ProgressBar->hide();
+    layout->addWidget(ProgressBar);
+    return panel;
+}
+
+// ---------------------------------------------------------------- small helpers
+
+void TMainForm::resetPageBox()
+{
+    setPageRange(1, 1);
+}
+
+void TMainForm::setPageRange(int count, int page)
+{
+    settingBoxes = true;
+    PageUpDown->setRange(1, count);
+    PageUpDown->setPosition(page);
+    PageEdit->setText(QString::number(page));
+    settingBoxes = false;
+}
+
+bool TMainForm::clipboardHasImage() const
+{
+    const QMimeData *data = QApplication::clipboard()->mimeData();
+    return data && data->hasImage();
+}

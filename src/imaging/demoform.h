@@ -1,0 +1,134 @@
+// TMainForm, the whole window of the image utility: menus, the top panel with
+// its buttons and the zoom and page boxes, and the image view. It opens,
+// saves and appends image files, keeps one level of undo, copies and pastes
+// through the clipboard, and scans pages through our scan dialog.
+#pragma once
+
+#include "graphic.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+class ImageView;
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QToolButton;
+class ScanDialog;
+class UpDown;
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+    Q_DISABLE_COPY(TMainForm)
+public:
+    // arguments are the program's command-line arguments without the program
+    // name; a first argument naming a readable image file is opened as soon
+    // as the event loop runs.
+    explicit TMainForm(const QStringList &arguments = {}, QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    // Opens fileName: page box over its pages, the question about loading
+    // them all when there are several. Raises ImageError when it cannot be read.
+    void OpenImageFile(const QString &fileName);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    // State of one scan, handed to every page that arrives.
+    struct ScanRecord {
+        bool multiPage = false;
+        QString fileName;   // the multi-page target
+        int count = 0;      // pages written
+    };
+
+    // Menu and button handlers, in menu order.
+    void OpenMenuClick();
+    void SaveMenuClick();
+    void SaveAsMenuClick();
+    void AppendtoTIFFMenuClick();
+    void AppendtoDCXMenuClick();
+    void ScanMenuClick();
+    void SelectScannerMenuClick();
+    void ExitMenuClick();
+    void UndoMenuClick();
+    void CopyMenuClick();
+    void PasteMenuClick();
+    void CopySelectionMenuClick();
+    void PasteIntoSelectionMenuClick();
+    void CroptoSelectionMenuClick();
+    void AntiAliasedMenuClick();
+    void CenteredMenuClick();
+    void DragMenuClick();
+    void QuickSelectMenuClick();
+    void SelectMenuClick();
+    void ZoomtoSelectionMenuClick();
+    void AnimatedMenuClick();
+    void AboutMenuClick();
+
+    // Boxes and view events.
+    void ZoomEditChange();
+    void PageEditChange();
+    void ImageScrollBoxZoomChange(double percent);
+    void ImageScrollBoxRubberbandChange(const QRect &rect);
+    void ImageScrollBoxQuickSelect(const QRect &rect);
+    void ImageScrollBoxRedraw();
+    // The enabling rules, run whenever what they look at may have changed.
+    void ApplicationIdle();
+    void ReadWriteProgress(int percent);
+
+    // The save question; false when the calling command must stop.
+    bool CheckModified();
+    void ScannedImageReceived(const Graphic &page, ScanRecord &record, ScanDialog &dialog);
+
+    // Runs one user action: an error is shown, never let through, and the
+    // enabling rules run afterwards.
+    template <typename Handler> void guarded(Handler handler);
+
+    void createView();
+    void createMenus();
+    QWidget *createTopPanel();
+    QAction *addItem(QMenu *menu, const QString &caption, const QString &name,
+                     void (TMainForm::*handler)() = nullptr, const QKeySequence &shortcut = {});
+    void appendTo(const QString &extension, const QString &title);
+    void resetPageBox();
+    void setPageRange(int count, int page);
+    void setScanning(bool scanning);
+    bool clipboardHasImage() const;
+
+    // Image state.
+    Graphic FUndoGraphic;            // the image before the last change; empty: nothing to undo
+    QString FImageFileName;          // file of the shown single image, target of "Guardar"
+    QString FMultiPageFileName;      // file of the shown multi-page image
+    bool FModified = false;          // the shown image changed since opened, scanned to a file or saved
+    QString scannerName;             // device chosen with "Seleccionar escaner ..."
+    bool settingBoxes = false;       // boxes written by the program, not typed
+
+    // Top panel.
+    QToolButton *OpenBtn;
+    QToolButton *SaveBtn;
+    QToolButton *PrintBtn;
+    QToolButton *ScanBtn;
+    QToolButton *CopyBtn;
+    QToolButton *PasteBtn;
+    QLineEdit *ZoomEdit;
+    UpDown *ZoomUpDown;
+    QLineEdit *PageEdit;
+    UpDown *PageUpDown;
+    QLabel *XLbl;
+    QLabel *YLbl;
+    QLabel *BandLabel;
+    QProgressBar *ProgressBar;
+    ImageView *ImageScrollBox;
+
+    // Actions the enabling rules and the toolbar use.
+    QAction *OpenMenu, *OpenThumbnailMenu, *SaveMenu, *SaveAsMenu, *AppendtoTIFFMenu, *AppendtoDCXMenu;
+    QAction *ThumbnailCreationMenu, *PrintMenu, *PrintSetupMenu, *ScanMenu, *SelectScannerMenu, *ExitMenu;
+    QAction *UndoMenu, *CopyMenu, *PasteMenu, *CopySelectionMenu, *PasteIntoSelectionMenu, *CroptoSelectionMenu;
+    QAction *AntiAliasedMenu, *CenteredMenu, *DragMenu, *QuickSelectMenu, *SelectMenu;
+    QAction *ZoomtoSelectionMenu, *AnimatedMenu;
+    QAction *OcrImageMenu, *OcrSelectionMenu;
+    QList<QAction *> imageOperations; // the "&Imagen" items, enabled with an image
+};

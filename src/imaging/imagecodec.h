@@ -1,0 +1,41 @@
+// The interface every image file codec implements, and the progress callback
+// the readers and writers report through.
+#pragma once
+
+#include "graphic.h"
+
+#include <QList>
+#include <functional>
+
+// Called with a percentage from 0 to 100 while a file is read or written.
+using ProgressFn = std::function<void(int percent)>;
+
+class ImageCodec {
+public:
+    virtual ~ImageCodec() = default;
+
+    virtual bool canRead() const { return true; }
+    virtual bool canWrite() const { return true; }
+    // True when a page can be appended to an existing file of the format.
+    virtual bool canAppend() const { return false; }
+
+    // Number of pages in fileName (1 for single-page formats). Raises ImageError
+    // when the file cannot be read.
+    virtual int pageCount(const QString &fileName) const;
+    // Page page (0-based) of fileName. Raises ImageError when the file cannot
+    // be read or has no such page.
+    virtual Graphic read(const QString &fileName, int page, const ProgressFn &progress) const = 0;
+    // Writes image as a new file fileName, replacing what is there, at the
+    // depth its format code names. Raises ImageError on failure.
+    virtual void write(const QString &fileName, const Graphic &image, const ProgressFn &progress) const = 0;
+    // Adds image as the last page of the existing multi-page file fileName.
+    // Raises ImageError on failure or for a single-page format.
+    virtual void append(const QString &fileName, const Graphic &image, const ProgressFn &progress) const;
+};
+
+// Reports percent through progress when one is given.
+inline void reportProgress(const ProgressFn &progress, int percent)
+{
+    if (progress)
+        progress(percent);
+}

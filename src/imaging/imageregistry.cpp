@@ -1,0 +1,215 @@
+// The registry of image file types and the safe save and append.
+#include "imageregistry.h"
+
+#include "dcxcodec.h"
+#include "imageerror.h"
+#include "pcxcodec.h"
+#include "pngcodec.h"
+#include "qtcodec.h"
+#include "tiffcodec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+QString patterns(const QStringList &extensions)
+{
+    QStringList out;
+    for (const QString &e : extensions)
+        out << QStringLiteral("*.") + e;
+    return out.join(QLatin1Char(' '));
+}
+
+// A temporary file beside target, removed unless commit() renames it over
+// the target: the guard that keeps the old file whole until the new one is.
+class ReplacementFile {
+public:
+    explicit ReplacementFile(const QString &target)
+        : target(QFileInfo(target).absoluteFilePath()),
+          temp(QFileInfo(this->target).absolutePath() + QStringLiteral("/.")
+               + QFileInfo(this->target).fileName() + QStringLiteral(".XXXXXX"))
+    {
+        if (!temp.open())
+            throw ImageError(QStringLiteral("No se puede escribir en la carpeta de %1").arg(target));
+        temp.close();
+    }
+
+    QString path() const { return temp.fileName(); }
+
+    // Starts the temporary file as a copy of the target.
+    void copyTarget()
+    {
+        QFile source(target);
+        QFile copy(temp.fileName());
+        if (!source.open(QIODevice::ReadOnly))
+            throw ImageError(QStringLiteral("No se puede abrir el archivo %1").arg(target));
+        if (!copy.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw ImageError(QStringLiteral("No se puede escribir en la carpeta de %1").arg(target));
+        while (!source.atEnd()) {
+            const QByteArray chunk = source.read(1 << 20);
+            if (chunk.isEmpty() && source.error() != QFile::NoError)
+                throw ImageError(QStringLiteral("No se puede leer el archivo %1").arg(target));
+            if (copy.write(chunk) != chunk.size())
+                throw ImageError(QStringLiteral("No se puede escribir en la carpeta de %1").arg(target));
+        }
+    }
+
+    void commit()
+    {
+        QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+            | QFile::WriteGroup | QFile::ReadOther;
+        if (QFileInfo::exists(target))
+            permissions = QFile::permissions(target);
+        QFile::setPermissions(temp.fileName(), permissions);
+        if (std::rename(QFile::encodeName(temp.fileName()).constData(),
+                        QFile::encodeName(target).constData()) != 0)
+            throw ImageError(QStringLiteral("No se puede reemplazar el archivo %1 (%2)")
+                                 .arg(target, QString::fromLocal8Bit(std::strerror(errno))));
+        temp.setAutoRemove(false);
+    }
+
+private:
+    QString target;
+    QTemporaryFile temp;
+};
+
+} // namespace
+
+const ImageRegistry &ImageRegistry::instance()
+{
+    static const ImageRegistry registry;
+    return registry;
+}
+
+ImageRegistry::ImageRegistry()
+{
+    const QList<QByteArray> qtFormats = QImageReader::supportedImageFormats();
+    auto addQt = [&](const QString &name, const QString &description, const QStringList &extensions,
+                     const QByteArray &qtFormat, bool writable) {
+        if (qtFormats.contains(qtFormat))
+            fileTypes.append({name, description, extensions, std::make_shared<QtCodec>(qtFormat, writable)});
+    };
+    addQt(QStringLiteral("BMP"), QStringLiteral("Bitmap file"), {QStringLiteral("bmp")}, "bmp", true);
+    fileTypes.append({QStringLiteral("DCX"), QStringLiteral("Multi-page PCX"), {QStringLiteral("dcx")},
+                      std::make_shared<DcxCodec>()});
+    addQt(QStringLiteral("GIF"), QStringLiteral("CompuServe GIF"), {QStringLiteral("gif")}, "gif", false);
+    addQt(QStringLiteral("ICO"), QStringLiteral("Windows icon"), {QStringLiteral("ico")}, "ico", false);
+    addQt(QStringLiteral("JPEG"), QStringLiteral("JPEG"),
+          {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("jpe")}, "jpeg", true);
+    fileTypes.append({QStringLiteral("PCX"), QStringLiteral("Paintbrush"), {QStringLiteral("pcx")},
+                      std::make_shared<PcxCodec>()});
+    fileTypes.append({QStringLiteral("PNG"), QStringLiteral("Portable network graphics"), {QStringLiteral("png")},
+                      std::make_shared<PngCodec>()});
+    fileTypes.append({QStringLiteral("TIFF"), QStringLiteral("Tagged image file"),
+                      {QStringLiteral("tif"), QStringLiteral("tiff")}, std::make_shared<TiffCodec>()});
+}
+
+const ImageFileType *ImageRegistry::typeFor(const QString &fileName) const
+{
+    const QString extension = QFileInfo(fileName).suffix().toLower();
+    if (extension.isEmpty())
+        return nullptr;
+    for (const ImageFileType &type : fileTypes)
+        if (type.extensions.contains(extension))
+            return &type;
+    return nullptr;
+}
+
+bool ImageRegistry::canRead(const QString &fileName) const
+{
+    const ImageFileType *type = typeFor(fileName);
+    return type && type->codec->canRead();
+}
+
+QString ImageRegistry::openFilter() const
+{
+    QStringList all, entries;
+    for (const ImageFileType &type : fileTypes) {
+        if (!type.codec->canRead())
+            continue;
+        all << patterns(type.extensions);
+        entries << QStringLiteral("%1 (%2)").arg(type.description, patterns(type.extensions));
+    }
+    entries.prepend(QStringLiteral("Todas las imágenes (%1)").arg(all.join(QLatin1Char(' '))));
+    return entries.join(QStringLiteral(";;"));
+}
+
+QString ImageRegistry::saveFilter() const
+{
+    QStringList entries;
+    for (const ImageFileType &type : fileTypes)
+        if (type.codec->canWrite())
+            entries << QStringLiteral("%1 (%2)").arg(type.description, patterns(type.extensions));
+    return entries.join(QStringLiteral(";;"));
+}
+
+QString ImageRegistry::filterFor(const QString &extension) const
+{
+    const ImageFileType *type = typeFor(QStringLiteral("x.") + extension);
+    return type ? QStringLiteral("%1 (%2)").arg(type->description, patterns(type->extensions)) : QString();
+}
+
+const ImageFileType &ImageRegistry::requireType(const QString &fileName) const
+{
+    const ImageFileType *type = typeFor(fileName);
+    if (!type)
+        throw ImageError(QStringLiteral("Formato de archivo desconocido: %1").arg(fileName));
+    return *type;
+}
+
+int ImageRegistry::pageCount(const QString &fileName) const
+{
+    return requireType(fileName).codec->pageCount(fileName);
+}
+
+Graphic ImageRegistry::read(const QString &fileName, int page, const ProgressFn &progress) const
+{
+    return requireType(fileName).codec->read(fileName, page, progress);
+}
+
+QList<Graphic> ImageRegistry::readAll(const QString &fileName, const ProgressFn &progress) const
+{
+    const ImageCodec &codec = *requireType(fileName).codec;
+    const int count = codec.pageCount(fileName);
+    QList<Graphic> pages;
+    for (int i = 0; i < count; ++i) {
+        pages.append(codec.read(fileName, i, {}));
+        reportProgress(progress, (i + 1) * 100 / count);
+    }
+    return pages;
+}
+
+void ImageRegistry::save(const QString &fileName, const Graphic &image, const ProgressFn &progress) const
+{
+    const ImageFileType &type = requireType(fileName);
+    if (!type.codec->canWrite())
+        throw ImageError(QStringLiteral("El formato %1 no se puede escribir").arg(type.name));
+    if (image.isEmpty())
+        throw ImageError(QStringLiteral("No hay ninguna imagen que guardar"));
+    ReplacementFile replacement(fileName);
+    type.codec->write(replacement.path(), image, progress);
+    replacement.commit();
+}
+
+void ImageRegistry::append(const QString &fileName, const Graphic &image, const ProgressFn &progress) const
+{
+    const ImageFileType &type = requireType(fileName);
+    if (!type.codec->canAppend())
+        throw ImageError(QStringLiteral("El formato %1 no admite varias páginas").arg(type.name));
+    if (!QFileInfo::exists(fileName))
+        throw ImageError(QStringLiteral("El archivo %1 no existe").arg(fileName));
+    if (image.isEmpty())
+        throw ImageError(QStringLiteral("No hay ninguna imagen que guardar"));
+    ReplacementFile replacement(fileName);
+    replacement.copyTarget();
+    type.codec->append(replacement.path(), image, progress);
+    replacement.commit();
+}

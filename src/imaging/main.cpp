@@ -1,0 +1,13 @@
+// nuvralens: the image utility, started on its own, optionally with an image
+// file name on its command line.
+#include "demoform.h"
+#include "forms/application.h"
+
+int main(int argc, char **argv)
+{
+    Application app(argc, argv);
+    Application::setApplicationDisplayName(QStringLiteral("NUVRA Scanner. Adquisición de imagénes"));
+    TMainForm window(Application::arguments().mid(1));
+    window.showMaximized();
+    return app.exec();
+}

@@ -1,0 +1,22 @@
+// Formats read and written through Qt's image plugins (BMP, JPEG, GIF, ICO).
+#pragma once
+
+#include "imagecodec.h"
+
+#include <QByteArray>
+
+class QtCodec : public ImageCodec {
+public:
+    // qtFormat is the Qt plugin's format name ("bmp", "jpeg"); writable says
+    // whether files of the format are written.
+    QtCodec(const QByteArray &qtFormat, bool writable);
+
+    bool canWrite() const override { return writable; }
+    int pageCount(const QString &fileName) const override;
+    Graphic read(const QString &fileName, int page, const ProgressFn &progress) const override;
+    void write(const QString &fileName, const Graphic &image, const ProgressFn &progress) const override;
+
+private:
+    QByteArray qtFormat;
+    bool writable;
+};

@@ -1,0 +1,352 @@
+#include "imaging/imageregistry.h"
+#include "mainformfixture.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+const QString askSave = "Atención: La imagen no esta guardada. ¿ Guardarla ahora ?";
+
+using TMainFormTest = MainFormTest;
+
+TEST_F(TMainFormTest, StartsWithThreePageTiffAskingToLoadThem)
+{
+    const QString file = writePages("three.tif", 3);
+    ui->answerMessage(MessageButton::No);
+    TMainForm window({file});
+    QCoreApplication::processEvents();
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages()[0].contains("Este archivo contiene 3 imagenes.")) << messages()[0].toStdString();
+    EXPECT_TRUE(messages()[0].contains("¿ Cargar todas las imagenes en memoria ?"));
+    EXPECT_EQ(window.windowTitle(), file);
+    EXPECT_EQ(pageEdit(window)->text(), "1");
+    EXPECT_EQ(pageUpDown(window)->minimum(), 1);
+    EXPECT_EQ(pageUpDown(window)->maximum(), 3);
+    EXPECT_TRUE(view(window)->image() == page(1));
+    EXPECT_EQ(view(window)->imageCount(), 1);
+    EXPECT_FALSE(action(window, "AnimatedMenu")->isEnabled());
+}
+
+TEST_F(TMainFormTest, LoadingAllPagesAllowsAnimation)
+{
+    const QString file = writePages("anim.dcx", 3);
+    ui->answerMessage(MessageButton::Yes);
+    TMainForm window({file});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view(window)->imageCount(), 3);
+    EXPECT_TRUE(action(window, "AnimatedMenu")->isEnabled());
+    pageUpDown(window)->step(1);
+    EXPECT_EQ(view(window)->currentIndex(), 1);
+    pageUpDown(window)->step(-1);
+    pageUpDown(window)->step(-1); // wraps to the last page
+    EXPECT_EQ(pageEdit(window)->text(), "3");
+    EXPECT_TRUE(view(window)->image() == page(3));
+}
+
+TEST_F(TMainFormTest, CommaInPageBoxIsIgnored)
+{
+    const QString file = writePages("many.tif", 13);
+    ui->answerMessage(MessageButton::No);
+    TMainForm window({file});
+    QCoreApplication::processEvents();
+    QLineEdit *box = pageEdit(window);
+    box->selectAll();
+    QTest::keyClicks(box, "1,2");
+    EXPECT_TRUE(view(window)->image() == page(12));
+    box->selectAll();
+    ui->answerMessage(MessageButton::Ok);
+    QTest::keyClicks(box, "x");
+    ASSERT_EQ(messages().size(), 2);
+    EXPECT_TRUE(messages()[1].contains("'x' no es un valor entero válido")) << messages()[1].toStdString();
+    // Edits of a page of a multi-page file are not asked about.
+    view(window)->setSelection(QRect(0, 0, 5, 5));
+    trigger(window, "CroptoSelectionMenu");
+    EXPECT_TRUE(window.close());
+    EXPECT_EQ(messages().size(), 2);
+}
+
+TEST_F(TMainFormTest, TypedPageOutOfRangeLeavesTheFile)
+{
+    const QString file = writePages("pages.tif", 3);
+    ui->answerMessage(MessageButton::No);
+    TMainForm window({file});
+    QCoreApplication::processEvents();
+    QLineEdit *box = pageEdit(window);
+    box->selectAll();
+    QTest::keyClicks(box, "2");
+    EXPECT_TRUE(view(window)->image() == page(2));
+    QTest::keyClicks(box, "7"); // "27"
+    EXPECT_EQ(box->text(), "1");
+    EXPECT_EQ(pageUpDown(window)->maximum(), 1);
+    // The shown page is now an image of its own: an edit is asked about.
+    view(window)->setSelection(QRect(0, 0, 5, 5));
+    trigger(window, "CroptoSelectionMenu");
+    ui->answerMessage(MessageButton::Cancel);
+    EXPECT_FALSE(window.close());
+    EXPECT_EQ(messages().last(), askSave);
+    ui->answerMessage(MessageButton::No);
+    EXPECT_TRUE(window.close());
+}
+
+TEST_F(TMainFormTest, SaveAsRefusedKeepsThePreviousFile)
+{
+    const QString first = path("first.png");
+    const QString other = path("other.png");
+    ImageRegistry::instance().save(first, page(1, 30, 20));
+    ImageRegistry::instance().save(other, page(2, 30, 20));
+    const QByteArray otherBefore = testsupport::readFile(other);
+    TMainForm window({first});
+    QCoreApplication::processEvents();
+    view(window)->setSelection(QRect(2, 2, 10, 8));
+    trigger(window, "CroptoSelectionMenu");
+
+    ui->answerSaveFile(other);
+    ui->answerMessage(MessageButton::No);
+    trigger(window, "SaveAsMenu");
+    EXPECT_EQ(messages().last(), QStringLiteral("Atención: File %1 ya existe.\n ¿ Sobre escribir ?").arg(other));
+    EXPECT_EQ(testsupport::readFile(other), otherBefore);
+    EXPECT_EQ(window.windowTitle(), first);
+
+    trigger(window, "SaveMenu");
+    EXPECT_EQ(testsupport::readFile(other), otherBefore);
+    EXPECT_EQ(ImageRegistry::instance().read(first).width(), 10);
+    EXPECT_TRUE(window.close()); // saved: nothing to ask
+}
+
+TEST_F(TMainFormTest, SaveAsNeedsAnExtension)
+{
+    TMainForm window;
+    QApplication::clipboard()->setImage(page(4).image());
+    trigger(window, "PasteMenu");
+    ui->answerSaveFile(path("noextension"));
+    ui->answerMessage(MessageButton::Ok);
+    trigger(window, "SaveAsMenu");
+    EXPECT_EQ(messages().last(),
+              "Atención: Debe introducir una extensión de archivo para indicar\n el formato del archivo.");
+    EXPECT_FALSE(QFile::exists(path("noextension")));
+
+    ui->answerSaveFile(path("pasted.pcx"));
+    trigger(window, "SaveAsMenu");
+    EXPECT_EQ(window.windowTitle(), path("pasted.pcx"));
+    EXPECT_TRUE(ImageRegistry::instance().read(path("pasted.pcx")) == page(4));
+    EXPECT_TRUE(window.close());
+}
+
+TEST_F(TMainFormTest, SaveQuestionOnCloseOpenAndScan)
+{
+    const QString file = path("doc.bmp");
+    ImageRegistry::instance().save(file, page(3, 40, 30));
+    TMainForm window({file});
+    QCoreApplication::processEvents();
+    view(window)->setSelection(QRect(5, 5, 10, 10));
+    trigger(window, "CroptoSelectionMenu");
+
+    // Cancel keeps the window open; Open and Scan stop before their dialogs.
+    ui->answerMessage(MessageButton::Cancel);
+    EXPECT_FALSE(window.close());
+    ui->answerMessage(MessageButton::Cancel);
+    trigger(window, "OpenMenu");
+    ui->answerMessage(MessageButton::Cancel);
+    trigger(window, "ScanMenu");
+    EXPECT_EQ(messages(), (QStringList{askSave, askSave, askSave}));
+
+    // Yes saves to the file the image came from, then the command goes on.
+    ui->answerMessage(MessageButton::Yes);
+    ui->answerOpenFile(QString());
+    trigger(window, "OpenMenu");
+    EXPECT_EQ(ImageRegistry::instance().read(file).width(), 10);
+    EXPECT_TRUE(window.close());
+}
+
+TEST_F(TMainFormTest, SaveQuestionAnsweredYesWithoutANameStops)
+{
+    TMainForm window;
+    QApplication::clipboard()->setImage(page(4).image());
+    trigger(window, "PasteMenu");
+    ui->answerMessage(MessageButton::Yes);
+    ui->answerSaveFile(QString()); // the user leaves the save dialog
+    EXPECT_FALSE(window.close());
+    ui->answerMessage(MessageButton::No);
+    EXPECT_TRUE(window.close());
+}
+
+TEST_F(TMainFormTest, AppendAddsAPageAndShowsTheFile)
+{
+    for (const char *extension : {"tif", "dcx"}) {
+        const QString target = writePages(QStringLiteral("target.") + extension, 2);
+        const QString single = path("single.png");
+        ImageRegistry::instance().save(single, page(9));
+        TMainForm window({single});
+    QCoreApplication::processEvents();
+        ui->answerOpenFile(target);
+        trigger(window, extension == QLatin1String("tif") ? "AppendtoTIFFMenu" : "AppendtoDCXMenu");
+        const ScriptedUiServices::Shown &dialog = ui->shown().last();
+        EXPECT_EQ(dialog.caption, extension == QLatin1String("tif") ? "Añadir imagen a archivo TIFF"
+                                                                    : "Añadir imagen a archivo DCX");
+        ASSERT_EQ(ImageRegistry::instance().pageCount(target), 3);
+        EXPECT_TRUE(ImageRegistry::instance().read(target, 2) == page(9));
+        EXPECT_EQ(window.windowTitle(), target);
+        EXPECT_EQ(pageEdit(window)->text(), "3");
+        EXPECT_EQ(pageUpDown(window)->maximum(), 3);
+        // Pages come from the file now.
+        QTest::keyClick(pageEdit(window), Qt::Key_Up); // wraps to page 1
+        EXPECT_TRUE(view(window)->image() == page(1));
+        // "Guardar" no longer writes to the single file: it asks for a name.
+        ui->answerSaveFile(QString());
+        trigger(window, "SaveMenu");
+        EXPECT_EQ(ui->shown().last().kind, ScriptedUiServices::Kind::SaveFile);
+        ui->clearShown();
+    }
+}
+
+TEST_F(TMainFormTest, PasteUndoAndEnabling)
+{
+    TMainForm window;
+    EXPECT_FALSE(action(window, "SaveMenu")->isEnabled());
+    EXPECT_FALSE(action(window, "CopyMenu")->isEnabled());
+    EXPECT_FALSE(action(window, "PasteMenu")->isEnabled());
+    EXPECT_FALSE(action(window, "UndoMenu")->isEnabled());
+    EXPECT_FALSE(window.findChild<QToolButton *>("PasteBtn")->isEnabled());
+
+    QApplication::clipboard()->setImage(page(5, 50, 40).image());
+    EXPECT_TRUE(action(window, "PasteMenu")->isEnabled());
+    EXPECT_TRUE(window.findChild<QToolButton *>("PasteBtn")->isEnabled());
+    trigger(window, "PasteMenu");
+    EXPECT_TRUE(action(window, "SaveMenu")->isEnabled());
+    EXPECT_TRUE(action(window, "Rotate90Menu")->isEnabled());
+    EXPECT_EQ(window.findChild<QLabel *>("XLbl")->text(), "50");
+    EXPECT_EQ(window.findChild<QLabel *>("YLbl")->text(), "40");
+    EXPECT_FALSE(action(window, "CroptoSelectionMenu")->isEnabled());
+
+    view(window)->setSelection(QRect(10, 5, 20, 10));
+    EXPECT_EQ(window.findChild<QLabel *>("BandLabel")->text(), "(10,5),(30,15)");
+    EXPECT_TRUE(action(window, "CroptoSelectionMenu")->isEnabled());
+    EXPECT_TRUE(action(window, "PasteIntoSelectionMenu")->isEnabled());
+    trigger(window, "CroptoSelectionMenu");
+    EXPECT_EQ(view(window)->image().width(), 20);
+    EXPECT_TRUE(window.findChild<QLabel *>("BandLabel")->text().isEmpty());
+    trigger(window, "UndoMenu");
+    EXPECT_EQ(view(window)->image().width(), 50);
+    EXPECT_FALSE(action(window, "UndoMenu")->isEnabled());
+
+    // Selection items need the rubber-band mode.
+    view(window)->setSelection(QRect(0, 0, 5, 5));
+    trigger(window, "DragMenu");
+    EXPECT_FALSE(action(window, "CopySelectionMenu")->isEnabled());
+    EXPECT_TRUE(action(window, "DragMenu")->isChecked());
+    EXPECT_FALSE(action(window, "SelectMenu")->isChecked());
+
+    ui->answerMessage(MessageButton::No);
+    EXPECT_TRUE(window.close());
+    EXPECT_EQ(messages(), QStringList{askSave});
+}
+
+TEST_F(TMainFormTest, PasteIntoSelectionKeepsTheFormat)
+{
+    const QString file = path("bw.tif");
+    QImage mono(40, 20, QImage::Format_Mono);
+    mono.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    mono.fill(1);
+    ImageRegistry::instance().save(file, Graphic(mono));
+    TMainForm window({file});
+    QCoreApplication::processEvents();
+    QImage black(4, 4, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    QApplication::clipboard()->setImage(black);
+    view(window)->setSelection(QRect(10, 5, 8, 6));
+    trigger(window, "PasteIntoSelectionMenu");
+    const Graphic &shown = view(window)->image();
+    EXPECT_EQ(shown.format(), ImageFormat::BlackWhite);
+    EXPECT_EQ(qGray(shown.image().pixel(12, 7)), 0);
+    EXPECT_EQ(qGray(shown.image().pixel(2, 2)), 255);
+    ui->answerMessage(MessageButton::No);
+    EXPECT_TRUE(window.close());
+}
+
+TEST_F(TMainFormTest, ZoomBoxStaysWithinItsRange)
+{
+    TMainForm window;
+    QApplication::clipboard()->setImage(page(1, 200, 100).image());
+    trigger(window, "PasteMenu");
+    const struct {
+        int row;
+        const char *typed;
+        double zoom;
+    } cases[] = {{1, "250", 250}, {2, "2", 5}, {3, "abc", 100}, {4, "999", 999}, {5, "0", 5}};
+    for (const auto &c : cases) {
+        zoomEdit(window)->selectAll();
+        QTest::keyClicks(zoomEdit(window), c.typed);
+        EXPECT_DOUBLE_EQ(view(window)->zoom(), c.zoom) << "row " << c.row;
+    }
+    // Fit modes put their own percent in the box, within the range.
+    view(window)->resize(400, 300);
+    trigger(window, "FitWidthMenu");
+    EXPECT_EQ(zoomEdit(window)->text(), QString::number(std::clamp(int(std::lround(view(window)->zoom())), 5, 999)));
+    trigger(window, "ActualSizeMenu");
+    EXPECT_EQ(zoomEdit(window)->text(), "100");
+    ui->answerMessage(MessageButton::No);
+    EXPECT_TRUE(window.close());
+}
+
+TEST_F(TMainFormTest, QuickSelectOffersTheClipboard)
+{
+    TMainForm window;
+    window.resize(600, 400);
+    window.show();
+    QApplication::clipboard()->setImage(page(6, 100, 80).image());
+    trigger(window, "PasteMenu");
+    trigger(window, "ActualSizeMenu");
+    trigger(window, "QuickSelectMenu");
+    QApplication::clipboard()->clear();
+    ImageView *v = view(window);
+    const QPoint from = v->toViewport(QPointF(10, 10)).toPoint();
+    const QPoint to = v->toViewport(QPointF(40, 30)).toPoint();
+    ui->answerMessage(MessageButton::Yes);
+    QTest::mousePress(v->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(v->viewport(), to);
+    QTest::mouseRelease(v->viewport(), Qt::LeftButton, {}, to);
+    EXPECT_EQ(messages().last(), "Atención: ¿ Copiar al portapapeles ?");
+    EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(30, 20));
+    ui->answerMessage(MessageButton::No);
+    EXPECT_TRUE(window.close());
+}
+
+TEST_F(TMainFormTest, UnreadableFileLeavesTheWindowAsItWas)
+{
+    const QString good = path("good.png");
+    ImageRegistry::instance().save(good, page(2));
+    ASSERT_TRUE(testsupport::writeFile(path("bad.tif"), "this is no tiff"));
+    TMainForm window({good});
+    QCoreApplication::processEvents();
+    ui->answerOpenFile(path("bad.tif"));
+    ui->answerMessage(MessageButton::Ok);
+    trigger(window, "OpenMenu");
+    EXPECT_EQ(ui->shown().last().icon, MessageIcon::Error);
+    EXPECT_EQ(window.windowTitle(), good);
+    EXPECT_TRUE(view(window)->image() == page(2));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainFormTest, CommandLineArgumentsThatAreNoImageAreIgnored)
+{
+    TMainForm plain({"notes.txt"});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view(plain)->image().isEmpty());
+    EXPECT_TRUE(messages().isEmpty());
+    // A missing image is reported.
+    ui->answerMessage(MessageButton::Ok);
+    TMainForm missing({path("missing.tif")});
+    QCoreApplication::processEvents();
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages()[0].contains("missing.tif"));
+    EXPECT_EQ(missing.windowTitle(), "Utilidad de adquisición de imagenes");
+}
+
+} // namespace

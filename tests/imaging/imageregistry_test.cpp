@@ -1,0 +1,207 @@
+#include "imagesamples.h"
+#include "imaging/imageerror.h"
+#include "imaging/imageregistry.h"
+#include "testsupport.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+using imagesamples::maxChannelDifference;
+using imagesamples::sample;
+
+namespace {
+
+const ImageFormat allFormats[] = {ImageFormat::BlackWhite, ImageFormat::Gray16,   ImageFormat::Gray256,
+                                  ImageFormat::Color16,    ImageFormat::Color256, ImageFormat::TrueColor};
+
+// Compression tag of every directory of a TIFF file, read straight from libtiff.
+std::vector<int> tiffCompressions(const QString &fileName)
+{
+    std::vector<int> out;
+    TIFF *tif = TIFFOpen(QFile::encodeName(fileName).constData(), "r");
+    if (!tif)
+        return out;
+    do {
+        uint16_t compression = 0;
+        TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
+        out.push_back(compression);
+    } while (TIFFReadDirectory(tif));
+    TIFFClose(tif);
+    return out;
+}
+
+class ImageRegistryTest : public testsupport::TempDirTest {
+protected:
+    const ImageRegistry &registry = ImageRegistry::instance();
+};
+
+// Every format code through every writable type: lossless types give the same
+// pixels and format code back; JPEG (and TIFF's JPEG for true colour) come
+// back close, as grey or colour.
+TEST_F(ImageRegistryTest, RoundTripsEveryFormatThroughEveryType)
+{
+    const QStringList extensions = {"tif", "bmp", "png", "pcx", "dcx", "jpg"};
+    for (const QString &extension : extensions) {
+        for (const ImageFormat format : allFormats) {
+            const QString name = path(QStringLiteral("f%1.%2").arg(int(format)).arg(extension));
+            const Graphic original = sample(format);
+            SCOPED_TRACE(name.toStdString());
+            registry.save(name, original);
+            ASSERT_EQ(registry.pageCount(name), 1);
+            const Graphic back = registry.read(name);
+            ASSERT_EQ(back.width(), original.width());
+            ASSERT_EQ(back.height(), original.height());
+            EXPECT_EQ(back.xDpi(), 200);
+            EXPECT_EQ(back.yDpi(), 200);
+            const bool jpegPixels = extension == "jpg" || (extension == "tif" && format == ImageFormat::TrueColor);
+            if (!jpegPixels) {
+                EXPECT_EQ(back.format(), format);
+                EXPECT_TRUE(back == original);
+            } else if (extension == "jpg") {
+                const bool grey = format <= ImageFormat::Gray256;
+                EXPECT_EQ(back.format(), grey ? ImageFormat::Gray256 : ImageFormat::TrueColor);
+                // Black-and-white and palette patterns are hard on JPEG: only
+                // the smooth true-colour picture is held to a close match.
+                if (format == ImageFormat::TrueColor) {
+                    EXPECT_LE(maxChannelDifference(back, original), 24);
+                }
+            } else {
+                EXPECT_EQ(back.format(), ImageFormat::TrueColor);
+                EXPECT_LE(maxChannelDifference(back, original), 24);
+            }
+        }
+    }
+}
+
+TEST_F(ImageRegistryTest, TiffCompressionFollowsTheFormat)
+{
+    const struct {
+        int row;
+        ImageFormat format;
+        int compression;
+    } cases[] = {
+        {1, ImageFormat::BlackWhite, COMPRESSION_CCITTFAX4}, {2, ImageFormat::Gray16, COMPRESSION_PACKBITS},
+        {3, ImageFormat::Gray256, COMPRESSION_PACKBITS},     {4, ImageFormat::Color16, COMPRESSION_PACKBITS},
+        {5, ImageFormat::Color256, COMPRESSION_PACKBITS},    {6, ImageFormat::TrueColor, COMPRESSION_JPEG},
+    };
+    for (const auto &c : cases) {
+        const QString name = path(QStringLiteral("c%1.tiff").arg(c.row));
+        registry.save(name, sample(c.format));
+        EXPECT_EQ(tiffCompressions(name), std::vector<int>{c.compression}) << "row " << c.row;
+    }
+}
+
+TEST_F(ImageRegistryTest, PngIsWrittenInterlaced)
+{
+    for (const ImageFormat format : allFormats) {
+        const QString name = path(QStringLiteral("i%1.png").arg(int(format)));
+        registry.save(name, sample(format));
+        const QByteArray bytes = testsupport::readFile(name);
+        ASSERT_GT(bytes.size(), 29);
+        // IHDR: signature (8), length (4), "IHDR" (4), then width, height,
+        // depth, colour type, compression, filter, interlace at offset 28.
+        EXPECT_EQ(bytes.mid(12, 4), QByteArray("IHDR"));
+        EXPECT_EQ(int(bytes[28]), 1) << "format " << int(format);
+    }
+}
+
+// Three pages of different formats appended one by one read back in order,
+// and each TIFF page keeps the compression of its own format.
+TEST_F(ImageRegistryTest, AppendsMixedPagesToTiffAndDcx)
+{
+    const Graphic pages[] = {sample(ImageFormat::BlackWhite, 40, 30), sample(ImageFormat::Color16, 21, 17),
+                             sample(ImageFormat::Gray256, 33, 9)};
+    for (const QString extension : {"tif", "dcx"}) {
+        const QString name = path(QStringLiteral("multi.") + extension);
+        registry.save(name, pages[0]);
+        registry.append(name, pages[1]);
+        registry.append(name, pages[2]);
+        ASSERT_EQ(registry.pageCount(name), 3) << extension.toStdString();
+        const QList<Graphic> all = registry.readAll(name);
+        ASSERT_EQ(all.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(all[i] == pages[i]) << extension.toStdString() << " page " << i + 1;
+            EXPECT_TRUE(registry.read(name, i) == pages[i]) << extension.toStdString() << " page " << i + 1;
+        }
+    }
+    EXPECT_EQ(tiffCompressions(path("multi.tif")),
+              (std::vector<int>{COMPRESSION_CCITTFAX4, COMPRESSION_PACKBITS, COMPRESSION_PACKBITS}));
+}
+
+// PIL, an independent reader, opens a DCX of ours and sees the same pixels.
+TEST_F(ImageRegistryTest, DcxOpensInAnIndependentReader)
+{
+    const Graphic pages[] = {sample(ImageFormat::BlackWhite, 45, 20), sample(ImageFormat::Color16, 30, 12),
+                             sample(ImageFormat::TrueColor, 16, 16)};
+    const QString name = path("indep.dcx");
+    registry.save(name, pages[0]);
+    registry.append(name, pages[1]);
+    registry.append(name, pages[2]);
+
+    QProcess python;
+    python.start("/usr/bin/python3",
+                 {"-c", "import sys, hashlib\n"
+                        "from PIL import Image\n"
+                        "im = Image.open(sys.argv[1])\n"
+                        "print(im.format, im.n_frames)\n"
+                        // PIL keeps the previous page's pixel store across
+                        // seek(), which breaks on pages of another depth: one
+                        // fresh open per page.
+                        "for i in range(im.n_frames):\n"
+                        "    page = Image.open(sys.argv[1])\n"
+                        "    page.seek(i)\n"
+                        "    print(page.size[0], page.size[1], hashlib.md5(page.convert('RGB').tobytes()).hexdigest())\n",
+                  name});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], "DCX 3");
+    for (int i = 0; i < 3; ++i) {
+        const QString md5 = QCryptographicHash::hash(imagesamples::rgbBytes(pages[i]), QCryptographicHash::Md5).toHex();
+        EXPECT_EQ(lines[i + 1], QStringLiteral("%1 %2 %3").arg(pages[i].width()).arg(pages[i].height()).arg(md5))
+            << "page " << i + 1;
+    }
+}
+
+TEST_F(ImageRegistryTest, FailedSaveKeepsTheOldFile)
+{
+    const QString name = path("keep.pcx");
+    registry.save(name, sample(ImageFormat::Color256));
+    const QByteArray before = testsupport::readFile(name);
+    EXPECT_THROW(registry.save(name, Graphic()), ImageError);
+    EXPECT_THROW(registry.save(path("keep.gif"), sample(ImageFormat::Color256)), ImageError);
+    EXPECT_EQ(testsupport::readFile(name), before);
+    EXPECT_EQ(QDir(tempDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.pcx"});
+}
+
+TEST_F(ImageRegistryTest, RefusesWhatItCannotDo)
+{
+    EXPECT_THROW(registry.append(path("missing.tif"), sample(ImageFormat::Gray16)), ImageError);
+    registry.save(path("single.png"), sample(ImageFormat::Gray16));
+    EXPECT_THROW(registry.append(path("single.png"), sample(ImageFormat::Gray16)), ImageError);
+    EXPECT_THROW(registry.read(path("nothing.xyz")), ImageError);
+    ASSERT_TRUE(testsupport::writeFile(path("junk.tif"), "not a tiff at all"));
+    EXPECT_THROW(registry.pageCount(path("junk.tif")), ImageError);
+    ASSERT_TRUE(testsupport::writeFile(path("junk.pcx"), QByteArray(200, '\x0a')));
+    EXPECT_THROW(registry.read(path("junk.pcx")), ImageError);
+    registry.save(path("two.tif"), sample(ImageFormat::Gray16));
+    EXPECT_THROW(registry.read(path("two.tif"), 1), ImageError);
+}
+
+TEST_F(ImageRegistryTest, FiltersListTheTypesByExtension)
+{
+    EXPECT_TRUE(registry.openFilter().startsWith("Todas las imágenes ("));
+    EXPECT_TRUE(registry.openFilter().contains("*.gif"));
+    EXPECT_FALSE(registry.saveFilter().contains("*.gif"));
+    EXPECT_TRUE(registry.saveFilter().contains("*.dcx"));
+    EXPECT_EQ(registry.filterFor("tif"), "Tagged image file (*.tif *.tiff)");
+    EXPECT_TRUE(registry.canRead("/x/SCAN.TIF"));
+    EXPECT_FALSE(registry.canRead("/x/notes.txt"));
+    EXPECT_FALSE(registry.canRead("/x/noextension"));
+}
+
+} // namespace

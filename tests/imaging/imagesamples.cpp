@@ -1,0 +1,68 @@
+#include "imagesamples.h"
+
+#include <cstdlib>
+
+namespace imagesamples {
+
+Graphic sample(ImageFormat format, int width, int height)
+{
+    QImage img;
+    switch (format) {
+    case ImageFormat::BlackWhite:
+        img = QImage(width, height, QImage::Format_Mono);
+        img.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                img.setPixel(x, y, (x * y + x) % 3 == 0 ? 0 : 1);
+        break;
+    case ImageFormat::Gray16:
+    case ImageFormat::Gray256:
+    case ImageFormat::Color16:
+    case ImageFormat::Color256: {
+        const bool grey = format == ImageFormat::Gray16 || format == ImageFormat::Gray256;
+        const int count = format == ImageFormat::Gray16 || format == ImageFormat::Color16 ? 16 : 256;
+        QList<QRgb> table;
+        for (int i = 0; i < count; ++i) {
+            const int v = i * 255 / (count - 1);
+            table.append(grey ? qRgb(v, v, v) : qRgb((i * 67) % 256, (i * 151 + 40) % 256, (i * 29 + 90) % 256));
+        }
+        img = QImage(width, height, QImage::Format_Indexed8);
+        img.setColorTable(table);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                img.setPixel(x, y, uint((x * 7 + y * 3) % count));
+        break;
+    }
+    case ImageFormat::TrueColor:
+        img = QImage(width, height, QImage::Format_RGB32);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                img.setPixel(x, y, qRgb(x * 255 / width, y * 255 / height, 128));
+        break;
+    }
+    Graphic g(img, format);
+    g.setResolution(200, 200);
+    return g;
+}
+
+QByteArray rgbBytes(const Graphic &image)
+{
+    const QImage rgb = image.image().convertToFormat(QImage::Format_RGB888);
+    QByteArray out;
+    for (int y = 0; y < rgb.height(); ++y)
+        out.append(reinterpret_cast<const char *>(rgb.constScanLine(y)), rgb.width() * 3);
+    return out;
+}
+
+int maxChannelDifference(const Graphic &a, const Graphic &b)
+{
+    const QByteArray pa = rgbBytes(a), pb = rgbBytes(b);
+    if (pa.size() != pb.size())
+        return 256;
+    int worst = 0;
+    for (qsizetype i = 0; i < pa.size(); ++i)
+        worst = std::max(worst, std::abs(int(uchar(pa[i])) - int(uchar(pb[i]))));
+    return worst;
+}
+
+} // namespace imagesamples

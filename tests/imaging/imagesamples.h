@@ -1,0 +1,21 @@
+// Small sample images of every format code, shared by the image tests.
+#pragma once
+
+#include "imaging/graphic.h"
+
+#include <QByteArray>
+
+namespace imagesamples {
+
+// A width x height image of format with a pattern that uses its whole range
+// of colours, at 200 dpi. Odd sizes exercise the row padding of the codecs.
+Graphic sample(ImageFormat format, int width = 37, int height = 23);
+
+// The pixels as tightly packed 8-bit RGB rows (what Python's PIL gives with
+// convert("RGB").tobytes()).
+QByteArray rgbBytes(const Graphic &image);
+
+// Largest difference of one colour channel between two images of one size.
+int maxChannelDifference(const Graphic &a, const Graphic &b);
+
+} // namespace imagesamples

@@ -1,0 +1,13 @@
+// A SANE configuration for one test: only the "test" backend, with the
+// options given. SANE reads SANE_CONFIG_DIR once per process, so every test
+// of the binary shares one folder and rewrites its files.
+#pragma once
+
+#include <QByteArray>
+
+class SaneTestConfig {
+public:
+    // extraOptions are lines of test.conf ("test-picture \"Solid black\"");
+    // withBackend false writes a dll.conf that loads no backend at all.
+    explicit SaneTestConfig(const QByteArray &extraOptions = {}, bool withBackend = true);
+};

@@ -1,0 +1,296 @@
+#include "imaging/imageregistry.h"
+#include "imaging/scandialog.h"
+#include "imaging/scannerselectdialog.h"
+#include "mainformfixture.h"
+#include "sanetestconfig.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <tiffio.h>
+
+namespace {
+
+const QString askSave = "Atención: La imagen no esta guardada. ¿ Guardarla ahora ?";
+const QString askMultiPage = "Atención: ¿ Utilizar modo de escanear multi-página ?";
+
+// Runs script on the scan dialog once it is up and the device open, from
+// inside the dialog's own event loop.
+void whenScanDialogReady(std::function<void(ScanDialog &)> script)
+{
+    QTimer::singleShot(0, [script] {
+        ScanDialog *dialog = nullptr;
+        const bool ready = QTest::qWaitFor(
+            [&] {
+                dialog = qobject_cast<ScanDialog *>(QApplication::activeModalWidget());
+                return dialog && (dialog->findChild<QPushButton *>("scanButton")->isEnabled() || !dialog->isVisible());
+            },
+            20000);
+        if (!ready || !dialog) {
+            ADD_FAILURE() << "the scan dialog did not come up";
+            if (dialog)
+                dialog->done(QDialog::Rejected);
+            return;
+        }
+        script(*dialog);
+    });
+}
+
+QPushButton *button(ScanDialog &dialog, const char *name)
+{
+    return dialog.findChild<QPushButton *>(QString::fromLatin1(name));
+}
+
+// Presses "Escanear" and waits until the device is idle again (or the
+// dialog has closed).
+void scanOnce(ScanDialog &dialog)
+{
+    QPointer<ScanDialog> guard(&dialog);
+    QTest::mouseClick(button(dialog, "scanButton"), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !guard || !guard->isVisible() || button(*guard, "scanButton")->isEnabled(); },
+                                20000));
+}
+
+struct TiffPage {
+    int compression = 0;
+    int bits = 0;
+    float xDpi = 0;
+    float yDpi = 0;
+};
+
+std::vector<TiffPage> tiffPages(const QString &fileName)
+{
+    std::vector<TiffPage> out;
+    TIFF *tif = TIFFOpen(QFile::encodeName(fileName).constData(), "r");
+    if (!tif)
+        return out;
+    do {
+        TiffPage p;
+        uint16_t compression = 0, bits = 0;
+        TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
+        TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+        TIFFGetField(tif, TIFFTAG_XRESOLUTION, &p.xDpi);
+        TIFFGetField(tif, TIFFTAG_YRESOLUTION, &p.yDpi);
+        p.compression = compression;
+        p.bits = bits;
+        out.push_back(p);
+    } while (TIFFReadDirectory(tif));
+    TIFFClose(tif);
+    return out;
+}
+
+using ScanTest = MainFormTest;
+
+TEST_F(ScanTest, ThreeFlatbedPagesMakeAThreePageTiff)
+{
+    SaneTestConfig config;
+    const QString target = path("scan.tif");
+    TMainForm window;
+    ui->answerMessage(MessageButton::Yes);
+    ui->answerSaveFile(target);
+    ui->answerMessage(MessageButton::No); // do not load all pages
+    bool disabledWhileScanning = false;
+    whenScanDialogReady([&](ScanDialog &dialog) {
+        disabledWhileScanning = !window.menuBar()->isEnabled() && !window.centralWidget()->isEnabled();
+        EXPECT_EQ(dialog.findChild<QComboBox *>("sourceCombo")->currentText(), "Flatbed");
+        for (int i = 0; i < 3; ++i)
+            scanOnce(dialog);
+        EXPECT_EQ(dialog.findChild<QLabel *>("pagesLbl")->text(), "3");
+        QTest::mouseClick(button(dialog, "closeButton"), Qt::LeftButton);
+    });
+    trigger(window, "ScanMenu");
+    EXPECT_TRUE(disabledWhileScanning);
+    EXPECT_TRUE(window.menuBar()->isEnabled());
+    EXPECT_TRUE(window.centralWidget()->isEnabled());
+    ASSERT_EQ(messages().size(), 2);
+    EXPECT_EQ(messages()[0], askMultiPage);
+    EXPECT_TRUE(messages()[1].contains("Este archivo contiene 3 imagenes."));
+    EXPECT_EQ(ui->shown()[1].caption, "Nombre de archivo");
+
+    const std::vector<TiffPage> pages = tiffPages(target);
+    ASSERT_EQ(pages.size(), 3u);
+    for (const TiffPage &p : pages) {
+        EXPECT_EQ(p.bits, 1);
+        EXPECT_EQ(p.compression, COMPRESSION_CCITTFAX4);
+        EXPECT_FLOAT_EQ(p.xDpi, 200);
+        EXPECT_FLOAT_EQ(p.yDpi, 200);
+    }
+    EXPECT_EQ(window.windowTitle(), target);
+    EXPECT_EQ(pageUpDown(window)->maximum(), 3);
+    EXPECT_EQ(view(window)->image().format(), ImageFormat::BlackWhite);
+    EXPECT_TRUE(window.close()); // a multi-page scan is already stored
+}
+
+TEST_F(ScanTest, FeederGivesItsPages)
+{
+    SaneTestConfig config;
+    const QString target = path("feeder.tif");
+    TMainForm window;
+    ui->answerMessage(MessageButton::Yes);
+    ui->answerSaveFile(target);
+    ui->answerMessage(MessageButton::No);
+    whenScanDialogReady([&](ScanDialog &dialog) {
+        dialog.findChild<QComboBox *>("sourceCombo")->setCurrentText("Automatic Document Feeder");
+        scanOnce(dialog);
+        EXPECT_EQ(dialog.pageCount(), 10);
+        QTest::mouseClick(button(dialog, "closeButton"), Qt::LeftButton);
+    });
+    trigger(window, "ScanMenu");
+    EXPECT_EQ(ImageRegistry::instance().pageCount(target), 10);
+    EXPECT_EQ(pageUpDown(window)->maximum(), 10);
+}
+
+TEST_F(ScanTest, SinglePageOfSolidBlackIsBlackAndAskedAboutOnClose)
+{
+    SaneTestConfig config("test-picture \"Solid black\"");
+    TMainForm window;
+    ui->answerMessage(MessageButton::No); // single image
+    int pagesSeen = -1;
+    whenScanDialogReady([&](ScanDialog &dialog) {
+        // Even from the feeder, single-page mode takes one page.
+        dialog.findChild<QComboBox *>("sourceCombo")->setCurrentText("Automatic Document Feeder");
+        QPointer<ScanDialog> guard(&dialog);
+        QTest::mouseClick(button(dialog, "scanButton"), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !guard || !guard->isVisible(); }, 20000));
+        if (guard)
+            pagesSeen = guard->pageCount();
+    });
+    trigger(window, "ScanMenu");
+    EXPECT_EQ(pagesSeen, 1);
+    const Graphic &shown = view(window)->image();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.format(), ImageFormat::BlackWhite);
+    EXPECT_EQ(shown.xDpi(), 200);
+    const QImage grey = shown.image().convertToFormat(QImage::Format_Grayscale8);
+    bool allBlack = true;
+    for (int y = 0; y < grey.height() && allBlack; ++y)
+        for (int x = 0; x < grey.width(); ++x)
+            if (grey.constScanLine(y)[x] != 0) {
+                allBlack = false;
+                break;
+            }
+    EXPECT_TRUE(allBlack);
+    ui->answerMessage(MessageButton::Cancel);
+    EXPECT_FALSE(window.close());
+    EXPECT_EQ(messages().last(), askSave);
+    ui->answerMessage(MessageButton::No);
+    EXPECT_TRUE(window.close());
+}
+
+TEST_F(ScanTest, CancelBeforeTheFirstPageLeavesTheFileUntouched)
+{
+    SaneTestConfig config;
+    const QString target = path("keep.tif");
+    ImageRegistry::instance().save(target, page(7));
+    const QByteArray before = testsupport::readFile(target);
+    const QString shownFile = path("shown.png");
+    ImageRegistry::instance().save(shownFile, page(3));
+    TMainForm window({shownFile});
+    QCoreApplication::processEvents();
+    ui->answerMessage(MessageButton::Yes);
+    ui->answerSaveFile(target);
+    whenScanDialogReady([&](ScanDialog &dialog) {
+        QTest::mouseClick(button(dialog, "closeButton"), Qt::LeftButton);
+    });
+    trigger(window, "ScanMenu");
+    EXPECT_EQ(testsupport::readFile(target), before);
+    EXPECT_EQ(messages(), QStringList{askMultiPage}); // no question about loading pages
+    EXPECT_TRUE(view(window)->image() == page(3));
+    EXPECT_EQ(window.windowTitle(), shownFile);
+    EXPECT_EQ(QDir(tempDir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+TEST_F(ScanTest, JamIsReportedAndTheWindowComesBack)
+{
+    // A page larger than a pipe holds keeps the backend's reader thread
+    // waiting in write() when the jam stops the scan: the test backend
+    // cancels that thread asynchronously, which can hang a thread caught
+    // anywhere else.
+    SaneTestConfig config("read-status-code \"SANE_STATUS_JAMMED\"\nbr_x 200.0\nbr_y 200.0");
+    const QString target = path("jam.tif");
+    TMainForm window;
+    ui->answerMessage(MessageButton::Yes);
+    ui->answerSaveFile(target);
+    ui->answerMessage(MessageButton::Ok);
+    whenScanDialogReady([&](ScanDialog &dialog) {
+        QPointer<ScanDialog> guard(&dialog);
+        QTest::mouseClick(button(dialog, "scanButton"), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !guard || !guard->isVisible(); }, 20000));
+    });
+    trigger(window, "ScanMenu");
+    ASSERT_EQ(messages().size(), 2);
+    EXPECT_TRUE(messages()[1].contains("El papel se ha atascado en el escáner")) << messages()[1].toStdString();
+    EXPECT_EQ(ui->shown()[2].icon, MessageIcon::Error);
+    EXPECT_TRUE(window.menuBar()->isEnabled());
+    EXPECT_TRUE(window.centralWidget()->isEnabled());
+    EXPECT_FALSE(QFile::exists(target));
+}
+
+TEST_F(ScanTest, WithoutScannersBothCommandsSaySo)
+{
+    SaneTestConfig config({}, false);
+    TMainForm window;
+    ui->answerMessage(MessageButton::Ok);
+    trigger(window, "ScanMenu");
+    ui->answerMessage(MessageButton::Ok);
+    trigger(window, "SelectScannerMenu");
+    ASSERT_EQ(messages().size(), 2);
+    EXPECT_TRUE(messages()[0].endsWith("No hay ningún escaner o disposito configurado en este equipo"));
+    EXPECT_TRUE(messages()[1].endsWith("No existe ningún escaner o dispositivo configurado en este equipo"));
+}
+
+TEST_F(ScanTest, ChosenScannerIsTheOneUsed)
+{
+    SaneTestConfig config("number_of_devices 2");
+    TMainForm window;
+    QTimer::singleShot(0, [] {
+        ScannerSelectDialog *dialog = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (dialog = qobject_cast<ScannerSelectDialog *>(QApplication::activeModalWidget())); }, 20000));
+        QListWidget *list = dialog->findChild<QListWidget *>("deviceList");
+        ASSERT_EQ(list->count(), 2);
+        EXPECT_EQ(list->currentRow(), 0);
+        list->setCurrentRow(1);
+        dialog->accept();
+    });
+    trigger(window, "SelectScannerMenu");
+
+    ui->answerMessage(MessageButton::No);
+    QString deviceShown;
+    whenScanDialogReady([&](ScanDialog &dialog) {
+        for (QLabel *label : dialog.findChildren<QLabel *>())
+            if (label->text().contains("test:"))
+                deviceShown = label->text();
+        QTest::mouseClick(button(dialog, "closeButton"), Qt::LeftButton);
+    });
+    trigger(window, "ScanMenu");
+    EXPECT_TRUE(deviceShown.contains("test:1")) << deviceShown.toStdString();
+    EXPECT_TRUE(view(window)->image().isEmpty());
+}
+
+TEST_F(ScanTest, DialogStopsTheDeviceWhenClosedMidScan)
+{
+    // A slow device: the close arrives while a page is being read.
+    // (A page larger than a pipe holds, as in the jam test.)
+    SaneTestConfig config("read-delay true\nread-delay-duration 200000\nread-limit true\nread-limit-size 64\n"
+                          "br_x 200.0\nbr_y 200.0");
+    ScanDialog dialog("test:0", "test", false);
+    int received = 0;
+    QObject::connect(&dialog, &ScanDialog::pageReceived, [&] { ++received; });
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button(dialog, "scanButton")->isEnabled(); }, 20000));
+    QTest::mouseClick(button(dialog, "scanButton"), Qt::LeftButton);
+    QTest::qWait(50);
+    EXPECT_TRUE(button(dialog, "cancelButton")->isEnabled());
+    dialog.done(QDialog::Accepted);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 20000));
+    EXPECT_EQ(received, 0);
+    EXPECT_TRUE(dialog.error().isEmpty()) << dialog.error().toStdString();
+}
+
+} // namespace
