@@ -1,0 +1,69 @@
+// dBASE III table files (.DBF): field descriptors, reading, appending,
+// rewriting and emptying records, with locale-free numbers.
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <cstdio>
+
+namespace engine {
+
+// One field descriptor of a dBASE III file.
+struct DbfField {
+    QString name;        // at most 10 characters, upper case
+    char type = 'C';     // 'C' character, 'N' numeric, 'F' float, 'D' date, 'L' logical, 'M' memo
+    int length = 0;      // bytes in the record
+    int decimals = 0;    // numeric decimals
+};
+
+// A dBASE III file kept open for reading and writing. Text is stored in one
+// fixed encoding (Windows-1252, the accounting package's), space-padded on
+// the right; numbers right-justified with a decimal point whatever the user's
+// locale; dates YYYYMMDD; logical T/F. A value that does not fit its field
+// raises EngineError(FieldOverflow) or ValueTooLong: nothing is cut.
+class DbfFile {
+public:
+    DbfFile() = default;
+    ~DbfFile();
+    DbfFile(const DbfFile &) = delete;
+    DbfFile &operator=(const DbfFile &) = delete;
+
+    // Writes a new empty file with these fields (replacing any file).
+    static void create(const QString &fileName, const QList<DbfField> &fields);
+    // Opens an existing file. Throws EngineError(FileError / InvalidFile).
+    void open(const QString &fileName);
+    void close();
+    bool isOpen() const { return m_file != nullptr; }
+
+    const QList<DbfField> &fields() const { return m_fields; }
+    int fieldIndex(const QString &name) const;   // case-insensitive, -1 when absent
+    int recordCount() const { return m_count; }  // including records marked deleted
+
+    // Record i (0-based): its values (QString, double, QDate, bool or null)
+    // and whether it is marked deleted.
+    QVariantList readRecord(int index, bool *deleted = nullptr) const;
+    // Appends a record; returns its index.
+    int appendRecord(const QVariantList &values);
+    void writeRecord(int index, const QVariantList &values);
+    void markDeleted(int index);
+    // Drops every record, keeping the field descriptors.
+    void empty();
+
+    // Encodes one value for a field (exposed for tests).
+    static QByteArray encode(const DbfField &field, const QVariant &value);
+
+private:
+    void writeHeader();
+    std::FILE *m_file = nullptr;   // open file
+    QString m_fileName;            // path
+    QList<DbfField> m_fields;      // descriptors
+    int m_headerLength = 0;        // bytes before the first record
+    int m_recordLength = 0;        // bytes per record, deletion flag included
+    int m_count = 0;               // records in the file
+};
+
+} // namespace engine
