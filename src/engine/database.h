@@ -105,6 +105,7 @@ public:
     RecordLockFile &lockFile();
 
     struct Private;
+    Private &priv() const { return *d; }
 
 private:
     explicit Database(const QString &folder);

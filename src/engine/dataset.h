@@ -20,6 +20,7 @@ namespace engine {
 
 class Database;
 class CursorSource;
+struct Row;
 
 // Cursor states.
 //
@@ -209,9 +210,31 @@ protected:
     void notifyScrolled();
     void notifyStateChanged();
 
+    void checkActive() const;
+    void calcActive();
+    void notifyRecordChanged();
+    void notifyFieldChanged(Field *field);
+    // Converts search values to the types of the named fields.
+    QVariantList convertKey(const QStringList &names, const QVariantList &values) const;
+    // Stands on row (browse state) and tells the observers.
+    void positionOn(const Row &row);
+    void firstInternal();
+
 private:
     friend class Field;
-    friend struct DatasetPrivateAccess;
+    void setWindow(const QList<Row> &rows, int pos);
+    void ensureFresh();
+    bool stepForward();
+    bool stepBack();
+    void scrolledTo();
+    QList<int> sourceFields(const QStringList &names) const;
+    void releaseLock();
+    ErrorAction askHandler(const std::function<ErrorAction(Dataset &, const EngineError &)> &handler,
+                           const EngineError &error);
+    void lockCurrent(const std::function<ErrorAction(Dataset &, const EngineError &)> &handler);
+    void beginInsert(bool atEnd);
+    bool retryChangesKey(const EngineError &error, const QVariantList &before) const;
+    void computeFor(QVariantList &computed);
     std::unique_ptr<Private> m_d;
     std::vector<std::unique_ptr<Field>> m_fields;   // stored, then calculated / lookup, in declared order
     DatasetState m_state = DatasetState::Inactive;  // see the state block above

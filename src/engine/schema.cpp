@@ -140,6 +140,7 @@ QByteArray TableSchema::toJson() const
         o[QStringLiteral("name")] = f.name;
         o[QStringLiteral("type")] = QLatin1String(typeNames[int(f.type)]);
         o[QStringLiteral("size")] = f.size;
+        o[QStringLiteral("decimals")] = f.decimals;
         o[QStringLiteral("kind")] = QLatin1String(kindNames[int(f.kind)]);
         o[QStringLiteral("label")] = f.displayLabel;
         o[QStringLiteral("display")] = f.displayFormat;
@@ -197,6 +198,7 @@ TableSchema TableSchema::fromJson(const QByteArray &json)
             if (kind == QLatin1String(kindNames[k]))
                 f.kind = FieldKind(k);
         f.size = o.value(QStringLiteral("size")).toInt();
+        f.decimals = o.value(QStringLiteral("decimals")).toInt(-1);
         f.displayLabel = o.value(QStringLiteral("label")).toString();
         f.displayFormat = o.value(QStringLiteral("display")).toString();
         f.editFormat = o.value(QStringLiteral("edit")).toString();

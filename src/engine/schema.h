@@ -38,7 +38,8 @@ enum class FieldKind {
 struct FieldDef {
     QString name;                      // field name; matched case-insensitively
     FieldType type = FieldType::Text;  // storage type
-    int size = 0;                      // text(n): n; 0 for the other types
+    int size = 0;                      // text(n): n; dBASE numbers: width; 0 otherwise
+    int decimals = -1;                 // dBASE numbers: decimals (-1: 2)
     FieldKind kind = FieldKind::Data;  // stored, calculated or lookup
     QString displayLabel;              // grid title; empty: the field name
     QString displayFormat;             // display mask (numbers: "#,0.00"; dates: "dd/MM/yyyy")

@@ -27,7 +27,8 @@ public:
     void setTableName(const QString &fileName) { m_tableName = fileName; }
     QString sqlName() const;                              // file name without extension
     bool isDbf() const;                                   // a dBASE file
-    // The open folder (after open()). Throws EngineError(NotOpen).
+    // The open folder (after open()). Throws EngineError(NotOpen) when
+    // closed, InvalidRequest for a dBASE file.
     Database &database() const;
     bool readOnly() const { return m_readOnly; }
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
@@ -101,6 +102,8 @@ private:
     bool m_rangeActive = false;            // a range is set
     bool m_readOnly = false;               // refuse writes
     QList<QMetaObject::Connection> m_masterConnections;  // links to the master's signals
+    QVariantList m_lastMasterValues;       // master values the filter was last built from
+    bool m_masterApplied = false;          // m_lastMasterValues is set
 };
 
 } // namespace engine

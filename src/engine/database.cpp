@@ -1,0 +1,566 @@
+// A data folder's SQLite database: opening, table creation from schemas,
+// transactions, local SQL, copies and the change watch.
+#include "database.h"
+
+#include "recordlock.h"
+#include "storage_p.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace engine {
+
+namespace {
+
+// Process-wide registry: one Database per folder.
+QHash<QString, std::weak_ptr<Database>> &registry()
+{
+    static QHash<QString, std::weak_ptr<Database>> r;
+    return r;
+}
+
+// Spanish order without case or accents: the collation of case-insensitive
+// indexes. Ñ sorts after N.
+QChar foldChar(QChar c)
+{
+    const ushort u = c.unicode();
+    if (u < 128)
+        return (u >= 'a' && u <= 'z') ? QChar(u - 32) : c;
+    switch (u) {
+    case 0xE1: case 0xC1: case 0xE0: case 0xC0: case 0xE4: case 0xC4: case 0xE2: case 0xC2: return QLatin1Char('A');
+    case 0xE9: case 0xC9: case 0xE8: case 0xC8: case 0xEB: case 0xCB: case 0xEA: case 0xCA: return QLatin1Char('E');
+    case 0xED: case 0xCD: case 0xEC: case 0xCC: case 0xEF: case 0xCF: case 0xEE: case 0xCE: return QLatin1Char('I');
+    case 0xF3: case 0xD3: case 0xF2: case 0xD2: case 0xF6: case 0xD6: case 0xF4: case 0xD4: return QLatin1Char('O');
+    case 0xFA: case 0xDA: case 0xF9: case 0xD9: case 0xFC: case 0xDC: case 0xFB: case 0xDB: return QLatin1Char('U');
+    case 0xE7: case 0xC7: return QLatin1Char('C');
+    case 0xF1: case 0xD1: return QChar(0xD1);
+    }
+    return c.toUpper();
+}
+
+double foldWeight(QChar c)
+{
+    // Ñ between N and O.
+    if (c.unicode() == 0xD1)
+        return 'N' + 0.5;
+    return c.unicode();
+}
+
+int spanishCompare(void *, int len1, const void *p1, int len2, const void *p2)
+{
+    const QString a = QString::fromUtf8(static_cast<const char *>(p1), len1);
+    const QString b = QString::fromUtf8(static_cast<const char *>(p2), len2);
+    const int n = qMin(a.size(), b.size());
+    for (int i = 0; i < n; ++i) {
+        const double wa = foldWeight(foldChar(a[i]));
+        const double wb = foldWeight(foldChar(b[i]));
+        if (wa != wb)
+            return wa < wb ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+QString indexSqlName(const QString &table, const QString &index)
+{
+    return QStringLiteral("%1$%2").arg(table, index.isEmpty() ? QStringLiteral("primary") : index);
+}
+
+} // namespace
+
+sqlite3_stmt *Database::Private::prepare(const QString &sql)
+{
+    auto it = statements.constFind(sql);
+    if (it != statements.constEnd())
+        return it.value();
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    const int rc = sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                                      nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+        if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
+            throw EngineError(DatabaseBusy, msg);
+        throw EngineError(msg.contains(QLatin1String("no such table")) ? TableNotFound : SqlError, msg);
+    }
+    if (statements.size() > 400) {
+        for (sqlite3_stmt *s : std::as_const(statements))
+            sqlite3_finalize(s);
+        statements.clear();
+    }
+    statements.insert(sql, stmt);
+    return stmt;
+}
+
+void Database::Private::exec(const char *sql)
+{
+    char *err = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        sqlite3_free(err);
+        throwSqlite(db, rc);
+    }
+}
+
+void checkAllDatabasesForChanges()
+{
+    QList<std::shared_ptr<Database>> open;
+    for (const auto &weak : std::as_const(registry()))
+        if (auto db = weak.lock())
+            open << db;
+    for (const auto &db : open)
+        db->checkForChanges();
+}
+
+QString Database::databaseFileName()
+{
+    return QStringLiteral("nuvrarent.sqlite");
+}
+
+std::shared_ptr<Database> Database::open(const QString &folder)
+{
+    const QString canonical = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    auto &reg = registry();
+    if (auto existing = reg.value(canonical).lock())
+        return existing;
+    std::shared_ptr<Database> db(new Database(canonical));
+    reg.insert(canonical, db);
+    return db;
+}
+
+Database::Database(const QString &folder) : d(std::make_unique<Private>())
+{
+    d->folder = folder;
+    if (!QFileInfo(folder).isDir())
+        throw EngineError(DatabaseError, QStringLiteral("Folder %1 does not exist.").arg(folder));
+    d->file = folder + QLatin1Char('/') + databaseFileName();
+    const int rc = sqlite3_open_v2(d->file.toUtf8().constData(), &d->db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = d->db ? QString::fromUtf8(sqlite3_errmsg(d->db)) : QString();
+        sqlite3_close(d->db);
+        d->db = nullptr;
+        throw EngineError(DatabaseError, QStringLiteral("%1: %2").arg(d->file, msg));
+    }
+    sqlite3_extended_result_codes(d->db, 1);
+    sqlite3_busy_timeout(d->db, 10000);
+    sqlite3_create_collation(d->db, "NUVRAES", SQLITE_UTF8, nullptr, spanishCompare);
+    try {
+        d->exec("PRAGMA journal_mode=DELETE");
+        d->exec("PRAGMA synchronous=FULL");
+        d->exec("BEGIN IMMEDIATE");
+        d->exec("CREATE TABLE IF NOT EXISTS _nuvra_tables(name TEXT PRIMARY KEY COLLATE NOCASE, "
+                "file_name TEXT NOT NULL, schema TEXT NOT NULL)");
+        d->exec("CREATE TABLE IF NOT EXISTS _nuvra_versions(id INTEGER PRIMARY KEY, "
+                "name TEXT NOT NULL UNIQUE COLLATE NOCASE, version INTEGER NOT NULL DEFAULT 0)");
+        d->exec("CREATE TABLE IF NOT EXISTS _nuvra_autoinc(name TEXT NOT NULL COLLATE NOCASE, "
+                "field TEXT NOT NULL COLLATE NOCASE, next INTEGER NOT NULL, PRIMARY KEY(name, field))");
+        d->exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(d->db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(d->db);
+        d->db = nullptr;
+        throw;
+    }
+}
+
+Database::~Database()
+{
+    for (sqlite3_stmt *s : std::as_const(d->statements))
+        sqlite3_finalize(s);
+    if (d->db) {
+        if (d->inTransaction)
+            sqlite3_exec(d->db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(d->db);
+    }
+    auto &reg = registry();
+    auto it = reg.find(d->folder);
+    if (it != reg.end() && it.value().expired())
+        reg.erase(it);
+}
+
+QString Database::folder() const { return d->folder; }
+QString Database::filePath() const { return d->file; }
+sqlite3 *Database::handle() const { return d->db; }
+
+RecordLockFile &Database::lockFile()
+{
+    if (!d->locks)
+        d->locks = std::make_unique<RecordLockFile>(d->folder);
+    return *d->locks;
+}
+
+void Database::createTable(const TableSchema &schema)
+{
+    if (tableExists(schema.name()))
+        return;
+    const QString t = schema.name();
+    QStringList columns;
+    for (const FieldDef &f : schema.fields())
+        if (f.isStored())
+            columns << quoteId(f.name) + QLatin1Char(' ') + sqlTypeOf(f);
+    if (columns.isEmpty())
+        throw EngineError(InvalidRequest, QStringLiteral("Table %1 has no stored field.").arg(t), t);
+    auto checkFields = [&](const QStringList &fields) {
+        for (const QString &f : fields)
+            if (!schema.field(f) || !schema.field(f)->isStored())
+                throw EngineError(FieldNotFound, QStringLiteral("%1.%2").arg(t, f), t);
+    };
+    auto indexColumns = [&](const QStringList &fields, bool ci) {
+        QStringList cols;
+        for (const QString &f : fields) {
+            const FieldDef *fd = schema.field(f);
+            QString c = quoteId(fd->name);
+            if (ci && (fd->type == FieldType::Text || fd->type == FieldType::Memo))
+                c += QLatin1String(" COLLATE NUVRAES");
+            cols << c;
+        }
+        return cols.join(QLatin1String(", "));
+    };
+    WriteScope scope(*this);
+    {
+        Statement s(*this, QStringLiteral("CREATE TABLE %1(%2)").arg(quoteId(t), columns.join(QLatin1String(", "))));
+        s.run();
+    }
+    if (!schema.primaryKeyFields().isEmpty()) {
+        checkFields(schema.primaryKeyFields());
+        Statement s(*this, QStringLiteral("CREATE UNIQUE INDEX %1 ON %2(%3)")
+                               .arg(quoteId(indexSqlName(t, QString())), quoteId(t),
+                                    indexColumns(schema.primaryKeyFields(), false)));
+        s.run();
+    }
+    for (const IndexDef &i : schema.indexes()) {
+        checkFields(i.fields);
+        Statement s(*this, QStringLiteral("CREATE %1INDEX %2 ON %3(%4)")
+                               .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(),
+                                    quoteId(indexSqlName(t, i.name)), quoteId(t),
+                                    indexColumns(i.fields, i.caseInsensitive)));
+        s.run();
+    }
+    {
+        Statement s(*this, QStringLiteral("INSERT OR IGNORE INTO _nuvra_versions(name, version) VALUES(?, 0)"));
+        s.bindAny(1, t);
+        s.run();
+    }
+    qint64 versionId = 0;
+    {
+        Statement s(*this, QStringLiteral("SELECT id FROM _nuvra_versions WHERE name = ?"));
+        s.bindAny(1, t);
+        if (s.step())
+            versionId = s.int64(0);
+    }
+    for (const char *event : {"INSERT", "UPDATE", "DELETE"}) {
+        Statement s(*this, QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 BEGIN "
+                                          "UPDATE _nuvra_versions SET version = version + 1 WHERE id = %4; END")
+                               .arg(quoteId(t + QLatin1Char('$') + QLatin1String(event)), QLatin1String(event),
+                                    quoteId(t))
+                               .arg(versionId));
+        s.run();
+    }
+    for (const FieldDef &f : schema.fields())
+        if (f.type == FieldType::AutoInc && f.isStored()) {
+            Statement s(*this, QStringLiteral("INSERT OR REPLACE INTO _nuvra_autoinc(name, field, next) VALUES(?, ?, 1)"));
+            s.bindAny(1, t);
+            s.bindAny(2, f.name);
+            s.run();
+        }
+    {
+        Statement s(*this, QStringLiteral("INSERT INTO _nuvra_tables(name, file_name, schema) VALUES(?, ?, ?)"));
+        s.bindAny(1, t);
+        s.bindAny(2, schema.fileName().isEmpty() ? t : schema.fileName());
+        s.bindAny(3, QString::fromUtf8(schema.toJson()));
+        s.run();
+    }
+    scope.commit();
+    d->schemas.insert(t.toLower(), schema);
+}
+
+void Database::dropTable(const QString &name)
+{
+    const QString t = tableSqlName(name);
+    if (!tableExists(t))
+        return;
+    WriteScope scope(*this);
+    {
+        Statement s(*this, QStringLiteral("DROP TABLE %1").arg(quoteId(t)));
+        s.run();
+    }
+    for (const char *sql : {"DELETE FROM _nuvra_tables WHERE name = ?", "DELETE FROM _nuvra_autoinc WHERE name = ?"}) {
+        Statement s(*this, QLatin1String(sql));
+        s.bindAny(1, t);
+        s.run();
+    }
+    scope.commit();
+    d->schemas.remove(t.toLower());
+    bumpLocalVersion();
+}
+
+bool Database::tableExists(const QString &name) const
+{
+    const QString t = tableSqlName(name);
+    if (d->schemas.contains(t.toLower()))
+        return true;
+    Statement s(*const_cast<Database *>(this), QStringLiteral("SELECT 1 FROM _nuvra_tables WHERE name = ?"));
+    s.bindAny(1, t);
+    return s.step();
+}
+
+TableSchema Database::schema(const QString &name) const
+{
+    const QString t = tableSqlName(name);
+    auto it = d->schemas.constFind(t.toLower());
+    if (it != d->schemas.constEnd())
+        return it.value();
+    Statement s(*const_cast<Database *>(this), QStringLiteral("SELECT schema FROM _nuvra_tables WHERE name = ?"));
+    s.bindAny(1, t);
+    if (!s.step())
+        throw EngineError(TableNotFound, QStringLiteral("%1 in %2").arg(name, d->folder), t);
+    const TableSchema schema = TableSchema::fromJson(s.value(0, FieldType::Memo).toString().toUtf8());
+    d->schemas.insert(t.toLower(), schema);
+    return schema;
+}
+
+QStringList Database::tableNames() const
+{
+    QStringList names;
+    {
+        Statement s(*const_cast<Database *>(this), QStringLiteral("SELECT file_name FROM _nuvra_tables"));
+        while (s.step())
+            names << s.value(0, FieldType::Memo).toString();
+    }
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    QStringList dbf = QDir(d->folder).entryList({QStringLiteral("*.dbf"), QStringLiteral("*.DBF"),
+                                                  QStringLiteral("*.Dbf")},
+                                                 QDir::Files, QDir::Name | QDir::IgnoreCase);
+    dbf.removeDuplicates();
+    return names + dbf;
+}
+
+void Database::emptyTable(const QString &name)
+{
+    const QString t = tableSqlName(name);
+    schema(t);
+    WriteScope scope(*this);
+    Statement s(*this, QStringLiteral("DELETE FROM %1").arg(quoteId(t)));
+    s.setTable(t);
+    s.run();
+    scope.commit();
+    bumpLocalVersion();
+}
+
+void Database::startTransaction()
+{
+    if (d->inTransaction)
+        throw EngineError(TransactionError, QStringLiteral("A transaction is already active."));
+    d->exec("BEGIN IMMEDIATE");
+    d->inTransaction = true;
+}
+
+void Database::commit()
+{
+    if (!d->inTransaction)
+        throw EngineError(TransactionError, QStringLiteral("No transaction is active."));
+    d->exec("COMMIT");
+    d->inTransaction = false;
+}
+
+void Database::rollback()
+{
+    if (!d->inTransaction)
+        throw EngineError(TransactionError, QStringLiteral("No transaction is active."));
+    d->inTransaction = false;
+    if (!sqlite3_get_autocommit(d->db))
+        d->exec("ROLLBACK");
+    bumpLocalVersion();
+}
+
+bool Database::inTransaction() const { return d->inTransaction; }
+
+int Database::execute(const QString &sql, const QVariantList &params)
+{
+    WriteScope scope(*this);
+    int changes = 0;
+    {
+        Statement s(*this, sql);
+        for (int i = 0; i < params.size(); ++i)
+            s.bindAny(i + 1, params.at(i));
+        s.run();
+        changes = sqlite3_changes(d->db);
+    }
+    scope.commit();
+    bumpLocalVersion();
+    return changes;
+}
+
+int Database::execute(const QString &sql, const QVariantMap &params)
+{
+    WriteScope scope(*this);
+    int changes = 0;
+    {
+        Statement s(*this, sql);
+        const int count = sqlite3_bind_parameter_count(s.handle());
+        for (int i = 1; i <= count; ++i) {
+            const char *pname = sqlite3_bind_parameter_name(s.handle(), i);
+            if (!pname)
+                continue;
+            const QString key = QString::fromUtf8(pname + 1).toLower();
+            for (auto it = params.constBegin(); it != params.constEnd(); ++it)
+                if (it.key().toLower() == key)
+                    s.bindAny(i, it.value());
+        }
+        s.run();
+        changes = sqlite3_changes(d->db);
+    }
+    scope.commit();
+    bumpLocalVersion();
+    return changes;
+}
+
+QVariant Database::scalar(const QString &sql, const QVariantList &params)
+{
+    Statement s(*this, sql);
+    for (int i = 0; i < params.size(); ++i)
+        s.bindAny(i + 1, params.at(i));
+    if (!s.step())
+        return QVariant();
+    const int type = sqlite3_column_type(s.handle(), 0);
+    switch (type) {
+    case SQLITE_INTEGER: return s.int64(0);
+    case SQLITE_FLOAT: return s.value(0, FieldType::Number);
+    case SQLITE_TEXT: return s.value(0, FieldType::Memo);
+    case SQLITE_BLOB: return s.value(0, FieldType::Blob);
+    }
+    return QVariant();
+}
+
+void Database::copyTo(const QString &fileName)
+{
+    if (QFileInfo::exists(fileName))
+        throw EngineError(FileError, QStringLiteral("%1 already exists.").arg(fileName));
+    Statement s(*this, QStringLiteral("VACUUM INTO ?"));
+    s.bindAny(1, fileName);
+    s.run();
+}
+
+int Database::watchTable(const QString &tableName, ChangeCallback callback)
+{
+    const QString t = tableSqlName(tableName);
+    const int id = d->nextWatchId++;
+    d->watches.append({id, t, std::move(callback)});
+    if (!d->seenVersions.contains(t.toLower()))
+        d->seenVersions.insert(t.toLower(), tableVersion(t));
+    if (d->dataVersion < 0) {
+        Statement s(*this, QStringLiteral("PRAGMA data_version"));
+        if (s.step())
+            d->dataVersion = s.int64(0);
+    }
+    return id;
+}
+
+void Database::unwatch(int id)
+{
+    for (int i = 0; i < d->watches.size(); ++i)
+        if (d->watches.at(i).id == id) {
+            d->watches.removeAt(i);
+            return;
+        }
+}
+
+void Database::checkForChanges()
+{
+    if (d->watches.isEmpty())
+        return;
+    qint64 version = 0;
+    {
+        Statement s(*this, QStringLiteral("PRAGMA data_version"));
+        if (s.step())
+            version = s.int64(0);
+    }
+    if (version == d->dataVersion)
+        return;
+    d->dataVersion = version;
+    QHash<QString, qint64> current;
+    {
+        Statement s(*this, QStringLiteral("SELECT name, version FROM _nuvra_versions"));
+        while (s.step())
+            current.insert(s.value(0, FieldType::Memo).toString().toLower(), s.int64(1));
+    }
+    QStringList changed;
+    for (auto it = d->seenVersions.begin(); it != d->seenVersions.end(); ++it) {
+        const qint64 now = current.value(it.key(), it.value());
+        if (now != it.value()) {
+            it.value() = now;
+            changed << it.key();
+        }
+    }
+    if (changed.isEmpty())
+        return;
+    bumpLocalVersion();
+    const auto watches = d->watches;  // callbacks may unwatch
+    for (const auto &w : watches)
+        if (changed.contains(w.table.toLower()))
+            w.callback(w.table);
+}
+
+qint64 Database::tableVersion(const QString &tableName) const
+{
+    Statement s(*const_cast<Database *>(this), QStringLiteral("SELECT version FROM _nuvra_versions WHERE name = ?"));
+    s.bindAny(1, tableSqlName(tableName));
+    return s.step() ? s.int64(0) : 0;
+}
+
+quint64 Database::localVersion() const { return d->localVersion; }
+void Database::bumpLocalVersion() { ++d->localVersion; }
+void Database::failAfterSteps(int steps) { d->failAfter = steps; }
+
+Transaction::Transaction(Database &database) : m_database(database)
+{
+    m_database.startTransaction();
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done) {
+        try {
+            m_database.rollback();
+        } catch (...) {
+        }
+    }
+}
+
+void Transaction::commit()
+{
+    m_database.commit();
+    m_done = true;
+}
+
+WriteScope::WriteScope(Database &db) : m_db(db), m_nested(db.inTransaction())
+{
+    m_db.priv().exec(m_nested ? "SAVEPOINT nuvra_write" : "BEGIN IMMEDIATE");
+}
+
+WriteScope::~WriteScope()
+{
+    if (m_done)
+        return;
+    sqlite3 *h = m_db.handle();
+    if (m_nested) {
+        sqlite3_exec(h, "ROLLBACK TO nuvra_write", nullptr, nullptr, nullptr);
+        sqlite3_exec(h, "RELEASE nuvra_write", nullptr, nullptr, nullptr);
+    } else if (!sqlite3_get_autocommit(h)) {
+        sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
+void WriteScope::commit()
+{
+    m_db.priv().exec(m_nested ? "RELEASE nuvra_write" : "COMMIT");
+    m_done = true;
+}
+
+} // namespace engine

@@ -1,0 +1,353 @@
+// dBASE III files: header and field descriptors, fixed-width records with a
+// deletion flag, Windows-1252 text and locale-free numbers.
+#include "dbffile.h"
+
+#include "engineerror.h"
+
+#include <QDate>
+#include <QFile>
+#include <cstring>
+#include <unistd.h>
+
+namespace engine {
+
+namespace {
+
+// Windows-1252 code points of bytes 0x80 to 0x9F (0 where undefined).
+const char16_t cp1252High[32] = {0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+                                 0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+                                 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+
+QString decode(const QByteArray &bytes)
+{
+    QString out;
+    out.reserve(bytes.size());
+    for (char ch : bytes) {
+        const unsigned char b = static_cast<unsigned char>(ch);
+        if (b >= 0x80 && b < 0xA0 && cp1252High[b - 0x80])
+            out += QChar(cp1252High[b - 0x80]);
+        else
+            out += QChar(b);
+    }
+    return out;
+}
+
+// Encodes text; false when a character has no Windows-1252 byte.
+bool encodeText(const QString &text, QByteArray *out)
+{
+    out->clear();
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            out->append(char(u));
+            continue;
+        }
+        int found = -1;
+        for (int i = 0; i < 32; ++i)
+            if (cp1252High[i] == u)
+                found = i;
+        if (found < 0)
+            return false;
+        out->append(char(0x80 + found));
+    }
+    return true;
+}
+
+[[noreturn]] void fileError(const QString &fileName, const char *what)
+{
+    throw EngineError(FileError, QStringLiteral("%1: %2").arg(fileName, QLatin1String(what)));
+}
+
+void putLe32(unsigned char *p, quint32 v)
+{
+    p[0] = v & 0xff; p[1] = (v >> 8) & 0xff; p[2] = (v >> 16) & 0xff; p[3] = (v >> 24) & 0xff;
+}
+
+void putLe16(unsigned char *p, quint16 v)
+{
+    p[0] = v & 0xff; p[1] = (v >> 8) & 0xff;
+}
+
+} // namespace
+
+DbfFile::~DbfFile() { close(); }
+
+void DbfFile::close()
+{
+    if (m_file)
+        std::fclose(m_file);
+    m_file = nullptr;
+}
+
+void DbfFile::create(const QString &fileName, const QList<DbfField> &fields)
+{
+    if (fields.isEmpty())
+        throw EngineError(InvalidRequest, QStringLiteral("%1: a dBASE file needs fields.").arg(fileName));
+    for (const DbfField &f : fields) {
+        if (f.name.isEmpty() || f.name.size() > 10 || f.length <= 0 || f.length > 254)
+            throw EngineError(InvalidRequest, QStringLiteral("%1: bad field %2.").arg(fileName, f.name));
+    }
+    std::FILE *file = std::fopen(QFile::encodeName(fileName).constData(), "wb+");
+    if (!file)
+        fileError(fileName, "cannot be created");
+    DbfFile dbf;
+    dbf.m_file = file;
+    dbf.m_fileName = fileName;
+    dbf.m_fields = fields;
+    dbf.m_headerLength = 32 + 32 * int(fields.size()) + 1;
+    dbf.m_recordLength = 1;
+    for (const DbfField &f : fields)
+        dbf.m_recordLength += f.length;
+    dbf.m_count = 0;
+    dbf.writeHeader();
+    const char eof = 0x1A;
+    std::fseek(file, dbf.m_headerLength, SEEK_SET);
+    std::fwrite(&eof, 1, 1, file);
+    if (std::fflush(file) != 0)
+        fileError(fileName, "cannot be written");
+}
+
+void DbfFile::writeHeader()
+{
+    unsigned char head[32];
+    std::memset(head, 0, sizeof head);
+    head[0] = 0x03;
+    const QDate today = QDate::currentDate();
+    head[1] = static_cast<unsigned char>(today.year() - 1900);
+    head[2] = static_cast<unsigned char>(today.month());
+    head[3] = static_cast<unsigned char>(today.day());
+    putLe32(head + 4, quint32(m_count));
+    putLe16(head + 8, quint16(m_headerLength));
+    putLe16(head + 10, quint16(m_recordLength));
+    std::fseek(m_file, 0, SEEK_SET);
+    std::fwrite(head, 1, 32, m_file);
+    for (const DbfField &f : m_fields) {
+        unsigned char desc[32];
+        std::memset(desc, 0, sizeof desc);
+        const QByteArray name = f.name.toUpper().toLatin1().left(10);
+        std::memcpy(desc, name.constData(), size_t(name.size()));
+        desc[11] = static_cast<unsigned char>(f.type);
+        desc[16] = static_cast<unsigned char>(f.length);
+        desc[17] = static_cast<unsigned char>(f.decimals);
+        std::fwrite(desc, 1, 32, m_file);
+    }
+    const char terminator = 0x0D;
+    std::fwrite(&terminator, 1, 1, m_file);
+}
+
+void DbfFile::open(const QString &fileName)
+{
+    close();
+    m_fileName = fileName;
+    m_file = std::fopen(QFile::encodeName(fileName).constData(), "rb+");
+    if (!m_file)
+        m_file = std::fopen(QFile::encodeName(fileName).constData(), "rb");
+    if (!m_file)
+        fileError(fileName, "cannot be opened");
+    unsigned char head[32];
+    if (std::fread(head, 1, 32, m_file) != 32) {
+        close();
+        throw EngineError(InvalidFile, fileName);
+    }
+    m_count = int(head[4] | (head[5] << 8) | (head[6] << 16) | (quint32(head[7]) << 24));
+    m_headerLength = head[8] | (head[9] << 8);
+    m_recordLength = head[10] | (head[11] << 8);
+    m_fields.clear();
+    int total = 1;
+    for (;;) {
+        unsigned char desc[32];
+        if (std::fread(desc, 1, 1, m_file) != 1) {
+            close();
+            throw EngineError(InvalidFile, fileName);
+        }
+        if (desc[0] == 0x0D)
+            break;
+        if (std::fread(desc + 1, 1, 31, m_file) != 31) {
+            close();
+            throw EngineError(InvalidFile, fileName);
+        }
+        DbfField f;
+        f.name = QString::fromLatin1(reinterpret_cast<const char *>(desc), int(strnlen(reinterpret_cast<const char *>(desc), 11)));
+        f.type = char(desc[11]);
+        f.length = desc[16];
+        f.decimals = desc[17];
+        total += f.length;
+        m_fields << f;
+    }
+    if (m_fields.isEmpty() || total != m_recordLength || m_headerLength < 32 + 32 * int(m_fields.size()) + 1) {
+        close();
+        throw EngineError(InvalidFile, fileName);
+    }
+    // Trust the file's size over a header count left stale by a crash.
+    std::fseek(m_file, 0, SEEK_END);
+    const long size = std::ftell(m_file);
+    const int fit = int((size - m_headerLength) / m_recordLength);
+    if (fit < m_count)
+        m_count = qMax(0, fit);
+}
+
+int DbfFile::fieldIndex(const QString &name) const
+{
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_fields.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QVariantList DbfFile::readRecord(int index, bool *deleted) const
+{
+    QByteArray rec(m_recordLength, ' ');
+    std::fseek(m_file, long(m_headerLength) + long(index) * m_recordLength, SEEK_SET);
+    if (std::fread(rec.data(), 1, size_t(m_recordLength), m_file) != size_t(m_recordLength))
+        throw EngineError(InvalidFile, m_fileName);
+    if (deleted)
+        *deleted = rec.at(0) == '*';
+    QVariantList values;
+    int offset = 1;
+    for (const DbfField &f : m_fields) {
+        const QByteArray raw = rec.mid(offset, f.length);
+        offset += f.length;
+        switch (f.type) {
+        case 'N': case 'F': {
+            const QByteArray t = raw.trimmed();
+            bool ok = false;
+            const double d = t.toDouble(&ok);  // always a decimal point, whatever the locale
+            values << (t.isEmpty() || !ok ? QVariant() : QVariant(d));
+            break;
+        }
+        case 'D': {
+            const QDate d = QDate::fromString(QString::fromLatin1(raw.trimmed()), QStringLiteral("yyyyMMdd"));
+            values << (d.isValid() ? QVariant(d) : QVariant());
+            break;
+        }
+        case 'L': {
+            const char c = raw.isEmpty() ? ' ' : raw.at(0);
+            if (c == 'T' || c == 't' || c == 'Y' || c == 'y')
+                values << true;
+            else if (c == 'F' || c == 'f' || c == 'N' || c == 'n')
+                values << false;
+            else
+                values << QVariant();
+            break;
+        }
+        default: {
+            QByteArray t = raw;
+            while (!t.isEmpty() && (t.endsWith(' ') || t.endsWith('\0')))
+                t.chop(1);
+            values << (t.isEmpty() ? QVariant() : QVariant(decode(t)));
+        }
+        }
+    }
+    return values;
+}
+
+QByteArray DbfFile::encode(const DbfField &field, const QVariant &value)
+{
+    const bool empty = !value.isValid() || value.isNull();
+    switch (field.type) {
+    case 'N': case 'F': {
+        if (empty)
+            return QByteArray(field.length, ' ');
+        bool ok = true;
+        double d = value.toDouble(&ok);
+        if (value.typeId() == QMetaType::QString) {
+            QString t = value.toString().trimmed();
+            t.replace(QLatin1Char(','), QLatin1Char('.'));
+            d = t.toDouble(&ok);
+        }
+        if (!ok)
+            throw EngineError(InvalidValue, QStringLiteral("%1: '%2'").arg(field.name, value.toString()));
+        // QByteArray::number never uses the user's locale.
+        QByteArray text = QByteArray::number(d, 'f', field.decimals);
+        if (text.startsWith('-') && text.count('0') + text.count('.') + 1 == text.size())
+            text.remove(0, 1);
+        if (text.size() > field.length)
+            throw EngineError(FieldOverflow, QStringLiteral("%1: %2 does not fit %3 characters.")
+                                                 .arg(field.name, QString::fromLatin1(text))
+                                                 .arg(field.length));
+        return QByteArray(field.length - text.size(), ' ') + text;
+    }
+    case 'D': {
+        if (empty)
+            return QByteArray(8, ' ');
+        QDate date = value.typeId() == QMetaType::QDateTime ? value.toDateTime().date() : value.toDate();
+        if (!date.isValid())
+            throw EngineError(InvalidValue, QStringLiteral("%1: '%2'").arg(field.name, value.toString()));
+        return date.toString(QStringLiteral("yyyyMMdd")).toLatin1();
+    }
+    case 'L':
+        if (empty)
+            return QByteArray(1, ' ');
+        return value.toBool() ? QByteArray("T") : QByteArray("F");
+    default: {
+        if (empty)
+            return QByteArray(field.length, ' ');
+        QByteArray bytes;
+        const QString text = value.toString();
+        if (!encodeText(text, &bytes))
+            throw EngineError(InvalidValue, QStringLiteral("%1: '%2' has characters the file cannot hold.")
+                                                .arg(field.name, text));
+        if (bytes.size() > field.length)
+            throw EngineError(ValueTooLong, QStringLiteral("%1 holds at most %2 characters: '%3'.")
+                                                .arg(field.name).arg(field.length).arg(text));
+        return bytes + QByteArray(field.length - bytes.size(), ' ');
+    }
+    }
+}
+
+int DbfFile::appendRecord(const QVariantList &values)
+{
+    if (!m_file)
+        throw EngineError(NotOpen, m_fileName);
+    QByteArray rec(" ");
+    for (int i = 0; i < m_fields.size(); ++i)
+        rec += encode(m_fields.at(i), values.value(i));
+    const int index = m_count;
+    std::fseek(m_file, long(m_headerLength) + long(index) * m_recordLength, SEEK_SET);
+    rec += char(0x1A);
+    if (std::fwrite(rec.constData(), 1, size_t(rec.size()), m_file) != size_t(rec.size()))
+        fileError(m_fileName, "cannot be written");
+    ++m_count;
+    writeHeader();
+    if (std::fflush(m_file) != 0)
+        fileError(m_fileName, "cannot be written");
+    return index;
+}
+
+void DbfFile::writeRecord(int index, const QVariantList &values)
+{
+    if (!m_file)
+        throw EngineError(NotOpen, m_fileName);
+    QByteArray rec(" ");
+    for (int i = 0; i < m_fields.size(); ++i)
+        rec += encode(m_fields.at(i), values.value(i));
+    std::fseek(m_file, long(m_headerLength) + long(index) * m_recordLength, SEEK_SET);
+    if (std::fwrite(rec.constData(), 1, size_t(rec.size()), m_file) != size_t(rec.size()) || std::fflush(m_file) != 0)
+        fileError(m_fileName, "cannot be written");
+}
+
+void DbfFile::markDeleted(int index)
+{
+    if (!m_file)
+        throw EngineError(NotOpen, m_fileName);
+    std::fseek(m_file, long(m_headerLength) + long(index) * m_recordLength, SEEK_SET);
+    const char flag = '*';
+    if (std::fwrite(&flag, 1, 1, m_file) != 1 || std::fflush(m_file) != 0)
+        fileError(m_fileName, "cannot be written");
+}
+
+void DbfFile::empty()
+{
+    if (!m_file)
+        throw EngineError(NotOpen, m_fileName);
+    m_count = 0;
+    writeHeader();
+    const char eof = 0x1A;
+    std::fseek(m_file, m_headerLength, SEEK_SET);
+    std::fwrite(&eof, 1, 1, m_file);
+    std::fflush(m_file);
+    if (::truncate(QFile::encodeName(m_fileName).constData(), m_headerLength + 1) != 0)
+        fileError(m_fileName, "cannot be emptied");
+}
+
+} // namespace engine

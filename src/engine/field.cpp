@@ -1,0 +1,258 @@
+// Field access: reads of the dataset's active record, typed conversions,
+// display and edit texts through masks, and checked writes.
+#include "field.h"
+
+#include "dataset.h"
+#include "dataset_p.h"
+#include "storage_p.h"
+#include "common/redondeo.h"
+
+namespace engine {
+
+namespace {
+
+QString plainNumber(double v)
+{
+    QString s = QString::number(v, 'g', 15);
+    s.replace(QLatin1Char('.'), QLatin1Char(','));
+    return s;
+}
+
+// Numbers through a display mask ("#,0.00", "0.00", "#,0."): decimals after
+// the point, thousands separators when the mask has a comma; Spanish
+// separators.
+QString maskNumber(const QString &mask, double v)
+{
+    const int point = mask.indexOf(QLatin1Char('.'));
+    int decimals = 0;
+    if (point >= 0)
+        for (int i = point + 1; i < mask.size() && (mask[i] == QLatin1Char('0') || mask[i] == QLatin1Char('#')); ++i)
+            ++decimals;
+    const bool thousands = mask.left(point < 0 ? mask.size() : point).contains(QLatin1Char(','));
+    const double rounded = redondea(qMin(decimals, 4), v);
+    QString s = QString::number(std::abs(rounded), 'f', decimals);
+    QString intPart = s.section(QLatin1Char('.'), 0, 0);
+    const QString frac = s.section(QLatin1Char('.'), 1);
+    if (thousands)
+        for (int i = int(intPart.size()) - 3; i > 0; i -= 3)
+            intPart.insert(i, QLatin1Char('.'));
+    QString out = intPart;
+    if (!frac.isEmpty())
+        out += QLatin1Char(',') + frac;
+    if (rounded < 0)
+        out.prepend(QLatin1Char('-'));
+    return out;
+}
+
+} // namespace
+
+Field::Field(Dataset *dataset, const FieldDef &def, int index) : m_dataset(dataset), m_def(def), m_index(index) {}
+
+QString Field::displayLabel() const
+{
+    return m_def.displayLabel.isEmpty() ? m_def.name : m_def.displayLabel;
+}
+
+bool Field::isReadOnly() const
+{
+    return m_def.readOnly || m_def.type == FieldType::AutoInc || m_def.kind == FieldKind::Lookup;
+}
+
+QVariant Field::value() const
+{
+    const Dataset::Private *d = m_dataset->priv();
+    if (!m_dataset->isActive())
+        return QVariant();
+    const int idx = d->sourceIndex.value(m_index, -1);
+    if (idx >= 0)
+        return d->storedValue(idx);
+    if (d->visitComputed)
+        return d->visitComputed->value(m_index);
+    return d->computed.value(m_index);
+}
+
+bool Field::isNull() const { return value().isNull(); }
+
+QString Field::asString() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return QString();
+    switch (m_def.type) {
+    case FieldType::Number: return plainNumber(v.toDouble());
+    case FieldType::Date: return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    case FieldType::Time: return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case FieldType::DateTime: return v.toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    case FieldType::Logical: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case FieldType::Blob: case FieldType::Graphic: return QString::fromLatin1(v.toByteArray());
+    default: return v.toString();
+    }
+}
+
+double Field::asFloat() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return 0;
+    if (v.typeId() == QMetaType::QString) {
+        FieldDef number = m_def;
+        number.type = FieldType::Number;
+        return normalizeValue(number, v).toDouble();
+    }
+    return v.toDouble();
+}
+
+double Field::asFloatStrict() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        throw EngineError(InvalidValue, QStringLiteral("Field '%1' is empty.").arg(m_def.name));
+    return asFloat();
+}
+
+int Field::asInteger() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return 0;
+    return int(redondea(0, asFloat()));
+}
+
+bool Field::asBoolean() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return false;
+    if (v.typeId() == QMetaType::QString) {
+        const QString t = v.toString().trimmed().toUpper();
+        return t == QLatin1String("S") || t == QLatin1String("T") || t == QLatin1String("Y") || t == QLatin1String("1")
+               || t == QLatin1String("TRUE");
+    }
+    return v.toBool();
+}
+
+QDate Field::asDate() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return QDate();
+    if (v.typeId() == QMetaType::QString) {
+        FieldDef date = m_def;
+        date.type = FieldType::Date;
+        return normalizeValue(date, v).toDate();
+    }
+    return v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
+}
+
+QTime Field::asTime() const
+{
+    const QVariant v = value();
+    return v.typeId() == QMetaType::QDateTime ? v.toDateTime().time() : v.toTime();
+}
+
+QDateTime Field::asDateTime() const
+{
+    const QVariant v = value();
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().startOfDay();
+    return v.toDateTime();
+}
+
+QByteArray Field::asBytes() const { return value().toByteArray(); }
+
+QVariant Field::oldValue() const
+{
+    const Dataset::Private *d = m_dataset->priv();
+    const int idx = d->sourceIndex.value(m_index, -1);
+    if (idx < 0)
+        return value();
+    if (m_dataset->isEditing())
+        return d->oldValues.value(idx);
+    return value();
+}
+
+QString Field::displayText() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return QString();
+    switch (m_def.type) {
+    case FieldType::Number: case FieldType::SmallInt: case FieldType::Integer: case FieldType::AutoInc:
+        if (!m_def.displayFormat.isEmpty())
+            return maskNumber(m_def.displayFormat, v.toDouble());
+        return plainNumber(v.toDouble());
+    case FieldType::Date:
+        return v.toDate().toString(m_def.displayFormat.isEmpty() ? QStringLiteral("dd/MM/yyyy") : m_def.displayFormat);
+    case FieldType::DateTime:
+        return v.toDateTime().toString(m_def.displayFormat.isEmpty() ? QStringLiteral("dd/MM/yyyy HH:mm:ss")
+                                                                      : m_def.displayFormat);
+    case FieldType::Logical:
+        return v.toBool() ? QStringLiteral("Verdadero") : QStringLiteral("Falso");
+    case FieldType::Blob: case FieldType::Graphic:
+        return QStringLiteral("(BLOB)");
+    case FieldType::Memo: case FieldType::FmtMemo:
+        return v.toString();
+    default:
+        return asString();
+    }
+}
+
+QString Field::editText() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return QString();
+    switch (m_def.type) {
+    case FieldType::Number: case FieldType::SmallInt: case FieldType::Integer: case FieldType::AutoInc:
+        if (!m_def.editFormat.isEmpty())
+            return maskNumber(m_def.editFormat, v.toDouble());
+        return plainNumber(v.toDouble());
+    default:
+        return asString();
+    }
+}
+
+QVariant Field::convert(const QVariant &value) const { return normalizeValue(m_def, value); }
+
+void Field::setValue(const QVariant &value)
+{
+    Dataset::Private *d = m_dataset->priv();
+    if (!m_dataset->isActive())
+        throw EngineError(NotOpen, m_dataset->name());
+    const int idx = d->sourceIndex.value(m_index, -1);
+    if (idx < 0) {
+        // Calculated values are written by onCalcFields only.
+        if (!d->inCalc || m_def.kind != FieldKind::Calculated)
+            throw EngineError(ReadOnlyField, QStringLiteral("%1.%2").arg(m_dataset->name(), m_def.name));
+        const QVariant v = normalizeValue(m_def, value);
+        if (d->visitComputed)
+            (*d->visitComputed)[m_index] = v;
+        else
+            d->computed[m_index] = v;
+        return;
+    }
+    if (d->inCalc)
+        throw EngineError(ReadOnlyField, QStringLiteral("%1.%2").arg(m_dataset->name(), m_def.name));
+    if (isReadOnly())
+        throw EngineError(ReadOnlyField, QStringLiteral("%1.%2").arg(m_dataset->name(), m_def.name));
+    if (!m_dataset->isEditing())
+        throw EngineError(NotEditing, QStringLiteral("%1.%2").arg(m_dataset->name(), m_def.name));
+    const QVariant v = normalizeValue(m_def, value);
+    d->buffer[idx] = v;
+    m_dataset->m_modified = true;
+    m_dataset->calcActive();
+    m_dataset->notifyFieldChanged(this);
+}
+
+void Field::setAsString(const QString &value) { setValue(value); }
+void Field::setAsFloat(double value) { setValue(value); }
+void Field::setAsInteger(int value) { setValue(value); }
+void Field::setAsBoolean(bool value) { setValue(value); }
+void Field::setAsDate(const QDate &value) { setValue(value.isValid() ? QVariant(value) : QVariant()); }
+void Field::setAsTime(const QTime &value) { setValue(value.isValid() ? QVariant(value) : QVariant()); }
+void Field::setAsDateTime(const QDateTime &value) { setValue(value.isValid() ? QVariant(value) : QVariant()); }
+void Field::setAsBytes(const QByteArray &value) { setValue(value); }
+void Field::setText(const QString &text) { setValue(text.isEmpty() ? QVariant() : QVariant(text)); }
+void Field::clear() { setValue(QVariant()); }
+
+} // namespace engine

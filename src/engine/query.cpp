@@ -1,0 +1,160 @@
+// Local SQL queries: parameters bound by name, results read into memory and
+// browsed with the dataset cursor; user queries on a read-only connection.
+#include "query.h"
+
+#include "cursorsource_p.h"
+#include "database.h"
+#include "session.h"
+#include "storage_p.h"
+
+#include <QRegularExpression>
+
+namespace engine {
+
+namespace {
+
+// "CABALB.DB" (quoted, with an extension) -> "CABALB".
+QString mapTableNames(const QString &sql)
+{
+    static const QRegularExpression quoted(QStringLiteral("\"([A-Za-z0-9_ $]+)\\.(db|dbf)\""),
+                                           QRegularExpression::CaseInsensitiveOption);
+    QString out = sql;
+    out.replace(quoted, QStringLiteral("\"\\1\""));
+    return out;
+}
+
+void bindParams(sqlite3_stmt *stmt, const QVariantMap &params)
+{
+    const int count = sqlite3_bind_parameter_count(stmt);
+    for (int i = 1; i <= count; ++i) {
+        const char *pname = sqlite3_bind_parameter_name(stmt, i);
+        if (!pname)
+            throw EngineError(SqlError, QStringLiteral("Positional parameters are not supported."));
+        const QString key = QString::fromUtf8(pname + 1).toLower();
+        if (!params.contains(key))
+            throw EngineError(SqlError, QStringLiteral("Parameter '%1' has no value.").arg(key));
+        bindAny(stmt, i, params.value(key));
+    }
+}
+
+// A private read-only connection to a folder's database, closed with the guard.
+struct ReadOnlyConnection {
+    sqlite3 *db = nullptr;
+    explicit ReadOnlyConnection(const QString &file)
+    {
+        const int rc = sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                                       nullptr);
+        if (rc != SQLITE_OK) {
+            const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+            sqlite3_close(db);
+            db = nullptr;
+            throw EngineError(DatabaseError, msg);
+        }
+        sqlite3_busy_timeout(db, 10000);
+        sqlite3_exec(db, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
+    }
+    ~ReadOnlyConnection() { sqlite3_close(db); }
+};
+
+} // namespace
+
+Query::Query(QObject *parent) : Dataset(parent) {}
+Query::~Query() = default;
+
+void Query::setSql(const QString &text)
+{
+    m_sql = text.split(QLatin1Char('\n'));
+}
+
+void Query::setParam(const QString &name, const QVariant &value)
+{
+    QString key = name.toLower();
+    if (key.startsWith(QLatin1Char(':')))
+        key.remove(0, 1);
+    m_params.insert(key, value);
+}
+
+std::unique_ptr<CursorSource> Query::createSource()
+{
+    std::shared_ptr<Database> database = Session::instance().database(m_databaseName);
+    const QString text = mapTableNames(m_sql.join(QLatin1Char('\n')));
+    std::unique_ptr<ReadOnlyConnection> readOnly;
+    sqlite3 *db = database->handle();
+    if (m_userQuery) {
+        readOnly = std::make_unique<ReadOnlyConnection>(database->filePath());
+        db = readOnly->db;
+    }
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray utf8 = text.toUtf8();
+    const char *tail = nullptr;
+    int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, &tail);
+    if (rc != SQLITE_OK)
+        throw EngineError(SqlError, QString::fromUtf8(sqlite3_errmsg(db)));
+    struct Finalizer {
+        sqlite3_stmt *s;
+        ~Finalizer() { sqlite3_finalize(s); }
+    } finalizer{stmt};
+    if (!stmt)
+        throw EngineError(SqlError, QStringLiteral("Empty statement."));
+    if (tail && !QByteArray(tail).trimmed().isEmpty() && QByteArray(tail).trimmed() != ";")
+        throw EngineError(SqlError, QStringLiteral("Only one statement is allowed."));
+    if (!sqlite3_stmt_readonly(stmt))
+        throw EngineError(SqlError, QStringLiteral("A query may only read; use execSql() to change data."));
+    bindParams(stmt, m_params);
+    const int columns = sqlite3_column_count(stmt);
+    QList<FieldDef> fields;
+    QList<bool> typed;
+    for (int c = 0; c < columns; ++c) {
+        FieldDef f;
+        f.name = QString::fromUtf8(sqlite3_column_name(stmt, c));
+        const char *decl = sqlite3_column_decltype(stmt, c);
+        int size = 0;
+        f.type = fieldTypeOfDecl(decl, &size);
+        f.size = size;
+        fields << f;
+        typed << (decl != nullptr);
+    }
+    std::vector<Row> rows;
+    qint64 id = 1;
+    for (;;) {
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            throwSqlite(db, rc);
+        Row r;
+        r.id = id++;
+        for (int c = 0; c < columns; ++c) {
+            if (!typed.at(c)) {
+                // An expression column takes the type of its first non-null value.
+                switch (sqlite3_column_type(stmt, c)) {
+                case SQLITE_INTEGER: fields[c].type = FieldType::Integer; typed[c] = true; break;
+                case SQLITE_FLOAT: fields[c].type = FieldType::Number; typed[c] = true; break;
+                case SQLITE_TEXT: fields[c].type = FieldType::Memo; typed[c] = true; break;
+                case SQLITE_BLOB: fields[c].type = FieldType::Blob; typed[c] = true; break;
+                default: break;
+                }
+            }
+            if (fields[c].type == FieldType::Integer && sqlite3_column_type(stmt, c) == SQLITE_FLOAT)
+                fields[c].type = FieldType::Number;
+            r.values << columnValue(stmt, c, fields[c].type);
+        }
+        rows.push_back(std::move(r));
+    }
+    // Values read before a column's type was known are converted now.
+    for (Row &r : rows)
+        for (int c = 0; c < columns; ++c)
+            if (!r.values[c].isNull() && fields[c].type == FieldType::Number)
+                r.values[c] = r.values[c].toDouble();
+    return makeMemorySource(QStringLiteral("query"), fields, std::move(rows));
+}
+
+int Query::execSql()
+{
+    if (m_userQuery)
+        throw EngineError(SqlError, QStringLiteral("A user query may only read."));
+    std::shared_ptr<Database> database = Session::instance().database(m_databaseName);
+    return database->execute(mapTableNames(m_sql.join(QLatin1Char('\n'))), m_params);
+}
+
+} // namespace engine

@@ -1,0 +1,100 @@
+// Engine internals: how field values are stored in SQLite, and the prepared
+// statement guard every SQLite call of the engine goes through.
+#pragma once
+
+#include "database.h"
+#include "engineerror.h"
+#include "schema.h"
+
+#include <QVariant>
+#include <sqlite3.h>
+
+namespace engine {
+
+// Column declaration of a field type (the first word names the type again
+// when a query reads the column back).
+QString sqlTypeOf(const FieldDef &field);
+// Field type of a declared column type; Number for an unknown or missing one.
+FieldType fieldTypeOfDecl(const char *declType, int *size = nullptr);
+// Converts a value to the field's type (null stays null). Throws
+// InvalidValue / ValueTooLong. An empty text becomes null.
+QVariant normalizeValue(const FieldDef &field, const QVariant &value);
+// Binds a value of a field type; null binds NULL.
+void bindValue(sqlite3_stmt *stmt, int index, FieldType type, const QVariant &value);
+// Binds a value whose field type is unknown (query parameters).
+void bindAny(sqlite3_stmt *stmt, int index, const QVariant &value);
+// Reads a column as a field type.
+QVariant columnValue(sqlite3_stmt *stmt, int column, FieldType type);
+// Quotes an identifier for SQL text.
+QString quoteId(const QString &name);
+
+// Runs the change check of every data folder open in the process.
+void checkAllDatabasesForChanges();
+
+// Raises the engine error for a failed SQLite call.
+[[noreturn]] void throwSqlite(sqlite3 *db, int rc, const QString &table = QString());
+
+// One use of a prepared statement of a Database: taken from the connection's
+// cache, reset and unbound when the guard ends, so no statement stays open.
+class Statement {
+public:
+    Statement(Database &db, const QString &sql);
+    ~Statement();
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    sqlite3_stmt *handle() const { return m_stmt; }
+    void bind(int index, FieldType type, const QVariant &value) { bindValue(m_stmt, index, type, value); }
+    void bindAny(int index, const QVariant &value) { engine::bindAny(m_stmt, index, value); }
+    // Steps once: true while a row is there. Throws the engine error.
+    bool step();
+    // Steps to the end (statements without rows).
+    void run();
+    QVariant value(int column, FieldType type) const { return columnValue(m_stmt, column, type); }
+    qint64 int64(int column) const { return sqlite3_column_int64(m_stmt, column); }
+    void setTable(const QString &table) { m_table = table; }
+
+private:
+    Database &m_db;        // owner of the cached statement
+    sqlite3_stmt *m_stmt;  // cached statement
+    QString m_table;       // table named in errors
+};
+
+// Private state of a Database (shared with the sources).
+struct Database::Private {
+    QString folder;                                  // absolute folder
+    QString file;                                    // SQLite file
+    sqlite3 *db = nullptr;                           // connection
+    QHash<QString, sqlite3_stmt *> statements;       // prepared statement cache
+    bool inTransaction = false;                      // explicit transaction active
+    int failAfter = 0;                               // fault injection: steps until a failure
+    quint64 localVersion = 1;                        // local change counter
+    qint64 dataVersion = -1;                         // last PRAGMA data_version seen
+    struct Watch { int id; QString table; ChangeCallback callback; };
+    QList<Watch> watches;                            // change callbacks
+    QHash<QString, qint64> seenVersions;             // lower-case table -> version at the last check
+    int nextWatchId = 1;                             // watch ids
+    std::unique_ptr<RecordLockFile> locks;           // lock file (opened on first use)
+    QHash<QString, TableSchema> schemas;             // lower-case table -> stored schema
+
+    sqlite3_stmt *prepare(const QString &sql);
+    void exec(const char *sql);
+};
+
+// Statement-level write: BEGIN IMMEDIATE / COMMIT unless an explicit
+// transaction is running (then a savepoint), ROLLBACK on failure.
+class WriteScope {
+public:
+    explicit WriteScope(Database &db);
+    ~WriteScope();
+    void commit();
+    WriteScope(const WriteScope &) = delete;
+    WriteScope &operator=(const WriteScope &) = delete;
+
+private:
+    Database &m_db;        // folder written
+    bool m_nested;         // inside an explicit transaction
+    bool m_done = false;   // committed
+};
+
+} // namespace engine
