@@ -1,0 +1,132 @@
+// Creation of the shared folder (with the rows the program ships) and of an
+// empty company folder from the declared layouts.
+#include "tablas.h"
+
+#include "engine/database.h"
+#include "engine/dbffile.h"
+#include "engine/engineerror.h"
+#include "engine/table.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace tablas {
+
+namespace {
+
+struct Capitulo {
+    int codigo;
+    const char *titulo;
+};
+
+struct Entrada {
+    int padre;
+    const char *titulo;
+    const char *procedimiento;  // keyword of a built-in report
+};
+
+// Chapters of the reports menu and their built-in entries.
+const Capitulo capitulos[] = {
+    {1, "Listados"},
+    {2, "Facturación"},
+    {3, "Cobros y pagos"},
+    {4, "Impuestos"},
+};
+
+const Entrada entradas[] = {
+    {1, "Listado de clientes", "Clientes"},
+    {1, "Listado de conceptos", "Conceptos"},
+    {1, "Listado de proveedores", "Proveedores"},
+    {2, "Facturas emitidas", "Facturas"},
+    {2, "Facturas de proveedores", "factuprov"},
+    {2, "Gastos por grupos", "gastos"},
+    {3, "Cobros pendientes", "Cobpen"},
+    {3, "Pagos pendientes", "Pagpen"},
+    {4, "347. Compras - Ventas superiores a...", "Ventasup"},
+    {4, "Iva Soportado - Repercutido", "Soprep"},
+};
+
+QString dbfPath(const QString &folder, const QString &fileName)
+{
+    // An existing file is found whatever the case of its name.
+    const QDir dir(folder);
+    for (const QString &entry : dir.entryList(QDir::Files))
+        if (entry.compare(fileName, Qt::CaseInsensitive) == 0)
+            return dir.filePath(entry);
+    return dir.filePath(fileName);
+}
+
+void crearTablas(engine::Database &db, const QList<engine::TableSchema> &schemas)
+{
+    for (const engine::TableSchema &s : schemas)
+        if (!db.tableExists(s.name()))
+            db.createTable(s);
+}
+
+bool vacia(engine::Database &db, const QString &table)
+{
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table)).toInt() == 0;
+}
+
+void prepararCarpeta(const QString &folder)
+{
+    if (!QDir().mkpath(folder))
+        throw engine::EngineError(engine::FileError,
+                                  QStringLiteral("Cannot create the folder %1").arg(folder));
+}
+
+} // namespace
+
+engine::TableSchema esquema(const QString &fileName)
+{
+    const QString name = engine::tableSqlName(fileName);
+    for (const auto &list : {tablascompartidas(), tablasempresa()})
+        for (const engine::TableSchema &s : list)
+            if (s.name().compare(name, Qt::CaseInsensitive) == 0)
+                return s;
+    return {};
+}
+
+void crearcarpetacompartida(const QString &folder)
+{
+    prepararCarpeta(folder);
+    auto db = engine::Database::open(folder);
+    crearTablas(*db, tablascompartidas());
+
+    engine::Transaction tr(*db);
+    if (vacia(*db, QStringLiteral("opciones"))) {
+        const QStringList titulos = titulosopciones();
+        for (int k = 0; k < titulos.size(); ++k)
+            db->execute(QStringLiteral("INSERT INTO opciones(Opcion, Titulo) VALUES(?, ?)"),
+                        {double(k + 1), titulos.at(k)});
+    }
+    if (vacia(*db, QStringLiteral("infor"))) {
+        for (const Capitulo &c : capitulos)
+            db->execute(QStringLiteral("INSERT INTO infor(CODIGO, TITULO) VALUES(?, ?)"),
+                        {c.codigo, QString::fromUtf8(c.titulo)});
+    }
+    if (vacia(*db, QStringLiteral("infor1"))) {
+        QHash<int, int> siguiente;
+        for (const Entrada &e : entradas)
+            db->execute(QStringLiteral(
+                            "INSERT INTO infor1(PADRE, Auto, TITULO, PROCEDIMIENTO) VALUES(?, ?, ?, ?)"),
+                        {e.padre, ++siguiente[e.padre], QString::fromUtf8(e.titulo),
+                         QString::fromUtf8(e.procedimiento)});
+    }
+    tr.commit();
+}
+
+void crearcarpetaempresa(const QString &folder)
+{
+    prepararCarpeta(folder);
+    auto db = engine::Database::open(folder);
+    crearTablas(*db, tablasempresa());
+    const QString xdiario = dbfPath(folder, QString::fromLatin1(ficheroxdiario));
+    if (!QFileInfo::exists(xdiario))
+        engine::DbfFile::create(xdiario, camposxdiario());
+    const QString xsubcta = dbfPath(folder, QString::fromLatin1(ficheroxsubcta));
+    if (!QFileInfo::exists(xsubcta))
+        engine::DbfFile::create(xsubcta, camposxsubcta());
+}
+
+} // namespace tablas

@@ -1,0 +1,46 @@
+// Declared layouts of every table of the shared folder and of a company
+// folder, and the creation of both folders with the rows the program ships.
+#pragma once
+
+#include "engine/dbffile.h"
+#include "engine/schema.h"
+
+#include <QList>
+#include <QString>
+
+namespace tablas {
+
+// Tables of the shared folder <program folder>/db: companies, users, options,
+// rights, the report-menu tree and the property statement work table.
+QList<engine::TableSchema> tablascompartidas();
+
+// Tables of a company folder <program folder>/db<code> (the two dBASE
+// transfer files of the accounting package are apart, below).
+QList<engine::TableSchema> tablasempresa();
+
+// The accounting package's import files: journal lines and subaccounts, with
+// the widths the package itself reads.
+QList<engine::DbfField> camposxdiario();
+QList<engine::DbfField> camposxsubcta();
+inline constexpr const char *ficheroxdiario = "XDIARIO.DBF";
+inline constexpr const char *ficheroxsubcta = "Xsubcta.DBF";
+
+// The declared layout of a table by file name (case-insensitive, with or
+// without extension), from both lists above; an empty schema when unknown.
+engine::TableSchema esquema(const QString &fileName);
+
+// Option titles the program asks rights for; every one is shipped as a row
+// of opciones.db.
+QStringList titulosopciones();
+
+// Creates the tables of the shared folder that are missing in folder (which
+// is created when needed) and fills the shipped tables (options, report
+// chapters and entries) when they are empty. Existing rows are never touched.
+// Throws engine::EngineError when the folder cannot be written.
+void crearcarpetacompartida(const QString &folder);
+
+// Creates an empty company folder: every company table and both dBASE files.
+// Tables already there are left as they are; missing ones are added.
+void crearcarpetaempresa(const QString &folder);
+
+} // namespace tablas
