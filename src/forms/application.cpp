@@ -3,6 +3,7 @@
 #include "uiservices.h"
 
 #include "common/errores.h"
+#include "engine/engineerror.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
@@ -42,6 +43,8 @@ void Application::showException(std::exception_ptr error)
     try {
         std::rethrow_exception(error);
     } catch (const AbortException &) {
+        return;
+    } catch (const engine::Abort &) {
         return;
     } catch (const NuvraError &e) {
         text = e.message();

@@ -1,0 +1,232 @@
+#include "formatofloat.h"
+
+#include <QStringList>
+
+#include <cmath>
+
+namespace {
+
+const QChar DecimalSeparator = QLatin1Char(',');
+const QChar ThousandSeparator = QLatin1Char('.');
+
+// One section of a mask, read once.
+struct Section {
+    QString prefix;      // literal text before the digits
+    QString suffix;      // literal text after the digits
+    int minInteger = 0;  // integer digits always written
+    int minDecimals = 0; // decimals always written
+    int maxDecimals = 0; // decimals at most
+    bool grouped = false;
+    bool empty = true;   // no placeholder and no text at all
+};
+
+QStringList splitSections(const QString &mask)
+{
+    QStringList sections;
+    QString current;
+    QChar quote;
+    for (const QChar c : mask) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char(';')) {
+            sections << current;
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    sections << current;
+    return sections;
+}
+
+Section parseSection(const QString &text)
+{
+    Section s;
+    s.empty = text.isEmpty();
+    bool afterPoint = false;
+    bool seenPlaceholder = false;
+    int integerPlaceholders = 0;
+    int firstIntegerZero = -1;
+    QChar quote;
+    for (const QChar c : text) {
+        QString *literal = seenPlaceholder ? &s.suffix : &s.prefix;
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            else
+                *literal += c;
+            continue;
+        }
+        switch (c.unicode()) {
+        case '\'':
+        case '"':
+            quote = c;
+            break;
+        case '0':
+        case '#':
+            seenPlaceholder = true;
+            if (afterPoint) {
+                ++s.maxDecimals;
+                if (c == QLatin1Char('0'))
+                    s.minDecimals = s.maxDecimals;
+            } else {
+                if (c == QLatin1Char('0') && firstIntegerZero < 0)
+                    firstIntegerZero = integerPlaceholders;
+                ++integerPlaceholders;
+            }
+            break;
+        case '.':
+            seenPlaceholder = true;
+            afterPoint = true;
+            break;
+        case ',':
+            seenPlaceholder = true;
+            if (!afterPoint)
+                s.grouped = true;
+            break;
+        default:
+            *literal += c;
+        }
+    }
+    // Every integer placeholder from the first "0" on is a written digit.
+    if (firstIntegerZero >= 0)
+        s.minInteger = integerPlaceholders - firstIntegerZero;
+    return s;
+}
+
+// The decimal digits of |value| rounded to decimals places, split into the
+// integer digits (no leading zeros, possibly empty) and exactly decimals
+// decimal digits.
+void roundedDigits(double value, int decimals, QString &integer, QString &fraction)
+{
+    long double scaled = std::fabs(static_cast<long double>(value));
+    for (int i = 0; i < decimals; ++i)
+        scaled *= 10;
+    QString digits;
+    if (scaled + 0.5L < 1.8e19L) {
+        const auto whole = static_cast<unsigned long long>(std::trunc(scaled + 0.5L));
+        digits = QString::number(whole);
+        if (digits.size() <= decimals)
+            digits = QString(decimals + 1 - digits.size(), QLatin1Char('0')) + digits;
+    } else {
+        digits = QString::number(std::fabs(value), 'f', decimals).remove(QLatin1Char('.'));
+    }
+    integer = digits.left(digits.size() - decimals);
+    fraction = digits.right(decimals);
+    qsizetype zeros = 0;
+    while (zeros < integer.size() && integer.at(zeros) == QLatin1Char('0'))
+        ++zeros;
+    integer.remove(0, zeros);
+}
+
+QString group(const QString &digits)
+{
+    QString result;
+    const qsizetype n = digits.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0)
+            result += ThousandSeparator;
+        result += digits.at(i);
+    }
+    return result;
+}
+
+QString applySection(const Section &s, double value, bool minus)
+{
+    QString integer;
+    QString fraction;
+    roundedDigits(value, s.maxDecimals, integer, fraction);
+    while (fraction.size() > s.minDecimals && fraction.endsWith(QLatin1Char('0')))
+        fraction.chop(1);
+    if (integer.size() < s.minInteger)
+        integer = QString(s.minInteger - integer.size(), QLatin1Char('0')) + integer;
+    if (s.grouped)
+        integer = group(integer);
+    QString result = minus ? QStringLiteral("-") : QString();
+    result += s.prefix + integer;
+    if (!fraction.isEmpty())
+        result += DecimalSeparator + fraction;
+    return result + s.suffix;
+}
+
+bool roundsToZero(const Section &s, double value)
+{
+    QString integer;
+    QString fraction;
+    roundedDigits(value, s.maxDecimals, integer, fraction);
+    return integer.isEmpty() && fraction.count(QLatin1Char('0')) == fraction.size();
+}
+
+} // namespace
+
+QString formatFloat(const QString &mask, double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    if (mask.isEmpty()) {
+        QString text = QString::number(value, 'g', 15);
+        if (text.contains(QLatin1Char('e')))
+            return text;
+        return text.replace(QLatin1Char('.'), DecimalSeparator);
+    }
+
+    const QStringList parts = splitSections(mask);
+    const Section positive = parseSection(parts.at(0));
+    const bool zero = roundsToZero(positive, value);
+    if (zero && parts.size() > 2) {
+        const Section zeroSection = parseSection(parts.at(2));
+        if (!zeroSection.empty)
+            return applySection(zeroSection, 0, false);
+    }
+    if (value < 0 && !zero && parts.size() > 1) {
+        const Section negative = parseSection(parts.at(1));
+        if (!negative.empty)
+            return applySection(negative, value, false);
+    }
+    return applySection(positive, value, value < 0 && !zero);
+}
+
+std::optional<double> parseFloat(const QString &text)
+{
+    QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    if (t.contains(DecimalSeparator)) {
+        const qsizetype comma = t.indexOf(DecimalSeparator);
+        QString integer = t.left(comma);
+        const QString fraction = t.mid(comma + 1);
+        if (fraction.contains(ThousandSeparator) || fraction.contains(DecimalSeparator))
+            return std::nullopt;
+        if (integer.contains(ThousandSeparator)) {
+            // Thousands dots must stand where grouping puts them.
+            const QStringList groups = integer.split(ThousandSeparator);
+            QString head = groups.first();
+            if (head.startsWith(QLatin1Char('-')) || head.startsWith(QLatin1Char('+')))
+                head.remove(0, 1);
+            if (head.isEmpty() || head.size() > 3)
+                return std::nullopt;
+            for (qsizetype i = 1; i < groups.size(); ++i) {
+                if (groups.at(i).size() != 3)
+                    return std::nullopt;
+            }
+            integer.remove(ThousandSeparator);
+        }
+        t = integer + QLatin1Char('.') + fraction;
+    } else if (t.count(ThousandSeparator) > 1) {
+        return std::nullopt;
+    }
+    for (const QChar c : t) {
+        if (!c.isDigit() && c != QLatin1Char('.') && c != QLatin1Char('-') && c != QLatin1Char('+'))
+            return std::nullopt;
+    }
+    bool ok = false;
+    const double value = t.toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}

@@ -1,0 +1,32 @@
+// Numbers shown through display masks, with Spanish separators ("." for
+// thousands, "," for decimals), and the reading of typed amounts.
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// Formats value through a mask such as "#,0.00", "0.##" or "##,##0.00":
+// - "0" is a digit that is always written; "#" a digit written only when
+//   significant. The "0"s before the point give the least number of integer
+//   digits; the "0"s after it the least number of decimals and all
+//   placeholders after it the most, so the value is rounded (halves away
+//   from zero, judged on its binary value) to that many decimals and
+//   trailing zeros beyond the "0"s are dropped. Without decimals the comma
+//   is not written.
+// - "," anywhere before the point groups the integer digits by thousands.
+// - Text in single or double quotes, and any other character, is written as
+//   it stands (before the digits when it comes before the first placeholder,
+//   after them otherwise).
+// - Up to three sections separated by ";": positive, negative (written
+//   without minus sign) and zero; an empty or missing section falls back to
+//   the first, negative amounts then getting a leading "-".
+// A value that rounds to zero is never written with a minus sign; an empty
+// mask writes the value with up to 15 significant digits.
+QString formatFloat(const QString &mask, double value);
+
+// Reads an amount typed in an edit: blanks around it are ignored, "," is the
+// decimal separator; with a comma present, "." groups thousands, without one
+// a single "." is read as the decimal point (the numeric keypad's). nullopt
+// when the text is empty or not a number.
+std::optional<double> parseFloat(const QString &text);

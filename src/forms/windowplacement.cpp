@@ -1,0 +1,151 @@
+#include "windowplacement.h"
+
+#include "dbgrid.h"
+
+#include "common/carpetas.h"
+#include "common/ficheroini.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QWidget>
+
+namespace {
+
+// The widget whose geometry is the window's place: the MDI frame around an
+// MDI child, the widget itself otherwise.
+const QWidget *frameOf(const QWidget *window)
+{
+    if (auto *sub = qobject_cast<const QMdiSubWindow *>(window->parentWidget()))
+        return sub;
+    return window;
+}
+
+QWidget *frameOf(QWidget *window)
+{
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget()))
+        return sub;
+    return window;
+}
+
+// The form a widget sits on: the child of an MDI frame, or its window.
+const QWidget *formOf(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (qobject_cast<const QMdiSubWindow *>(w->parentWidget()) || w->isWindow())
+            return w;
+    }
+    return widget;
+}
+
+QString gridSection(const QString &section, const DBGrid *grid)
+{
+    const QString name = grid->objectName().isEmpty() ? QStringLiteral("grid") : grid->objectName();
+    return section + QLatin1Char('.') + name;
+}
+
+} // namespace
+
+WindowPlacement::WindowPlacement(const QString &fileName, const QString &section)
+    : m_section(section)
+{
+    if (fileName.contains(QLatin1Char('/')) || fileName.contains(QLatin1Char('\\')))
+        m_path = QDir::fromNativeSeparators(fileName);
+    else if (fileName.endsWith(QStringLiteral(".ini"), Qt::CaseInsensitive))
+        m_path = dirwindows() + QLatin1Char('/') + fileName;
+    else
+        m_path = dirwindows() + QLatin1Char('/') + fileName + QStringLiteral(".ini");
+}
+
+QString WindowPlacement::sectionOf(const QWidget *window) const
+{
+    if (!m_section.isEmpty())
+        return m_section;
+    if (!window->objectName().isEmpty())
+        return window->objectName();
+    return QString::fromLatin1(window->metaObject()->className());
+}
+
+void WindowPlacement::saveWindow(const QWidget *window) const
+{
+    const QWidget *frame = frameOf(window);
+    const QRect g = frame->isWindow() ? frame->normalGeometry() : frame->geometry();
+    const QRect place = g.isValid() ? g : frame->geometry();
+    IniFile ini(m_path);
+    const QString section = sectionOf(window);
+    ini.writeInteger(section, QStringLiteral("Left"), place.x());
+    ini.writeInteger(section, QStringLiteral("Top"), place.y());
+    ini.writeInteger(section, QStringLiteral("Width"), place.width());
+    ini.writeInteger(section, QStringLiteral("Height"), place.height());
+    ini.writeInteger(section, QStringLiteral("State"),
+                     frame->isMinimized() ? 1 : frame->isMaximized() ? 2 : 0);
+    ini.save();
+}
+
+bool WindowPlacement::restoreWindow(QWidget *window) const
+{
+    IniFile ini(m_path);
+    const QString section = sectionOf(window);
+    if (!ini.valueExists(section, QStringLiteral("Width")))
+        return false;
+    QRect place(ini.readInteger(section, QStringLiteral("Left")),
+                ini.readInteger(section, QStringLiteral("Top")),
+                ini.readInteger(section, QStringLiteral("Width")),
+                ini.readInteger(section, QStringLiteral("Height")));
+    if (place.width() <= 0 || place.height() <= 0)
+        return false;
+    QWidget *frame = frameOf(window);
+    if (frame->isWindow()) {
+        // A place saved on a screen that is gone comes back on the main one.
+        bool onScreen = false;
+        for (const QScreen *screen : QGuiApplication::screens())
+            onScreen = onScreen || screen->availableGeometry().intersects(place);
+        if (!onScreen && QGuiApplication::primaryScreen())
+            place.moveTopLeft(QGuiApplication::primaryScreen()->availableGeometry().topLeft());
+    }
+    frame->setGeometry(place);
+    switch (ini.readInteger(section, QStringLiteral("State"))) {
+    case 1: frame->setWindowState(frame->windowState() | Qt::WindowMinimized); break;
+    case 2: frame->setWindowState(frame->windowState() | Qt::WindowMaximized); break;
+    default: break;
+    }
+    return true;
+}
+
+void WindowPlacement::saveGrid(const DBGrid *grid) const
+{
+    IniFile ini(m_path);
+    const QString section = gridSection(sectionOf(formOf(grid)), grid);
+    const QMap<QString, int> widths = grid->columnWidths();
+    for (auto it = widths.begin(); it != widths.end(); ++it)
+        ini.writeInteger(section, it.key(), it.value());
+    ini.save();
+}
+
+bool WindowPlacement::restoreGrid(DBGrid *grid) const
+{
+    IniFile ini(m_path);
+    const QString section = gridSection(sectionOf(formOf(grid)), grid);
+    if (!ini.sectionExists(section))
+        return false;
+    QMap<QString, int> widths;
+    for (const QString &key : ini.keys(section))
+        widths.insert(key, ini.readInteger(section, key));
+    grid->setColumnWidths(widths);
+    return true;
+}
+
+void WindowPlacement::saveAll(const QWidget *window) const
+{
+    saveWindow(window);
+    for (const DBGrid *grid : window->findChildren<DBGrid *>())
+        saveGrid(grid);
+}
+
+void WindowPlacement::restoreAll(QWidget *window) const
+{
+    restoreWindow(window);
+    for (DBGrid *grid : window->findChildren<DBGrid *>())
+        restoreGrid(grid);
+}

@@ -1,0 +1,46 @@
+// Window placement and grid column widths kept between runs in a settings
+// file: the window's place, size and state, and each grid's widths by field
+// name, in a section of the window's own.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+class DBGrid;
+
+class WindowPlacement {
+public:
+    // fileName: a bare name ("nuvrarents", "ovantibill") is the file
+    // <name>.ini of the per-user settings folder (dirwindows()); a path is
+    // used as it stands. section: the window's section; empty uses the
+    // window's object name (or its class name when it has none).
+    explicit WindowPlacement(const QString &fileName = QStringLiteral("nuvrarents"),
+                             const QString &section = QString());
+
+    QString filePath() const { return m_path; }
+    QString section() const { return m_section; }
+    void setSection(const QString &section) { m_section = section; }
+
+    // Saves the window's place (its MDI frame when it lives in one): Left,
+    // Top, Width, Height of the normal geometry and State (0 normal,
+    // 1 minimised, 2 maximised).
+    void saveWindow(const QWidget *window) const;
+    // Restores what saveWindow() kept; false (the window untouched) when the
+    // file holds nothing for it. A place off every screen is moved back on.
+    bool restoreWindow(QWidget *window) const;
+
+    // Column widths of a grid, by field name, in the section
+    // "<section>.<grid's object name>".
+    void saveGrid(const DBGrid *grid) const;
+    bool restoreGrid(DBGrid *grid) const;
+
+    // Both of the above, for a window and every grid inside it.
+    void saveAll(const QWidget *window) const;
+    void restoreAll(QWidget *window) const;
+
+private:
+    QString sectionOf(const QWidget *window) const;
+
+    QString m_path;      // settings file
+    QString m_section;   // fixed section, or empty
+};
