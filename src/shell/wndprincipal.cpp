@@ -2,10 +2,10 @@
 
 #include "about.h"
 #include "arranque.h"
-#include "reglasteclado.h"
 #include "ventanas.h"
 
 #include "common/ajustes.h"
+#include "forms/keyboardrules.h"
 #include "forms/uiservices.h"
 
 #include <QAction>
@@ -31,6 +31,8 @@
 #include <QToolButton>
 
 Twndprincipal *wndprincipal = nullptr;
+bool pulsadoenter = false;
+bool pulsadoescape = false;
 
 namespace {
 
@@ -147,6 +149,10 @@ Twndprincipal::Twndprincipal(QWidget *parent)
     createMenus();
     createToolBars();
     createStatusBar();
+
+    reglas = new KeyboardRules(&pulsadoenter, &pulsadoescape, this);
+    reglas->setF1Handler([this] { conversoreuro(); });
+    reglas->install();
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(180000);

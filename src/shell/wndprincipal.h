@@ -105,8 +105,15 @@ private:
     QToolBar *principalBar = nullptr;     // "Principal": drop-down groups
     QToolBar *accesosBar = nullptr;       // "Accesos directos": large buttons
     QTimer *Timer1 = nullptr;             // 3-minute flush
+    KeyboardRules *reglas = nullptr;      // the program-wide keyboard rules
     QList<QPair<QAction *, QString>> registryActions;  // action -> class it opens
 };
 
 // The program's main window while it exists.
 extern Twndprincipal *wndprincipal;
+
+// Set by the keyboard rules: the last key of a one-line edit was Enter (read
+// by the exit handlers of the edit dialogs, cleared by their enter handlers).
+extern bool pulsadoenter;
+// Set by the keyboard rules: Esc was pressed in a one-line edit.
+extern bool pulsadoescape;

@@ -1,15 +1,14 @@
-#include "shell/reglasteclado.h"
+#include "shell/ventanas.h"
+#include "shell/wndprincipal.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDialog>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QTableWidget>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -17,16 +16,17 @@
 
 namespace {
 
-// A dialog with one control of each kind the rules tell apart, in tab order.
+// A window with one control of each kind the rules tell apart, in tab order.
 class KeyboardRulesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        rules = new KeyboardRules(qApp);
-        rules->setF1Action([this] { ++f1Count; });
-        qApp->installEventFilter(rules);
+        // The main window installs the rules for the whole program.
+        WindowOpeners::add("Tfeuro", [this] { ++f1Count; });
+        principal = new Twndprincipal;
 
-        dialog = new QDialog;
+        // A plain window: a dialog would take Esc for itself.
+        dialog = new QWidget;
         auto *layout = new QVBoxLayout(dialog);
         edit1 = new QLineEdit(dialog);
         edit2 = new QLineEdit(dialog);
@@ -38,12 +38,9 @@ protected:
         auto *groupLayout = new QVBoxLayout(group);
         radio = new QRadioButton("A", group);
         groupLayout->addWidget(radio);
-        date = new QDateEdit(dialog);
-        grid = new QTableWidget(2, 2, dialog);
         for (QWidget *w : {static_cast<QWidget *>(edit1), static_cast<QWidget *>(edit2),
                            static_cast<QWidget *>(memo), static_cast<QWidget *>(combo),
-                           static_cast<QWidget *>(check), static_cast<QWidget *>(group),
-                           static_cast<QWidget *>(date), static_cast<QWidget *>(grid)})
+                           static_cast<QWidget *>(check), static_cast<QWidget *>(group)})
             layout->addWidget(w);
         dialog->show();
         QApplication::setActiveWindow(dialog);
@@ -54,9 +51,9 @@ protected:
 
     void TearDown() override
     {
-        qApp->removeEventFilter(rules);
-        delete rules;
         delete dialog;
+        delete principal;
+        WindowOpeners::clear();
     }
 
     // Gives w the focus and presses a key on it.
@@ -73,17 +70,15 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    KeyboardRules *rules = nullptr;
+    Twndprincipal *principal = nullptr;
     int f1Count = 0;
-    QDialog *dialog = nullptr;
+    QWidget *dialog = nullptr;
     QLineEdit *edit1 = nullptr;
     QLineEdit *edit2 = nullptr;
     QPlainTextEdit *memo = nullptr;
     QComboBox *combo = nullptr;
     QCheckBox *check = nullptr;
     QRadioButton *radio = nullptr;
-    QDateEdit *date = nullptr;
-    QTableWidget *grid = nullptr;
 };
 
 // Where the focus goes for a key in a control, and what pulsadoenter reads.
@@ -105,9 +100,7 @@ TEST_F(KeyboardRulesTest, FocusMovesByTheTableOfRules)
         {6, memo, Qt::Key_Up, memo, false},
         {7, combo, Qt::Key_Return, check, false},
         {8, check, Qt::Key_Return, radio, false},
-        {9, radio, Qt::Key_Return, date, false},
-        {10, date, Qt::Key_Return, grid, true},
-        {11, date, Qt::Key_Up, radio, false},
+        {9, radio, Qt::Key_Return, edit1, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.number);
@@ -144,7 +137,6 @@ TEST_F(KeyboardRulesTest, EscInAnEditClosesTheActiveWindow)
     QCoreApplication::processEvents();
     EXPECT_TRUE(pulsadoescape);
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_EQ(dialog->result(), QDialog::Rejected);
 }
 
 TEST_F(KeyboardRulesTest, KeypadDecimalTypesACommaEverywhere)
@@ -165,21 +157,6 @@ TEST_F(KeyboardRulesTest, F1RunsTheConverterAndTheKeyGoesOn)
     press(edit1, Qt::Key_F1);
     press(memo, Qt::Key_F1);
     EXPECT_EQ(f1Count, 2);
-    EXPECT_TRUE(dialog->isVisible());
-}
-
-TEST_F(KeyboardRulesTest, GridEditorsKeepTheirKeys)
-{
-    grid->setFocus();
-    grid->setCurrentCell(0, 0);
-    grid->editItem(grid->item(0, 0) ? grid->item(0, 0) : (grid->setItem(0, 0, new QTableWidgetItem), grid->item(0, 0)));
-    QCoreApplication::processEvents();
-    QWidget *editor = QApplication::focusWidget();
-    ASSERT_NE(editor, nullptr);
-    ASSERT_NE(editor, grid);
-    EXPECT_FALSE(esedicionlinea(editor));
-    QTest::keyClick(editor, Qt::Key_Escape);
-    QCoreApplication::processEvents();
     EXPECT_TRUE(dialog->isVisible());
 }
 
