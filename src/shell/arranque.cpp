@@ -1,6 +1,11 @@
 #include "arranque.h"
 
+#include "datos.h"
+#include "datos1.h"
+#include "datos2.h"
+#include "empresas.h"
 #include "wndprincipal.h"
+#include "about.h"
 
 #include "common/carpetas.h"
 #include "common/errores.h"
@@ -203,9 +208,26 @@ int arrancar()
         return 1;
     }
 
+    // The data modules outlive the main window and every window in it.
+    struct Modules {
+        ~Modules()
+        {
+            liberardm1();
+            liberaempresaenuso();
+            delete dm3;
+            dm3 = nullptr;
+            delete dm2;
+            dm2 = nullptr;
+        }
+    } modules;
     std::unique_ptr<Twndprincipal> principal;
     try {
+        QApplication::setWindowIcon(TAboutForm::iconoaplicacion());
         principal = std::make_unique<Twndprincipal>();
+        if (terminado())
+            return codigosalida();
+        dm2 = new Tdm2;
+        dm3 = new Tdm3;
         principal->showMaximized();
         principal->FormShow();
         if (terminado())

@@ -2,11 +2,20 @@
 
 #include "about.h"
 #include "arranque.h"
+#include "datos.h"
+#include "datos1.h"
+#include "empbrw.h"
+#include "empresas.h"
 #include "ventanas.h"
 
 #include "common/ajustes.h"
+#include "engine/database.h"
+#include "engine/engineerror.h"
+#include "engine/session.h"
+#include "engine/table.h"
 #include "forms/keyboardrules.h"
 #include "forms/uiservices.h"
+#include "common/errores.h"
 
 #include <QAction>
 #include <QApplication>
@@ -176,6 +185,7 @@ Twndprincipal::Twndprincipal(QWidget *parent)
                 });
     }
 
+    compruebaalias();
     cargafondo();
     actualizaacciones();
 }
@@ -188,9 +198,84 @@ Twndprincipal::~Twndprincipal()
 
 void Twndprincipal::FormShow()
 {
+    if (!QFileInfo(carpetatemporal).isDir() && !QDir().mkpath(carpetatemporal))
+        throw NuvraError(QStringLiteral("Error creando directorio temporal de la aplicación"));
+    copiatablastemporales();
     ajustesimpresion() = leeajustesimpresion(ficheroiniwindows());
     const QString empresa = leeempresatrabajo(carpetaprograma);
-    Q_UNUSED(empresa);
+
+    WindowOpeners::open(QStringLiteral("Tdlgacceso"));
+    if (terminado())
+        return;
+
+    if (!empresa.isEmpty() && dm2->empresas->findKey(empresa)) {
+        seleccionaempresa();
+    } else {
+        Tbrwemp ventana(this);
+        ventana.exec();
+    }
+    if (terminado())
+        return;
+    renuevacaption();
+}
+
+void Twndprincipal::compruebaalias()
+{
+    try {
+        engine::Session &session = engine::Session::instance();
+        const QString path = carpetacompartida();
+        if (session.aliasExists(aliascompartida)) {
+            QStringList params = session.aliasParams(aliascompartida);
+            if (params.isEmpty())
+                params << QStringLiteral("PATH=") + path;
+            else
+                params[0] = QStringLiteral("PATH=") + path;
+            session.modifyAlias(aliascompartida, params);
+        } else {
+            session.addStandardAlias(aliascompartida, path, QStringLiteral("PARADOX"));
+        }
+        session.saveConfig();
+    } catch (...) {
+        uiServices().message(QString::fromUtf8(kNombreAplicacion),
+                             QStringLiteral("Error en comprobación de Alias"),
+                             MessageIcon::Information, MessageButton::Ok, MessageButton::Ok);
+        terminaprograma(1);
+    }
+}
+
+void Twndprincipal::copiatablastemporales()
+{
+    try {
+        auto compartida = engine::Database::open(carpetacompartida());
+        const QStringList nombres = engine::Session::instance().tableNames(carpetacompartida(),
+                                                                           QStringLiteral("tmp*.*"));
+        if (nombres.isEmpty())
+            return;
+        auto temporal = engine::Database::open(carpetatemporal);
+        for (const QString &nombre : nombres) {
+            if (nombre.endsWith(QStringLiteral(".DBF"), Qt::CaseInsensitive))
+                continue;
+            try {
+                const engine::TableSchema schema = compartida->schema(nombre);
+                temporal->dropTable(nombre);
+                temporal->createTable(schema);
+            } catch (const engine::EngineError &) {
+                // One table that cannot be copied leaves the others.
+            }
+        }
+    } catch (const engine::EngineError &) {
+        // Without a copy the reports that need one say so themselves.
+    }
+}
+
+void Twndprincipal::renuevacaption()
+{
+    if (!dm2 || !dm2->empresas->isActive() || dm2->empresas->isEmpty() || !dm1) {
+        setWindowTitle(titulobase());
+        return;
+    }
+    ponercaption(dm2->empresas->fieldByName(QStringLiteral("CODIGO")).asString(),
+                 dm2->empresas->fieldByName(QStringLiteral("NOMBRE")).asString());
 }
 
 QString Twndprincipal::titulobase()
@@ -255,7 +340,7 @@ void Twndprincipal::Timer1Timer()
 
 void Twndprincipal::closeEvent(QCloseEvent *event)
 {
-    if (!confirm(QStringLiteral("¿Terminar ahora la ejecución de la aplicación?"))) {
+    if (!terminado() && !confirm(QStringLiteral("¿Terminar ahora la ejecución de la aplicación?"))) {
         event->ignore();
         return;
     }
@@ -397,7 +482,16 @@ void Twndprincipal::conversoreuro()
 
 void Twndprincipal::empresaClick()
 {
-    abre(QStringLiteral("Tbrwemp"), QStringLiteral("Cambio de empresa"));
+    if (rightsCheck() && !rightsCheck()(QStringLiteral("Cambio de empresa")))
+        return;
+    // Every window works on the company's tables: none may outlive them.
+    mdiArea->closeAllSubWindows();
+    if (!mdiArea->subWindowList().isEmpty())
+        return;
+    Tbrwemp ventana(this);
+    ventana.exec();
+    if (!terminado())
+        renuevacaption();
 }
 
 void Twndprincipal::usuariosClick()
@@ -407,12 +501,23 @@ void Twndprincipal::usuariosClick()
 
 void Twndprincipal::reorganizarClick()
 {
+    // The rebuild replaces the company's tables under every window.
+    mdiArea->closeAllSubWindows();
+    if (!mdiArea->subWindowList().isEmpty())
+        return;
     setUpdatesEnabled(false);
     struct Repaint {
         QWidget *window;
         ~Repaint() { window->setUpdatesEnabled(true); }
     } repaint{this};
     WindowOpeners::open(QStringLiteral("Tdlgregen"));
+    try {
+        creardm1();
+    } catch (const engine::EngineError &e) {
+        uiServices().message(QString::fromUtf8(kNombreAplicacion), e.message(), MessageIcon::Error,
+                             MessageButton::Ok, MessageButton::Ok);
+        terminaprograma(1);
+    }
 }
 
 void Twndprincipal::cargafondo()
@@ -497,7 +602,7 @@ void Twndprincipal::createMenus()
         addItem(ficheros, item);
     ficheros->addSeparator();
     addItem(ficheros, checked("Parametros contables", "Tdlgconta", "Parametros contables"));
-    addItem(ficheros, checked("Crear - Cambiar de empresa", "Tbrwemp", "Cambio de empresa"));
+    addItem(ficheros, own("Crear - Cambiar de empresa", [this] { empresaClick(); }));
     addItem(ficheros, checked("Parametros", "Tdlgparam", "Datos de empresa"));
     ficheros->addSeparator();
     addItem(ficheros, own("Acerca de ...", [this] { acercadeClick(); }));
@@ -614,7 +719,7 @@ void Twndprincipal::createToolBars()
                         checked("Parametros contables", "Tdlgconta", "Parametros contables"),
                         checked("Datos empresa", "Tdlgparam", "Datos de empresa"),
                         Item{QStringLiteral("Usuarios"), {}, {}, [this] { usuariosClick(); }},
-                        checked("Cambio de empresa", "Tbrwemp", "Cambio de empresa")},
+                        Item{QStringLiteral("Cambio de empresa"), {}, {}, [this] { empresaClick(); }}},
                        owner));
     addGroup(QStringLiteral("Movimientos"),
              actionsOf({checked("Facturas emitidas", "Tbrwalb", "Facturas emitidas"),

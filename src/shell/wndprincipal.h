@@ -28,6 +28,14 @@ public:
     // the program (see terminado()).
     void FormShow();
 
+    // Points the alias of the shared folder at <program folder>db (adding it
+    // when missing) and saves the engine's configuration. On failure shows
+    // "Error en comprobación de Alias" and ends the program.
+    static void compruebaalias();
+    // Copies the "tmp*" work tables of the shared folder into the private
+    // temporary folder, replacing older copies; failures are ignored.
+    static void copiatablastemporales();
+
     // The design caption, shown until a company is chosen.
     static QString titulobase();
 
@@ -39,6 +47,8 @@ public:
 
     // "Nuvra Varezuvazo [" + code + " " + name + "]".
     void ponercaption(const QString &codigo, const QString &nombre);
+    // The caption of the current row of the companies table.
+    void renuevacaption();
 
     // Opens the window of a class through its registered opener; with an
     // option title, only after the user's right "V" on it.
