@@ -31,6 +31,12 @@ public:
     // True when anyone (this process or another) holds the lock.
     bool isLocked(const QString &table, qint64 rowId);
 
+    // The folder's writer turn: byte 0 of the lock file, taken (waiting in
+    // line) before a write transaction begins and given back after it ends,
+    // so that writers of several programs take turns instead of polling.
+    void lockWrites();
+    void unlockWrites();
+
 private:
     qint64 offsetOf(const QString &table, qint64 rowId) const;
     int openFile();
