@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QScreen>
 #include <QStandardPaths>
 
 #include <fcntl.h>
@@ -228,6 +229,10 @@ int arrancar()
             return codigosalida();
         dm2 = new Tdm2;
         dm3 = new Tdm3;
+        // Without a window manager "maximised" means nothing: start at the
+        // screen's size all the same.
+        if (QScreen *screen = QGuiApplication::primaryScreen())
+            principal->setGeometry(screen->availableGeometry());
         principal->showMaximized();
         principal->FormShow();
         if (terminado())

@@ -88,7 +88,7 @@ Tbrwemp::Tbrwemp(QWidget *parent)
     layout->setContentsMargins(0, 0, 8, 8);
     layout->addWidget(picture);
     layout->addLayout(right, 1);
-    resize(560, 340);
+    resize(640, 360);
 }
 
 Tbrwemp::~Tbrwemp() = default;
