@@ -441,7 +441,13 @@ void Twndprincipal::minimizartodas()
 
 void Twndprincipal::maximizartodas()
 {
+    // A maximised child makes the others maximised as they are restored:
+    // bring it back first.
     const auto list = mdiArea->subWindowList();
+    for (QMdiSubWindow *sub : list) {
+        if (sub->isMaximized())
+            sub->showNormal();
+    }
     for (QMdiSubWindow *sub : list)
         sub->showNormal();
 }

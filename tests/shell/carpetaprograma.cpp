@@ -12,7 +12,9 @@
 #include "engine/session.h"
 #include "engine/table.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QTimer>
 
 void ProgramFolderTest::SetUp()
 {
@@ -43,6 +45,12 @@ void ProgramFolderTest::TearDown()
     dm3 = nullptr;
     delete dm2;
     dm2 = nullptr;
+    if (terminado()) {
+        // Ending the program outside the main loop leaves every later loop
+        // ending at once until the main loop runs again: run it once.
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();
+    }
     reiniciaterminado();
 }
 
