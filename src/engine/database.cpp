@@ -5,7 +5,9 @@
 #include "recordlock.h"
 #include "storage_p.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <unistd.h>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
@@ -62,6 +64,27 @@ int spanishCompare(void *, int len1, const void *p1, int len2, const void *p2)
             return wa < wb ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// Busy handler: queue behind the writer of another program (on the folder's
+// writer turn) instead of polling, for at most BusyLimitMs.
+constexpr qint64 BusyLimitMs = 30000;
+
+int busyHandler(void *data, int count)
+{
+    auto *d = static_cast<Database::Private *>(data);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (count == 0)
+        d->busySince = now;
+    if (now - d->busySince > BusyLimitMs)
+        return 0;
+    try {
+        if (d->locks && !d->locks->holdsWrites())
+            d->locks->waitForWriters();
+    } catch (...) {
+    }
+    ::usleep(count < 20 ? 200 : 2000);
+    return 1;
 }
 
 QString indexSqlName(const QString &table, const QString &index)
@@ -146,7 +169,8 @@ Database::Database(const QString &folder) : d(std::make_unique<Private>())
         throw EngineError(DatabaseError, QStringLiteral("%1: %2").arg(d->file, msg));
     }
     sqlite3_extended_result_codes(d->db, 1);
-    sqlite3_busy_timeout(d->db, 10000);
+    lockFile();
+    sqlite3_busy_handler(d->db, busyHandler, d.get());
     sqlite3_create_collation(d->db, "NUVRAES", SQLITE_UTF8, nullptr, spanishCompare);
     try {
         d->exec("PRAGMA journal_mode=DELETE");

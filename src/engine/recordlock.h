@@ -36,12 +36,17 @@ public:
     // so that writers of several programs take turns instead of polling.
     void lockWrites();
     void unlockWrites();
+    bool holdsWrites() const { return m_writes; }
+    // Waits until no other program holds the writer turn (a reader that found
+    // the database busy queues behind the writer instead of polling).
+    void waitForWriters();
 
 private:
     qint64 offsetOf(const QString &table, qint64 rowId) const;
     int openFile();
     QString m_path;                       // lock file path
     int m_fd = -1;                        // open descriptor (opened on first lock)
+    bool m_writes = false;                // this process holds the writer turn
     QHash<qint64, const void *> m_owners; // offsets held by this process -> owner
 };
 

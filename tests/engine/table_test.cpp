@@ -361,14 +361,8 @@ TEST_F(TableTest, CalculatedItemsAndLookupFields)
     c->onCalcFields = [&](Dataset &ds) {
         ++calcs;
         // Each item in its own guard: an empty operand fails only its item.
-        try {
-            ds[QStringLiteral("doble")].setAsFloat(ds[QStringLiteral("Saldo")].asFloatStrict() * 2);
-        } catch (const EngineError &) {
-        }
-        try {
-            ds[QStringLiteral("triple")].setAsFloat(ds[QStringLiteral("Codigo")].asFloatStrict() * 3);
-        } catch (const EngineError &) {
-        }
+        calcItem([&] { ds[QStringLiteral("doble")].setAsFloat(ds[QStringLiteral("Saldo")].asFloatStrict() * 2); });
+        calcItem([&] { ds[QStringLiteral("triple")].setAsFloat(ds[QStringLiteral("Codigo")].asFloatStrict() * 3); });
     };
     c->open();
     c->findKey(20);
