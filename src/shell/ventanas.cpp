@@ -1,64 +1,146 @@
 #include "ventanas.h"
 
-#include <map>
+#include "wnddatos.h"
+
+#include "engine/dataset.h"
+#include "forms/uiservices.h"
+
+#include <QGuiApplication>
+#include <QHash>
 
 namespace {
 
-struct Entry {
-    QString className;              // as registered
-    WindowOpeners::Opener opener;   // opens the window
-};
-
-std::map<QString, Entry> &table()
+QPointer<QMdiArea> &area()
 {
-    static std::map<QString, Entry> openers;
-    return openers;
-}
-
-QString keyOf(const QString &className)
-{
-    return className.trimmed().toLower();
+    static QPointer<QMdiArea> instancia;
+    return instancia;
 }
 
 } // namespace
 
-namespace WindowOpeners {
-
-void add(const QString &className, Opener opener)
+void setareamdi(QMdiArea *nueva)
 {
-    if (opener)
-        table()[keyOf(className)] = Entry{className.trimmed(), std::move(opener)};
+    area() = nueva;
+}
+
+QMdiArea *areamdi()
+{
+    return area();
+}
+
+QString tituloclase(const QString &nombreclase)
+{
+    static const QHash<QString, QString> titulos = {
+        {"Tbrwcli", "Clientes"},
+        {"Tbrwvivien", "Inmuebles"},
+        {"Tbrwprov", "Proveedores"},
+        {"Tbrwcontacto", "Contactos"},
+        {"Tbrwfam", "Conceptos"},
+        {"Tbrwfpag", "Formas de pago"},
+        {"Tbrwcongi", "Conceptos de gastos"},
+        {"Tbrwtipov", "Tipos de viviendas"},
+        {"Tbrwtipod", "Tipos de documentos"},
+        {"Tbrwprofes", "Profesiones"},
+        {"Tbrwnacio", "Nacionalidades"},
+        {"Tbrwtinciden", "Tipos de incidencias"},
+        {"Tbrwtipop", "Tipos de proveedores"},
+        {"Tbrwcuent", "Cuentas contables"},
+    };
+    return titulos.value(nombreclase);
+}
+
+void alfrente(QWidget *ventana)
+{
+    QWidget *marco = ventana;
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(ventana->parentWidget()))
+        marco = sub;
+    if (marco->isMinimized())
+        marco->showNormal();
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(marco); sub && sub->mdiArea())
+        sub->mdiArea()->setActiveSubWindow(sub);
+    marco->raise();
+    marco->activateWindow();
+}
+
+void cerrarventana(QWidget *ventana)
+{
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(ventana->parentWidget()))
+        sub->close();
     else
-        table().erase(keyOf(className));
+        ventana->close();
 }
 
-bool contains(const QString &className)
+bool mostrarbrowse(Twndbrowers *ventana)
 {
-    return table().count(keyOf(className)) != 0;
-}
-
-bool open(const QString &className)
-{
-    const auto it = table().find(keyOf(className));
-    if (it == table().end())
+    if (!ventana)
         return false;
-    // A copy: the opener may register or remove openers while it runs.
-    const Opener opener = it->second.opener;
-    opener();
+    if (ventana->espicker())
+        return ventana->ejecutarmodal();
+    if (QMdiArea *mdi = areamdi()) {
+        QMdiSubWindow *marco = mdi->addSubWindow(ventana);
+        marco->setAttribute(Qt::WA_DeleteOnClose);
+        marco->setWindowIcon(ventana->windowIcon());
+        marco->show();
+    }
+    ventana->show();
+    alfrente(ventana);
+    return false;
+}
+
+void centrarenpantalla(QWidget *ventana)
+{
+    ventana->adjustSize();
+    QScreen *pantalla = ventana->screen() ? ventana->screen() : QGuiApplication::primaryScreen();
+    if (!pantalla)
+        return;
+    QRect marco = ventana->frameGeometry();
+    marco.moveCenter(pantalla->availableGeometry().center());
+    ventana->move(marco.topLeft());
+}
+
+bool cierraficha(TWndDatos *dialogo, engine::Dataset *tabla)
+{
+    if (dialogo->resultadomodal() == QDialog::Accepted) {
+        try {
+            tabla->post();
+        } catch (...) {
+            // The table's error event has told the user, or the refusal is
+            // silent; the record stays in edit for another try.
+            return false;
+        }
+        return true;
+    }
+    if (!tabla->isEditing())
+        return true;
+    // What is still in a control counts as a change.
+    bool cambiado = false;
+    try {
+        emit tabla->updateRecordRequested();
+        cambiado = tabla->isModified();
+    } catch (...) {
+        cambiado = true;
+    }
+    if (cambiado
+        && uiServices().message(QStringLiteral("Atención"), QStringLiteral("¿ Cancelar edición ?"),
+                                MessageIcon::Question, MessageButton::Yes | MessageButton::No,
+                                MessageButton::Yes)
+               != MessageButton::Yes)
+        return false;
+    tabla->cancel();
     return true;
 }
 
-QStringList classNames()
+bool confirmaborrar()
 {
-    QStringList names;
-    for (const auto &entry : table())
-        names << entry.second.className;
-    return names;
+    return confirm(QStringLiteral("¿Seguro que quiere borrar el registro?"), MessageButton::No);
 }
 
-void clear()
+void ajustaposicion(engine::Dataset *tabla)
 {
-    table().clear();
+    if (!tabla->eof())
+        return;
+    tabla->prior();
+    tabla->next();
+    if (tabla->eof())
+        tabla->prior();
 }
-
-} // namespace WindowOpeners

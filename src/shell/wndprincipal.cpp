@@ -6,7 +6,8 @@
 #include "datos1.h"
 #include "empbrw.h"
 #include "empresas.h"
-#include "ventanas.h"
+#include "globales.h"
+#include "registroventanas.h"
 
 #include "common/ajustes.h"
 #include "engine/database.h"
@@ -40,8 +41,6 @@
 #include <QToolButton>
 
 Twndprincipal *wndprincipal = nullptr;
-bool pulsadoenter = false;
-bool pulsadoescape = false;
 
 namespace {
 

@@ -122,8 +122,3 @@ private:
 // The program's main window while it exists.
 extern Twndprincipal *wndprincipal;
 
-// Set by the keyboard rules: the last key of a one-line edit was Enter (read
-// by the exit handlers of the edit dialogs, cleared by their enter handlers).
-extern bool pulsadoenter;
-// Set by the keyboard rules: Esc was pressed in a one-line edit.
-extern bool pulsadoescape;

@@ -6,7 +6,7 @@
 #include "shell/datos2.h"
 #include "shell/empresas.h"
 #include "shell/tablas.h"
-#include "shell/ventanas.h"
+#include "shell/registroventanas.h"
 #include "shell/wndprincipal.h"
 
 #include "engine/session.h"

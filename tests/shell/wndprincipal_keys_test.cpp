@@ -1,4 +1,4 @@
-#include "shell/ventanas.h"
+#include "shell/registroventanas.h"
 #include "shell/wndprincipal.h"
 
 #include <QApplication>

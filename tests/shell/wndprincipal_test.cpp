@@ -5,7 +5,7 @@
 #include "shell/datos1.h"
 #include "shell/empbrw.h"
 #include "shell/empresas.h"
-#include "shell/ventanas.h"
+#include "shell/registroventanas.h"
 #include "shell/wndprincipal.h"
 
 #include "common/ajustes.h"
