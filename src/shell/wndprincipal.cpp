@@ -6,7 +6,11 @@
 #include "datos1.h"
 #include "empbrw.h"
 #include "empresas.h"
+#include "accesodlg.h"
 #include "globales.h"
+#include "tienederecho.h"
+#include "usuariosbrw.h"
+#include "ventanas.h"
 #include "registroventanas.h"
 
 #include "common/ajustes.h"
@@ -45,12 +49,6 @@ Twndprincipal *wndprincipal = nullptr;
 namespace {
 
 const char *const kNombreAplicacion = "Nuvra Dorozura";
-
-std::function<void(QWidget *)> &flushAction()
-{
-    static std::function<void(QWidget *)> action;
-    return action;
-}
 
 std::function<bool(const QString &)> &rightsCheck()
 {
@@ -152,6 +150,7 @@ Twndprincipal::Twndprincipal(QWidget *parent)
     mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdiArea->setBackground(QColor(0x80, 0x80, 0x80));
     setCentralWidget(mdiArea);
+    setareamdi(mdiArea);
     connect(mdiArea, &QMdiArea::subWindowActivated, this, &Twndprincipal::subWindowActivated);
 
     createMenus();
@@ -193,6 +192,8 @@ Twndprincipal::~Twndprincipal()
 {
     if (wndprincipal == this)
         wndprincipal = nullptr;
+    if (areamdi() == mdiArea)
+        setareamdi(nullptr);
 }
 
 void Twndprincipal::FormShow()
@@ -203,9 +204,10 @@ void Twndprincipal::FormShow()
     ajustesimpresion() = leeajustesimpresion(ficheroiniwindows());
     const QString empresa = leeempresatrabajo(carpetaprograma);
 
-    WindowOpeners::open(QStringLiteral("Tdlgacceso"));
-    if (terminado())
+    if (!controlacceso()) {
+        terminaprograma(0);
         return;
+    }
 
     if (!empresa.isEmpty() && dm2->empresas->findKey(empresa)) {
         seleccionaempresa();
@@ -300,7 +302,7 @@ void Twndprincipal::ponercaption(const QString &codigo, const QString &nombre)
 
 void Twndprincipal::abre(const QString &className, const QString &titulo)
 {
-    if (!titulo.isEmpty() && rightsCheck() && !rightsCheck()(titulo))
+    if (!titulo.isEmpty() && !derechover(titulo))
         return;
     WindowOpeners::open(className);
 }
@@ -311,26 +313,32 @@ void Twndprincipal::actualizaacciones()
         entry.first->setEnabled(WindowOpeners::contains(entry.second));
 }
 
-void Twndprincipal::setFlushAction(std::function<void(QWidget *)> action)
-{
-    flushAction() = std::move(action);
-}
-
 void Twndprincipal::setRightsCheck(std::function<bool(const QString &)> check)
 {
     rightsCheck() = std::move(check);
+}
+
+bool Twndprincipal::derechover(const QString &titulo)
+{
+    tituloopcion = titulo;
+    if (rightsCheck())
+        return rightsCheck()(titulo);
+    return tienederecho(usuarioactual, titulo, QStringLiteral("V"));
 }
 
 // Data modules are not widgets, so only the tables placed on open windows
 // are reached, as intended.
 void Twndprincipal::Timer1Timer()
 {
-    if (!flushAction())
-        return;
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (QWidget *window : windows) {
-        if (window->isVisible())
-            flushAction()(window);
+        if (!window->isVisible())
+            continue;
+        const auto tables = window->findChildren<engine::Table *>();
+        for (engine::Table *table : tables) {
+            if (table->isActive())
+                table->saveChanges();
+        }
     }
 }
 
@@ -487,7 +495,7 @@ void Twndprincipal::conversoreuro()
 
 void Twndprincipal::empresaClick()
 {
-    if (rightsCheck() && !rightsCheck()(QStringLiteral("Cambio de empresa")))
+    if (!derechover(QStringLiteral("Cambio de empresa")))
         return;
     // Every window works on the company's tables: none may outlive them.
     mdiArea->closeAllSubWindows();
@@ -501,7 +509,7 @@ void Twndprincipal::empresaClick()
 
 void Twndprincipal::usuariosClick()
 {
-    WindowOpeners::open(QStringLiteral("Tbrwusuarios"));
+    gestionusuarios();
 }
 
 void Twndprincipal::reorganizarClick()
@@ -746,11 +754,6 @@ void Twndprincipal::createToolBars()
                         browse("Retroceder enlace contable", "Tdlganulconta")},
                        owner));
     addGroup(QStringLiteral("Ventana"), windowActions(owner));
-    // The "Usuarios" entry opens its window through the registry too.
-    for (QAction *action : principalBar->findChildren<QAction *>()) {
-        if (action->text() == QLatin1String("Usuarios"))
-            registryActions.append({action, QStringLiteral("Tbrwusuarios")});
-    }
 
     addToolBarBreak();
     accesosBar = addToolBar(QStringLiteral("Accesos directos"));

@@ -57,10 +57,9 @@ public:
     // Enables each menu item and button whose window has an opener.
     void actualizaacciones();
 
-    // What the 3-minute timer does for every open window (the engine writes
-    // each post at once, so by default there is nothing to write).
-    static void setFlushAction(std::function<void(QWidget *window)> action);
-    // One run of the 3-minute timer.
+    // One run of the 3-minute timer: every open table placed on an open
+    // window writes its buffered changes (the data modules' tables are not
+    // on windows and are left out).
     void Timer1Timer();
 
     // Window menu.
@@ -78,10 +77,12 @@ public:
     void copiasClick();
     void conversoreuro();
 
-    // Rights check used before opening a window from a menu item or button:
-    // sets the option title and asks the right "V" of the current user.
-    // Until users and rights are wired, every title is allowed.
+    // The check made before a menu item or button opens its window: the
+    // option title goes into tituloopcion and the current user's right "V"
+    // on it is asked (tienederecho, which tells a refusal itself). Tests may
+    // put another check in its place; an empty one restores it.
     static void setRightsCheck(std::function<bool(const QString &titulo)> check);
+    static bool derechover(const QString &titulo);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

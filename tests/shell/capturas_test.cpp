@@ -2,7 +2,9 @@
 // at them as a user would. Runs only when NUVRA_SCREENSHOT_DIR names a folder
 // and NUVRARENT_HOME a program folder (start it under Xvfb with the xcb
 // platform to see menus as they open).
+#include "carpetaprograma.h"
 #include "shell/about.h"
+#include "shell/accesodlg.h"
 #include "shell/arranque.h"
 #include "shell/datos.h"
 #include "shell/datos1.h"
@@ -42,6 +44,9 @@ TEST(Capturas, MainWindowMenusToolbarsAndAboutBox)
     dm2 = new Tdm2;
     dm3 = new Tdm3;
     principal.showMaximized();
+    // A fresh demo folder has no user yet: ADMIN gets the password DEMO.
+    crearadministrador("DEMO");
+    entracomo("DEMO");
     principal.FormShow();
     ASSERT_FALSE(terminado());
     saveScreen(folder, "principal.png");

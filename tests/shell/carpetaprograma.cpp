@@ -13,7 +13,10 @@
 #include "engine/table.h"
 
 #include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 
 void ProgramFolderTest::SetUp()
@@ -62,4 +65,27 @@ void ProgramFolderTest::creaempresa(const QString &codigo, const QString &nombre
 bool ProgramFolderTest::vaaempresa(const QString &codigo)
 {
     return dm2->empresas->findKey(codigo);
+}
+
+void alaparecer(const char *className, std::function<void(QWidget *)> action)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, className, action] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || !modal->inherits(className))
+            return;
+        timer->stop();
+        timer->deleteLater();
+        action(modal);
+    });
+    timer->start();
+}
+
+void entracomo(const QString &clave)
+{
+    alaparecer("Tdlgacceso", [clave](QWidget *dialogo) {
+        dialogo->findChild<QLineEdit *>("clave")->setText(clave);
+        dialogo->findChild<QPushButton *>("entrar")->click();
+    });
 }

@@ -9,6 +9,10 @@
 
 #include <QString>
 
+#include <functional>
+
+class QWidget;
+
 class ProgramFolderTest : public testsupport::TempDirTest {
 protected:
     void SetUp() override;
@@ -22,3 +26,10 @@ protected:
 
     ScriptedUiServices *ui = nullptr;  // every message, answered from the script
 };
+
+// Runs action on the first modal window of class className to show (checked
+// while the event loop runs, so that the caller can then make its blocking
+// call).
+void alaparecer(const char *className, std::function<void(QWidget *)> action);
+// Logs in as ADMIN with password clave in the next log-in dialog.
+void entracomo(const QString &clave);

@@ -1,4 +1,5 @@
 #include "shell/registroventanas.h"
+#include "shell/globales.h"
 #include "shell/wndprincipal.h"
 
 #include <QApplication>

@@ -1,6 +1,8 @@
 #include "carpetaprograma.h"
 
+#include "shell/accesodlg.h"
 #include "shell/arranque.h"
+#include "shell/globales.h"
 #include "shell/datos.h"
 #include "shell/datos1.h"
 #include "shell/empbrw.h"
@@ -22,6 +24,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -254,14 +257,18 @@ TEST_F(FirstShowTest, AStoredCompanyIsSelectedWithoutAWindow)
 {
     creaempresa("0001", "ALQUILERES CENTRO");
     guardaempresatrabajo(carpetaprograma, "0001");
-    QStringList opened;
-    WindowOpeners::add("Tdlgacceso", [&] { opened << "Tdlgacceso"; });
+    ASSERT_TRUE(crearadministrador("SECRETO"));
     Twndprincipal w;
-    bool windowShown = false;
-    QTimer::singleShot(0, [&] { windowShown = QApplication::activeModalWidget() != nullptr; });
+    bool companyWindow = false;
+    alaparecer("Tbrwemp", [&](QWidget *window) {
+        companyWindow = true;
+        window->close();
+    });
+    entracomo("SECRETO");
     w.FormShow();
     EXPECT_FALSE(terminado());
-    EXPECT_EQ(opened, QStringList{"Tdlgacceso"});
+    EXPECT_FALSE(companyWindow);
+    EXPECT_NE(usuarioactual, 0);
     EXPECT_NE(dm1, nullptr);
     EXPECT_EQ(w.windowTitle(), "Nuvra Varezuvazo [0001 ALQUILERES CENTRO]");
     EXPECT_TRUE(ui->shown().isEmpty());
@@ -271,15 +278,15 @@ TEST_F(FirstShowTest, AStoredCodeThatEmpresasLacksShowsTheCompanyWindow)
 {
     creaempresa("0001", "ALQUILERES CENTRO");
     guardaempresatrabajo(carpetaprograma, "0009");
+    ASSERT_TRUE(crearadministrador("SECRETO"));
     Twndprincipal w;
     bool companyWindow = false;
-    QTimer::singleShot(0, [&] {
-        auto *window = qobject_cast<Tbrwemp *>(QApplication::activeModalWidget());
-        companyWindow = window != nullptr;
-        if (window) {
-            ASSERT_TRUE(vaaempresa("0001"));
-            QTest::mouseClick(window->seleccionar, Qt::LeftButton);
-        }
+    entracomo("SECRETO");
+    alaparecer("Tbrwemp", [&](QWidget *modal) {
+        auto *window = qobject_cast<Tbrwemp *>(modal);
+        companyWindow = true;
+        ASSERT_TRUE(vaaempresa("0001"));
+        QTest::mouseClick(window->seleccionar, Qt::LeftButton);
     });
     w.FormShow();
     EXPECT_TRUE(companyWindow);
@@ -291,15 +298,30 @@ TEST_F(FirstShowTest, AStoredCodeThatEmpresasLacksShowsTheCompanyWindow)
 
 TEST_F(FirstShowTest, SalirInTheCompanyWindowEndsTheProgram)
 {
+    ASSERT_TRUE(crearadministrador("SECRETO"));
     Twndprincipal w;
-    QTimer::singleShot(0, [&] {
-        if (auto *window = qobject_cast<Tbrwemp *>(QApplication::activeModalWidget()))
-            QTest::mouseClick(window->salir, Qt::LeftButton);
+    entracomo("SECRETO");
+    alaparecer("Tbrwemp", [&](QWidget *modal) {
+        QTest::mouseClick(qobject_cast<Tbrwemp *>(modal)->salir, Qt::LeftButton);
     });
     w.FormShow();
     EXPECT_TRUE(terminado());
     EXPECT_EQ(dm1, nullptr);
     EXPECT_EQ(w.windowTitle(), "Nuvra Varezuvazo");
+}
+
+TEST_F(FirstShowTest, CancellingTheLogInEndsTheProgramBeforeTheCompany)
+{
+    creaempresa("0001", "ALQUILERES CENTRO");
+    guardaempresatrabajo(carpetaprograma, "0001");
+    ASSERT_TRUE(crearadministrador("SECRETO"));
+    Twndprincipal w;
+    alaparecer("Tdlgacceso", [](QWidget *dialogo) {
+        dialogo->findChild<QPushButton *>("cancelar")->click();
+    });
+    w.FormShow();
+    EXPECT_TRUE(terminado());
+    EXPECT_EQ(dm1, nullptr);
 }
 
 } // namespace
