@@ -39,6 +39,7 @@
 #include <QProcess>
 #include <QScrollBar>
 #include <QSessionManager>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -482,7 +483,13 @@ void Twndprincipal::ayudageneradorClick()
 
 void Twndprincipal::copiasClick()
 {
-    const QString programa = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("copias"));
+    // The backup utility is installed beside this program; else on the path.
+    QString programa = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("copias"));
+    if (!QFileInfo(programa).isExecutable()) {
+        const QString enruta = QStandardPaths::findExecutable(QStringLiteral("copias"));
+        if (!enruta.isEmpty())
+            programa = enruta;
+    }
     if (!QFileInfo(programa).isExecutable() || !QProcess::startDetached(programa, {}))
         showMessage(QStringLiteral("No se puede ejecutar el programa de copias de seguridad: ")
                     + programa);

@@ -43,6 +43,7 @@ TEST(Capturas, MainWindowMenusToolbarsAndAboutBox)
     Twndprincipal principal;
     dm2 = new Tdm2;
     dm3 = new Tdm3;
+    principal.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
     principal.showMaximized();
     // A fresh demo folder has no user yet: ADMIN gets the password DEMO.
     crearadministrador("DEMO");

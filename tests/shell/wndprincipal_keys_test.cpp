@@ -1,5 +1,9 @@
 #include "shell/registroventanas.h"
+#include "shell/arranque.h"
 #include "shell/globales.h"
+#include "testsupport.h"
+
+#include "engine/session.h"
 #include "shell/wndprincipal.h"
 
 #include <QApplication>
@@ -18,10 +22,14 @@
 namespace {
 
 // A window with one control of each kind the rules tell apart, in tab order.
-class KeyboardRulesTest : public ::testing::Test {
+class KeyboardRulesTest : public testsupport::TempDirTest {
 protected:
     void SetUp() override
     {
+        TempDirTest::SetUp();
+        qputenv("XDG_CONFIG_HOME", path("config").toUtf8());
+        engine::Session::instance().setConfigFile(path("config/engine.json"));
+        carpetaprograma = path("programa") + "/";
         // The main window installs the rules for the whole program.
         WindowOpeners::add("Tfeuro", [this] { ++f1Count; });
         principal = new Twndprincipal;

@@ -11,6 +11,7 @@
 #include "shell/wndprincipal.h"
 
 #include "common/ajustes.h"
+#include "engine/session.h"
 #include "engine/table.h"
 
 #include <QAction>
@@ -30,10 +31,16 @@
 
 namespace {
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public testsupport::TempDirTest {
 protected:
     void SetUp() override
     {
+        TempDirTest::SetUp();
+        // The window points the engine's aliases at its program folder: keep
+        // them all inside the test's folder.
+        qputenv("XDG_CONFIG_HOME", path("config").toUtf8());
+        engine::Session::instance().setConfigFile(path("config/engine.json"));
+        carpetaprograma = path("programa") + "/";
         ui = &ScriptedUiServices::install();
         WindowOpeners::clear();
     }
