@@ -31,6 +31,31 @@
 
 namespace {
 
+// The menu of the menu bar whose title is caption.
+QMenu *menu(Twndprincipal &w, const QString &caption)
+{
+    for (QAction *a : w.menuBar()->actions())
+        if (a->text().remove('&') == caption)
+            return a->menu();
+    return nullptr;
+}
+QAction *item(QMenu *menu, const QString &caption)
+{
+    for (QAction *a : menu->actions())
+        if (a->text() == caption)
+            return a;
+    return nullptr;
+}
+QStringList captions(const QList<QAction *> &actions)
+{
+    QStringList list;
+    for (QAction *a : actions)
+        if (!a->isSeparator())
+            list << a->text();
+    return list;
+}
+
+
 class MainWindowTest : public testsupport::TempDirTest {
 protected:
     void SetUp() override
@@ -49,30 +74,6 @@ protected:
         Twndprincipal::setRightsCheck({});
         WindowOpeners::clear();
         setUiServices(nullptr);
-    }
-
-    // The menu of the menu bar whose title is caption.
-    static QMenu *menu(Twndprincipal &w, const QString &caption)
-    {
-        for (QAction *a : w.menuBar()->actions())
-            if (a->text().remove('&') == caption)
-                return a->menu();
-        return nullptr;
-    }
-    static QAction *item(QMenu *menu, const QString &caption)
-    {
-        for (QAction *a : menu->actions())
-            if (a->text() == caption)
-                return a;
-        return nullptr;
-    }
-    static QStringList captions(const QList<QAction *> &actions)
-    {
-        QStringList list;
-        for (QAction *a : actions)
-            if (!a->isSeparator())
-                list << a->text();
-        return list;
     }
 
     ScriptedUiServices *ui = nullptr;
@@ -315,6 +316,44 @@ TEST_F(FirstShowTest, SalirInTheCompanyWindowEndsTheProgram)
     EXPECT_TRUE(terminado());
     EXPECT_EQ(dm1, nullptr);
     EXPECT_EQ(w.windowTitle(), "Nuvra Varezuvazo");
+}
+
+// After the rebuild, and on a change of company, no window keeps the old
+// company's tables: the child windows close and Tdm1 is created again.
+TEST_F(FirstShowTest, RebuildAndCompanyChangeRenewTdm1AndCloseTheChildren)
+{
+    creaempresa("0001", "PRIMERA");
+    creaempresa("0002", "SEGUNDA");
+    ASSERT_TRUE(vaaempresa("0001"));
+    seleccionaempresa();
+    Twndprincipal w;
+    w.show();
+    int rebuilds = 0;
+    WindowOpeners::add("Tdlgregen", [&] {
+        ++rebuilds;
+        EXPECT_TRUE(w.areahijas()->subWindowList().isEmpty());
+    });
+    w.actualizaacciones();
+    w.anadehija(new QLabel("Inquilinos"));
+    QAction *reorganizar = item(menu(w, "Utilidades"), "Reorganizar archivos");
+    ASSERT_TRUE(reorganizar->isEnabled());
+    const Tdm1 *before = dm1;
+    reorganizar->trigger();
+    EXPECT_EQ(rebuilds, 1);
+    EXPECT_NE(dm1, nullptr);
+    EXPECT_NE(dm1, before);
+
+    Twndprincipal::setRightsCheck([](const QString &titulo) { return titulo == "Cambio de empresa"; });
+    w.anadehija(new QLabel("Inquilinos"));
+    alaparecer("Tbrwemp", [&](QWidget *modal) {
+        EXPECT_TRUE(w.areahijas()->subWindowList().isEmpty());
+        ASSERT_TRUE(vaaempresa("0002"));
+        QTest::mouseClick(qobject_cast<Tbrwemp *>(modal)->seleccionar, Qt::LeftButton);
+    });
+    item(menu(w, "Ficheros"), "Crear - Cambiar de empresa")->trigger();
+    EXPECT_EQ(w.windowTitle(), "Nuvra Varezuvazo [0002 SEGUNDA]");
+    EXPECT_EQ(leeempresatrabajo(carpetaprograma), "0002");
+    Twndprincipal::setRightsCheck({});
 }
 
 TEST_F(FirstShowTest, CancellingTheLogInEndsTheProgramBeforeTheCompany)
