@@ -84,6 +84,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const bool reads = argc > 2 && QByteArray(argv[2]) == "reads";  // skip the (slow, fsync-bound) appends
     QTemporaryDir dir;
     const QString engineFolder = dir.filePath(QStringLiteral("engine"));
     const QString baseFolder = dir.filePath(QStringLiteral("base"));
@@ -115,17 +116,18 @@ int main(int argc, char **argv)
                 sink += f->displayText();
         });
     }, 20);
+    sqlite3_stmt *page = nullptr;
+    sqlite3_prepare_v2(base, "SELECT rowid, Codigo, Nombre, Grupo, Fecha, Importe FROM Facturas "
+                             "ORDER BY Nombre, rowid LIMIT 50", -1, &page, nullptr);
     const double openBase = timeMs([&] {
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(base, "SELECT rowid, Codigo, Nombre, Grupo, Fecha, Importe FROM Facturas "
-                                 "ORDER BY Nombre, rowid LIMIT 50", -1, &st, nullptr);
         QString sink;
-        while (sqlite3_step(st) == SQLITE_ROW)
+        while (sqlite3_step(page) == SQLITE_ROW)
             for (int c = 1; c <= 5; ++c)
-                sink += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)));
-        sqlite3_finalize(st);
-    }, 20);
-    report("open + first 50 rows (x20)", openEngine, openBase);
+                sink += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(page, c)));
+        sqlite3_reset(page);
+    }, 200);
+    sqlite3_finalize(page);
+    report("open + first 50 rows (x200)", openEngine, openBase);
 
     // 2. FindNearest on the name index.
     Table t;
@@ -187,6 +189,11 @@ int main(int argc, char **argv)
     sqlite3_finalize(firstRow);
     report("SetRange + RecordCount x100", rangeEngine, rangeBase);
     t.close();
+
+    if (reads) {
+        sqlite3_close(base);
+        return 0;
+    }
 
     // 4. 10,000 appends in 1,000 transactions.
     Table w;

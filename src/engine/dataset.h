@@ -87,8 +87,10 @@ public:
     bool isEditing() const { return m_state == DatasetState::Edit || m_state == DatasetState::Insert; }
 
     // Fields ------------------------------------------------------------------
-    // Adds a calculated or lookup field (or restricts nothing for stored ones)
-    // before open; stored fields come from the table or the query.
+    // Before open: adds a calculated or lookup field, or, for a stored field
+    // of that name, sets its display properties (label, masks, visibility,
+    // read-only, default). Stored fields themselves come from the table or
+    // the query. Display settings made on open fields survive close/open.
     void addField(const FieldDef &def);
     const std::vector<std::unique_ptr<Field>> &fields() const { return m_fields; }
     int fieldCount() const { return int(m_fields.size()); }

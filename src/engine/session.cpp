@@ -114,13 +114,14 @@ QString Session::networkControlFolder() const { return d->netDir; }
 
 void Session::setNetworkControlFolder(const QString &folder)
 {
-    // Re-read first so that aliases saved by another program are kept.
-    const QMap<QString, QStringList> pendingAliases = d->aliases;
-    const QMap<QString, QString> pendingNames = d->aliasNames;
+    // Saved at once on top of the file as it stands: unsaved alias changes of
+    // this session stay unsaved, aliases saved by another program are kept.
+    Private onDisk;
+    onDisk.configFile = d->configFile;
+    onDisk.read();
+    onDisk.netDir = folder;
+    onDisk.write();
     d->netDir = folder;
-    d->write();
-    d->aliases = pendingAliases;
-    d->aliasNames = pendingNames;
 }
 
 bool Session::aliasExists(const QString &alias) const { return d->aliases.contains(alias.toLower()); }

@@ -184,7 +184,19 @@ public:
         return total;
     }
 
-    QList<Row> at(int offset, int n) override { return select(baseWhere(), false, n, true, offset); }
+    QList<Row> at(int offset, int n, int total) override
+    {
+        if (total < 0 || offset <= total / 2)
+            return select(baseWhere(), false, n, true, offset);
+        // Far positions are read backwards from the end of the index.
+        const int end = qMin(total, offset + n);
+        const int count = end - offset;
+        if (count <= 0)
+            return {};
+        QList<Row> rows = select(baseWhere(), true, count, true, total - end);
+        std::reverse(rows.begin(), rows.end());
+        return rows;
+    }
 
     std::optional<Row> locate(const QList<int> &fields, const QVariantList &values, int options) override
     {
@@ -432,6 +444,7 @@ private:
         sql += QStringLiteral(" LIMIT ?");
         if (offset > 0)
             sql += QStringLiteral(" OFFSET ?");
+        // (OFFSET only serves grid pages; moves and finds go by key.)
         Statement s(*m_db, sql);
         s.setTable(m_schema.name());
         int i = 1;

@@ -49,6 +49,11 @@ Table::~Table()
 {
     for (const auto &c : std::as_const(m_masterConnections))
         disconnect(c);
+    if (auto *master = qobject_cast<Table *>(m_master.data()))
+        master->m_details.removeAll(this);
+    for (Table *detail : std::as_const(m_details))
+        if (detail && detail->m_master == this)
+            detail->m_master = nullptr;
 }
 
 QString Table::sqlName() const { return tableSqlName(m_tableName); }
@@ -260,7 +265,7 @@ void Table::setMasterSource(Dataset *master, const QString &masterFields)
                                            return;
                                        }
                                });
-        connect(master, &QObject::destroyed, this, [this] { m_master = nullptr; });
+        m_masterConnections << connect(master, &QObject::destroyed, this, [this] { m_master = nullptr; });
     }
     if (isActive())
         applyOrder(false);

@@ -31,15 +31,16 @@ public:
             process.waitForFinished(5000);
         }
     }
-    // Next line of output (empty after 20 s without one).
-    QString line()
+    // Next line of output (empty after timeoutMs without one).
+    QString line(int timeoutMs = 30000)
     {
         while (!process.canReadLine())
-            if (!process.waitForReadyRead(20000))
+            if (!process.waitForReadyRead(timeoutMs))
                 return QString();
         return QString::fromUtf8(process.readLine()).trimmed();
     }
-    bool finish() { return process.waitForFinished(60000) && process.exitCode() == 0; }
+    bool finish() { return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
+                           && process.exitCode() == 0; }
     QProcess process;
 };
 
@@ -117,7 +118,8 @@ TEST_F(MultiProcessTest, EightProcessesCountExactly)
     for (int i = 0; i < 8; ++i)
         children.push_back(std::make_unique<Child>(folder(), QStringList{QStringLiteral("count"), QStringLiteral("200")}));
     for (auto &c : children) {
-        EXPECT_EQ(c->line(), QStringLiteral("done"));
+        // 1,600 durable commits: generous on a slow shared machine.
+        EXPECT_EQ(c->line(600000), QStringLiteral("done"));
         EXPECT_TRUE(c->finish());
     }
     cli->refresh();

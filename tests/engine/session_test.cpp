@@ -25,6 +25,7 @@ TEST_F(SessionTest, AliasesAndControlFolderSurviveARestart)
     params[0] = QStringLiteral("PATH=") + folder();
     s.modifyAlias(QStringLiteral("nuvrarent"), params);
     s.saveConfig();
+    s.addStandardAlias(QStringLiteral("singuardar"), folder());
     s.setNetworkControlFolder(QStringLiteral("/srv/programa"));
 
     s.setConfigFile(s.configFile());  // as a new start reads it
@@ -32,6 +33,7 @@ TEST_F(SessionTest, AliasesAndControlFolderSurviveARestart)
     EXPECT_EQ(s.aliasPath(QStringLiteral("nuvrarent")), folder());
     EXPECT_EQ(s.networkControlFolder(), QStringLiteral("/srv/programa"));
     EXPECT_THROW(s.aliasPath(QStringLiteral("dbregen")), EngineError);
+    EXPECT_FALSE(s.aliasExists(QStringLiteral("singuardar")));
 
     // Unsaved changes are gone after a restart; the control folder was saved at once.
     s.addStandardAlias(QStringLiteral("dbregen"), folder());
@@ -54,13 +56,23 @@ TEST_F(SessionTest, TableNamesOfAnAlias)
     TableSchema tmp(QStringLiteral("tmpfac.DB"));
     tmp.add(FieldDef::number(QStringLiteral("N")));
     db->createTable(tmp);
+    TableSchema t347(QStringLiteral("347.db"));  // a name SQL would read as a number
+    t347.add(FieldDef::number(QStringLiteral("Codigo")));
+    t347.index(QStringLiteral("icod"), {QStringLiteral("Codigo")});
+    db->createTable(t347);
     DbfFile::create(path(QStringLiteral("XDIARIO.DBF")), {{QStringLiteral("ASIEN"), 'N', 6, 0}});
     EXPECT_EQ(s.tableNames(QStringLiteral("dbregen"), QStringLiteral("*.*")),
-              (QStringList{QStringLiteral("caixa"), QStringLiteral("cincidencias.DB"), QStringLiteral("Clientes.DB"),
+              (QStringList{QStringLiteral("347.db"), QStringLiteral("caixa"), QStringLiteral("cincidencias.DB"), QStringLiteral("Clientes.DB"),
                            QStringLiteral("fpago.DB"), QStringLiteral("pendient.DB"), QStringLiteral("tmpfac.DB"),
                            QStringLiteral("XDIARIO.DBF")}));
     EXPECT_EQ(s.tableNames(QStringLiteral("dbregen"), QStringLiteral("tmp*.*")), QStringList{QStringLiteral("tmpfac.DB")});
     EXPECT_TRUE(db->tableExists(QStringLiteral("CLIENTES.db")));
+    auto t = table(QStringLiteral("347.db"));
+    t->setIndexName(QStringLiteral("icod"));
+    t->open();
+    addRow(*t, {QStringLiteral("Codigo"), 7});
+    t->emptyTable();
+    EXPECT_TRUE(t->isEmpty());
 }
 
 TEST_F(SessionTest, CopyOfALiveFolderAndStoredSchema)
@@ -133,6 +145,12 @@ TEST_F(SessionTest, QueriesBindParametersAndUserQueriesOnlyRead)
         EXPECT_EQ(e.code(), SqlError);
     }
     EXPECT_THROW(user.execSql(), EngineError);
+    user.setSql(QStringLiteral("select nombre from clientes where nombre >= :n collate NUVRAES order by nombre collate NUVRAES"));
+    user.setParam(QStringLiteral("n"), QStringLiteral("N2"));
+    user.open();
+    EXPECT_EQ(user.recordCount(), 3);
+    EXPECT_EQ(user.fieldByName(QStringLiteral("nombre")).asString(), QStringLiteral("n2"));
+    user.close();
     user.setSql(QStringLiteral("select * from clientes; delete from clientes"));
     EXPECT_THROW(user.open(), EngineError);
     EXPECT_EQ(cli->recordCount(), 4);

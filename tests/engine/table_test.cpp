@@ -540,3 +540,83 @@ TEST_F(TableTest, EmptyTableAndReadOnlyTables)
     EXPECT_TRUE(cli->isEmpty());
     EXPECT_EQ(cli->recordCount(), 0);
 }
+
+TEST_F(TableTest, GridPagesNearBothEndsAndTupleRanges)
+{
+    auto inc = table(QStringLiteral("cincidencias.DB"), QStringLiteral("inciden"));
+    inc->open();
+    for (int codigo : {10, 20, 30})
+        for (int i = 0; i < 40; ++i)
+            addRow(*inc, {QStringLiteral("Codigo"), codigo, QStringLiteral("Texto"), QStringLiteral("t%1").arg(i)});
+    ASSERT_EQ(inc->recordCount(), 120);
+    struct Case { int no; int first; int count; int expectFirstAuto; int visited; };
+    const Case cases[] = {{1, 0, 5, 1, 5}, {2, 58, 4, 59, 4}, {3, 61, 4, 62, 4}, {4, 117, 10, 118, 3}, {5, 120, 5, 0, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.no);
+        QList<int> autos;
+        EXPECT_EQ(inc->visitRows(c.first, c.count, [&](int) { autos << inc->fieldByName(QStringLiteral("Auto")).asInteger(); }),
+                  c.visited);
+        if (c.visited) {
+            EXPECT_EQ(autos.first(), c.expectFirstAuto);
+            for (int i = 1; i < autos.size(); ++i)
+                EXPECT_EQ(autos.at(i), autos.at(i - 1) + 1);
+        }
+    }
+    inc->setRecNo(100);
+    EXPECT_EQ(inc->fieldByName(QStringLiteral("Auto")).asInteger(), 100);
+    EXPECT_EQ(inc->recNo(), 100);
+
+    // One leading field of a two-field key, then a tuple range over both.
+    inc->setRange(20, 20);
+    EXPECT_EQ(inc->recordCount(), 40);
+    inc->setRange(QVariantList{10, 39}, QVariantList{20, 42});
+    EXPECT_EQ(codes(*inc, QStringLiteral("Auto")), (QList<int>{39, 40, 41, 42}));
+    inc->cancelRange();
+    EXPECT_EQ(inc->recordCount(), 120);
+}
+
+TEST_F(TableTest, PersistentFieldSettingsBeforeOpenAndAcrossReopen)
+{
+    auto c = table(QStringLiteral("Clientes.DB"), QStringLiteral("cli3"));
+    c->addField(FieldDef::number(QStringLiteral("saldo")).formats(QStringLiteral("#,0.000"), QStringLiteral("0.000"))
+                    .label(QStringLiteral("Saldo actual")));
+    c->addField(FieldDef::text(QStringLiteral("Nombre"), 35).defaultsTo(QStringLiteral("SIN NOMBRE")));
+    c->open();
+    c->findKey(10);
+    c->edit();
+    c->fieldByName(QStringLiteral("Saldo")).setAsFloat(1234.5);
+    c->post();
+    EXPECT_EQ(c->fieldByName(QStringLiteral("Saldo")).displayText(), QStringLiteral("1.234,500"));
+    EXPECT_EQ(c->fieldByName(QStringLiteral("Saldo")).displayLabel(), QStringLiteral("Saldo actual"));
+    EXPECT_EQ(c->fieldByName(QStringLiteral("Saldo")).type(), FieldType::Number);
+    c->append();
+    EXPECT_EQ(c->fieldByName(QStringLiteral("Nombre")).asString(), QStringLiteral("SIN NOMBRE"));
+    c->cancel();
+
+    c->fieldByName(QStringLiteral("Saldo")).setDisplayFormat(QStringLiteral("#,0."));
+    c->close();
+    c->open();
+    c->findKey(10);
+    EXPECT_EQ(c->fieldByName(QStringLiteral("Saldo")).displayText(), QStringLiteral("1.235"));
+}
+
+TEST_F(TableTest, DetailOrMasterFreedFirst)
+{
+    auto inc = table(QStringLiteral("cincidencias.DB"), QStringLiteral("inciden"));
+    inc->setIndexFieldNames(QStringLiteral("Codigo"));
+    inc->setMasterSource(cli.get(), QStringLiteral("Codigo"));
+    inc->open();
+    inc.reset();  // the master must forget it
+    EXPECT_FALSE(cli->hasDetailEditing());
+    cli->next();
+
+    auto master = table(QStringLiteral("Clientes.DB"), QStringLiteral("cli4"));
+    master->open();
+    auto detail = table(QStringLiteral("cincidencias.DB"), QStringLiteral("inciden2"));
+    detail->setIndexFieldNames(QStringLiteral("Codigo"));
+    detail->setMasterSource(master.get(), QStringLiteral("Codigo"));
+    detail->open();
+    master.reset();
+    EXPECT_EQ(detail->masterSource(), nullptr);
+    detail->first();
+}

@@ -75,7 +75,7 @@ int main(int argc, char **argv)
             cli.onEditError = [](Dataset &, const EngineError &e) {
                 if (e.code() != RecordLocked)
                     return ErrorAction::Fail;
-                QThread::usleep(200);
+                QThread::msleep(1);
                 return ErrorAction::Retry;
             };
             for (int i = 0; i < arg; ++i) {
