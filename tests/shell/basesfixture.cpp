@@ -1,4 +1,4 @@
-#include "ventanasfixture.h"
+#include "basesfixture.h"
 
 #include "shell/claves.h"
 #include "shell/datos2.h"
@@ -12,9 +12,9 @@
 
 #include <QTimer>
 
-namespace shelltest {
+namespace basestest {
 
-void ShellTest::SetUp()
+void BasesTest::SetUp()
 {
     TempDirTest::SetUp();
     qputenv("XDG_CONFIG_HOME", path("config").toUtf8());
@@ -33,7 +33,7 @@ void ShellTest::SetUp()
     modoseleccion = false;
 }
 
-void ShellTest::TearDown()
+void BasesTest::TearDown()
 {
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->inherits("QMainWindow") || w->inherits("QDialog"))
@@ -43,7 +43,7 @@ void ShellTest::TearDown()
     setUiServices(nullptr);
 }
 
-int ShellTest::nuevousuario(const QString &nombre, const QString &clave, const QString &letras)
+int BasesTest::nuevousuario(const QString &nombre, const QString &clave, const QString &letras)
 {
     engine::Table *usuarios = dm3->usuarios;
     usuarios->append();
@@ -67,7 +67,7 @@ int ShellTest::nuevousuario(const QString &nombre, const QString &clave, const Q
     return codigo;
 }
 
-int ShellTest::filasderechos(int usuario)
+int BasesTest::filasderechos(int usuario)
 {
     engine::Table t;
     t.setDatabaseName(path("db"));
@@ -77,7 +77,7 @@ int ShellTest::filasderechos(int usuario)
     return t.recordCount();
 }
 
-int ShellTest::opciones()
+int BasesTest::opciones()
 {
     return dm3->opciones->recordCount();
 }
@@ -97,4 +97,4 @@ void cuandoaparezca(std::function<void(QWidget *)> action)
     timer->start();
 }
 
-} // namespace shelltest
+} // namespace basestest

@@ -12,9 +12,9 @@
 
 #include <functional>
 
-namespace shelltest {
+namespace basestest {
 
-class ShellTest : public testsupport::TempDirTest {
+class BasesTest : public testsupport::TempDirTest {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -34,4 +34,4 @@ protected:
 // running it), then lets the caller go on with a blocking call.
 void cuandoaparezca(std::function<void(QWidget *)> action);
 
-} // namespace shelltest
+} // namespace basestest
