@@ -3,7 +3,6 @@
 #include "uiservices.h"
 
 #include "common/errores.h"
-#include "engine/engineerror.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
@@ -42,9 +41,7 @@ void Application::showException(std::exception_ptr error)
     QString text;
     try {
         std::rethrow_exception(error);
-    } catch (const AbortException &) {
-        return;
-    } catch (const engine::Abort &) {
+    } catch (const AbortException &) {  // also the engine's silent abort
         return;
     } catch (const NuvraError &e) {
         text = e.message();
