@@ -1,0 +1,1122 @@
+#include "dlgbackup.h"
+
+#include "compress.h"
+#include "extract.h"
+#include "listadozip.h"
+#include "secretstore.h"
+#include "ziparchive.h"
+
+#include "common/errores.h"
+#include "common/ficheroini.h"
+#include "forms/uiservices.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStorageInfo>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString claveSmtp = QStringLiteral("Smtp/Password");
+const QString claveFtp = QStringLiteral("Ftp/Password");
+
+// The program folder: $NUVRARENT_HOME when set, else the folder of the program file.
+QString carpetaprograma()
+{
+    QString carpeta = qEnvironmentVariable("NUVRARENT_HOME");
+    if (carpeta.isEmpty())
+        carpeta = QCoreApplication::applicationDirPath();
+    carpeta = QDir::cleanPath(QDir(carpeta).absolutePath());
+    return carpeta.endsWith(QLatin1Char('/')) ? carpeta : carpeta + QLatin1Char('/');
+}
+
+QLineEdit *campo(const QString &nombre, QWidget *parent, bool clave = false, QChar mascara = QLatin1Char('-'))
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(nombre);
+    if (clave) {
+        e->setEchoMode(QLineEdit::Password);
+        e->setStyleSheet(QStringLiteral("lineedit-password-character: %1").arg(mascara.unicode()));
+    }
+    return e;
+}
+
+QProgressBar *indicador(const QString &nombre, QWidget *parent)
+{
+    auto *b = new QProgressBar(parent);
+    b->setObjectName(nombre);
+    b->setRange(0, 100);
+    b->setValue(0);
+    return b;
+}
+
+QPushButton *botonNombrado(const QString &nombre, const QString &texto, QWidget *parent)
+{
+    auto *b = new QPushButton(texto, parent);
+    b->setObjectName(nombre);
+    return b;
+}
+
+QPlainTextEdit *registro(const QString &nombre, QWidget *parent)
+{
+    auto *m = new QPlainTextEdit(parent);
+    m->setObjectName(nombre);
+    m->setReadOnly(true);
+    m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QPalette p = m->palette();
+    p.setColor(QPalette::Base, p.color(QPalette::ToolTipBase));
+    p.setColor(QPalette::Text, p.color(QPalette::ToolTipText));
+    m->setPalette(p);
+    return m;
+}
+
+QComboBox *listaAutenticacion(const QString &nombre, QWidget *parent)
+{
+    auto *c = new QComboBox(parent);
+    c->setObjectName(nombre);
+    c->addItems({QStringLiteral("smtpAuthNone"), QStringLiteral("smtpAuthPlain"), QStringLiteral("smtpAuthLogin"),
+                 QStringLiteral("smtpAuthCramMD5")});
+    return c;
+}
+
+// Hourglass cursor for the life of the object.
+struct RelojArena {
+    RelojArena() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~RelojArena() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+Tdlgbackup::Tdlgbackup(QWidget *parent)
+    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("dlgbackup"));
+    setWindowTitle(QStringLiteral("Nuvra Copias. Utilidad de copias de seguridad"));
+
+    hzip = new ZipArchive(this);
+    hzip->overwriteMode = ZipArchive::Overwrite::Always;
+    hzip->keepFreeOnFirstDisk = 25000;
+    hzip->saveZipInfoOnFirstDisk = true;
+    carpetas = new QFileSystemModel(this);
+    carpetas->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    carpetas->setRootPath(QStringLiteral("/"));
+    carpetaexe = carpetaprograma();
+
+    crearmenu();
+    pc = new QTabWidget(this);
+    pc->setObjectName(QStringLiteral("pc"));
+    p1 = crearcopia();
+    p2 = crearrestaurar();
+    p3 = crearconfiguracion();
+    pc->addTab(p1, QStringLiteral(" Copia de seguridad "));
+    pc->addTab(p2, QStringLiteral(" Restaurar "));
+    pc->addTab(p3, QStringLiteral(" Configuración e mail - ftp "));
+    setCentralWidget(pc);
+
+    connect(hzip, &ZipArchive::startZip, this, &Tdlgbackup::hzipStartZip);
+    connect(hzip, &ZipArchive::startZipInfo, this, &Tdlgbackup::hzipStartZipInfo);
+    connect(hzip, &ZipArchive::filePercentDone, this, &Tdlgbackup::hzipFilePercentDone);
+    connect(hzip, &ZipArchive::totalPercentDone, this, &Tdlgbackup::hzipTotalPercentDone);
+    connect(hzip, &ZipArchive::startUnzip, this, &Tdlgbackup::hzipStartUnZip);
+    connect(hzip, &ZipArchive::startUnzipInfo, this, &Tdlgbackup::hzipStartUnZipInfo);
+
+    FormCreate();
+
+    resize(1100, 740);
+    if (const QScreen *pantalla = screen())
+        move(pantalla->availableGeometry().center() - rect().center());
+}
+
+Tdlgbackup::~Tdlgbackup() = default;
+
+void Tdlgbackup::FormCreate()
+{
+    Memo1->clear();
+    pb1.comentario->setText(QStringLiteral("COPIAS DE SEGURIDAD"));
+    ficheroajustes = carpetaexe + QStringLiteral("backup.ini");
+    Label4->hide();
+    cancelado = false;
+    nombreconjunto = QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("_1.zip");
+    for (PaginaZip *p : {&pb1, &pb2, &pb3, &pb4}) {
+        p->archivo->setText(nombreconjunto);
+        p->origen->setText(carpetaexe + QStringLiteral("db"));
+    }
+    for (PaginaZip *p : {&pb2, &pb3, &pb4})
+        p->comentario->setText(QStringLiteral("COPIAS DE SEGURIDAD"));
+    medio->button(0)->setChecked(true);
+    fijarpagina(pcb, 0);
+    medior->button(0)->setChecked(true);
+    fijarpagina(pcr, 0);
+    unidad1->setCurrentIndex(0);
+    destinordisco->setText(carpetaexe + QStringLiteral("db"));
+    destinorftp->setText(carpetaexe + QStringLiteral("db"));
+    restauraren->setText(carpetaexe + QStringLiteral("db"));
+    carpetatemp = QDir::tempPath() + QLatin1Char('/');
+    StringGrid1->setColumnCount(3);
+    StringGrid1->setRowCount(1);
+    StringGrid1->setHorizontalHeaderLabels(
+        {QStringLiteral("Nombre   "), QStringLiteral("Tamaño   "), QStringLiteral("Fecha Hora")});
+    StringGrid1->setColumnWidth(0, 150);
+    StringGrid1->setColumnWidth(1, 64);
+    StringGrid1->setColumnWidth(2, 80);
+    listadescarga.clear();
+}
+
+void Tdlgbackup::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void Tdlgbackup::FormShow()
+{
+    if (!ajustesleidos) {
+        ajustesleidos = true;
+        cargarajustes();
+    }
+    for (QTreeView *arbol : findChildren<QTreeView *>())
+        if (arbol->model() == carpetas)
+            arbol->scrollTo(arbol->currentIndex(), QAbstractItemView::PositionAtCenter);
+    Memo1->appendPlainText(QStringLiteral(">>> ") + windowTitle());
+    IniFile mcdb(ficheromcdb());
+    leermcdbini(mcdb, cd);
+    Memo1->appendPlainText(QStringLiteral(" "));
+}
+
+// backup.ini into the backup pages and the configuration page. The passwords
+// come from the keyring; without one they stay empty and are asked at use.
+void Tdlgbackup::cargarajustes()
+{
+    const IniFile ini(ficheroajustes);
+    const auto texto = [&ini](const char *seccion, const char *clave, const QString &omision) {
+        return ini.readString(QLatin1String(seccion), QLatin1String(clave), omision);
+    };
+    const QString smtpHost = texto("Smtp", "Host", QStringLiteral("localhost"));
+    const QString smtpPort = texto("Smtp", "Port", QStringLiteral("smtp"));
+    const QString de = texto("Smtp", "De", QString());
+    const QString para = texto("Smtp", "Para", QString());
+    const QString asunto = texto("Smtp", "Asunto", QStringLiteral("COPIAS DE SEGURIDAD"));
+    const QString smtpUsuario = texto("Smtp", "Usuario", QStringLiteral("account name"));
+    const int autenticacion = ini.readInteger(QStringLiteral("Smtp"), QStringLiteral("Authentification"), 0);
+    const QString ftpHost = texto("Ftp", "Host", QStringLiteral("ftp host"));
+    const QString ftpDirectorio = texto("Ftp", "Directorio", QStringLiteral("directorio remoto"));
+    const QString ftpUsuario = texto("Ftp", "Usuario", QStringLiteral("usuario"));
+    const QString ftpPuerto = texto("Ftp", "Puerto", QStringLiteral("puerto"));
+    const QString smtpClave = secretStore().read(claveSmtp).value_or(QString());
+    const QString ftpClave = secretStore().read(claveFtp).value_or(QString());
+
+    hostedit->setText(smtpHost);
+    confhost->setText(smtpHost);
+    portedit->setText(smtpPort);
+    confpuerto->setText(smtpPort);
+    fromedit->setText(de);
+    confde->setText(de);
+    toedit->setText(para);
+    confpara->setText(para);
+    SubjectEdit->setText(asunto);
+    confasunto->setText(asunto);
+    usernameedit->setText(smtpUsuario);
+    confusuario->setText(smtpUsuario);
+    passwordedit->setText(smtpClave);
+    confclave->setText(smtpClave);
+    AuthComboBox->setCurrentIndex(autenticacion >= 0 && autenticacion < AuthComboBox->count() ? autenticacion : -1);
+    confauto->setCurrentIndex(AuthComboBox->currentIndex());
+    host->setText(ftpHost);
+    confhftp->setText(ftpHost);
+    fdirectorio->setText(ftpDirectorio);
+    confdftp->setText(ftpDirectorio);
+    usuario->setText(ftpUsuario);
+    confusuaftp->setText(ftpUsuario);
+    fpassword->setText(ftpClave);
+    confpftp->setText(ftpClave);
+    ftpport->setText(ftpPuerto);
+    confpuertoftp->setText(ftpPuerto);
+}
+
+void Tdlgbackup::bgcClick()
+{
+    IniFile ini(ficheroajustes);
+    const QString smtp = QStringLiteral("Smtp");
+    const QString ftp = QStringLiteral("Ftp");
+    ini.writeString(smtp, QStringLiteral("Host"), confhost->text());
+    ini.writeString(smtp, QStringLiteral("Port"), confpuerto->text());
+    ini.writeString(smtp, QStringLiteral("De"), confde->text());
+    ini.writeString(smtp, QStringLiteral("Para"), confpara->text());
+    ini.writeString(smtp, QStringLiteral("Asunto"), confasunto->text());
+    ini.writeString(smtp, QStringLiteral("Usuario"), confusuario->text());
+    ini.writeInteger(smtp, QStringLiteral("Authentification"), confauto->currentIndex());
+    ini.writeString(ftp, QStringLiteral("Host"), confhftp->text());
+    ini.writeString(ftp, QStringLiteral("Puerto"), confpuertoftp->text());
+    ini.writeString(ftp, QStringLiteral("Directorio"), confdftp->text());
+    ini.writeString(ftp, QStringLiteral("Usuario"), confusuaftp->text());
+    // Passwords never stay in the file, not even those an older copy left there.
+    ini.deleteKey(smtp, QStringLiteral("Password"));
+    ini.deleteKey(ftp, QStringLiteral("Password"));
+    ini.save();
+
+    const bool smtpGuardada = secretStore().write(claveSmtp, confclave->text());
+    const bool ftpGuardada = secretStore().write(claveFtp, confpftp->text());
+    if ((!smtpGuardada && !confclave->text().isEmpty()) || (!ftpGuardada && !confpftp->text().isEmpty()))
+        showMessage(QStringLiteral("No hay un llavero del escritorio disponible: las contraseñas no se han "
+                                   "guardado y se pedirán cuando se necesiten."));
+}
+
+void Tdlgbackup::cerrarClick()
+{
+    close();
+}
+
+// --- medium choice
+
+void Tdlgbackup::medioClick(int item)
+{
+    if (item == 1)
+        Memo1->clear();
+    fijarpagina(pcb, item);
+}
+
+void Tdlgbackup::mediorClick(int item)
+{
+    if (item == 1)
+        Memo2->clear();
+    fijarpagina(pcr, item);
+}
+
+void Tdlgbackup::mostrarcopia(int item)
+{
+    pc->setCurrentWidget(p1);
+    medio->button(item)->setChecked(true);
+    Memo1->clear();
+    fijarpagina(pcb, item);
+}
+
+void Tdlgbackup::mostrarrestaurar(int item)
+{
+    pc->setCurrentWidget(p2);
+    medior->button(item)->setChecked(true);
+    Memo2->clear();
+    fijarpagina(pcr, item);
+}
+
+// The inner pages follow the radio groups and the menu only: a click on
+// their tabs is undone.
+void Tdlgbackup::fijarpagina(QTabWidget *paginas, int indice)
+{
+    paginas->setProperty("permitida", indice);
+    paginas->setCurrentIndex(indice);
+}
+
+// --- logs, listing and reset
+
+void Tdlgbackup::anotarsmtp(const QString &linea)
+{
+    Memo1->setUpdatesEnabled(false);
+    QTextCursor cursor(Memo1->document());
+    while (Memo1->document()->blockCount() > 200) {
+        cursor.movePosition(QTextCursor::Start);
+        cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+    Memo1->appendPlainText(linea);
+    Memo1->moveCursor(QTextCursor::End);
+    Memo1->setUpdatesEnabled(true);
+    Memo1->ensureCursorVisible();
+}
+
+void Tdlgbackup::limpiar()
+{
+    Memo1->clear();
+    Memo2->clear();
+    for (QProgressBar *g : {Gauge1, Gauge2, Gauge3, Gauge4})
+        g->setValue(0);
+    Label4->clear();
+    barra->setValue(0);
+    for (ListadoZip *l : {FilesList, fileslist1, pb1.listado, pb2.listado, pb3.listado, pb4.listado, fileslist7})
+        l->clear();
+    hzip->setZipName(QString());
+}
+
+void Tdlgbackup::leerzip()
+{
+    const QString nombre = hzip->zipName();
+    if (nombre.isEmpty() || nombre.endsWith(QLatin1Char('?')))
+        return;
+    hzip->setZipName(nombre);
+    if (hzip->zipName().isEmpty())
+        return;
+    ListadoZip *lista = nullptr;
+    if (pc->currentWidget() == p2) {
+        lista = listadorestaurar();
+    } else if (pc->currentWidget() == p1) {
+        const PaginaZip *paginas[] = {&pb1, &pb2, &pb3, &pb4};
+        const int item = medio->checkedId();
+        if (item >= 0 && item < 4)
+            lista = paginas[item]->listado;
+    }
+    if (lista)
+        lista->mostrar(*hzip);
+}
+
+QStringList Tdlgbackup::leercarpeta(const QString &path)
+{
+    QString ruta = path;
+    ruta.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (ruta.endsWith(QLatin1Char('/')))
+        ruta += QStringLiteral("*.*");
+    const int barraFinal = ruta.lastIndexOf(QLatin1Char('/'));
+    const QString carpeta = barraFinal >= 0 ? ruta.left(barraFinal + 1) : QStringLiteral("./");
+    const QString mascara = ruta.mid(barraFinal + 1);
+    QStringList nombres;
+    const QFileInfoList ficheros = QDir(carpeta).entryInfoList(QDir::Files, QDir::Name);
+    for (const QFileInfo &f : ficheros)
+        if (matchesMask(f.fileName(), mascara))
+            nombres << f.fileName();
+    return nombres;
+}
+
+QString Tdlgbackup::tamanoarchivo(const QString &fileName)
+{
+    return QString::number(QFileInfo(fileName).size());
+}
+
+// --- zip progress
+
+void Tdlgbackup::hzipStartZip(int count, qint64 bytes)
+{
+    Memo1->appendPlainText(QStringLiteral(" "));
+    Memo1->appendPlainText(QStringLiteral("Numero de archivos a comprimir: ") + QString::number(count));
+    Memo1->appendPlainText(QStringLiteral("Total bytes a procesar: ") + QString::number(bytes));
+}
+
+void Tdlgbackup::hzipStartZipInfo(const QString &fileName)
+{
+    Memo1->appendPlainText(QStringLiteral("Comprimiendo ") + fileName);
+    CurrentFileLabel->setText(QFileInfo(fileName).fileName());
+    CurrentFileLabel->repaint();
+}
+
+void Tdlgbackup::hzipFilePercentDone(int percent)
+{
+    Gauge1->setValue(percent);
+    Gauge3->setValue(percent);
+}
+
+void Tdlgbackup::hzipTotalPercentDone(int percent)
+{
+    Gauge4->setValue(percent);
+    Gauge2->setValue(percent);
+    barra->setValue(percent);
+    QCoreApplication::processEvents();
+}
+
+void Tdlgbackup::hzipStartUnZip(int count, qint64 bytes, const QString &destination)
+{
+    Memo2->appendPlainText(QStringLiteral(" "));
+    Memo2->appendPlainText(QStringLiteral("Numero de archivos a descomprimir: ") + QString::number(count));
+    Memo2->appendPlainText(QStringLiteral("Total bytes a procesar: ") + QString::number(bytes));
+    Memo2->appendPlainText(QStringLiteral("Descomprimir archivos en: ") + destination);
+}
+
+void Tdlgbackup::hzipStartUnZipInfo(const QString &fileName, const QString &method)
+{
+    Memo2->appendPlainText(QStringLiteral("Descomprimiendo ") + fileName + QStringLiteral(". Method -> ") + method);
+    CurrentFileLabel->setText(QFileInfo(fileName).fileName());
+    CurrentFileLabel->repaint();
+}
+
+// --- selection compression and extraction
+
+void Tdlgbackup::comprimirseleccion()
+{
+    cancelado = false;
+    TCompressDlg dlg(this);
+    dlg.SelectedFiles->clear();
+    dlg.ZipFilename->setEnabled(true);
+    dlg.carpetaorigen = carpetaorigen;
+
+    const int item = medio->checkedId();
+    hzip->filesList.clear();
+    dlg.prepararcomprimir(*hzip);
+    const QString propuesta = item == 0 ? pb1.archivo->text() : item == 1 ? archivozip : QString();
+    const QString elegido = GetZipFileDlg(propuesta);
+    if (elegido.isEmpty()) {
+        cancelado = true;
+        return;
+    }
+    dlg.ZipFilename->setText(elegido);
+    if (item >= 1 && item <= 3)
+        nombreconjunto = QFileInfo(elegido).fileName();
+
+    int comprimidos = 0;
+    const auto terminar = [&] {
+        Gauge1->setValue(0);
+        Gauge2->setValue(0);
+        CurrentFileLabel->clear();
+        Memo1->appendPlainText(comprimidos > 0 ? QString::number(comprimidos) + QStringLiteral(" archivos comprimidos")
+                                               : QStringLiteral("No hay archivos a comprimir"));
+    };
+    try {
+        if (dlg.exec() == QDialog::Accepted && dlg.SelectedFiles->count() > 0) {
+            dlg.aplicarcomprimir(*hzip);
+            QCoreApplication::processEvents();
+            RelojArena reloj;
+            // Update and freshen work on the archive as it is; only replace starts
+            // anew, and the old archive goes only once the new one is complete.
+            const bool deNuevo = dlg.ZipFilename->isEnabled() && hzip->action == ZipArchive::Action::Replace;
+            comprimidos = hzip->zip(deNuevo);
+            if (hzip->multiMode == ZipArchive::MultiMode::Span && hzip->saveZipInfoOnFirstDisk)
+                QApplication::beep();
+            leerzip();
+        }
+    } catch (...) {
+        terminar();
+        throw;
+    }
+    terminar();
+}
+
+ListadoZip *Tdlgbackup::listadorestaurar() const
+{
+    switch (medior->checkedId()) {
+    case 1: return fileslist1;
+    case 2: return fileslist7;
+    default: return FilesList;
+    }
+}
+
+QString Tdlgbackup::restaurarEn() const
+{
+    switch (medior->checkedId()) {
+    case 1: return destinorftp->text();
+    case 2: return restauraren->text();
+    default: return destinordisco->text();
+    }
+}
+
+int Tdlgbackup::extraer()
+{
+    TExtractDlg dlg(this);
+    ListadoZip *lista = listadorestaurar();
+    const QList<int> filas = lista->filasseleccionadas();
+    hzip->filesList.clear();
+    (filas.isEmpty() ? dlg.AllFilesRBtn : dlg.SelectedFiles)->setChecked(true);
+    dlg.DestDir->setText(restaurarEn());
+    dlg.RelDir->clear();
+    dlg.Overwrite->button(static_cast<int>(hzip->overwriteMode))->setChecked(true);
+    dlg.RecreateDir->setChecked(hzip->recreateDirs);
+    dlg.RetainAttributesChk->setChecked(hzip->retainAttributes);
+    dlg.Password->setText(hzip->password);
+    if (dlg.exec() != QDialog::Accepted)
+        return 0;
+
+    hzip->doAll = dlg.AllFilesRBtn->isChecked();
+    hzip->destDir = dlg.DestDir->text();
+    hzip->rootDir = dlg.RelDir->text();
+    hzip->overwriteMode = static_cast<ZipArchive::Overwrite>(dlg.Overwrite->checkedId());
+    hzip->recreateDirs = dlg.RecreateDir->isChecked();
+    hzip->retainAttributes = dlg.RetainAttributesChk->isChecked();
+    hzip->password = dlg.Password->text();
+    hzip->askOverwrite = [](const QString &fichero, const ZipEntry &) {
+        return confirm(QStringLiteral("El archivo ") + fichero + QStringLiteral(" ya existe. ¿Desea sobreescribirlo?"),
+                       MessageButton::No);
+    };
+
+    int extraidos = 0;
+    {
+        RelojArena reloj;
+        if (hzip->doAll) {
+            extraidos = hzip->unzip();
+        } else if (dlg.UseMask->isChecked()) {
+            hzip->filesList << dlg.ExtractMask->text();
+            extraidos = hzip->unzip();
+        } else {
+            hzip->clearSelection();
+            for (int fila : lista->filasseleccionadas())
+                hzip->setSelected(fila);
+            extraidos = hzip->unzipSelected();
+        }
+    }
+    informarproblemas();
+    return extraidos;
+}
+
+// Entries the extraction left out: those that would land outside the
+// destination, and those whose data did not check out.
+void Tdlgbackup::informarproblemas()
+{
+    QStringList fuera;
+    QStringList danados;
+    QStringList otros;
+    for (const ZipArchive::Problem &p : hzip->problems()) {
+        switch (p.kind) {
+        case ZipArchive::Problem::Outside: fuera << p.entry; break;
+        case ZipArchive::Problem::Damaged: danados << p.entry; break;
+        case ZipArchive::Problem::WriteFailed: otros << p.entry + QStringLiteral(": ") + p.detail; break;
+        }
+    }
+    for (const QString &e : fuera)
+        Memo2->appendPlainText(QStringLiteral("No se extrae fuera de la carpeta de destino: ") + e);
+    for (const QString &e : danados)
+        Memo2->appendPlainText(QStringLiteral("Contraseña incorrecta o archivo dañado: ") + e);
+    for (const QString &e : otros)
+        Memo2->appendPlainText(QStringLiteral("No se pudo extraer ") + e);
+    QStringList texto;
+    if (!danados.isEmpty())
+        texto << QStringLiteral("Contraseña incorrecta o archivo dañado. No se extrajeron:\n") + danados.join(QLatin1Char('\n'));
+    if (!fuera.isEmpty())
+        texto << QStringLiteral("Estos archivos quedarían fuera de la carpeta de destino y no se extrajeron:\n")
+                     + fuera.join(QLatin1Char('\n'));
+    if (!otros.isEmpty())
+        texto << QStringLiteral("No se pudieron extraer:\n") + otros.join(QLatin1Char('\n'));
+    if (!texto.isEmpty())
+        uiServices().message(QGuiApplication::applicationDisplayName(), texto.join(QStringLiteral("\n\n")), MessageIcon::Warning,
+                             MessageButton::Ok);
+}
+
+// --- builders
+
+void Tdlgbackup::crearmenu()
+{
+    QMenu *copia = menuBar()->addMenu(QStringLiteral("Copias de seguridad"));
+    const QStringList medios = {QStringLiteral("Disquete"), QStringLiteral("e mail"), QStringLiteral("Ftp"),
+                                QStringLiteral("Otro medio"), QStringLiteral("Cdrw")};
+    for (int i = 0; i < medios.size(); ++i)
+        copia->addAction(medios.at(i), this, [this, i] { mostrarcopia(i); });
+    copia->addSeparator();
+    copia->addAction(QStringLiteral("Finalizar"), this, &Tdlgbackup::cerrarClick);
+
+    QMenu *restaurar = menuBar()->addMenu(QStringLiteral("Restaurar"));
+    const QStringList mediosr = {QStringLiteral("Disquete"), QStringLiteral("Ftp"), QStringLiteral("Otro medio")};
+    for (int i = 0; i < mediosr.size(); ++i)
+        restaurar->addAction(mediosr.at(i), this, [this, i] { mostrarrestaurar(i); });
+
+    QMenu *ayuda = menuBar()->addMenu(QStringLiteral("Ayuda"));
+    ayuda->addAction(QStringLiteral("Configurar e mail/ftp"), this, [this] { pc->setCurrentWidget(p3); });
+    ayuda->addAction(QStringLiteral("Ayuda Nuvra Copias"));
+}
+
+QTreeView *Tdlgbackup::crearcarpetas(const QString &nombre)
+{
+    auto *arbol = new QTreeView(this);
+    arbol->setObjectName(nombre);
+    arbol->setModel(carpetas);
+    for (int c = 1; c < carpetas->columnCount(); ++c)
+        arbol->hideColumn(c);
+    arbol->setHeaderHidden(true);
+    const QString db = carpetaexe + QStringLiteral("db");
+    const QModelIndex inicio = carpetas->index(QFileInfo(db).isDir() ? db : QDir(carpetaexe).absolutePath());
+    arbol->setCurrentIndex(inicio);
+    arbol->scrollTo(inicio);
+    return arbol;
+}
+
+QComboBox *Tdlgbackup::crearunidades(const QString &nombre, QTreeView *arbol)
+{
+    auto *unidades = new QComboBox(this);
+    unidades->setObjectName(nombre);
+    QStringList raices;
+    for (const QStorageInfo &v : QStorageInfo::mountedVolumes())
+        if (v.isValid() && v.isReady())
+            raices << v.rootPath();
+    raices.removeDuplicates();
+    raices.sort();
+    unidades->addItems(raices);
+    if (arbol)
+        connect(unidades, &QComboBox::currentTextChanged, arbol, [this, arbol](const QString &raiz) {
+            const QModelIndex i = carpetas->index(raiz);
+            arbol->setCurrentIndex(i);
+            arbol->scrollTo(i);
+        });
+    return unidades;
+}
+
+Tdlgbackup::PaginaZip Tdlgbackup::crearpaginazip(const QString &titulo, const QStringList &nombres,
+                                                 const QString &directorio, const QString &listado,
+                                                 const QString &cabecera)
+{
+    PaginaZip p;
+    p.pagina = new QWidget;
+    p.pagina->setObjectName(nombres.value(5));
+    p.pagina->setWindowTitle(titulo);
+    auto *general = new QGroupBox(QStringLiteral(" General "), p.pagina);
+    p.origen = campo(nombres.at(0), general);
+    p.archivo = campo(nombres.at(1), general);
+    p.comentario = campo(nombres.at(2), general);
+    p.clave = campo(nombres.at(3), general, true);
+    p.seleccion = new QCheckBox(QStringLiteral("Seleccionar archivos"), general);
+    p.seleccion->setObjectName(nombres.at(4));
+    auto *formulario = new QFormLayout(general);
+    formulario->addRow(QStringLiteral("Carpeta a copiar"), p.origen);
+    formulario->addRow(QStringLiteral("Nombre conjunto"), p.archivo);
+    formulario->addRow(QStringLiteral("Comentario"), p.comentario);
+    formulario->addRow(QStringLiteral("Contraseña"), p.clave);
+    formulario->addRow(QString(), p.seleccion);
+
+    auto *grupoCarpetas = new QGroupBox(QStringLiteral(" Carpetas "), p.pagina);
+    p.directorio = crearcarpetas(directorio);
+    p.directorio->setParent(grupoCarpetas);
+    (new QVBoxLayout(grupoCarpetas))->addWidget(p.directorio);
+    QLineEdit *destino = p.origen;
+    connect(p.directorio->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this, destino](const QModelIndex &actual) { destino->setText(carpetas->filePath(actual)); });
+
+    p.listado = new ListadoZip(ListadoZip::Tipo::Copia, listado, p.pagina);
+    p.listado->header()->setObjectName(cabecera);
+
+    p.extra = new QWidget(p.pagina);
+    auto *extra = new QVBoxLayout(p.extra);
+    extra->setContentsMargins(0, 0, 0, 0);
+
+    auto *grid = new QGridLayout(p.pagina);
+    grid->addWidget(general, 0, 0);
+    grid->addWidget(p.extra, 0, 1);
+    grid->addWidget(grupoCarpetas, 1, 0);
+    grid->addWidget(p.listado, 1, 1);
+    grid->setColumnStretch(0, 2);
+    grid->setColumnStretch(1, 3);
+    grid->setRowStretch(1, 1);
+    return p;
+}
+
+QWidget *Tdlgbackup::crearcopia()
+{
+    auto *pagina = new QWidget;
+    pagina->setObjectName(QStringLiteral("p1"));
+
+    auto *grupoMedio = new QGroupBox(QStringLiteral(" Medio a utilizar "), pagina);
+    grupoMedio->setObjectName(QStringLiteral("medio"));
+    medio = new QButtonGroup(this);
+    auto *columnaMedio = new QVBoxLayout(grupoMedio);
+    const QStringList medios = {QStringLiteral("Disquete"), QStringLiteral("E-mail"), QStringLiteral("Ftp"),
+                                QStringLiteral("Otro medio"), QStringLiteral("CDRW")};
+    for (int i = 0; i < medios.size(); ++i) {
+        auto *r = new QRadioButton(medios.at(i), grupoMedio);
+        r->setObjectName(QStringLiteral("medio%1").arg(i));
+        medio->addButton(r, i);
+        columnaMedio->addWidget(r);
+    }
+    columnaMedio->addStretch();
+    connect(medio, &QButtonGroup::idClicked, this, &Tdlgbackup::medioClick);
+
+    pcb = new QTabWidget(pagina);
+    pcb->setObjectName(QStringLiteral("pcb"));
+    connect(pcb, &QTabWidget::currentChanged, this, [this](int indice) {
+        const int permitida = pcb->property("permitida").toInt();
+        if (indice != permitida)
+            pcb->setCurrentIndex(permitida);
+    });
+
+    pb1 = crearpaginazip(QStringLiteral(" Disquete "),
+                         {QStringLiteral("origen"), QStringLiteral("archivo"), QStringLiteral("comentario"),
+                          QStringLiteral("clave"), QStringLiteral("seleccion"), QStringLiteral("pb1")},
+                         QStringLiteral("directorio"), QStringLiteral("fileslist3"), QStringLiteral("Header3"));
+    formateardisco = new QCheckBox(QStringLiteral("Formatear disquete"), pb1.extra);
+    formateardisco->setObjectName(QStringLiteral("formateardisco"));
+    formateardisco->setChecked(true);
+    Label45 = new QLabel(pb1.extra);
+    Label45->setObjectName(QStringLiteral("Label45"));
+    pb1.extra->layout()->addWidget(formateardisco);
+    pb1.extra->layout()->addWidget(Label45);
+    static_cast<QVBoxLayout *>(pb1.extra->layout())->addStretch();
+
+    pb2 = crearpaginazip(QStringLiteral("e mail "),
+                         {QStringLiteral("origenemail"), QStringLiteral("archivoemail"), QStringLiteral("comentarioemail"),
+                          QStringLiteral("claveemail"), QStringLiteral("seleccionemail"), QStringLiteral("pb2")},
+                         QStringLiteral("directorio1"), QStringLiteral("fileslist4"), QStringLiteral("Header4"));
+    {
+        auto *servidor = new QGroupBox(QStringLiteral(" configuración servidor  "), pb2.extra);
+        hostedit = campo(QStringLiteral("hostedit"), servidor);
+        portedit = campo(QStringLiteral("portedit"), servidor);
+        fromedit = campo(QStringLiteral("fromedit"), servidor);
+        toedit = campo(QStringLiteral("toedit"), servidor);
+        SubjectEdit = campo(QStringLiteral("SubjectEdit"), servidor);
+        usernameedit = campo(QStringLiteral("usernameedit"), servidor);
+        passwordedit = campo(QStringLiteral("passwordedit"), servidor, true);
+        AuthComboBox = listaAutenticacion(QStringLiteral("AuthComboBox"), servidor);
+        auto *f = new QGridLayout(servidor);
+        f->addWidget(new QLabel(QStringLiteral("Servidor correo saliente (smtp)"), servidor), 0, 0);
+        f->addWidget(hostedit, 0, 1);
+        f->addWidget(new QLabel(QStringLiteral("Puerto"), servidor), 0, 2);
+        f->addWidget(portedit, 0, 3);
+        f->addWidget(new QLabel(QStringLiteral("De"), servidor), 1, 0);
+        f->addWidget(fromedit, 1, 1, 1, 3);
+        f->addWidget(new QLabel(QStringLiteral("para"), servidor), 2, 0);
+        f->addWidget(toedit, 2, 1, 1, 3);
+        f->addWidget(new QLabel(QStringLiteral("Asunto"), servidor), 3, 0);
+        f->addWidget(SubjectEdit, 3, 1, 1, 3);
+        f->addWidget(new QLabel(QStringLiteral("Usuario"), servidor), 4, 0);
+        f->addWidget(usernameedit, 4, 1);
+        f->addWidget(new QLabel(QStringLiteral("Contraseña"), servidor), 4, 2);
+        f->addWidget(passwordedit, 4, 3);
+        f->addWidget(new QLabel(QStringLiteral("Autentificación"), servidor), 5, 0);
+        f->addWidget(AuthComboBox, 5, 1);
+        f->setColumnStretch(1, 3);
+        f->setColumnStretch(3, 2);
+        pb2.extra->layout()->addWidget(servidor);
+    }
+
+    pb3 = crearpaginazip(QStringLiteral(" ftp "),
+                         {QStringLiteral("origenftp"), QStringLiteral("archivoftp"), QStringLiteral("comentarioftp"),
+                          QStringLiteral("claveftp"), QStringLiteral("seleccionftp"), QStringLiteral("pb3")},
+                         QStringLiteral("directorio2"), QStringLiteral("fileslist5"), QStringLiteral("Header5"));
+    {
+        auto *servidor = new QGroupBox(QStringLiteral(" configuración servidor "), pb3.extra);
+        host = campo(QStringLiteral("host"), servidor);
+        fdirectorio = campo(QStringLiteral("fdirectorio"), servidor);
+        ftpport = campo(QStringLiteral("ftpport"), servidor);
+        usuario = campo(QStringLiteral("usuario"), servidor);
+        fpassword = campo(QStringLiteral("fpassword"), servidor, true);
+        Ficheros = new QListWidget(servidor);
+        Ficheros->setObjectName(QStringLiteral("Ficheros"));
+        Ficheros->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        Ficheros->setMaximumHeight(48);
+        auto *f = new QGridLayout(servidor);
+        f->addWidget(new QLabel(QStringLiteral(" Servidor ftp"), servidor), 0, 0);
+        f->addWidget(host, 0, 1);
+        f->addWidget(new QLabel(QStringLiteral("Puerto"), servidor), 0, 2);
+        f->addWidget(ftpport, 0, 3);
+        f->addWidget(new QLabel(QStringLiteral("Directorio remoto"), servidor), 1, 0);
+        f->addWidget(fdirectorio, 1, 1, 1, 3);
+        f->addWidget(new QLabel(QStringLiteral("Usuario"), servidor), 2, 0);
+        f->addWidget(usuario, 2, 1);
+        f->addWidget(new QLabel(QStringLiteral("Contraseña"), servidor), 2, 2);
+        f->addWidget(fpassword, 2, 3);
+        f->addWidget(Ficheros, 3, 0, 1, 4);
+        f->setColumnStretch(1, 3);
+        f->setColumnStretch(3, 2);
+        pb3.extra->layout()->addWidget(servidor);
+    }
+
+    pb4 = crearpaginazip(QStringLiteral(" Otro medio "),
+                         {QStringLiteral("origenmedio"), QStringLiteral("archivomedio"), QStringLiteral("comentariomedio"),
+                          QStringLiteral("clavemedio"), QStringLiteral("seleccionom"), QStringLiteral("pb4")},
+                         QStringLiteral("directorio3"), QStringLiteral("fileslist6"), QStringLiteral("Header6"));
+    {
+        auto *destino = new QGroupBox(QStringLiteral(" Destino "), pb4.extra);
+        directorio4 = crearcarpetas(QStringLiteral("directorio4"));
+        directorio4->setParent(destino);
+        unidad2 = crearunidades(QStringLiteral("unidad2"), directorio4);
+        unidad2->setParent(destino);
+        editcible = campo(QStringLiteral("editcible"), destino);
+        connect(directorio4->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                [this](const QModelIndex &actual) { editcible->setText(carpetas->filePath(actual)); });
+        auto *f = new QGridLayout(destino);
+        f->addWidget(unidad2, 0, 0, 1, 2);
+        f->addWidget(directorio4, 1, 0, 1, 2);
+        f->addWidget(new QLabel(QStringLiteral("Carpeta destino"), destino), 2, 0);
+        f->addWidget(editcible, 2, 1);
+        pb4.extra->layout()->addWidget(destino);
+    }
+
+    pb5 = new QWidget;
+    pb5->setObjectName(QStringLiteral("pb5"));
+
+    pcb->addTab(pb1.pagina, QStringLiteral(" Disquete "));
+    pcb->addTab(pb2.pagina, QStringLiteral("e mail "));
+    pcb->addTab(pb3.pagina, QStringLiteral(" ftp "));
+    pcb->addTab(pb4.pagina, QStringLiteral(" Otro medio "));
+    pcb->addTab(pb5, QStringLiteral(" Cdrw "));
+
+    Memo1 = registro(QStringLiteral("Memo1"), pagina);
+    Memo1->setMaximumHeight(96);
+    Label4 = new QLabel(pagina);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    QFont grande = Label4->font();
+    grande.setPointSize(grande.pointSize() * 2);
+    grande.setBold(true);
+    Label4->setFont(grande);
+    ProgressBar1 = indicador(QStringLiteral("ProgressBar1"), pagina);
+    barra = indicador(QStringLiteral("barra"), pagina);
+    copiar = botonNombrado(QStringLiteral("copiar"), QStringLiteral("Empezar"), pagina);
+    cerrar = botonNombrado(QStringLiteral("cerrar"), QStringLiteral("Cerrar"), pagina);
+    connect(cerrar, &QPushButton::clicked, this, &Tdlgbackup::cerrarClick);
+
+    auto *estado = new QFrame(pagina);
+    estado->setFrameShape(QFrame::StyledPanel);
+    Gauge3 = indicador(QStringLiteral("Gauge3"), estado);
+    Label48 = new QLabel(estado);
+    Label48->setObjectName(QStringLiteral("Label48"));
+    Gauge4 = indicador(QStringLiteral("Gauge4"), estado);
+    auto *filaEstado = new QHBoxLayout(estado);
+    filaEstado->setContentsMargins(4, 2, 4, 2);
+    filaEstado->addWidget(Gauge3);
+    filaEstado->addWidget(Label48, 1);
+    filaEstado->addWidget(new QLabel(QStringLiteral("Total:"), estado));
+    filaEstado->addWidget(Gauge4);
+
+    auto *barras = new QGridLayout;
+    barras->addWidget(new QLabel(QStringLiteral("Transferencia"), pagina), 0, 0);
+    barras->addWidget(ProgressBar1, 0, 1);
+    barras->addWidget(new QLabel(QStringLiteral("Compresión"), pagina), 1, 0);
+    barras->addWidget(barra, 1, 1);
+    barras->addWidget(copiar, 0, 2);
+    barras->addWidget(cerrar, 1, 2);
+    barras->setColumnStretch(1, 1);
+
+    auto *arriba = new QHBoxLayout;
+    arriba->addWidget(grupoMedio);
+    arriba->addWidget(pcb, 1);
+    auto *todo = new QVBoxLayout(pagina);
+    todo->addLayout(arriba, 1);
+    todo->addWidget(Memo1);
+    todo->addWidget(Label4);
+    todo->addLayout(barras);
+    todo->addWidget(estado);
+    return pagina;
+}
+
+QWidget *Tdlgbackup::crearpaginarestaurar(const QString &nombre, const QString &destino, QLineEdit **destinoEdit,
+                                          ListadoZip *listado, QWidget *extra)
+{
+    auto *pagina = new QWidget;
+    pagina->setObjectName(nombre);
+    auto *general = new QGroupBox(QStringLiteral(" General "), pagina);
+    *destinoEdit = campo(destino, general);
+    auto *f = new QFormLayout(general);
+    f->addRow(QStringLiteral(" Restaurar en"), *destinoEdit);
+    auto *grid = new QGridLayout(pagina);
+    grid->addWidget(general, 0, 0);
+    grid->addWidget(extra, 1, 0);
+    grid->addWidget(listado, 0, 1, 2, 1);
+    grid->setColumnStretch(0, 2);
+    grid->setColumnStretch(1, 3);
+    grid->setRowStretch(1, 1);
+    return pagina;
+}
+
+QWidget *Tdlgbackup::crearrestaurar()
+{
+    auto *pagina = new QWidget;
+    pagina->setObjectName(QStringLiteral("p2"));
+
+    auto *grupoMedio = new QGroupBox(QStringLiteral(" Medio a utilizar "), pagina);
+    grupoMedio->setObjectName(QStringLiteral("medior"));
+    medior = new QButtonGroup(this);
+    auto *columnaMedio = new QVBoxLayout(grupoMedio);
+    const QStringList medios = {QStringLiteral("Disquete"), QStringLiteral("Ftp"), QStringLiteral("Otro medio")};
+    for (int i = 0; i < medios.size(); ++i) {
+        auto *r = new QRadioButton(medios.at(i), grupoMedio);
+        r->setObjectName(QStringLiteral("medior%1").arg(i));
+        medior->addButton(r, i);
+        columnaMedio->addWidget(r);
+    }
+    columnaMedio->addStretch();
+    connect(medior, &QButtonGroup::idClicked, this, &Tdlgbackup::mediorClick);
+
+    pcr = new QTabWidget(pagina);
+    pcr->setObjectName(QStringLiteral("pcr"));
+    connect(pcr, &QTabWidget::currentChanged, this, [this](int indice) {
+        const int permitida = pcr->property("permitida").toInt();
+        if (indice != permitida)
+            pcr->setCurrentIndex(permitida);
+    });
+
+    // Floppy
+    FilesList = new ListadoZip(ListadoZip::Tipo::Restaurar, QStringLiteral("FilesList"));
+    FilesList->header()->setObjectName(QStringLiteral("Header1"));
+    auto *disco = new QGroupBox(QStringLiteral(" Archivo "));
+    unidad1 = crearunidades(QStringLiteral("unidad1"), nullptr);
+    unidad1->setParent(disco);
+    archivodiscor = campo(QStringLiteral("archivodiscor"), disco);
+    Edit14 = campo(QStringLiteral("Edit14"), disco, true);
+    ButtonParcourirSource = botonNombrado(QStringLiteral("ButtonParcourirSource"), QStringLiteral("Seleccionar archivo"), disco);
+    {
+        auto *f = new QFormLayout(disco);
+        f->addRow(QStringLiteral("Origen"), unidad1);
+        f->addRow(QStringLiteral("Nombre conjunto"), archivodiscor);
+        f->addRow(QStringLiteral("Contraseña"), Edit14);
+        f->addRow(QString(), ButtonParcourirSource);
+    }
+    pr1 = crearpaginarestaurar(QStringLiteral("pr1"), QStringLiteral("destinordisco"), &destinordisco, FilesList, disco);
+
+    // FTP
+    fileslist1 = new ListadoZip(ListadoZip::Tipo::Restaurar, QStringLiteral("fileslist1"));
+    fileslist1->header()->setObjectName(QStringLiteral("Header2"));
+    auto *ftp = new QGroupBox(QStringLiteral(" Servidor "));
+    hostnameedit = campo(QStringLiteral("hostnameedit"), ftp);
+    usernameeditftp = campo(QStringLiteral("usernameeditftp"), ftp);
+    passwordeditftp = campo(QStringLiteral("passwordeditftp"), ftp, true);
+    initialdiredit = campo(QStringLiteral("initialdiredit"), ftp);
+    RemoteDirEdit = campo(QStringLiteral("RemoteDirEdit"), ftp);
+    RemoteDirEdit->setReadOnly(true);
+    ConnectBut = botonNombrado(QStringLiteral("ConnectBut"), QStringLiteral("&Connectar"), ftp);
+    DownloadBut = botonNombrado(QStringLiteral("DownloadBut"), QStringLiteral("<== &Descargar"), ftp);
+    StringGrid1 = new QTableWidget(ftp);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    StringGrid1->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1->verticalHeader()->hide();
+    {
+        QPalette p = StringGrid1->palette();
+        p.setColor(QPalette::Base, p.color(QPalette::ToolTipBase));
+        StringGrid1->setPalette(p);
+        auto *f = new QGridLayout(ftp);
+        f->addWidget(new QLabel(QStringLiteral(" Servidor ftp"), ftp), 0, 0);
+        f->addWidget(hostnameedit, 0, 1);
+        f->addWidget(new QLabel(QStringLiteral("Usuario"), ftp), 1, 0);
+        f->addWidget(usernameeditftp, 1, 1);
+        f->addWidget(new QLabel(QStringLiteral("Contraseña"), ftp), 2, 0);
+        f->addWidget(passwordeditftp, 2, 1);
+        f->addWidget(new QLabel(QStringLiteral("Directorio remoto"), ftp), 3, 0);
+        f->addWidget(initialdiredit, 3, 1);
+        f->addWidget(RemoteDirEdit, 4, 0, 1, 2);
+        auto *botones = new QHBoxLayout;
+        botones->addWidget(ConnectBut);
+        botones->addWidget(DownloadBut);
+        f->addLayout(botones, 5, 0, 1, 2);
+        f->addWidget(StringGrid1, 6, 0, 1, 2);
+        f->setRowStretch(6, 1);
+    }
+    pr3 = crearpaginarestaurar(QStringLiteral("pr3"), QStringLiteral("destinorftp"), &destinorftp, fileslist1, ftp);
+
+    // Another medium
+    fileslist7 = new ListadoZip(ListadoZip::Tipo::Restaurar, QStringLiteral("fileslist7"));
+    fileslist7->header()->setObjectName(QStringLiteral("Header7"));
+    auto *otro = new QGroupBox(QStringLiteral(" Origen "));
+    directorio5 = crearcarpetas(QStringLiteral("directorio5"));
+    directorio5->setParent(otro);
+    directorio5->setToolTip(QStringLiteral("Seleccione carpeta origen copias de seguridad"));
+    unidad3 = crearunidades(QStringLiteral("unidad3"), directorio5);
+    unidad3->setParent(otro);
+    unidad3->setToolTip(QStringLiteral("Seleccione unidad origen copia de seguridad"));
+    listaarchivos = new QListWidget(otro);
+    listaarchivos->setObjectName(QStringLiteral("listaarchivos"));
+    listaarchivos->setToolTip(QStringLiteral("Seleccione archivo copia de seguridad. Haga doble clic "));
+    nombrearchivo = campo(QStringLiteral("nombrearchivo"), otro);
+    ButtonParcourirSource1 =
+        botonNombrado(QStringLiteral("ButtonParcourirSource1"), QStringLiteral("Seleccionar archivo"), otro);
+    const auto llenarlista = [this](const QModelIndex &actual) {
+        listaarchivos->clear();
+        listaarchivos->addItems(leercarpeta(carpetas->filePath(actual) + QLatin1Char('/')));
+    };
+    connect(directorio5->selectionModel(), &QItemSelectionModel::currentChanged, this, llenarlista);
+    llenarlista(directorio5->currentIndex());
+    {
+        auto *f = new QGridLayout(otro);
+        f->addWidget(unidad3, 0, 0, 1, 2);
+        f->addWidget(directorio5, 1, 0);
+        f->addWidget(listaarchivos, 1, 1);
+        f->addWidget(new QLabel(QStringLiteral("Nombre conjunto"), otro), 2, 0);
+        f->addWidget(nombrearchivo, 2, 1);
+        f->addWidget(ButtonParcourirSource1, 3, 1);
+    }
+    pr4 = crearpaginarestaurar(QStringLiteral("pr4"), QStringLiteral("restauraren"), &restauraren, fileslist7, otro);
+
+    pcr->addTab(pr1, QStringLiteral(" Disquete "));
+    pcr->addTab(pr3, QStringLiteral(" ftp "));
+    pcr->addTab(pr4, QStringLiteral(" Otro medio "));
+
+    Memo2 = registro(QStringLiteral("Memo2"), pagina);
+    Memo2->setMaximumHeight(96);
+    brestaurar = botonNombrado(QStringLiteral("brestaurar"), QStringLiteral("Empezar"), pagina);
+    Button2 = botonNombrado(QStringLiteral("Button2"), QStringLiteral("Cerrar"), pagina);
+    connect(Button2, &QPushButton::clicked, this, &Tdlgbackup::cerrarClick);
+
+    auto *estado = new QFrame(pagina);
+    estado->setObjectName(QStringLiteral("StatusBar"));
+    estado->setFrameShape(QFrame::StyledPanel);
+    Gauge1 = indicador(QStringLiteral("Gauge1"), estado);
+    CurrentFileLabel = new QLabel(estado);
+    CurrentFileLabel->setObjectName(QStringLiteral("CurrentFileLabel"));
+    Gauge2 = indicador(QStringLiteral("Gauge2"), estado);
+    auto *filaEstado = new QHBoxLayout(estado);
+    filaEstado->setContentsMargins(4, 2, 4, 2);
+    filaEstado->addWidget(Gauge1);
+    filaEstado->addWidget(CurrentFileLabel, 1);
+    filaEstado->addWidget(new QLabel(QStringLiteral("Total:"), estado));
+    filaEstado->addWidget(Gauge2);
+
+    auto *botones = new QHBoxLayout;
+    botones->addStretch();
+    botones->addWidget(brestaurar);
+    botones->addWidget(Button2);
+    auto *arriba = new QHBoxLayout;
+    arriba->addWidget(grupoMedio);
+    arriba->addWidget(pcr, 1);
+    auto *todo = new QVBoxLayout(pagina);
+    todo->addLayout(arriba, 1);
+    todo->addWidget(Memo2);
+    todo->addLayout(botones);
+    todo->addWidget(estado);
+    return pagina;
+}
+
+QWidget *Tdlgbackup::crearconfiguracion()
+{
+    auto *pagina = new QWidget;
+    pagina->setObjectName(QStringLiteral("p3"));
+
+    auto *correo = new QGroupBox(QStringLiteral("e mail "), pagina);
+    confhost = campo(QStringLiteral("confhost"), correo);
+    confpuerto = campo(QStringLiteral("confpuerto"), correo);
+    confde = campo(QStringLiteral("confde"), correo);
+    confpara = campo(QStringLiteral("confpara"), correo);
+    confasunto = campo(QStringLiteral("confasunto"), correo);
+    confusuario = campo(QStringLiteral("confusuario"), correo);
+    confclave = campo(QStringLiteral("confclave"), correo, true, QLatin1Char('*'));
+    confauto = listaAutenticacion(QStringLiteral("confauto"), correo);
+    auto *fc = new QFormLayout(correo);
+    fc->addRow(QStringLiteral("Host"), confhost);
+    fc->addRow(QStringLiteral("Puerto"), confpuerto);
+    fc->addRow(QStringLiteral("De"), confde);
+    fc->addRow(QStringLiteral("para"), confpara);
+    fc->addRow(QStringLiteral("Asunto"), confasunto);
+    fc->addRow(QStringLiteral("Usuario"), confusuario);
+    fc->addRow(QStringLiteral("Clave"), confclave);
+    fc->addRow(QStringLiteral("Autentificación"), confauto);
+
+    auto *ftp = new QGroupBox(QStringLiteral(" ftp "), pagina);
+    confhftp = campo(QStringLiteral("confhftp"), ftp);
+    confusuaftp = campo(QStringLiteral("confusuaftp"), ftp);
+    confdftp = campo(QStringLiteral("confdftp"), ftp);
+    confpftp = campo(QStringLiteral("confpftp"), ftp, true, QLatin1Char('*'));
+    confpuertoftp = campo(QStringLiteral("confpuertoftp"), ftp);
+    auto *ff = new QFormLayout(ftp);
+    ff->addRow(QStringLiteral("Host"), confhftp);
+    ff->addRow(QStringLiteral("Usuario"), confusuaftp);
+    ff->addRow(QStringLiteral("Directorio remoto."), confdftp);
+    ff->addRow(QStringLiteral("Clave"), confpftp);
+    ff->addRow(QStringLiteral("Puerto"), confpuertoftp);
+
+    bgc = botonNombrado(QStringLiteral("bgc"), QStringLiteral("Guardar"), pagina);
+    connect(bgc, &QPushButton::clicked, this, &Tdlgbackup::bgcClick);
+
+    auto *grupos = new QHBoxLayout;
+    grupos->addWidget(correo, 1);
+    grupos->addWidget(ftp, 1);
+    auto *botones = new QHBoxLayout;
+    botones->addStretch();
+    botones->addWidget(bgc);
+    auto *todo = new QVBoxLayout(pagina);
+    todo->addLayout(grupos);
+    todo->addLayout(botones);
+    todo->addStretch();
+    return pagina;
+}

@@ -1,0 +1,173 @@
+// Main window of the backup utility: the backup, restore and configuration
+// pages, the settings files, the logs and the archive listings.
+#pragma once
+
+#include "opcionescd.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QFileSystemModel;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QTableWidget;
+class QTreeView;
+class ListadoZip;
+class TCompressDlg;
+class ZipArchive;
+
+class Tdlgbackup : public QMainWindow {
+    Q_OBJECT
+    Q_DISABLE_COPY(Tdlgbackup)
+public:
+    explicit Tdlgbackup(QWidget *parent = nullptr);
+    ~Tdlgbackup() override;
+
+    // Adds a line to the backup log, keeping at most 200 earlier lines.
+    void anotarsmtp(const QString &linea);
+    // Reset after a run: logs, gauges and listings cleared, no archive open.
+    void limpiar();
+    // Lists the archive named in the zip component into the listing of the
+    // medium shown.
+    void leerzip();
+    // Names (without folder) of the ordinary, not hidden files matching path
+    // (a folder ending in "/" lists all its files).
+    static QStringList leercarpeta(const QString &path);
+    // Size of a file as decimal text ("0" when it does not exist).
+    static QString tamanoarchivo(const QString &fileName);
+
+    // The "Seleccionar archivos" compression of the backup medium chosen:
+    // asks the archive name, then the files and options, and compresses.
+    void comprimirseleccion();
+    // The extraction step of a restore: asks destination and options, then
+    // extracts; returns the number of files written (0 when cancelled).
+    int extraer();
+
+    ZipArchive &zip() { return *hzip; }
+
+    // Window state shared by the media.
+    QString carpetaexe;          // program folder, with trailing "/"
+    QString nombreconjunto;      // set name: the archive's file name
+    QString carpetaorigen;       // folder backed up in the current run
+    QString archivozip;          // archive built for e-mail, FTP or another medium
+    qint64 tamanozip = 0;        // its size in bytes
+    QString carpetatemp;         // system temporary folder, trailing "/"
+    QString mascaraclave;        // one "?" per character of the FTP restore password
+    bool cancelado = false;      // the archive-name dialog of a selection run was cancelled
+    QStringList listadescarga;   // remote files picked for download
+    int descargaspendientes = 0; // downloads still to do
+    bool enviando = false;       // an e-mail send is running
+    bool ajustesleidos = false;  // backup.ini already loaded
+    opcionescd cd;               // options of MCDB.ini
+    QString ficheroajustes;      // carpetaexe + "backup.ini"
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private slots:
+    void FormShow();
+    void medioClick(int item);
+    void mediorClick(int item);
+    void cerrarClick();
+    void bgcClick();
+    void hzipStartZip(int count, qint64 bytes);
+    void hzipStartZipInfo(const QString &fileName);
+    void hzipFilePercentDone(int percent);
+    void hzipTotalPercentDone(int percent);
+    void hzipStartUnZip(int count, qint64 bytes, const QString &destination);
+    void hzipStartUnZipInfo(const QString &fileName, const QString &method);
+
+private:
+    // A zip backup page and its fields.
+    struct PaginaZip {
+        QWidget *pagina = nullptr;
+        QLineEdit *origen = nullptr;    // "Carpeta a copiar"
+        QLineEdit *archivo = nullptr;   // "Nombre conjunto"
+        QLineEdit *comentario = nullptr;
+        QLineEdit *clave = nullptr;
+        QCheckBox *seleccion = nullptr; // "Seleccionar archivos"
+        QTreeView *directorio = nullptr;
+        ListadoZip *listado = nullptr;
+        QWidget *extra = nullptr;       // column beside the general group
+    };
+
+    void FormCreate();
+    void cargarajustes();
+    void crearmenu();
+    QWidget *crearcopia();
+    QWidget *crearrestaurar();
+    QWidget *crearconfiguracion();
+    PaginaZip crearpaginazip(const QString &titulo, const QStringList &nombres, const QString &directorio,
+                             const QString &listado, const QString &cabecera);
+    QWidget *crearpaginarestaurar(const QString &nombre, const QString &destino, QLineEdit **destinoEdit,
+                                  ListadoZip *listado, QWidget *extra);
+    QTreeView *crearcarpetas(const QString &nombre);
+    QComboBox *crearunidades(const QString &nombre, QTreeView *carpetas);
+    void mostrarcopia(int item);
+    void mostrarrestaurar(int item);
+    void fijarpagina(QTabWidget *paginas, int indice);
+    ListadoZip *listadorestaurar() const;
+    QString restaurarEn() const;
+    void informarproblemas();
+
+    ZipArchive *hzip;
+    QFileSystemModel *carpetas;
+
+    // Pages
+    QTabWidget *pc;
+    QWidget *p1, *p2, *p3;
+    QTabWidget *pcb, *pcr;
+    QButtonGroup *medio, *medior;
+    PaginaZip pb1, pb2, pb3, pb4;
+    QWidget *pb5;
+    QWidget *pr1, *pr3, *pr4;
+
+    // Backup page
+    QPlainTextEdit *Memo1;
+    QLabel *Label4;
+    QProgressBar *ProgressBar1, *barra, *Gauge3, *Gauge4;
+    QLabel *Label48;
+    QPushButton *copiar, *cerrar;
+    QCheckBox *formateardisco;
+    QLabel *Label45;
+    QLineEdit *hostedit, *portedit, *fromedit, *toedit, *SubjectEdit, *usernameedit, *passwordedit;
+    QComboBox *AuthComboBox;
+    QLineEdit *host, *fdirectorio, *ftpport, *usuario, *fpassword;
+    QListWidget *Ficheros;
+    QComboBox *unidad2;
+    QTreeView *directorio4;
+    QLineEdit *editcible;
+
+    // Restore page
+    QPlainTextEdit *Memo2;
+    QProgressBar *Gauge1, *Gauge2;
+    QLabel *CurrentFileLabel;
+    QPushButton *brestaurar, *Button2;
+    QComboBox *unidad1;
+    QLineEdit *destinordisco, *archivodiscor, *Edit14;
+    QPushButton *ButtonParcourirSource;
+    ListadoZip *FilesList, *fileslist1, *fileslist7;
+    QLineEdit *hostnameedit, *usernameeditftp, *passwordeditftp, *initialdiredit, *RemoteDirEdit, *destinorftp;
+    QPushButton *ConnectBut, *DownloadBut;
+    QTableWidget *StringGrid1;
+    QComboBox *unidad3;
+    QTreeView *directorio5;
+    QListWidget *listaarchivos;
+    QLineEdit *nombrearchivo, *restauraren;
+    QPushButton *ButtonParcourirSource1;
+
+    // Configuration page
+    QLineEdit *confhost, *confpuerto, *confde, *confpara, *confasunto, *confusuario, *confclave;
+    QComboBox *confauto;
+    QLineEdit *confhftp, *confusuaftp, *confdftp, *confpftp, *confpuertoftp;
+    QPushButton *bgc;
+};

@@ -1,0 +1,14 @@
+// copias: the backup utility of nuvrarent.
+#include "dlgbackup.h"
+
+#include "forms/application.h"
+
+int main(int argc, char *argv[])
+{
+    Application app(argc, argv);
+    Application::setApplicationName(QStringLiteral("copias"));
+    Application::setApplicationDisplayName(QStringLiteral("Nuvra Copias"));
+    Tdlgbackup dlgbackup;
+    dlgbackup.show();
+    return app.exec();
+}

@@ -1,0 +1,88 @@
+// Fixture of the backup utility's window tests: a temporary program folder,
+// a temporary settings folder, scripted dialogs and an in-memory keyring.
+#pragma once
+
+#include "backup/secretstore.h"
+#include "forms/scripteduiservices.h"
+
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMap>
+#include <QTimer>
+
+#include <functional>
+
+// A keyring kept in memory; available can be turned off to act as a desktop without one.
+class MemorySecretStore : public SecretStore {
+public:
+    explicit MemorySecretStore(QMap<QString, QString> *secrets, bool available = true)
+        : secrets(secrets), available(available)
+    {
+    }
+    std::optional<QString> read(const QString &key) override
+    {
+        if (!available || !secrets->contains(key))
+            return std::nullopt;
+        return secrets->value(key);
+    }
+    bool write(const QString &key, const QString &secret) override
+    {
+        if (!available)
+            return false;
+        secrets->insert(key, secret);
+        return true;
+    }
+
+private:
+    QMap<QString, QString> *secrets;
+    bool available;
+};
+
+class BackupWindowTest : public testsupport::TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        home = path(QStringLiteral("programa"));
+        QDir().mkpath(home + QStringLiteral("/db"));
+        QDir().mkpath(home + QStringLiteral("/zip"));
+        oldHome = qgetenv("NUVRARENT_HOME");
+        oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("NUVRARENT_HOME", home.toUtf8());
+        qputenv("XDG_CONFIG_HOME", path(QStringLiteral("config")).toUtf8());
+        ui = &ScriptedUiServices::install();
+        ui->setFailureHandler([](const QString &f) { ADD_FAILURE() << f.toStdString(); });
+        setSecretStore(std::make_unique<MemorySecretStore>(&secrets));
+    }
+    void TearDown() override
+    {
+        setSecretStore(nullptr);
+        setUiServices(nullptr);
+        qputenv("NUVRARENT_HOME", oldHome);
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+    }
+
+    // Runs action on the next modal dialog of type T once it is shown.
+    template <typename T>
+    void onDialog(std::function<void(T *)> action)
+    {
+        auto *timer = new QTimer;
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [timer, action] {
+            if (auto *d = qobject_cast<T *>(QApplication::activeModalWidget())) {
+                timer->stop();
+                timer->deleteLater();
+                action(d);
+            }
+        });
+        timer->start();
+    }
+
+    QString home;
+    QByteArray oldHome;
+    QByteArray oldConfig;
+    ScriptedUiServices *ui = nullptr;
+    QMap<QString, QString> secrets;
+};

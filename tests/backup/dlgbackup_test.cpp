@@ -1,0 +1,502 @@
+#include "backup/dlgbackup.h"
+
+#include "backup/compress.h"
+#include "backup/extract.h"
+#include "backup/listadozip.h"
+#include "backup/ziparchive.h"
+#include "backupfixture.h"
+#include "common/ficheroini.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+using testsupport::readFile;
+using testsupport::writeFile;
+
+template <typename T>
+T *hijo(const QWidget &w, const char *nombre)
+{
+    T *c = w.findChild<T *>(QLatin1String(nombre));
+    EXPECT_NE(c, nullptr) << nombre;
+    return c;
+}
+
+QString texto(const QWidget &w, const char *nombre)
+{
+    auto *e = hijo<QLineEdit>(w, nombre);
+    return e ? e->text() : QString();
+}
+
+// Clicks a radio button on its indicator, inside its click area whatever its width.
+void pulsarRadio(QRadioButton *r)
+{
+    QTest::mouseClick(r, Qt::LeftButton, {}, QPoint(6, r->height() / 2));
+}
+
+QAction *accionMenu(QMainWindow &w, const QString &menu, const QString &item)
+{
+    for (QAction *m : w.menuBar()->actions())
+        if (m->text() == menu)
+            for (QAction *a : m->menu()->actions())
+                if (a->text() == item)
+                    return a;
+    ADD_FAILURE() << "no menu item " << menu.toStdString() << "/" << item.toStdString();
+    return nullptr;
+}
+
+QStringList lineas(const QPlainTextEdit *memo)
+{
+    return memo->toPlainText().split(QLatin1Char('\n'));
+}
+
+// Key names of a settings file, in file order, as "Section/Key".
+QStringList clavesEnOrden(const QString &fichero)
+{
+    QStringList claves;
+    QString seccion;
+    for (const QByteArray &linea : readFile(fichero).split('\n')) {
+        const QString l = QString::fromUtf8(linea).trimmed();
+        if (l.startsWith(QLatin1Char('[')))
+            seccion = l.mid(1, l.indexOf(QLatin1Char(']')) - 1);
+        else if (l.contains(QLatin1Char('=')))
+            claves << seccion + QLatin1Char('/') + l.left(l.indexOf(QLatin1Char('='))).trimmed();
+    }
+    return claves;
+}
+
+TEST_F(BackupWindowTest, StartUpDefaults)
+{
+    Tdlgbackup w;
+    w.show();
+    const QString conjunto = QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("_1.zip");
+    const QString db = QDir::cleanPath(home) + QStringLiteral("/db");
+    for (const char *n : {"archivo", "archivoemail", "archivoftp", "archivomedio"})
+        EXPECT_EQ(texto(w, n), conjunto) << n;
+    for (const char *n : {"origen", "origenemail", "origenftp", "origenmedio", "destinordisco", "destinorftp",
+                          "restauraren"})
+        EXPECT_EQ(texto(w, n), db) << n;
+    for (const char *n : {"comentario", "comentarioemail", "comentarioftp", "comentariomedio"})
+        EXPECT_EQ(texto(w, n), QStringLiteral("COPIAS DE SEGURIDAD")) << n;
+    EXPECT_EQ(w.nombreconjunto, conjunto);
+    EXPECT_EQ(hijo<QTabWidget>(w, "pc")->currentIndex(), 0);
+    EXPECT_EQ(hijo<QTabWidget>(w, "pcb")->currentIndex(), 0);
+    EXPECT_EQ(hijo<QTabWidget>(w, "pcr")->currentIndex(), 0);
+    EXPECT_TRUE(hijo<QRadioButton>(w, "medio0")->isChecked());
+    EXPECT_TRUE(hijo<QRadioButton>(w, "medior0")->isChecked());
+    EXPECT_TRUE(hijo<QCheckBox>(w, "formateardisco")->isChecked());
+    EXPECT_EQ(lineas(hijo<QPlainTextEdit>(w, "Memo1")).first(),
+              QStringLiteral(">>> Nuvra Copias. Utilidad de copias de seguridad"));
+}
+
+TEST_F(BackupWindowTest, InnerPagesFollowOnlyTheRadioGroupsAndMenu)
+{
+    Tdlgbackup w;
+    w.show();
+    auto *pcb = hijo<QTabWidget>(w, "pcb");
+    auto *pcr = hijo<QTabWidget>(w, "pcr");
+    QTest::mouseClick(pcb->tabBar(), Qt::LeftButton, {}, pcb->tabBar()->tabRect(2).center());
+    EXPECT_EQ(pcb->currentIndex(), 0);
+
+    pulsarRadio(hijo<QRadioButton>(w, "medio2"));
+    EXPECT_EQ(pcb->currentIndex(), 2);
+    QTest::mouseClick(pcb->tabBar(), Qt::LeftButton, {}, pcb->tabBar()->tabRect(4).center());
+    EXPECT_EQ(pcb->currentIndex(), 2);
+
+    auto *memo2 = hijo<QPlainTextEdit>(w, "Memo2");
+    memo2->appendPlainText(QStringLiteral("anterior"));
+    accionMenu(w, QStringLiteral("Restaurar"), QStringLiteral("Otro medio"))->trigger();
+    EXPECT_EQ(hijo<QTabWidget>(w, "pc")->currentIndex(), 1);
+    EXPECT_EQ(pcr->currentIndex(), 2);
+    EXPECT_TRUE(hijo<QRadioButton>(w, "medior2")->isChecked());
+    EXPECT_TRUE(memo2->toPlainText().isEmpty());
+    QTest::mouseClick(pcr->tabBar(), Qt::LeftButton, {}, pcr->tabBar()->tabRect(0).center());
+    EXPECT_EQ(pcr->currentIndex(), 2);
+
+    accionMenu(w, QStringLiteral("Copias de seguridad"), QStringLiteral("Cdrw"))->trigger();
+    EXPECT_EQ(hijo<QTabWidget>(w, "pc")->currentIndex(), 0);
+    EXPECT_EQ(pcb->currentIndex(), 4);
+    EXPECT_TRUE(hijo<QRadioButton>(w, "medio4")->isChecked());
+    accionMenu(w, QStringLiteral("Ayuda"), QStringLiteral("Configurar e mail/ftp"))->trigger();
+    EXPECT_EQ(hijo<QTabWidget>(w, "pc")->currentIndex(), 2);
+}
+
+TEST_F(BackupWindowTest, BackupIniDefaultsAndRoundTrip)
+{
+    // An older copy left passwords in the file: they are neither shown nor kept.
+    const QString ini = home + QStringLiteral("/backup.ini");
+    writeFile(ini, "[Smtp]\r\nPassword=antigua\r\n[Ftp]\r\nPassword=vieja\r\n");
+    {
+        Tdlgbackup w;
+        w.show();
+        struct Caso {
+            const char *copia;
+            const char *config;
+            const char *valor;
+        };
+        const Caso casos[] = {
+            {"hostedit", "confhost", "localhost"},       {"portedit", "confpuerto", "smtp"},
+            {"fromedit", "confde", ""},                  {"toedit", "confpara", ""},
+            {"SubjectEdit", "confasunto", "COPIAS DE SEGURIDAD"}, {"usernameedit", "confusuario", "account name"},
+            {"passwordedit", "confclave", ""},          {"host", "confhftp", "ftp host"},
+            {"fdirectorio", "confdftp", "directorio remoto"}, {"usuario", "confusuaftp", "usuario"},
+            {"fpassword", "confpftp", ""},              {"ftpport", "confpuertoftp", "puerto"},
+        };
+        for (const Caso &c : casos) {
+            EXPECT_EQ(texto(w, c.copia), QString::fromUtf8(c.valor)) << c.copia;
+            EXPECT_EQ(texto(w, c.config), QString::fromUtf8(c.valor)) << c.config;
+        }
+        EXPECT_EQ(hijo<QComboBox>(w, "AuthComboBox")->currentIndex(), 0);
+
+        hijo<QLineEdit>(w, "confhost")->setText(QStringLiteral("correo.oficina"));
+        QTest::keyClicks(hijo<QLineEdit>(w, "confpara"), QStringLiteral("a@oficina; b@oficina"));
+        hijo<QLineEdit>(w, "confclave")->setText(QStringLiteral("clave smtp"));
+        hijo<QLineEdit>(w, "confpftp")->setText(QStringLiteral("clave ftp"));
+        hijo<QLineEdit>(w, "confpuertoftp")->setText(QStringLiteral("2121"));
+        hijo<QComboBox>(w, "confauto")->setCurrentIndex(-1);
+        QTest::mouseClick(hijo<QPushButton>(w, "bgc"), Qt::LeftButton);
+
+        EXPECT_EQ(clavesEnOrden(ini),
+                  (QStringList{QStringLiteral("Smtp/Host"), QStringLiteral("Smtp/Port"), QStringLiteral("Smtp/De"),
+                               QStringLiteral("Smtp/Para"), QStringLiteral("Smtp/Asunto"),
+                               QStringLiteral("Smtp/Usuario"), QStringLiteral("Smtp/Authentification"),
+                               QStringLiteral("Ftp/Host"), QStringLiteral("Ftp/Puerto"),
+                               QStringLiteral("Ftp/Directorio"), QStringLiteral("Ftp/Usuario")}));
+        EXPECT_FALSE(readFile(ini).contains("clave"));
+        EXPECT_FALSE(readFile(ini).contains("antigua"));
+        EXPECT_EQ(secrets.value(QStringLiteral("Smtp/Password")), QStringLiteral("clave smtp"));
+        EXPECT_EQ(secrets.value(QStringLiteral("Ftp/Password")), QStringLiteral("clave ftp"));
+        // The backup pages keep what they showed until the next start.
+        EXPECT_EQ(texto(w, "hostedit"), QStringLiteral("localhost"));
+        EXPECT_EQ(texto(w, "ftpport"), QStringLiteral("puerto"));
+    }
+    IniFile leido(ini);
+    EXPECT_EQ(leido.readInteger(QStringLiteral("Smtp"), QStringLiteral("Authentification")), -1);
+
+    Tdlgbackup w;
+    w.show();
+    EXPECT_EQ(texto(w, "hostedit"), QStringLiteral("correo.oficina"));
+    EXPECT_EQ(texto(w, "toedit"), QStringLiteral("a@oficina; b@oficina"));
+    EXPECT_EQ(texto(w, "passwordedit"), QStringLiteral("clave smtp"));
+    EXPECT_EQ(texto(w, "confpftp"), QStringLiteral("clave ftp"));
+    EXPECT_EQ(texto(w, "ftpport"), QStringLiteral("2121"));
+    EXPECT_EQ(hijo<QComboBox>(w, "AuthComboBox")->currentIndex(), -1);
+    EXPECT_EQ(hijo<QComboBox>(w, "confauto")->currentIndex(), -1);
+}
+
+TEST_F(BackupWindowTest, WithoutKeyringPasswordsAreNotStored)
+{
+    setSecretStore(std::make_unique<MemorySecretStore>(&secrets, false));
+    Tdlgbackup w;
+    w.show();
+    hijo<QLineEdit>(w, "confclave")->setText(QStringLiteral("secreta"));
+    ui->answerMessage(MessageButton::Ok);
+    QTest::mouseClick(hijo<QPushButton>(w, "bgc"), Qt::LeftButton);
+    ASSERT_EQ(ui->messages().size(), 1);
+    EXPECT_TRUE(ui->messages().first().contains(QStringLiteral("llavero")));
+    EXPECT_FALSE(readFile(home + QStringLiteral("/backup.ini")).contains("secreta"));
+    EXPECT_TRUE(secrets.isEmpty());
+}
+
+TEST_F(BackupWindowTest, BackupLogKeepsTwoHundredLines)
+{
+    Tdlgbackup w;
+    w.show();
+    auto *memo1 = hijo<QPlainTextEdit>(w, "Memo1");
+    auto *memo2 = hijo<QPlainTextEdit>(w, "Memo2");
+    memo1->clear();
+    QStringList muchas;
+    for (int i = 1; i <= 250; ++i)
+        muchas << QStringLiteral("linea %1").arg(i);
+    memo1->setPlainText(muchas.join(QLatin1Char('\n')));
+    memo2->setPlainText(muchas.join(QLatin1Char('\n')));
+    w.anotarsmtp(QStringLiteral("250 OK"));
+    const QStringList quedan = lineas(memo1);
+    ASSERT_EQ(quedan.size(), 201);
+    EXPECT_EQ(quedan.first(), QStringLiteral("linea 51"));
+    EXPECT_EQ(quedan.last(), QStringLiteral("250 OK"));
+    EXPECT_EQ(lineas(memo2).size(), 250);
+}
+
+TEST_F(BackupWindowTest, FolderListingAndFileSize)
+{
+    const QString carpeta = path(QStringLiteral("lista"));
+    writeFile(carpeta + QStringLiteral("/a.zip"), "12345");
+    writeFile(carpeta + QStringLiteral("/B.ZIP"), "1");
+    writeFile(carpeta + QStringLiteral("/notas"), "");
+    writeFile(carpeta + QStringLiteral("/.oculto.zip"), "");
+    writeFile(carpeta + QStringLiteral("/sub/c.zip"), "");
+    struct Caso {
+        int fila;
+        QString ruta;
+        QStringList esperado;
+    };
+    const Caso casos[] = {
+        {1, carpeta + QStringLiteral("/"), {QStringLiteral("B.ZIP"), QStringLiteral("a.zip"), QStringLiteral("notas")}},
+        {2, carpeta + QStringLiteral("/*.*"), {QStringLiteral("B.ZIP"), QStringLiteral("a.zip"), QStringLiteral("notas")}},
+        {3, carpeta + QStringLiteral("/*.zip"), {QStringLiteral("B.ZIP"), QStringLiteral("a.zip")}},
+        {4, carpeta + QStringLiteral("/a.zip"), {QStringLiteral("a.zip")}},
+        {5, path(QStringLiteral("no existe/")), {}},
+    };
+    for (const Caso &c : casos)
+        EXPECT_EQ(Tdlgbackup::leercarpeta(c.ruta), c.esperado) << "fila " << c.fila;
+    EXPECT_EQ(Tdlgbackup::tamanoarchivo(carpeta + QStringLiteral("/a.zip")), QStringLiteral("5"));
+    EXPECT_EQ(Tdlgbackup::tamanoarchivo(carpeta + QStringLiteral("/falta.zip")), QStringLiteral("0"));
+}
+
+TEST_F(BackupWindowTest, CdOptionsAreReadOnShow)
+{
+    writeFile(path(QStringLiteral("config/nuvrarent/MCDB.ini")),
+              "[Options]\nSavePath=checked\nImportSession=1\nSessionNo=3\nQuickSaveISO=1\nVolumeLable=OFICINA\n");
+    Tdlgbackup w;
+    w.show();
+    EXPECT_EQ(w.cd.guardarcamino, Qt::Checked);
+    EXPECT_EQ(w.cd.sesionimportar, 3);
+    EXPECT_TRUE(w.cd.isorapido);
+    EXPECT_EQ(w.cd.etiquetavolumen, QStringLiteral("OFICINA"));
+    EXPECT_EQ(w.cd.cache, 4194304);
+}
+
+TEST_F(BackupWindowTest, ListingFollowsTheMediumAndResetClearsIt)
+{
+    writeFile(home + QStringLiteral("/db/uno.txt"), "uno");
+    writeFile(home + QStringLiteral("/db/dos.txt"), "dos dos");
+    Tdlgbackup w;
+    w.show();
+    ZipArchive &zip = w.zip();
+    zip.setZipName(home + QStringLiteral("/zip/prueba.zip"));
+    zip.filesList = {home + QStringLiteral("/db/*.*")};
+    zip.storePaths = false;
+    ASSERT_EQ(zip.zip(), 2);
+
+    accionMenu(w, QStringLiteral("Restaurar"), QStringLiteral("Ftp"))->trigger();
+    w.leerzip();
+    auto *fileslist1 = hijo<ListadoZip>(w, "fileslist1");
+    ASSERT_EQ(fileslist1->topLevelItemCount(), 2);
+    EXPECT_EQ(fileslist1->topLevelItem(1)->text(0), QStringLiteral("uno.txt"));
+    EXPECT_EQ(fileslist1->headerItem()->text(4), QStringLiteral("Packed"));
+    EXPECT_EQ(hijo<ListadoZip>(w, "FilesList")->topLevelItemCount(), 0);
+
+    accionMenu(w, QStringLiteral("Copias de seguridad"), QStringLiteral("Otro medio"))->trigger();
+    w.leerzip();
+    auto *fileslist6 = hijo<ListadoZip>(w, "fileslist6");
+    EXPECT_EQ(fileslist6->topLevelItemCount(), 2);
+    EXPECT_EQ(fileslist6->headerItem()->text(6), QStringLiteral("Met"));
+
+    hijo<QProgressBar>(w, "Gauge4")->setValue(50);
+    hijo<QProgressBar>(w, "barra")->setValue(50);
+    w.limpiar();
+    EXPECT_EQ(fileslist1->topLevelItemCount(), 0);
+    EXPECT_EQ(fileslist6->topLevelItemCount(), 0);
+    EXPECT_EQ(hijo<QProgressBar>(w, "Gauge4")->value(), 0);
+    EXPECT_EQ(hijo<QProgressBar>(w, "barra")->value(), 0);
+    EXPECT_TRUE(hijo<QPlainTextEdit>(w, "Memo1")->toPlainText().isEmpty());
+    EXPECT_TRUE(zip.zipName().isEmpty());
+}
+
+TEST_F(BackupWindowTest, SelectionRunCancelledAtTheArchiveName)
+{
+    Tdlgbackup w;
+    w.show();
+    auto *memo1 = hijo<QPlainTextEdit>(w, "Memo1");
+    memo1->clear();
+    ui->answerSaveFile(QString());
+    w.comprimirseleccion();
+    EXPECT_TRUE(w.cancelado);
+    EXPECT_TRUE(memo1->toPlainText().isEmpty());
+    ASSERT_EQ(ui->shown().size(), 1);
+    // The floppy medium proposes its set name.
+    EXPECT_EQ(ui->shown().first().value, texto(w, "archivo"));
+
+    // The next run asks again; cancelling the options dialog compresses nothing.
+    const QString nombre = home + QStringLiteral("/zip/nada.zip");
+    ui->answerSaveFile(nombre);
+    onDialog<TCompressDlg>([](TCompressDlg *d) { QTest::mouseClick(d->CancelBtn, Qt::LeftButton); });
+    w.comprimirseleccion();
+    EXPECT_FALSE(w.cancelado);
+    EXPECT_EQ(lineas(memo1).last(), QStringLiteral("No hay archivos a comprimir"));
+    EXPECT_FALSE(QFile::exists(nombre));
+}
+
+TEST_F(BackupWindowTest, SelectionRunCompressesTheChosenFiles)
+{
+    writeFile(home + QStringLiteral("/db/uno.txt"), "uno");
+    writeFile(home + QStringLiteral("/db/dos.db"), "dos");
+    Tdlgbackup w;
+    w.show();
+    pulsarRadio(hijo<QRadioButton>(w, "medio1"));
+    w.archivozip = home + QStringLiteral("/zip/") + w.nombreconjunto;
+    const QString nombre = home + QStringLiteral("/zip/elegido.zip");
+    ui->answerSaveFile(nombre);
+    const QString mascara = home + QStringLiteral("/db/*.*");
+    onDialog<TCompressDlg>([mascara](TCompressDlg *d) {
+        EXPECT_FALSE(d->AddWildCardBtn->isEnabled());
+        QTest::keyClicks(d->Wildcards, mascara);
+        QTest::mouseClick(d->AddWildCardBtn, Qt::LeftButton);
+        d->Password->setText(QStringLiteral("pw"));
+        QTest::mouseClick(d->OKBtn, Qt::LeftButton);
+    });
+    w.comprimirseleccion();
+    EXPECT_EQ(ui->shown().first().value, w.archivozip);
+    EXPECT_EQ(w.nombreconjunto, QStringLiteral("elegido.zip"));
+    const QStringList log = lineas(hijo<QPlainTextEdit>(w, "Memo1"));
+    EXPECT_EQ(log.last(), QStringLiteral("2 archivos comprimidos"));
+    EXPECT_TRUE(log.contains(QStringLiteral("Numero de archivos a comprimir: 2")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Total bytes a procesar: 6")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Comprimiendo ") + QDir::cleanPath(home) + QStringLiteral("/db/uno.txt")));
+    EXPECT_EQ(hijo<QProgressBar>(w, "barra")->value(), 100);
+    EXPECT_EQ(hijo<QProgressBar>(w, "Gauge2")->value(), 0);
+    EXPECT_EQ(hijo<ListadoZip>(w, "fileslist4")->topLevelItemCount(), 2);
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-t"), QStringLiteral("-P"), QStringLiteral("pw"), nombre});
+    unzip.waitForFinished();
+    EXPECT_EQ(unzip.exitCode(), 0);
+}
+
+TEST_F(BackupWindowTest, OnlyReplaceStartsTheArchiveAnew)
+{
+    writeFile(home + QStringLiteral("/db/uno.txt"), "uno");
+    writeFile(home + QStringLiteral("/otro/viejo.txt"), "viejo");
+    const QString nombre = home + QStringLiteral("/zip/existente.zip");
+    {
+        ZipArchive previo;
+        previo.setZipName(nombre);
+        previo.storePaths = false;
+        previo.filesList = {home + QStringLiteral("/otro/*.*")};
+        ASSERT_EQ(previo.zip(), 1);
+    }
+    struct Caso {
+        int fila;
+        const char *accion;
+        bool viejoSigue;
+    };
+    const Caso casos[] = {{1, "zaUpdate", true}, {2, "zaFreshen", true}, {3, "zaReplace", false}};
+    for (const Caso &c : casos) {
+        Tdlgbackup w;
+        w.show();
+        w.zip().storePaths = false;
+        ui->answerSaveFile(nombre);
+        const QString mascara = home + QStringLiteral("/db/*.*");
+        const char *accion = c.accion;
+        onDialog<TCompressDlg>([mascara, accion](TCompressDlg *d) {
+            d->Wildcards->setText(mascara);
+            QTest::mouseClick(d->AddWildCardBtn, Qt::LeftButton);
+            pulsarRadio(d->findChild<QRadioButton *>(QLatin1String(accion)));
+            QTest::mouseClick(d->OKBtn, Qt::LeftButton);
+        });
+        w.comprimirseleccion();
+        ZipArchive leido;
+        leido.setZipName(nombre);
+        QStringList nombres;
+        for (int i = 0; i < leido.count(); ++i)
+            nombres << leido.entry(i).fileName;
+        EXPECT_EQ(nombres.contains(QStringLiteral("viejo.txt")), c.viejoSigue) << "fila " << c.fila;
+    }
+}
+
+class ExtractionTest : public BackupWindowTest {
+protected:
+    void SetUp() override
+    {
+        BackupWindowTest::SetUp();
+        writeFile(home + QStringLiteral("/db/a.txt"), "a");
+        writeFile(home + QStringLiteral("/db/b.txt"), "b");
+        writeFile(home + QStringLiteral("/db/c.db"), "c");
+        archivo = home + QStringLiteral("/zip/copia.zip");
+        ZipArchive z;
+        z.setZipName(archivo);
+        z.storePaths = false;
+        z.password = QStringLiteral("buena");
+        z.filesList = {home + QStringLiteral("/db/*.*")};
+        ASSERT_EQ(z.zip(), 3);
+    }
+    QString archivo;
+};
+
+TEST_F(ExtractionTest, AllSelectedOrByMask)
+{
+    struct Caso {
+        int fila;
+        QList<int> seleccion;  // rows selected in the floppy listing
+        bool proponeSeleccion; // the dialog proposes "Archivos seleccionados"
+        const char *mascara;   // non-null: extract by this mask
+        QStringList esperados;
+    };
+    const Caso casos[] = {
+        {1, {}, false, nullptr, {QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.db")}},
+        {2, {0, 2}, true, nullptr, {QStringLiteral("a.txt"), QStringLiteral("c.db")}},
+        {3, {}, false, "*.txt", {QStringLiteral("a.txt"), QStringLiteral("b.txt")}},
+    };
+    for (const Caso &c : casos) {
+        Tdlgbackup w;
+        w.show();
+        accionMenu(w, QStringLiteral("Restaurar"), QStringLiteral("Disquete"))->trigger();
+        w.zip().setZipName(archivo);
+        w.leerzip();
+        auto *lista = hijo<ListadoZip>(w, "FilesList");
+        ASSERT_EQ(lista->topLevelItemCount(), 3) << "fila " << c.fila;
+        for (int f : c.seleccion)
+            lista->topLevelItem(f)->setSelected(true);
+        const QString destino = path(QStringLiteral("destino%1").arg(c.fila));
+        const QString propuesto = texto(w, "destinordisco");
+        const Caso *caso = &c;
+        onDialog<TExtractDlg>([=](TExtractDlg *d) {
+            EXPECT_EQ(d->DestDir->text(), propuesto);
+            EXPECT_EQ(d->SelectedFiles->isChecked(), caso->proponeSeleccion) << "fila " << caso->fila;
+            EXPECT_EQ(d->AllFilesRBtn->isChecked(), !caso->proponeSeleccion) << "fila " << caso->fila;
+            EXPECT_TRUE(d->Overwrite->button(1)->isChecked());
+            d->DestDir->setText(destino);
+            d->Password->setText(QStringLiteral("buena"));
+            if (caso->mascara) {
+                d->UseMask->setChecked(true);
+                d->ExtractMask->setText(QString::fromUtf8(caso->mascara));
+            }
+            QTest::mouseClick(d->OKBtn, Qt::LeftButton);
+        });
+        EXPECT_EQ(w.extraer(), c.esperados.size()) << "fila " << c.fila;
+        QStringList hay = QDir(destino).entryList(QDir::Files, QDir::Name);
+        EXPECT_EQ(hay, c.esperados) << "fila " << c.fila;
+        EXPECT_TRUE(hijo<QPlainTextEdit>(w, "Memo2")->toPlainText().contains(
+            QStringLiteral("Descomprimir archivos en: ") + destino));
+        // The password typed stays proposed for the next restore.
+        EXPECT_EQ(w.zip().password, QStringLiteral("buena"));
+    }
+}
+
+TEST_F(ExtractionTest, CancelAndWrongPassword)
+{
+    Tdlgbackup w;
+    w.show();
+    accionMenu(w, QStringLiteral("Restaurar"), QStringLiteral("Disquete"))->trigger();
+    w.zip().setZipName(archivo);
+    w.leerzip();
+    onDialog<TExtractDlg>([](TExtractDlg *d) { QTest::mouseClick(d->CancelBtn, Qt::LeftButton); });
+    EXPECT_EQ(w.extraer(), 0);
+
+    const QString destino = path(QStringLiteral("destino"));
+    onDialog<TExtractDlg>([destino](TExtractDlg *d) {
+        d->DestDir->setText(destino);
+        d->Password->setText(QStringLiteral("mala"));
+        QTest::mouseClick(d->OKBtn, Qt::LeftButton);
+    });
+    ui->answerMessage(MessageButton::Ok);
+    EXPECT_EQ(w.extraer(), 0);
+    EXPECT_EQ(QDir(destino).entryList(QDir::Files | QDir::Hidden), QStringList());
+    ASSERT_EQ(ui->messages().size(), 1);
+    EXPECT_TRUE(ui->messages().first().contains(QStringLiteral("Contraseña incorrecta o archivo dañado")));
+}
+
+} // namespace

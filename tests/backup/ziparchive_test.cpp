@@ -1,0 +1,509 @@
+#include "backup/ziparchive.h"
+
+#include "testsupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+
+#include <zip.h>
+#include <sys/stat.h>
+
+namespace {
+
+using testsupport::readFile;
+using testsupport::writeFile;
+
+// Runs unzip (the independent reader) and returns its exit code.
+int runUnzip(const QStringList &arguments, QByteArray *output = nullptr)
+{
+    QProcess p;
+    p.start(QStringLiteral("unzip"), arguments);
+    p.waitForFinished(30000);
+    if (output)
+        *output = p.readAllStandardOutput() + p.readAllStandardError();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+void setTime(const QString &file, const QDateTime &time)
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(time, QFileDevice::FileModificationTime));
+}
+
+QDateTime fileTime(const QString &file)
+{
+    return QFileInfo(file).lastModified();
+}
+
+// Every file under folder, relative to it, sorted.
+QStringList filesUnder(const QString &folder)
+{
+    QStringList names;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names << QDir(folder).relativeFilePath(it.next());
+    names.sort();
+    return names;
+}
+
+// Adds an entry with raw contents and a chosen stored name straight through
+// libzip, for fixtures our own layer would never write.
+void addRaw(zip_t *za, const char *name, const QByteArray &data, bool symlink = false)
+{
+    void *copy = malloc(static_cast<size_t>(data.size()));
+    memcpy(copy, data.constData(), static_cast<size_t>(data.size()));
+    zip_source_t *src = zip_source_buffer(za, copy, static_cast<zip_uint64_t>(data.size()), 1);
+    const zip_int64_t i = zip_file_add(za, name, src, ZIP_FL_OVERWRITE);
+    ASSERT_GE(i, 0) << name;
+    if (symlink)
+        zip_file_set_external_attributes(za, static_cast<zip_uint64_t>(i), 0, ZIP_OPSYS_UNIX,
+                                         static_cast<zip_uint32_t>(S_IFLNK | 0777) << 16);
+}
+
+class ZipArchiveTest : public testsupport::TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        source = path(QStringLiteral("datos"));
+        ASSERT_TRUE(writeFile(source + QStringLiteral("/uno.txt"), "primer archivo\n"));
+        ASSERT_TRUE(writeFile(source + QStringLiteral("/dos.db"), QByteArray(5000, 'x')));
+        ASSERT_TRUE(writeFile(source + QStringLiteral("/sub/tres.txt"), "tercero\n"));
+        archiveName = path(QStringLiteral("copia.zip"));
+    }
+
+    // Compresses the source folder with the given password and level.
+    int build(ZipArchive &zip, const QString &password = QString(), int level = 6)
+    {
+        zip.setZipName(archiveName);
+        zip.filesList = {source + QStringLiteral("/*.*")};
+        zip.recurse = true;
+        zip.storePaths = true;
+        zip.relativePaths = true;
+        zip.rootDir = source;
+        zip.password = password;
+        zip.packLevel = level;
+        return zip.zip();
+    }
+
+    QString source;
+    QString archiveName;
+};
+
+TEST_F(ZipArchiveTest, TraditionalPasswordIsReadByUnzip)
+{
+    ZipArchive zip;
+    zip.comment = QStringLiteral("COPIAS DE SEGURIDAD");
+    EXPECT_EQ(build(zip, QStringLiteral("secreto")), 3);
+    EXPECT_EQ(zip.count(), 3);
+    for (int i = 0; i < zip.count(); ++i)
+        EXPECT_TRUE(zip.entry(i).encrypted) << i;
+
+    QByteArray out;
+    EXPECT_EQ(runUnzip({QStringLiteral("-t"), QStringLiteral("-P"), QStringLiteral("secreto"), archiveName}, &out), 0)
+        << out.constData();
+    EXPECT_NE(runUnzip({QStringLiteral("-t"), QStringLiteral("-P"), QStringLiteral("otra"), archiveName}), 0);
+    runUnzip({QStringLiteral("-z"), archiveName}, &out);
+    EXPECT_TRUE(out.contains("COPIAS DE SEGURIDAD")) << out.constData();
+    EXPECT_EQ(zip.archiveComment(), QStringLiteral("COPIAS DE SEGURIDAD"));
+}
+
+TEST_F(ZipArchiveTest, StoredPathsFollowTheOptions)
+{
+    struct Caso {
+        int fila;
+        bool storePaths;
+        bool relativePaths;
+        bool store83;
+        QString expected; // stored name of sub/tres.txt
+    };
+    const Caso casos[] = {
+        {1, true, true, false, QStringLiteral("sub/tres.txt")},
+        {2, false, false, false, QStringLiteral("tres.txt")},
+        {3, true, false, false, QDir::cleanPath(source).mid(1) + QStringLiteral("/sub/tres.txt")},
+        {4, true, true, true, QStringLiteral("SUB/TRES.TXT")},
+    };
+    for (const Caso &c : casos) {
+        QFile::remove(archiveName);
+        ZipArchive zip;
+        zip.setZipName(archiveName);
+        zip.filesList = {source + QStringLiteral("/sub/*.txt")};
+        zip.rootDir = source;
+        zip.storePaths = c.storePaths;
+        zip.relativePaths = c.relativePaths;
+        zip.store83 = c.store83;
+        ASSERT_EQ(zip.zip(), 1) << "fila " << c.fila;
+        EXPECT_EQ(zip.entry(0).storedName(), c.expected) << "fila " << c.fila;
+    }
+}
+
+TEST_F(ZipArchiveTest, SameStoredNameTwiceIsRefused)
+{
+    writeFile(source + QStringLiteral("/sub/uno.txt"), "otro uno");
+    ZipArchive zip;
+    zip.setZipName(archiveName);
+    zip.filesList = {source + QStringLiteral("/*.txt")};
+    zip.recurse = true;
+    zip.storePaths = false;
+    EXPECT_THROW(zip.zip(), ZipError);
+    EXPECT_FALSE(QFile::exists(archiveName));
+}
+
+TEST_F(ZipArchiveTest, LevelAndAesRoundTrip)
+{
+    ZipArchive zip;
+    zip.encryption = ZipArchive::Encryption::Aes256;
+    build(zip, QStringLiteral("clave aes"), 0);
+    for (int i = 0; i < zip.count(); ++i)
+        EXPECT_TRUE(zip.entry(i).encrypted) << i;
+
+    ZipArchive reader;
+    reader.setZipName(archiveName);
+    reader.destDir = path(QStringLiteral("fuera"));
+    reader.password = QStringLiteral("clave aes");
+    reader.recreateDirs = true;
+    EXPECT_EQ(reader.unzip(), 3);
+    EXPECT_EQ(readFile(path(QStringLiteral("fuera/sub/tres.txt"))), QByteArray("tercero\n"));
+    EXPECT_EQ(readFile(path(QStringLiteral("fuera/dos.db"))), QByteArray(5000, 'x'));
+
+    QFile::remove(archiveName);
+    ZipArchive plain;
+    build(plain, QString(), 0);
+    for (int i = 0; i < plain.count(); ++i)
+        EXPECT_EQ(plain.entry(i).methodName(), QStringLiteral("Stored"));
+    QFile::remove(archiveName);
+    build(plain, QString(), 9);
+    for (int i = 0; i < plain.count(); ++i)
+        EXPECT_EQ(plain.entry(i).methodName(), QStringLiteral("Deflated"));
+}
+
+TEST_F(ZipArchiveTest, ActionsOnAnExistingArchive)
+{
+    const QDateTime old = QDateTime::currentDateTime().addDays(-2);
+    const QDateTime recent = QDateTime::currentDateTime().addDays(-1);
+    struct Caso {
+        int fila;
+        ZipArchive::Action action;
+        int written;        // files written by the second run
+        bool newFileIn;     // nuevo.txt (not in the archive) added
+        bool changedReplaced; // uno.txt (newer on disk) replaced
+    };
+    const Caso casos[] = {
+        {1, ZipArchive::Action::Update, 2, true, true},
+        {2, ZipArchive::Action::Freshen, 1, false, true},
+        {3, ZipArchive::Action::Replace, 4, true, true},
+    };
+    for (const Caso &c : casos) {
+        QFile::remove(archiveName);
+        QFile::remove(source + QStringLiteral("/nuevo.txt"));
+        writeFile(source + QStringLiteral("/uno.txt"), "primer archivo\n");
+        for (const QString &f : filesUnder(source))
+            setTime(source + QLatin1Char('/') + f, old);
+        ZipArchive zip;
+        ASSERT_EQ(build(zip), 3) << "fila " << c.fila;
+
+        writeFile(source + QStringLiteral("/uno.txt"), "cambiado\n");
+        setTime(source + QStringLiteral("/uno.txt"), recent);
+        writeFile(source + QStringLiteral("/nuevo.txt"), "nuevo\n");
+        zip.action = c.action;
+        EXPECT_EQ(zip.zip(), c.written) << "fila " << c.fila;
+
+        QStringList names;
+        for (int i = 0; i < zip.count(); ++i)
+            names << zip.entry(i).storedName();
+        EXPECT_EQ(names.contains(QStringLiteral("nuevo.txt")), c.newFileIn) << "fila " << c.fila;
+        zip.destDir = path(QStringLiteral("ver%1").arg(c.fila));
+        zip.filesList = {QStringLiteral("uno.txt")};
+        zip.doAll = false;
+        zip.unzip();
+        EXPECT_EQ(readFile(zip.destDir + QStringLiteral("/uno.txt")) == "cambiado\n", c.changedReplaced)
+            << "fila " << c.fila;
+    }
+}
+
+TEST_F(ZipArchiveTest, ExtractionUnderEachOverwriteMode)
+{
+    // The archive holds uno.txt and dos.db stored with time T; the target
+    // folder holds uno.txt older than T and dos.db newer than T.
+    const QDateTime t = QDateTime(QDate(2024, 5, 10), QTime(10, 0, 0));
+    setTime(source + QStringLiteral("/uno.txt"), t);
+    setTime(source + QStringLiteral("/dos.db"), t);
+    setTime(source + QStringLiteral("/sub/tres.txt"), t);
+    ZipArchive zip;
+    build(zip);
+
+    struct Caso {
+        int fila;
+        ZipArchive::Overwrite mode;
+        bool askAnswer;
+        int extracted;     // extract-all count (tres.txt is always new)
+        bool olderReplaced;
+        bool newerReplaced;
+    };
+    const Caso casos[] = {
+        {1, ZipArchive::Overwrite::Always, false, 3, true, true},
+        {2, ZipArchive::Overwrite::Never, false, 1, false, false},
+        {3, ZipArchive::Overwrite::IfNewer, false, 2, true, false},
+        {4, ZipArchive::Overwrite::IfOlder, false, 2, false, true},
+        {5, ZipArchive::Overwrite::Ask, true, 3, true, true},
+        {6, ZipArchive::Overwrite::Ask, false, 1, false, false},
+    };
+    // Each case runs for the three ways of choosing entries, each taking the
+    // whole archive: every entry, a mask, and every row selected.
+    for (int manera = 0; manera < 3; ++manera)
+    for (const Caso &c : casos) {
+        const QString dest = path(QStringLiteral("destino%1_%2").arg(manera).arg(c.fila));
+        writeFile(dest + QStringLiteral("/uno.txt"), "viejo");
+        setTime(dest + QStringLiteral("/uno.txt"), t.addDays(-3));
+        writeFile(dest + QStringLiteral("/dos.db"), "reciente");
+        setTime(dest + QStringLiteral("/dos.db"), t.addDays(3));
+        QStringList asked;
+        zip.askOverwrite = [&](const QString &target, const ZipEntry &) {
+            asked << QFileInfo(target).fileName();
+            return c.askAnswer;
+        };
+        zip.destDir = dest;
+        zip.overwriteMode = c.mode;
+        int extracted = 0;
+        if (manera == 0) {
+            zip.doAll = true;
+            extracted = zip.unzip();
+        } else if (manera == 1) {
+            zip.doAll = false;
+            zip.filesList = {QStringLiteral("*.*")};
+            extracted = zip.unzip();
+        } else {
+            zip.clearSelection();
+            for (int i = 0; i < zip.count(); ++i)
+                zip.setSelected(i);
+            extracted = zip.unzipSelected();
+        }
+        EXPECT_EQ(extracted, c.extracted) << "manera " << manera << " fila " << c.fila;
+        EXPECT_EQ(readFile(dest + QStringLiteral("/uno.txt")) != "viejo", c.olderReplaced) << "fila " << c.fila;
+        EXPECT_EQ(readFile(dest + QStringLiteral("/dos.db")) != "reciente", c.newerReplaced) << "fila " << c.fila;
+        EXPECT_EQ(readFile(dest + QStringLiteral("/tres.txt")), QByteArray("tercero\n")) << "fila " << c.fila;
+        if (c.olderReplaced) {
+            EXPECT_EQ(fileTime(dest + QStringLiteral("/uno.txt")), t) << "fila " << c.fila;
+        }
+        if (c.mode == ZipArchive::Overwrite::Ask) {
+            EXPECT_EQ(asked, (QStringList{QStringLiteral("dos.db"), QStringLiteral("uno.txt")})) << "fila " << c.fila;
+        }
+        EXPECT_EQ(filesUnder(dest).size(), 3) << "fila " << c.fila; // no temporary left
+    }
+}
+
+TEST_F(ZipArchiveTest, ExtractionByMaskSelectionAndRelativeRoot)
+{
+    ZipArchive zip;
+    zip.rootDir.clear();
+    zip.setZipName(archiveName);
+    zip.filesList = {source + QStringLiteral("/*.*")};
+    zip.recurse = true;
+    zip.relativePaths = false;
+    ASSERT_EQ(zip.zip(), 3);
+    const QString stored = QDir::cleanPath(source).mid(1);
+
+    // Mask: only the .txt entries, flattened.
+    zip.destDir = path(QStringLiteral("mascara"));
+    zip.doAll = false;
+    zip.filesList = {QStringLiteral("*.txt")};
+    EXPECT_EQ(zip.unzip(), 2);
+    EXPECT_EQ(filesUnder(zip.destDir), (QStringList{QStringLiteral("tres.txt"), QStringLiteral("uno.txt")}));
+
+    // Selected rows, with folders recreated below the stripped root.
+    zip.destDir = path(QStringLiteral("seleccion"));
+    zip.recreateDirs = true;
+    zip.rootDir = QLatin1Char('/') + stored;
+    zip.clearSelection();
+    for (int i = 0; i < zip.count(); ++i)
+        if (zip.entry(i).fileName != QStringLiteral("uno.txt"))
+            zip.setSelected(i);
+    EXPECT_EQ(zip.unzipSelected(), 2);
+    EXPECT_EQ(filesUnder(zip.destDir), (QStringList{QStringLiteral("dos.db"), QStringLiteral("sub/tres.txt")}));
+
+    // Without a root the whole stored path is recreated.
+    zip.destDir = path(QStringLiteral("completo"));
+    zip.rootDir.clear();
+    zip.doAll = true;
+    EXPECT_EQ(zip.unzip(), 3);
+    EXPECT_TRUE(QFile::exists(zip.destDir + QLatin1Char('/') + stored + QStringLiteral("/sub/tres.txt")));
+}
+
+TEST_F(ZipArchiveTest, NothingIsWrittenOutsideTheDestination)
+{
+    const QString outside = path(QStringLiteral("fuera"));
+    QDir().mkpath(outside);
+    const QString dest = path(QStringLiteral("destino/interior"));
+    QDir().mkpath(dest);
+    // A folder of the destination that is a link out of it.
+    ASSERT_TRUE(QFile::link(outside, dest + QStringLiteral("/enlace")));
+
+    int error = 0;
+    zip_t *za = zip_open(QFile::encodeName(archiveName).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(za, nullptr);
+    addRaw(za, "../subida.txt", "malo");
+    addRaw(za, "/absoluto.txt", "malo");
+    addRaw(za, "a/../../../otra.txt", "malo");
+    addRaw(za, "C:\\windows.txt", "malo");
+    addRaw(za, "enlace/por_enlace.txt", "malo");
+    addRaw(za, "escapa", "../../fuera", true);
+    addRaw(za, "bueno.txt", "bien");
+    addRaw(za, "a/dentro.txt", "bien");
+    addRaw(za, "vinculo", "bueno.txt", true);
+    ASSERT_EQ(zip_close(za), 0);
+
+    ZipArchive zip;
+    zip.setZipName(archiveName);
+    zip.destDir = dest;
+    zip.recreateDirs = true;
+    QSignalSpy skipped(&zip, &ZipArchive::entrySkipped);
+    EXPECT_EQ(zip.unzip(), 3);
+    EXPECT_EQ(filesUnder(outside), QStringList());
+    EXPECT_EQ(filesUnder(path(QStringLiteral("destino"))),
+              (QStringList{QStringLiteral("interior/a/dentro.txt"), QStringLiteral("interior/bueno.txt"),
+                           QStringLiteral("interior/vinculo")}));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("subida.txt"))));
+    EXPECT_EQ(QFileInfo(dest + QStringLiteral("/vinculo")).symLinkTarget(), dest + QStringLiteral("/bueno.txt"));
+    EXPECT_EQ(zip.problems().size(), 6u);
+    EXPECT_EQ(skipped.count(), 6);
+    for (const ZipArchive::Problem &p : zip.problems())
+        EXPECT_EQ(p.kind, ZipArchive::Problem::Outside) << p.entry.toStdString();
+}
+
+TEST_F(ZipArchiveTest, WrongPasswordOrDamageLeavesNoFile)
+{
+    ZipArchive zip;
+    build(zip, QStringLiteral("buena"));
+
+    ZipArchive reader;
+    reader.setZipName(archiveName);
+    reader.destDir = path(QStringLiteral("destino"));
+    reader.password = QStringLiteral("mala");
+    EXPECT_EQ(reader.unzip(), 0);
+    EXPECT_EQ(filesUnder(reader.destDir), QStringList());
+    ASSERT_EQ(reader.problems().size(), 3u);
+    for (const ZipArchive::Problem &p : reader.problems())
+        EXPECT_EQ(p.kind, ZipArchive::Problem::Damaged);
+
+    // An existing file is kept whole when its replacement fails.
+    writeFile(reader.destDir + QStringLiteral("/uno.txt"), "anterior");
+    reader.unzip();
+    EXPECT_EQ(readFile(reader.destDir + QStringLiteral("/uno.txt")), QByteArray("anterior"));
+
+    // Damaged data without a password: one byte of the stored dos.db changed.
+    QFile::remove(archiveName);
+    ZipArchive plain;
+    build(plain, QString(), 0);
+    QByteArray bytes = readFile(archiveName);
+    const int at = bytes.indexOf(QByteArray(100, 'x'));
+    ASSERT_GE(at, 0);
+    bytes[at + 50] = 'y';
+    writeFile(archiveName, bytes);
+    ZipArchive damaged;
+    damaged.setZipName(archiveName);
+    damaged.destDir = path(QStringLiteral("danado"));
+    EXPECT_EQ(damaged.unzip(), 2);
+    EXPECT_FALSE(QFile::exists(damaged.destDir + QStringLiteral("/dos.db")));
+    EXPECT_EQ(filesUnder(damaged.destDir).size(), 2);
+}
+
+TEST_F(ZipArchiveTest, StoredPermissionsAreKeptOnRequest)
+{
+    QFile::setPermissions(source + QStringLiteral("/uno.txt"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+    ZipArchive zip;
+    build(zip);
+    zip.doAll = false;
+    zip.filesList = {QStringLiteral("uno.txt")};
+
+    zip.destDir = path(QStringLiteral("conservados"));
+    zip.retainAttributes = true;
+    ASSERT_EQ(zip.unzip(), 1);
+    EXPECT_EQ(QFileInfo(zip.destDir + QStringLiteral("/uno.txt")).permissions() & 0x7077,
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+
+    zip.destDir = path(QStringLiteral("normales"));
+    zip.retainAttributes = false;
+    ASSERT_EQ(zip.unzip(), 1);
+    const QFile::Permissions p = QFileInfo(zip.destDir + QStringLiteral("/uno.txt")).permissions();
+    EXPECT_TRUE(p & QFile::WriteOwner);
+    EXPECT_FALSE(p & QFile::ExeOwner);
+}
+
+TEST_F(ZipArchiveTest, ProgressAndCancel)
+{
+    ZipArchive zip;
+    QSignalSpy start(&zip, &ZipArchive::startZip);
+    QSignalSpy files(&zip, &ZipArchive::startZipInfo);
+    QSignalSpy total(&zip, &ZipArchive::totalPercentDone);
+    build(zip);
+    ASSERT_EQ(start.count(), 1);
+    EXPECT_EQ(start.at(0).at(0).toInt(), 3);
+    EXPECT_EQ(start.at(0).at(1).toLongLong(), 5000 + 15 + 8);
+    EXPECT_EQ(files.count(), 3);
+    ASSERT_GE(total.count(), 1);
+    EXPECT_EQ(total.last().at(0).toInt(), 100);
+    const QByteArray before = readFile(archiveName);
+
+    // Cancelled on the first file of a fresh start: the old archive stays as it was.
+    writeFile(source + QStringLiteral("/cuatro.txt"), "cuarto");
+    const auto cancelar = QObject::connect(&zip, &ZipArchive::startZipInfo, &zip, [&zip] { zip.cancel(); });
+    zip.action = ZipArchive::Action::Replace;
+    try {
+        zip.zip(true);
+        ADD_FAILURE() << "no exception";
+    } catch (const ZipError &e) {
+        EXPECT_TRUE(e.cancelled());
+    }
+    EXPECT_EQ(readFile(archiveName), before);
+    EXPECT_EQ(filesUnder(path(QString())).filter(QStringLiteral("copia.zip")).size(), 1);
+
+    // A fresh start that completes keeps only the files of this run.
+    QObject::disconnect(cancelar);
+    zip.filesList = {source + QStringLiteral("/cuatro.txt")};
+    EXPECT_EQ(zip.zip(true), 1);
+    ASSERT_EQ(zip.count(), 1);
+    EXPECT_EQ(zip.entry(0).fileName, QStringLiteral("cuatro.txt"));
+}
+
+TEST_F(ZipArchiveTest, ListingOfSpecialSizes)
+{
+    writeFile(source + QStringLiteral("/vacio.txt"), QByteArray());
+    QByteArray noise;
+    for (int i = 0; i < 200; ++i)
+        noise += static_cast<char>((i * 7919 + 13) % 251);
+    writeFile(source + QStringLiteral("/ruido.bin"), noise);
+    ZipArchive zip;
+    build(zip);
+    QMap<QString, ZipEntry> byName;
+    for (int i = 0; i < zip.count(); ++i)
+        byName.insert(zip.entry(i).fileName, zip.entry(i));
+    EXPECT_EQ(byName.value(QStringLiteral("vacio.txt")).size, 0);
+    EXPECT_GT(byName.value(QStringLiteral("ruido.bin")).compressedSize,
+              byName.value(QStringLiteral("ruido.bin")).size);
+    EXPECT_EQ(byName.value(QStringLiteral("tres.txt")).path, QStringLiteral("sub/"));
+    EXPECT_EQ(byName.value(QStringLiteral("tres.txt")).disk, 1);
+}
+
+TEST(MatchesMask, WindowsMasks)
+{
+    struct Caso {
+        int fila;
+        const char *name;
+        const char *mask;
+        bool expected;
+    };
+    const Caso casos[] = {
+        {1, "datos.db", "*.*", true},   {2, "LEEME", "*.*", true},     {3, "a.TXT", "*.txt", true},
+        {4, "a.txt.bak", "*.txt", false}, {5, "clientes", "clientes.*", true}, {6, "x1.db", "x?.db", true},
+        {7, "x12.db", "x?.db", false},
+    };
+    for (const Caso &c : casos)
+        EXPECT_EQ(matchesMask(QString::fromUtf8(c.name), QString::fromUtf8(c.mask)), c.expected) << "fila " << c.fila;
+}
+
+} // namespace
