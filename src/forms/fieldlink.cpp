@@ -54,14 +54,20 @@ bool FieldLink::edit()
         return false;
     if (m_dataset->isEditing())
         return true;
+    // What the user has just typed stays in the control while the dataset
+    // enters edit state.
+    m_writing = true;
     try {
         m_dataset->edit();
     } catch (...) {
+        m_writing = false;
         Application::showException(std::current_exception());
         emit dataChanged();
         return false;
     }
-    return m_dataset && m_dataset->isEditing();
+    m_writing = false;
+    m_wasEditing = isEditing();
+    return m_wasEditing;
 }
 
 void FieldLink::write(const std::function<void(engine::Field &)> &write)
@@ -102,6 +108,8 @@ void FieldLink::connectDataset()
                   << connect(ds, &engine::Dataset::updateRecordRequested, this,
                              &FieldLink::updateData)
                   << connect(ds, &engine::Dataset::stateChanged, this, [this, reshow] {
+                         if (m_writing)
+                             return;
                          const bool editing = isEditing();
                          // Leaving edit state (post or cancel) drops what was typed.
                          if (editing != m_wasEditing) {

@@ -14,7 +14,8 @@ QList<engine::TableSchema> tablascompartidas()
     list << empresas.s;
 
     Esquema usuarios(QStringLiteral("usuarios.db"));
-    usuarios.ai("Codigo").t("Usuario", 15).t("Clave", 8)
+    // Clave keeps a salted hash of the password, never the password itself.
+    usuarios.ai("Codigo").t("Usuario", 15).t("Clave", 100)
         .clave({"Codigo"}).alfa("nom", {"Usuario"});
     list << usuarios.s;
 
