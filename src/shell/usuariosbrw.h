@@ -1,0 +1,43 @@
+// Tbrwusuarios: the users window, reached only with ADMIN's password; and
+// the users button of the main window that asks for it.
+#pragma once
+
+#include "wndbrowers.h"
+
+#include <memory>
+
+class QLabel;
+namespace engine { class Table; }
+
+class Tbrwusuarios : public Twndbrowers {
+    Q_OBJECT
+public:
+    explicit Tbrwusuarios(QWidget *parent = nullptr);
+    ~Tbrwusuarios() override;
+
+    void FormCreate() override;
+    bool nuevoClick() override;
+    bool editarClick() override;
+    bool borrarClick() override;
+    void definirClick();
+    void copiarClick();
+    void bactualizarClick();
+
+protected:
+    void buscar(const QString &texto) override;
+    void filaelegida() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void abrirficha();
+
+    QToolButton *copiar;
+    QToolButton *definir;
+    QToolButton *bactualizar;
+    QLabel *Label1;
+    std::unique_ptr<engine::Table> Table1;   // own cursor on derechos.DB for copies
+};
+
+// The users button of the main window: the administrator's name and
+// password, then the users window. Wrong name or password: nothing opens.
+void gestionusuarios();

@@ -1,0 +1,358 @@
+#include "shellfixture.h"
+
+#include "shell/datos2.h"
+#include "shell/globales.h"
+#include "shell/tienederecho.h"
+#include "shell/ventanas.h"
+#include "shell/wndbrowers.h"
+#include "shell/wnddatos.h"
+
+#include "engine/field.h"
+#include "engine/table.h"
+#include "forms/dbedit.h"
+#include "forms/dbgrid.h"
+
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+using shelltest::ShellTest;
+using shelltest::cuandoaparezca;
+
+// A browse window over the options table, picking into selconcepto.
+class Tbrwprueba : public Twndbrowers {
+    Q_OBJECT
+public:
+    Tbrwprueba()
+    {
+        setWindowTitle("Prueba");
+        setTabla(dm3->opciones);
+        DBGrid1->setColumns({GridColumn("Opcion"), GridColumn("Titulo")});
+        setIndices({"Codigo", "Titulo"});
+    }
+    int ordenes = 0;
+
+protected:
+    void aplicarorden(int entrada) override
+    {
+        ++ordenes;
+        dm3->opciones->setIndexName(entrada == 1 ? "titol" : "");
+        Twndbrowers::aplicarorden(entrada);
+    }
+    void guardarseleccion() override { selconcepto = (*dm3->opciones)["Opcion"].asFloat(); }
+};
+
+// An edit dialog on the options table.
+class Tdlgprueba : public TWndDatos {
+    Q_OBJECT
+public:
+    Tdlgprueba()
+    {
+        setTablaficha(dm3->opciones);
+        auto *layout = new QVBoxLayout(cuerpo());
+        titulo = new DBEdit(dm3->opciones, "Titulo");
+        layout->addWidget(titulo);
+        grid = new DBGrid;
+        grid->setDataset(dm3->opciones);
+        grid->setColumns({GridColumn("Opcion"), GridColumn("Titulo")});
+        grid->setRowSelect(false);
+        layout->addWidget(grid);
+    }
+    DBEdit *titulo;
+    DBGrid *grid;
+};
+
+class VentanasTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        admin = nuevousuario("ADMIN", "A", "SSSSSS");
+        usuarioactual = admin;
+        tituloopcion = "Clientes";
+    }
+    int admin = 0;
+};
+
+TEST_F(VentanasTest, RightsTable)
+{
+    const int pepe = nuevousuario("PEPE", "P", "NSs   ");
+    const int sinfilas = nuevousuario("LUIS", "L", "");
+    struct Case { int usuario; QString titulo; QString letra; bool granted; };
+    const Case cases[] = {
+        {pepe, "Inexistente", "M", false},         // 1 title missing from the options
+        {sinfilas, "Clientes", "V", false},        // 2 user without a rights row
+        {pepe, "Clientes", "B", false},            // 3 lower-case "s"
+        {pepe, "Clientes", "F", false},            // 4 empty field
+        {pepe, "Clientes", "M", true},             // 5 "S"
+        {sinfilas, "Usuarios", "V", true},         // 6 always allowed
+        {pepe, "Clientes", "V", false},            // 7 "N"
+        {pepe, "clientes", "M", false},            // 8 the title is compared exactly
+        {admin, "---- INFORMES ----", "I", true},  // 9
+    };
+    int n = 1;
+    for (const Case &c : cases) {
+        ui->clearShown();
+        if (!c.granted)
+            ui->answerMessage(MessageButton::Ok);
+        EXPECT_EQ(tienederecho(c.usuario, c.titulo, c.letra), c.granted) << "case " << n;
+        if (c.granted)
+            EXPECT_TRUE(ui->shown().isEmpty()) << "case " << n;
+        else
+            EXPECT_EQ(ui->messages(), QStringList{QApplication::applicationDisplayName() + ":  Acceso denegado "})
+                << "case " << n;
+        ++n;
+    }
+}
+
+TEST_F(VentanasTest, TitlesOfTheBrowseClasses)
+{
+    EXPECT_EQ(tituloclase("Tbrwcli"), "Clientes");
+    EXPECT_EQ(tituloclase("Tbrwcongi"), "Conceptos de gastos");
+    EXPECT_EQ(tituloclase("Tbrwcuent"), "Cuentas contables");
+    EXPECT_EQ(tituloclase("Tbrwplantillas"), "");
+}
+
+TEST_F(VentanasTest, OpeningAnOpenClassFrontsIt)
+{
+    QMdiArea area;
+    setareamdi(&area);
+    area.show();
+    Tbrwprueba *first = abrirbrowse<Tbrwprueba>(false);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(area.subWindowList().size(), 1);
+    first->parentWidget()->showMinimized();
+    Tbrwprueba *again = abrirbrowse<Tbrwprueba>(false);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(area.subWindowList().size(), 1);
+    EXPECT_FALSE(first->parentWidget()->isMinimized());
+    EXPECT_EQ(area.activeSubWindow(), first->parentWidget());
+    setareamdi(nullptr);
+}
+
+TEST_F(VentanasTest, APickerClosesTheOpenWindowAndHandsBackTheChosenKey)
+{
+    QMdiArea area;
+    setareamdi(&area);
+    area.show();
+    QPointer<Tbrwprueba> normal = abrirbrowse<Tbrwprueba>(false);
+    ASSERT_TRUE(normal);
+    EXPECT_EQ(normal->ordenes, 1);
+
+    selconcepto = 0;
+    double chosen = -1;
+    bool wasPicker = false;
+    int startEntry = -1;
+    cuandoaparezca([&](QWidget *modal) {
+        auto *picker = qobject_cast<Tbrwprueba *>(modal);
+        ASSERT_NE(picker, nullptr);
+        wasPicker = picker->espicker() && picker->isWindow();
+        startEntry = picker->indiceactual();
+        dm3->opciones->first();
+        dm3->opciones->next();
+        dm3->opciones->next();
+        chosen = (*dm3->opciones)["Opcion"].asFloat();
+        auto *grid = picker->findChild<DBGrid *>("DBGrid1");
+        QTest::keyClick(grid, Qt::Key_Return);
+    });
+    EXPECT_EQ(abrirbrowse<Tbrwprueba>(true), nullptr);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(wasPicker);
+    EXPECT_EQ(startEntry, 1);   // name order
+    EXPECT_FALSE(normal);       // the open window was closed first
+    EXPECT_EQ(selconcepto, chosen);
+    EXPECT_EQ((*dm3->opciones)["Opcion"].asFloat(), chosen);
+    EXPECT_FALSE(modoseleccion);
+    setareamdi(nullptr);
+}
+
+TEST_F(VentanasTest, APickerClosedWithoutChoosingLeavesTheResultCleared)
+{
+    selconcepto = 0;
+    cuandoaparezca([](QWidget *modal) { modal->close(); });
+    abrirbrowse<Tbrwprueba>(true);
+    EXPECT_EQ(selconcepto, 0);
+}
+
+TEST_F(VentanasTest, AUserWithoutTheRightGetsNoWindow)
+{
+    usuarioactual = nuevousuario("PEPE", "P", "NNNNNN");
+    tituloopcion = "Clientes";
+    ui->answerMessage(MessageButton::Ok);
+    EXPECT_EQ(abrirbrowse<Tbrwprueba>(false), nullptr);
+    EXPECT_EQ(ui->messages().size(), 1);
+    EXPECT_TRUE(ui->messages().value(0).endsWith(" Acceso denegado "));
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<Tbrwprueba *>(w), nullptr);
+}
+
+TEST_F(VentanasTest, RecordButtonsAskTheirRights)
+{
+    usuarioactual = nuevousuario("PEPE", "P", "SSNN  ");
+    tituloopcion = "Clientes";
+    Tbrwprueba *w = abrirbrowse<Tbrwprueba>(false);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->nuevoClick());
+    EXPECT_TRUE(ui->shown().isEmpty());
+    ui->answerMessage(MessageButton::Ok);
+    ui->answerMessage(MessageButton::Ok);
+    EXPECT_FALSE(w->borrarClick());
+    EXPECT_FALSE(w->editarClick());
+    EXPECT_EQ(ui->shown().size(), 2);
+}
+
+TEST_F(VentanasTest, OkWithAKeyViolationKeepsTheDialogOpenInEdit)
+{
+    dm3->opciones->first();
+    const QVariant existing = (*dm3->opciones)["Opcion"].value();
+    dm3->opciones->append();
+    (*dm3->opciones)["Opcion"].setValue(existing);
+    (*dm3->opciones)["Titulo"].setAsString("REPETIDA");
+    bool stayedOpen = false;
+    engine::DatasetState state = engine::DatasetState::Inactive;
+    ui->answerMessage(MessageButton::Yes);   // "¿ Cancelar edición ?" on the way out
+    cuandoaparezca([&](QWidget *modal) {
+        auto *aceptar = modal->findChild<QPushButton *>("aceptar");
+        QTest::mouseClick(aceptar, Qt::LeftButton);
+        stayedOpen = modal->isVisible();
+        state = dm3->opciones->state();
+        QTest::mouseClick(modal->findChild<QPushButton *>("cancelar"), Qt::LeftButton);
+    });
+    EXPECT_EQ(abrirdialogo<Tdlgprueba>(), QDialog::Rejected);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(state, engine::DatasetState::Insert);
+    ASSERT_EQ(ui->shown().size(), 1);
+    EXPECT_EQ(ui->shown().at(0).text, "¿ Cancelar edición ?");
+    EXPECT_EQ(ui->shown().at(0).caption, "Atención");
+    EXPECT_FALSE(dm3->opciones->isEditing());
+}
+
+TEST_F(VentanasTest, CancelWithoutChangesAsksNothing)
+{
+    dm3->opciones->first();
+    dm3->opciones->edit();
+    cuandoaparezca([](QWidget *modal) {
+        QTest::mouseClick(modal->findChild<QPushButton *>("cancelar"), Qt::LeftButton);
+    });
+    EXPECT_EQ(abrirdialogo<Tdlgprueba>(), QDialog::Rejected);
+    EXPECT_TRUE(ui->shown().isEmpty());
+    EXPECT_FALSE(dm3->opciones->isEditing());
+}
+
+TEST_F(VentanasTest, CancelAfterTypingAsksAndNoKeepsTheDialog)
+{
+    dm3->opciones->first();
+    const QString before = (*dm3->opciones)["Titulo"].asString();
+    dm3->opciones->edit();
+    ui->answerMessage(MessageButton::No);
+    ui->answerMessage(MessageButton::Yes);
+    int asked = 0;
+    cuandoaparezca([&](QWidget *modal) {
+        auto *dlg = static_cast<Tdlgprueba *>(modal);
+        dlg->titulo->setFocus();
+        QTest::keyClicks(dlg->titulo, "X");
+        dlg->reject();   // Esc: the text is still in the edit
+        asked = int(ui->shown().size());
+        EXPECT_TRUE(dlg->isVisible());
+        dlg->reject();
+    });
+    abrirdialogo<Tdlgprueba>();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(ui->shown().size(), 2);
+    EXPECT_EQ((*dm3->opciones)["Titulo"].asString(), before);
+}
+
+TEST_F(VentanasTest, OkPostsAndCloses)
+{
+    dm3->opciones->first();
+    dm3->opciones->edit();
+    (*dm3->opciones)["Titulo"].setAsString("OTRO TITULO");
+    cuandoaparezca([](QWidget *modal) {
+        QTest::mouseClick(modal->findChild<QPushButton *>("aceptar"), Qt::LeftButton);
+    });
+    EXPECT_EQ(abrirdialogo<Tdlgprueba>(), QDialog::Accepted);
+    EXPECT_EQ(dm3->opciones->state(), engine::DatasetState::Browse);
+    EXPECT_EQ((*dm3->opciones)["Titulo"].asString(), "OTRO TITULO");
+}
+
+TEST_F(VentanasTest, EnterInADialogGridMovesToTheNextColumnAndWraps)
+{
+    QList<int> columns;
+    cuandoaparezca([&](QWidget *modal) {
+        auto *dlg = static_cast<Tdlgprueba *>(modal);
+        dlg->grid->setFocus();
+        dlg->grid->setSelectedColumn(0);
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(dlg->grid, Qt::Key_Return);
+            columns << dlg->grid->selectedColumn();
+        }
+        EXPECT_TRUE(dlg->isVisible());
+        dlg->reject();
+    });
+    abrirdialogo<Tdlgprueba>();
+    EXPECT_EQ(columns, (QList<int>{1, 0, 1}));
+}
+
+TEST_F(VentanasTest, AjustaposicionAfterDeletingTheLastRow)
+{
+    engine::Table *t = dm3->opciones;
+    const int count = t->recordCount();
+    t->last();
+    t->prior();
+    const QVariant newLast = (*t)["Opcion"].value();
+    t->last();
+    t->deleteRecord();
+    ajustaposicion(t);
+    EXPECT_FALSE(t->eof());
+    EXPECT_EQ((*t)["Opcion"].value(), newLast);
+    EXPECT_EQ(t->recordCount(), count - 1);
+    EXPECT_EQ(t->recNo(), count - 1);
+
+    // A cursor in the middle stays where it is.
+    t->first();
+    t->next();
+    const QVariant middle = (*t)["Opcion"].value();
+    ajustaposicion(t);
+    EXPECT_EQ((*t)["Opcion"].value(), middle);
+}
+
+TEST_F(VentanasTest, AjustaposicionOnAnEmptyTableStaysAtTheEnd)
+{
+    engine::Table *t = dm3->derechos;
+    t->setRange(9999, 9999);
+    ajustaposicion(t);
+    EXPECT_TRUE(t->eof());
+    EXPECT_TRUE(t->isEmpty());
+    t->cancelRange();
+}
+
+TEST_F(VentanasTest, ConfirmaborrarDefaultsToNo)
+{
+    ui->answerMessage(MessageButton::Yes);
+    EXPECT_TRUE(confirmaborrar());
+    const auto &asked = ui->shown().at(0);
+    EXPECT_EQ(asked.text, "¿Seguro que quiere borrar el registro?");
+    EXPECT_EQ(asked.caption, "Atención");
+    EXPECT_EQ(asked.icon, MessageIcon::Question);
+    EXPECT_EQ(asked.defaultButton, MessageButton::No);
+}
+
+TEST_F(VentanasTest, F5CyclesTheOrderAndEmptiesTheSearchBox)
+{
+    Tbrwprueba *w = abrirbrowse<Tbrwprueba>(false);
+    ASSERT_NE(w, nullptr);
+    w->activateWindow();
+    QApplication::setActiveWindow(w);
+    auto *clave = w->findChild<QLineEdit *>("clave");
+    clave->setText("ABC");
+    EXPECT_EQ(w->indiceactual(), 0);
+    QTest::keyClick(w->findChild<DBGrid *>("DBGrid1"), Qt::Key_F5);
+    EXPECT_EQ(w->indiceactual(), 1);
+    EXPECT_EQ(clave->text(), "");
+    QTest::keyClick(w->findChild<DBGrid *>("DBGrid1"), Qt::Key_F5);
+    EXPECT_EQ(w->indiceactual(), 0);
+}
+
+#include "ventanas_test.moc"
