@@ -7,6 +7,7 @@
 #include "records/fambrw.h"
 #include "records/fpagbrw.h"
 #include "records/referencias.h"
+#include "records/ventanasregistros.h"
 
 #include "engine/field.h"
 #include "engine/table.h"
@@ -330,6 +331,27 @@ TEST_F(BrowsesTest, RightsAreCheckedOnTheWindowsTitle)
     ASSERT_EQ(ui->shown().size(), 1);
     EXPECT_EQ(ui->shown().at(0).text, " Acceso denegado ");
     EXPECT_EQ(dm1->nacio->state(), engine::DatasetState::Browse);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BrowsesTest, MainWindowOpeners)
+{
+    QMap<QString, std::function<void()>> abridores;
+    registrarventanasregistros([&](const QString &clase, std::function<void()> abrir) {
+        abridores.insert(clase, std::move(abrir));
+    });
+    EXPECT_EQ(QStringList(abridores.keys()),
+              QStringList({"Tbrwcli", "Tbrwcongi", "Tbrwfam", "Tbrwfpag", "Tbrwnacio", "Tbrwprofes",
+                           "Tbrwtinciden", "Tbrwtipod", "Tbrwtipop", "Tbrwtipov"}));
+    abridores.value("Tbrwnacio")();
+    EXPECT_EQ(ventanasabiertas<Tbrwnacio>().size(), 1);
+    EXPECT_EQ(tituloopcion, "Nacionalidades");
+    // A second call brings the same window to the front.
+    abridores.value("Tbrwnacio")();
+    EXPECT_EQ(ventanasabiertas<Tbrwnacio>().size(), 1);
 }
 
 } // namespace
