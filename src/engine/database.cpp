@@ -128,6 +128,11 @@ void Database::Private::exec(const char *sql)
     }
 }
 
+void registerCollations(sqlite3 *db)
+{
+    sqlite3_create_collation(db, "NUVRAES", SQLITE_UTF8, nullptr, spanishCompare);
+}
+
 void checkAllDatabasesForChanges()
 {
     QList<std::shared_ptr<Database>> open;
@@ -171,7 +176,7 @@ Database::Database(const QString &folder) : d(std::make_unique<Private>())
     sqlite3_extended_result_codes(d->db, 1);
     lockFile();
     sqlite3_busy_handler(d->db, busyHandler, d.get());
-    sqlite3_create_collation(d->db, "NUVRAES", SQLITE_UTF8, nullptr, spanishCompare);
+    registerCollations(d->db);
     try {
         d->exec("PRAGMA journal_mode=DELETE");
         d->exec("PRAGMA synchronous=FULL");

@@ -28,6 +28,10 @@ QVariant columnValue(sqlite3_stmt *stmt, int column, FieldType type);
 // Quotes an identifier for SQL text.
 QString quoteId(const QString &name);
 
+// Registers the engine's collations (the Spanish order of case-insensitive
+// indexes) on a connection.
+void registerCollations(sqlite3 *db);
+
 // Runs the change check of every data folder open in the process.
 void checkAllDatabasesForChanges();
 

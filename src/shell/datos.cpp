@@ -126,7 +126,7 @@ void Tdm1::createDatasets()
     conta = tabla("conta", e, "contable.DB");
     xdiario = tablasimple("xdiario", e, "XDIARIO.DBF");
     xsubcta = tablasimple("xsubcta", e, "Xsubcta.DBF");
-    xsubcta->setIndexFieldNames("COD");
+    xsubcta->setIndexName("COD");
     calles = tabla("calles", e, "Calles.DB");
     pueblos = tabla("pueblos", e, "Pueblos.DB");
     calles->setIndexName("xpueblo");
@@ -324,27 +324,16 @@ double Tdm1::redondeo(long double value) const
 namespace {
 
 // One item of a calculation: an empty operand or a failed read skips it.
-template <typename F>
-void item(F &&f)
+void item(const std::function<void()> &f)
 {
-    try {
-        f();
-    } catch (...) {
-    }
+    engine::calcItem(f);
 }
 
 // As item(), but a failure sets the target to 0.
-template <typename F>
-void itemcero(engine::Dataset &d, const char *target, F &&f)
+void itemcero(engine::Dataset &d, const char *target, const std::function<void()> &f)
 {
-    try {
-        f();
-    } catch (...) {
-        try {
-            d.fieldByName(QLatin1String(target)).setAsFloat(0);
-        } catch (...) {
-        }
-    }
+    if (!engine::calcItem(f))
+        engine::calcItem([&] { d.fieldByName(QLatin1String(target)).setAsFloat(0); });
 }
 
 long double v(engine::Dataset &d, const char *name)

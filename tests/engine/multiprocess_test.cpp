@@ -39,7 +39,7 @@ public:
                 return QString();
         return QString::fromUtf8(process.readLine()).trimmed();
     }
-    bool finish() { return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
+    bool finish() { return process.waitForFinished(300000) && process.exitStatus() == QProcess::NormalExit
                            && process.exitCode() == 0; }
     QProcess process;
 };

@@ -145,6 +145,12 @@ TEST_F(SessionTest, QueriesBindParametersAndUserQueriesOnlyRead)
         EXPECT_EQ(e.code(), SqlError);
     }
     EXPECT_THROW(user.execSql(), EngineError);
+    user.setSql(QStringLiteral("select nombre from clientes where nombre >= :n collate NUVRAES order by nombre collate NUVRAES"));
+    user.setParam(QStringLiteral("n"), QStringLiteral("N2"));
+    user.open();
+    EXPECT_EQ(user.recordCount(), 3);
+    EXPECT_EQ(user.fieldByName(QStringLiteral("nombre")).asString(), QStringLiteral("n2"));
+    user.close();
     user.setSql(QStringLiteral("select * from clientes; delete from clientes"));
     EXPECT_THROW(user.open(), EngineError);
     EXPECT_EQ(cli->recordCount(), 4);

@@ -50,6 +50,12 @@ TEST_F(DatosTest, EveryDatasetOpensOnAFreshCompany)
         EXPECT_FALSE(t->isActive()) << qPrintable(t->name());
         EXPECT_NO_THROW(t->open()) << qPrintable(t->name());
     }
+    // The subaccounts file is searched by code.
+    EXPECT_EQ(dm1->xsubcta->indexName(), QStringLiteral("COD"));
+    addRow(*dm1->xsubcta, {"COD", "4300000002", "TITULO", "B"});
+    addRow(*dm1->xsubcta, {"COD", "4300000001", "TITULO", "A"});
+    EXPECT_TRUE(dm1->xsubcta->findKey(QStringLiteral("4300000001")));
+    EXPECT_EQ(dm1->xsubcta->fieldByName(QStringLiteral("TITULO")).asString(), QStringLiteral("A"));
     EXPECT_FALSE(dm1->querysql->isActive());
     EXPECT_EQ(dm1->dsquersysql->dataset(), dm1->querysql);
     EXPECT_EQ(dm1->ds347->dataset(), dm1->table347);
