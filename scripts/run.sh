@@ -1,6 +1,25 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian 12 machine, builds and starts nuvrarent on a demo
-# program folder.
+# Sets up a fresh Debian 12 machine, builds, creates a demo program folder
+# when there is none and starts nuvrarent on it.
+#   NUVRARENT_HOME  program folder to use (default: ~/nuvrarent-demo)
+#   NUVRA_SKIP_SETUP=1  skip the package installation (already done)
+# Without a display (no DISPLAY or WAYLAND_DISPLAY) the program runs under Xvfb.
 set -euo pipefail
-echo "nuvrarent no arranca todavía: la ventana principal aún no está construida." >&2
-exit 1
+top=$(cd "$(dirname "$0")/.." && pwd)
+
+if [ "${NUVRA_SKIP_SETUP:-0}" != 1 ]; then
+    bash "$top/scripts/install-deps.sh"
+fi
+bash "$top/scripts/build.sh"
+
+export NUVRARENT_HOME="${NUVRARENT_HOME:-$HOME/nuvrarent-demo}"
+if [ ! -d "$NUVRARENT_HOME/db" ]; then
+    echo "Creando la carpeta de demostración en $NUVRARENT_HOME" >&2
+    "$top/build/tools/nuvra-demo" "$NUVRARENT_HOME"
+fi
+
+program="$top/build/bin/nuvrarent"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$program" "$@"
+fi
+exec "$program" "$@"

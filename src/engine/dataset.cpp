@@ -36,6 +36,16 @@ QVariantList toList(const QVariant &values, int expected)
 
 } // namespace
 
+bool calcItem(const std::function<void()> &item)
+{
+    try {
+        item();
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 Dataset::Dataset(QObject *parent) : QObject(parent), m_d(std::make_unique<Private>()) {}
 
 Dataset::~Dataset()
@@ -188,7 +198,8 @@ void Dataset::setWindow(const QList<Row> &rows, int pos)
 
 void Dataset::firstInternal()
 {
-    setWindow(m_d->source->first(Block), 0);
+    // One row: a loop reads on in blocks, a grid reads its own page.
+    setWindow(m_d->source->first(1), 0);
     m_bof = true;
     m_eof = m_d->pos < 0;
     calcActive();

@@ -220,15 +220,9 @@ int removeStaleLockFiles(const QString &folder)
         fl.l_whence = SEEK_SET;
         fl.l_start = 0;
         fl.l_len = 0;
-        bool held = ::fcntl(fd, F_OFD_SETLK, &fl) != 0;
-        if (!held) {
-            std::memset(&fl, 0, sizeof fl);
-            fl.l_type = F_WRLCK;
-            fl.l_whence = SEEK_SET;
-            fl.l_start = 0;
-            fl.l_len = 0;
-            held = ::fcntl(fd, F_SETLK, &fl) != 0;
-        }
+        // (An open-file-description lock also conflicts with classic record
+        // locks of other programs.)
+        const bool held = ::fcntl(fd, F_OFD_SETLK, &fl) != 0;
         if (!held && QFile::remove(path))
             ++removed;
         ::close(fd);

@@ -76,6 +76,7 @@ struct Database::Private {
     int nextWatchId = 1;                             // watch ids
     std::unique_ptr<RecordLockFile> locks;           // lock file (opened on first use)
     QHash<QString, TableSchema> schemas;             // lower-case table -> stored schema
+    qint64 busySince = 0;                            // ms clock when the current busy wait began
 
     sqlite3_stmt *prepare(const QString &sql);
     void exec(const char *sql);

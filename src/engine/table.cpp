@@ -87,8 +87,12 @@ QStringList Table::indexFields() const
     if (!isActive())
         return {};
     const TableSchema *schema = source()->schema();
-    if (!schema)
+    if (!schema) {
+        // A dBASE file's index is named after its key field.
+        if (!m_indexName.isEmpty() && findField(m_indexName))
+            return {m_indexName};
         return {};
+    }
     if (m_indexName.isEmpty())
         return schema->primaryKeyFields();
     const IndexDef *index = schema->findIndex(m_indexName);
@@ -106,7 +110,7 @@ QStringList Table::indexNames() const
     return out;
 }
 
-void Table::applyOrder(bool keepPosition)
+void Table::applyOrder(bool keepPosition, bool reposition)
 {
     if (!isActive())
         return;
@@ -123,9 +127,7 @@ void Table::applyOrder(bool keepPosition)
             ci = index->caseInsensitive;
         }
     }
-    QStringList names = indexFields();
-    if (names.isEmpty() && isDbf() && !m_indexName.isEmpty())
-        names << m_indexName;
+    const QStringList names = indexFields();
     QList<int> order;
     for (const QString &n : names) {
         const Field &f = fieldByName(n);
@@ -150,12 +152,13 @@ void Table::applyOrder(bool keepPosition)
         filter.end = convertKey(names, m_rangeEnd);
     }
     src->setFilter(filter);
-    resync(keepPosition);
+    if (reposition)
+        resync(keepPosition);
 }
 
 void Table::sourceOpened()
 {
-    applyOrder(false);
+    applyOrder(false, false);  // open() reads the first record itself
 }
 
 void Table::sourceClosing() {}

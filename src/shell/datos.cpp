@@ -358,12 +358,13 @@ void set(engine::Dataset &d, const char *name, double value)
 }
 
 // The reduced (2) or super-reduced (3) part of an invoice total: nothing when
-// the invoice has no base at that rate, so that headers written before these
-// bases existed keep their total; otherwise that part's total, which must be
-// there.
+// the invoice has no base at that rate (empty or 0), so that a header without
+// such lines keeps the total it always had, whatever its rate fields hold;
+// otherwise that part's total, which must be there.
 long double tramo(engine::Dataset &d, int k)
 {
-    if (d.fieldByName(QStringLiteral("Base%1").arg(k)).isNull())
+    const engine::Field &base = d.fieldByName(QStringLiteral("Base%1").arg(k));
+    if (base.isNull() || base.asFloat() == 0)
         return 0;
     return d.fieldByName(QStringLiteral("total%1").arg(k)).asFloatStrict();
 }

@@ -1,4 +1,4 @@
-#include "shellfixture.h"
+#include "ventanasfixture.h"
 
 #include "shell/datos2.h"
 #include "shell/globales.h"

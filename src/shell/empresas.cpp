@@ -1,0 +1,350 @@
+#include "empresas.h"
+
+#include "arranque.h"
+#include "datos.h"
+#include "datos1.h"
+#include "tablas.h"
+
+#include "common/ajustes.h"
+#include "common/carpetas.h"
+#include "common/errores.h"
+#include "engine/database.h"
+#include "engine/engineerror.h"
+#include "engine/recordlock.h"
+#include "engine/session.h"
+#include "engine/table.h"
+#include "forms/uiservices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace {
+
+// Name of the file whose shared lock marks a company folder as open.
+const QString kFicheroUso = QStringLiteral("uso.lck");
+
+int usoFd = -1;  // this program's open company folder lock, or -1
+
+// Takes a whole-file lock (shared or exclusive) on fd without waiting.
+bool lockFile(int fd, short type)
+{
+    struct flock fl;
+    std::memset(&fl, 0, sizeof fl);
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 0;
+    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
+int openUseFile(const QString &carpeta)
+{
+    const QByteArray path = QFile::encodeName(QDir(carpeta).filePath(kFicheroUso));
+    return ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+}
+
+QString mensajeduplicado()
+{
+    return QStringLiteral("Error en la tabla EMPRESAS") + QLatin1Char('\n')
+        + QStringLiteral("Código ya existe");
+}
+
+// The staging folder a new company is built in; its name has a dot, so the
+// program never takes it for a data folder.
+QString carpetaprovisional(const QString &codigo)
+{
+    return carpetaempresa(codigo) + QStringLiteral(".nueva");
+}
+
+// Files of the shared folder that belong to its live database and are
+// therefore copied through the engine, or not at all.
+bool ficherodelmotor(const QString &name)
+{
+    const QString db = engine::Database::databaseFileName();
+    return name == db || name.startsWith(db + QLatin1Char('-'))
+        || name == engine::RecordLockFile::fileName()
+        || name.endsWith(QStringLiteral(".lck"), Qt::CaseInsensitive);
+}
+
+void informa(const Progreso &progreso, int value, int maximum)
+{
+    if (progreso)
+        progreso(value, maximum);
+}
+
+} // namespace
+
+bool codigoempresavalido(const QString &codigo)
+{
+    static const QRegularExpression valid(QStringLiteral("^[A-Za-z0-9]{1,4}$"));
+    return valid.match(codigo).hasMatch();
+}
+
+QString carpetaempresa(const QString &codigo)
+{
+    return carpetaprograma + QStringLiteral("db") + codigo;
+}
+
+QString carpetacompartida()
+{
+    return carpetaprograma + QStringLiteral("db");
+}
+
+// ---------------------------------------------------------------------------
+// Company in use
+
+void marcaempresaenuso(const QString &carpeta)
+{
+    liberaempresaenuso();
+    if (!QFileInfo(carpeta).isDir())
+        return;
+    const int fd = openUseFile(carpeta);
+    if (fd < 0)
+        return;
+    if (!lockFile(fd, F_RDLCK)) {
+        ::close(fd);
+        throw NuvraError(QStringLiteral("La empresa se está eliminando en otro puesto."));
+    }
+    usoFd = fd;
+}
+
+void liberaempresaenuso()
+{
+    if (usoFd >= 0) {
+        ::close(usoFd);
+        usoFd = -1;
+    }
+}
+
+bool empresaenuso(const QString &carpeta)
+{
+    const QByteArray path = QFile::encodeName(QDir(carpeta).filePath(kFicheroUso));
+    const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool free = lockFile(fd, F_WRLCK);
+    ::close(fd);
+    return !free;
+}
+
+// ---------------------------------------------------------------------------
+// Selection
+
+void fijarempresa()
+{
+    if (!dm2 || !dm2->empresas->isActive() || dm2->empresas->isEmpty())
+        return;
+    guardaempresatrabajo(carpetaprograma, dm2->empresas->fieldByName(QStringLiteral("CODIGO")).asString());
+}
+
+void seleccionaempresa()
+{
+    if (!dm2 || !dm2->empresas->isActive() || dm2->empresas->isEmpty())
+        return;
+    try {
+        const QString codigo = dm2->empresas->fieldByName(QStringLiteral("CODIGO")).asString();
+        if (!codigoempresavalido(codigo))
+            throw NuvraError(QStringLiteral("Codigo no válido"));
+        const QString carpeta = carpetaempresa(codigo);
+
+        engine::Session &session = engine::Session::instance();
+        if (session.aliasExists(aliasempresa)) {
+            QStringList params = session.aliasParams(aliasempresa);
+            const QString path = QStringLiteral("PATH=") + carpeta;
+            if (params.isEmpty())
+                params << path;
+            else
+                params[0] = path;
+            session.modifyAlias(aliasempresa, params);
+        } else {
+            session.addStandardAlias(aliasempresa, carpeta, QStringLiteral("PARADOX"));
+        }
+        session.saveConfig();
+
+        liberardm1();
+        marcaempresaenuso(carpeta);
+        creardm1();
+        fijarempresa();
+    } catch (const engine::EngineError &e) {
+        liberaempresaenuso();
+        uiServices().message(nombreaplicacion(), e.message(), MessageIcon::Error, MessageButton::Ok,
+                             MessageButton::Ok);
+        terminaprograma(1);
+    } catch (const NuvraError &e) {
+        liberaempresaenuso();
+        uiServices().message(nombreaplicacion(), e.message(), MessageIcon::Error, MessageButton::Ok,
+                             MessageButton::Ok);
+        terminaprograma(1);
+    } catch (...) {
+        liberaempresaenuso();
+        uiServices().message(nombreaplicacion(), QStringLiteral("Fallo de excepción general"),
+                             MessageIcon::Error, MessageButton::Ok, MessageButton::Ok);
+        terminaprograma(1);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Creation
+
+void crearcarpetanueva(const QString &codigo, const Progreso &progreso)
+{
+    if (!codigoempresavalido(codigo))
+        throw NuvraError(QStringLiteral("Codigo no válido"));
+    if (dm2 && !dm2->empresas->lookup(QStringLiteral("CODIGO"), codigo, QStringLiteral("CODIGO")).isNull())
+        throw NuvraError(mensajeduplicado());
+
+    const QString destino = carpetaempresa(codigo);
+    const QDir destinoDir(destino);
+    if (destinoDir.exists()
+        && !destinoDir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
+        throw NuvraError(QStringLiteral("La carpeta ") + destino
+                         + QStringLiteral(" ya contiene ficheros: no se crea la empresa."));
+
+    const QString origen = carpetacompartida();
+    const QString provisional = carpetaprovisional(codigo);
+    QDir(provisional).removeRecursively();
+    if (!QDir().mkpath(provisional))
+        throw NuvraError(QStringLiteral("No se puede crear la carpeta ") + provisional);
+
+    try {
+        QStringList ficheros;
+        for (const QString &name : listaficheros(origen + QLatin1Char('/'))) {
+            if (!ficherodelmotor(name))
+                ficheros << name;
+        }
+        const int total = int(ficheros.size()) + 2;
+        int hecho = 0;
+        informa(progreso, hecho, total);
+
+        {
+            auto compartida = engine::Database::open(origen);
+            compartida->copyTo(QDir(provisional).filePath(engine::Database::databaseFileName()));
+        }
+        informa(progreso, ++hecho, total);
+
+        for (const QString &name : std::as_const(ficheros)) {
+            if (!QFile::copy(QDir(origen).filePath(name), QDir(provisional).filePath(name)))
+                throw NuvraError(QStringLiteral("No se puede copiar el fichero ") + name);
+            informa(progreso, ++hecho, total);
+        }
+
+        tablas::crearcarpetaempresa(provisional);
+        informa(progreso, ++hecho, total);
+
+        if (destinoDir.exists() && !QDir().rmdir(destino))
+            throw NuvraError(QStringLiteral("No se puede crear la carpeta ") + destino);
+        if (!QDir().rename(provisional, destino))
+            throw NuvraError(QStringLiteral("No se puede crear la carpeta ") + destino);
+    } catch (const engine::EngineError &e) {
+        QDir(provisional).removeRecursively();
+        throw NuvraError(e.message());
+    } catch (...) {
+        QDir(provisional).removeRecursively();
+        throw;
+    }
+}
+
+void descartacarpetanueva(const QString &codigo)
+{
+    if (codigoempresavalido(codigo))
+        QDir(carpetaempresa(codigo)).removeRecursively();
+}
+
+void crearempresa(const QString &codigo, const QString &nombre, const QVariant &year,
+                  const Progreso &progreso)
+{
+    crearcarpetanueva(codigo, progreso);
+    engine::Table &empresas = *dm2->empresas;
+    try {
+        empresas.append();
+        empresas.fieldByName(QStringLiteral("CODIGO")).setAsString(codigo);
+        empresas.fieldByName(QStringLiteral("NOMBRE")).setAsString(nombre);
+        if (year.isValid() && !year.isNull())
+            empresas.fieldByName(QStringLiteral("YEAR")).setValue(year);
+        empresas.post();
+    } catch (const engine::EngineError &e) {
+        if (empresas.isEditing())
+            empresas.cancel();
+        descartacarpetanueva(codigo);
+        throw NuvraError(e.code() == engine::KeyViolation ? mensajeduplicado() : e.message());
+    } catch (...) {
+        if (empresas.isEditing())
+            empresas.cancel();
+        descartacarpetanueva(codigo);
+        throw;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Deletion
+
+bool borrarempresa(const Progreso &progreso)
+{
+    if (!dm2 || !dm2->empresas->isActive() || dm2->empresas->isEmpty())
+        return false;
+    if (!confirm(QStringLiteral("¿Seguro que quiere eliminar la empresa?")))
+        return false;
+    if (!confirm(QStringLiteral("No será posible recuperar la empresa eliminada, ¿Desea continuar?")))
+        return false;
+
+    const auto error = [](const QString &text) {
+        uiServices().message(nombreaplicacion(), text, MessageIcon::Information, MessageButton::Ok,
+                             MessageButton::Ok);
+    };
+
+    const QString codigo = dm2->empresas->fieldByName(QStringLiteral("CODIGO")).asString();
+    // A code that names no folder of its own is never used to remove files.
+    if (!codigoempresavalido(codigo)) {
+        error(QStringLiteral("Codigo no válido"));
+        return false;
+    }
+    const QString carpeta = carpetaempresa(codigo);
+
+    liberardm1();
+    liberaempresaenuso();
+
+    // Held while the files go, so that no program opens the company meanwhile.
+    int exclusiva = -1;
+    if (QFileInfo(carpeta).isDir()) {
+        exclusiva = openUseFile(carpeta);
+        if (exclusiva >= 0 && !lockFile(exclusiva, F_WRLCK)) {
+            ::close(exclusiva);
+            error(QStringLiteral("La empresa está abierta en otro programa: no se puede eliminar."));
+            return false;
+        }
+    }
+    struct Release {
+        int fd;
+        ~Release()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } release{exclusiva};
+
+    try {
+        dm2->empresas->deleteRecord();
+        const QStringList ficheros = listaficheros(carpeta + QLatin1Char('/'));
+        int hecho = 0;
+        informa(progreso, hecho, int(ficheros.size()));
+        for (const QString &name : ficheros) {
+            if (name != kFicheroUso && !QFile::remove(QDir(carpeta).filePath(name)))
+                throw NuvraError(QStringLiteral("No se puede borrar ") + name);
+            informa(progreso, ++hecho, int(ficheros.size()));
+        }
+        QFile::remove(QDir(carpeta).filePath(kFicheroUso));
+        if (QFileInfo(carpeta).isDir() && !QDir().rmdir(carpeta))
+            throw NuvraError(QStringLiteral("No se puede borrar la carpeta ") + carpeta);
+    } catch (...) {
+        error(QStringLiteral("Error al borrar empresa"));
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,58 @@
+// Companies: the working company's selection, and the creation and deletion
+// of a company folder <program folder>db<code>.
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+
+// A company code is 1 to 4 letters or digits (it names the folder).
+bool codigoempresavalido(const QString &codigo);
+// <program folder> + "db" + code, without trailing "/".
+QString carpetaempresa(const QString &codigo);
+// <program folder> + "db", the shared folder.
+QString carpetacompartida();
+
+// Progress of a long step: value done of maximum.
+using Progreso = std::function<void(int value, int maximum)>;
+
+// Makes the current row of dm2->empresas the working company: points the
+// alias "nuvrarent" at its folder, frees the old company data module and
+// creates a new one, and stores the code as the working company. Nothing
+// happens without a current row. On failure the engine's message (or "Fallo
+// de excepción general") is shown and the program ends.
+void seleccionaempresa();
+
+// Stores the current row's code as the working company of the program folder.
+void fijarempresa();
+
+// Builds the folder of a new company from the shared folder: a consistent
+// copy of its tables, every further file it holds, and the company tables it
+// lacks. The folder is built apart and moved into place only when complete.
+// Throws NuvraError with the message for the user: "Codigo no válido", a
+// code that empresas already holds, a folder that already holds files, or
+// the engine's failure; nothing is left behind then.
+void crearcarpetanueva(const QString &codigo, const Progreso &progreso = {});
+// Removes a folder made by crearcarpetanueva (when its row could not be posted).
+void descartacarpetanueva(const QString &codigo);
+
+// Creates a company: the folder first, then the empresas row. Throws as
+// crearcarpetanueva does, or with the engine's message when the row cannot
+// be posted (the new folder is then removed again).
+void crearempresa(const QString &codigo, const QString &nombre, const QVariant &year,
+                  const Progreso &progreso = {});
+
+// Deletes the company of the current row of dm2->empresas with its folder,
+// after both questions. The company data module is freed first, whichever
+// company is deleted. Refused while another program has the company open.
+// Shows its own messages; returns true when the company was deleted.
+bool borrarempresa(const Progreso &progreso = {});
+
+// The company folder this program has open holds a shared lock that other
+// programs' deletions test; these take and drop it (the selection and the
+// deletion do so themselves).
+void marcaempresaenuso(const QString &carpeta);
+void liberaempresaenuso();
+// True when some program (this one included) holds the company folder open.
+bool empresaenuso(const QString &carpeta);

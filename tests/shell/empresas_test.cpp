@@ -1,0 +1,233 @@
+#include "carpetaprograma.h"
+
+#include "shell/arranque.h"
+#include "shell/datos.h"
+#include "shell/datos1.h"
+#include "shell/empdlg.h"
+#include "shell/empresas.h"
+#include "shell/tablas.h"
+
+#include "common/ajustes.h"
+#include "common/errores.h"
+#include "engine/database.h"
+#include "engine/session.h"
+#include "engine/table.h"
+#include "forms/dbedit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace {
+
+using CompaniesTest = ProgramFolderTest;
+
+// Every table a company works with, and the shared tables, are in the copy.
+TEST_F(CompaniesTest, CreatingCopiesACompleteFolder)
+{
+    ASSERT_TRUE(testsupport::writeFile(carpetacompartida() + "/leeme.txt", "plantilla"));
+    creaempresa("0001", "ALQUILERES CENTRO");
+
+    const QString carpeta = carpetaempresa("0001");
+    auto db = engine::Database::open(carpeta);
+    for (const auto &schema : tablas::tablasempresa())
+        EXPECT_TRUE(db->tableExists(schema.name())) << qPrintable(schema.name());
+    for (const auto &schema : tablas::tablascompartidas())
+        EXPECT_TRUE(db->tableExists(schema.name())) << qPrintable(schema.name());
+    EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM opciones").toInt(), tablas::titulosopciones().size());
+    EXPECT_TRUE(QFile::exists(carpeta + "/XDIARIO.DBF"));
+    EXPECT_TRUE(QFile::exists(carpeta + "/Xsubcta.DBF"));
+    EXPECT_EQ(testsupport::readFile(carpeta + "/leeme.txt"), "plantilla");
+    EXPECT_FALSE(QFileInfo::exists(carpeta + ".nueva"));
+
+    ASSERT_TRUE(vaaempresa("0001"));
+    EXPECT_EQ(dm2->empresas->fieldByName("NOMBRE").asString(), "ALQUILERES CENTRO");
+    EXPECT_EQ(dm2->empresas->fieldByName("YEAR").asInteger(), 2026);
+}
+
+TEST_F(CompaniesTest, InvalidCodesAreRefusedAndTouchNothing)
+{
+    const QStringList codes = {"", "/..", "..", "ABCDE", "A B", "é1", "a/b", "-1"};
+    const QStringList before = QDir(carpetaprograma).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    for (const QString &code : codes) {
+        SCOPED_TRACE(qPrintable(code));
+        try {
+            creaempresa(code, "X");
+            ADD_FAILURE() << "created";
+        } catch (const NuvraError &e) {
+            EXPECT_EQ(e.message(), "Codigo no válido");
+        }
+    }
+    EXPECT_EQ(QDir(carpetaprograma).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    EXPECT_TRUE(dm2->empresas->isEmpty());
+    EXPECT_TRUE(codigoempresavalido("a1B2"));
+}
+
+TEST_F(CompaniesTest, DuplicateCodeAndOccupiedFolderAreRefused)
+{
+    creaempresa("0001", "PRIMERA");
+    auto db = engine::Database::open(carpetaempresa("0001"));
+    db->execute("INSERT INTO Familias(Codigo) VALUES(1)");
+    db.reset();
+    try {
+        creaempresa("0001", "OTRA");
+        ADD_FAILURE() << "duplicate created";
+    } catch (const NuvraError &e) {
+        EXPECT_EQ(e.message(), "Error en la tabla EMPRESAS\nCódigo ya existe");
+    }
+    // The first company's data is still there.
+    EXPECT_EQ(engine::Database::open(carpetaempresa("0001"))->scalar("SELECT COUNT(*) FROM Familias").toInt(), 1);
+
+    // A folder that already holds files is never written into.
+    ASSERT_TRUE(testsupport::writeFile(carpetaempresa("0002") + "/notas.txt", "mías"));
+    try {
+        creaempresa("0002", "SEGUNDA");
+        ADD_FAILURE() << "created over an occupied folder";
+    } catch (const NuvraError &e) {
+        EXPECT_TRUE(e.message().contains("ya contiene")) << qPrintable(e.message());
+    }
+    EXPECT_EQ(QDir(carpetaempresa("0002")).entryList(QDir::Files), QStringList{"notas.txt"});
+    EXPECT_FALSE(vaaempresa("0002"));
+}
+
+// The dialog driven as a user does: the code field, then OK.
+TEST_F(CompaniesTest, DialogCreatesOnOkAndKeepsItselfOpenOnABadCode)
+{
+    creaempresa("0001", "PRIMERA");
+    dm2->empresas->append();
+    Tdlgemp dialogo;
+    dialogo.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialogo));
+
+    // A duplicate: the message, the dialog stays open on the code.
+    dialogo.DBEdit1->setFocus();
+    QTest::keyClicks(dialogo.DBEdit1, "0001");
+    dialogo.DBEdit2->setFocus();
+    QTest::keyClicks(dialogo.DBEdit2, "segunda");
+    ui->answerMessage(MessageButton::Ok);
+    QTest::mouseClick(dialogo.aceptar, Qt::LeftButton);
+    EXPECT_TRUE(dialogo.isVisible());
+    EXPECT_EQ(ui->messages().value(0), "Nuvra Dorozura: Error en la tabla EMPRESAS\nCódigo ya existe");
+    EXPECT_EQ(dm2->empresas->state(), engine::DatasetState::Insert);
+
+    // Leaving the code field with an invalid code.
+    ui->clearShown();
+    dialogo.DBEdit1->setFocus();
+    dialogo.DBEdit1->selectAll();
+    QTest::keyClicks(dialogo.DBEdit1, "../x");
+    ui->answerMessage(MessageButton::Ok);
+    dialogo.DBEdit2->setFocus();
+    EXPECT_EQ(ui->messages().value(0), "Nuvra Dorozura: Codigo no válido");
+    EXPECT_EQ(QApplication::focusWidget(), dialogo.DBEdit1);
+
+    dialogo.DBEdit1->selectAll();
+    QTest::keyClicks(dialogo.DBEdit1, "0002");
+    QTest::mouseClick(dialogo.aceptar, Qt::LeftButton);
+    EXPECT_FALSE(dialogo.isVisible());
+    EXPECT_EQ(dialogo.result(), QDialog::Accepted);
+    ASSERT_TRUE(vaaempresa("0002"));
+    EXPECT_EQ(dm2->empresas->fieldByName("NOMBRE").asString(), "SEGUNDA");
+    EXPECT_TRUE(engine::Database::open(carpetaempresa("0002"))->tableExists("PARAMS"));
+}
+
+TEST_F(CompaniesTest, SelectingPointsTheAliasCreatesTdm1AndStoresTheCompany)
+{
+    creaempresa("0001", "PRIMERA");
+    creaempresa("0002", "SEGUNDA");
+    ASSERT_TRUE(vaaempresa("0002"));
+    seleccionaempresa();
+    ASSERT_FALSE(terminado());
+    ASSERT_NE(dm1, nullptr);
+    EXPECT_EQ(engine::Session::instance().aliasPath(aliasempresa), carpetaempresa("0002"));
+    EXPECT_EQ(leeempresatrabajo(carpetaprograma), "0002");
+    EXPECT_TRUE(empresaenuso(carpetaempresa("0002")));
+    EXPECT_FALSE(empresaenuso(carpetaempresa("0001")));
+
+    ASSERT_TRUE(vaaempresa("0001"));
+    seleccionaempresa();
+    EXPECT_EQ(engine::Session::instance().aliasPath(aliasempresa), carpetaempresa("0001"));
+    EXPECT_FALSE(empresaenuso(carpetaempresa("0002")));
+}
+
+TEST_F(CompaniesTest, AFolderLackingATableEndsTheProgramWithTheEngineMessage)
+{
+    creaempresa("0001", "PRIMERA");
+    engine::Database::open(carpetaempresa("0001"))->dropTable("Clientes");
+    ASSERT_TRUE(vaaempresa("0001"));
+    ui->answerMessage(MessageButton::Ok);
+    seleccionaempresa();
+    EXPECT_TRUE(terminado());
+    EXPECT_EQ(dm1, nullptr);
+    ASSERT_EQ(ui->shown().size(), 1);
+    EXPECT_TRUE(ui->shown().at(0).text.contains("Clientes", Qt::CaseInsensitive))
+        << qPrintable(ui->shown().at(0).text);
+    EXPECT_NE(ui->shown().at(0).text, "Fallo de excepción general");
+}
+
+TEST_F(CompaniesTest, DeletingTheWorkingCompanyFreesTdm1AndItsFolder)
+{
+    creaempresa("0001", "PRIMERA");
+    creaempresa("0002", "SEGUNDA");
+    ASSERT_TRUE(vaaempresa("0001"));
+    seleccionaempresa();
+    ASSERT_NE(dm1, nullptr);
+
+    // Answering No to either question deletes nothing.
+    ui->answerMessage(MessageButton::Yes);
+    ui->answerMessage(MessageButton::No);
+    EXPECT_FALSE(borrarempresa());
+    EXPECT_NE(dm1, nullptr);
+
+    ui->answerMessage(MessageButton::Yes);
+    ui->answerMessage(MessageButton::Yes);
+    ASSERT_TRUE(vaaempresa("0001"));
+    EXPECT_TRUE(borrarempresa());
+    EXPECT_EQ(dm1, nullptr);
+    EXPECT_FALSE(QFileInfo::exists(carpetaempresa("0001")));
+    EXPECT_FALSE(vaaempresa("0001"));
+    EXPECT_TRUE(QFileInfo::exists(carpetaempresa("0002")));
+
+    // Selecting another company creates the data module again.
+    ASSERT_TRUE(vaaempresa("0002"));
+    seleccionaempresa();
+    EXPECT_NE(dm1, nullptr);
+    EXPECT_FALSE(terminado());
+}
+
+TEST_F(CompaniesTest, DeletingIsRefusedWhileAnotherProgramHasTheCompanyOpen)
+{
+    creaempresa("0001", "PRIMERA");
+    // Another program's hold on the company: its own open lock file.
+    const QByteArray lockPath = QFile::encodeName(carpetaempresa("0001") + "/uso.lck");
+    const int other = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE(other, 0);
+    struct flock fl;
+    std::memset(&fl, 0, sizeof fl);
+    fl.l_type = F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &fl), 0);
+
+    ASSERT_TRUE(vaaempresa("0001"));
+    ui->answerMessage(MessageButton::Yes);
+    ui->answerMessage(MessageButton::Yes);
+    ui->answerMessage(MessageButton::Ok);
+    EXPECT_FALSE(borrarempresa());
+    EXPECT_TRUE(ui->messages().last().contains("abierta en otro programa"));
+    EXPECT_TRUE(vaaempresa("0001"));
+    EXPECT_TRUE(engine::Database::open(carpetaempresa("0001"))->tableExists("PARAMS"));
+
+    ::close(other);
+    ui->answerMessage(MessageButton::Yes);
+    ui->answerMessage(MessageButton::Yes);
+    EXPECT_TRUE(borrarempresa());
+    EXPECT_FALSE(QFileInfo::exists(carpetaempresa("0001")));
+}
+
+} // namespace
