@@ -4,6 +4,7 @@
 #include "recordsfixture.h"
 
 #include "records/inmueble.h"
+#include "records/ventanasinmuebles.h"
 #include "records/uestafeta.h"
 #include "records/vivienbrw.h"
 #include "records/viviendlg.h"
@@ -14,6 +15,7 @@
 #include "shell/arranque.h"
 #include "shell/datos.h"
 #include "shell/globales.h"
+#include "shell/registroventanas.h"
 #include "shell/ventanas.h"
 
 #include <QApplication>
@@ -45,6 +47,8 @@ protected:
         dm1->params->fieldByName("Ivav").setAsFloat(21);
         dm1->params->fieldByName("Irpf").setAsFloat(19);
         dm1->params->post();
+        // The company's decimals, as the program applies them on opening it.
+        dm1->decimales();
     }
 
     // A stored property with a type and nothing else.
@@ -218,16 +222,18 @@ TEST_F(InmueblesTest, AmountToPayRoundedOnlyAfterDelete)
 {
     inmueble(1);
     dm1->vivien->edit();
-    linea(1, 0.1, 0, 0);
+    linea(1, 1.1, 21, 19);
     guardarlinea(*dm1->vivien, *dm1->cvivien);
-    linea(1, 0.2, 0, 0);
+    linea(1, 2.2, 21, 19);
     guardarlinea(*dm1->vivien, *dm1->cvivien);
     // The plain sum of the lines' amounts, as stored by a save.
-    const double suma = 0.1 + 0.2;
-    ASSERT_NE(suma, 0.3);
-    EXPECT_EQ(campo("Apagar"), suma);
+    EXPECT_EQ(campo("Base"), 1.1 + 2.2);
+    EXPECT_DOUBLE_EQ(campo("Biva"), 0.69);
+    EXPECT_DOUBLE_EQ(campo("Birpf"), 0.63);
+    EXPECT_NE(campo("Apagar"), 3.36);
+    EXPECT_DOUBLE_EQ(campo("Apagar"), 3.36);
     recalculartotales(*dm1->vivien, *dm1->cvivien);
-    EXPECT_EQ(campo("Apagar"), 0.3);
+    EXPECT_EQ(campo("Apagar"), 3.36);
 }
 
 TEST_F(InmueblesTest, FailedPropertyPostLeavesNoLine)
@@ -282,8 +288,9 @@ TEST_F(InmueblesTest, SeveralPhotosStoreThePropertyAndNumberInOrder)
     imagen.fill(Qt::blue);
     QStringList elegidos;
     for (const char *n : {"c.jpg", "a.jpg", "falta.jpg", "b.jpg"}) {
-        if (QString(n) != "falta.jpg")
+        if (QString(n) != "falta.jpg") {
             ASSERT_TRUE(imagen.save(path(n), "JPG"));
+        }
         elegidos << path(n);
     }
     dm1->vivien->append();
@@ -309,12 +316,12 @@ TEST_F(InmueblesTest, SeveralPhotosStoreThePropertyAndNumberInOrder)
 TEST_F(InmueblesTest, DeletingAPhotoRemovesOnlyItsOwnFile)
 {
     inmueble(7);
+    QImage imagen(40, 30, QImage::Format_RGB32);
+    imagen.fill(Qt::red);
     QFile ajeno(path("ajeno.jpg"));
-    ASSERT_TRUE(ajeno.open(QIODevice::WriteOnly));
-    ajeno.close();
+    ASSERT_TRUE(imagen.save(ajeno.fileName(), "JPG"));
     QFile propio(carpetafotos + "A_7_1.jpg");
-    ASSERT_TRUE(propio.open(QIODevice::WriteOnly));
-    propio.close();
+    ASSERT_TRUE(imagen.save(propio.fileName(), "JPG"));
     fila(dm1->fvivien, {{"Ref", 7}, {"Auto", 1}, {"Foto", "A_7_1.jpg"}});
     fila(dm1->fvivien, {{"Ref", 7}, {"Auto", 2}, {"Foto", "../ajeno.jpg"}});
     fila(dm1->fvivien, {{"Ref", 7}, {"Auto", 3}, {"Foto", "A_7_3.jpg"}});   // file already gone
@@ -358,6 +365,7 @@ TEST_F(InmueblesTest, NuevoProposesTheNextCodeAndTheProvince)
         cuandoaparezca([&](QWidget *modal) {
             codigo = dm1->vivien->fieldByName("Codigo").asFloat();
             provincia = dm1->vivien->fieldByName("Provincia").asString();
+            ui->answerMessage(MessageButton::Yes);   // "¿ Cancelar edición ?"
             static_cast<QDialog *>(modal)->reject();
         });
         EXPECT_TRUE(ventana->nuevoClick());
@@ -464,16 +472,17 @@ TEST_F(EstafetaTest, CascadeFollowsTheBoxes)
     const struct { int caso; QLineEdit *caja; const char *texto; engine::Table *tabla; const char *campo, *esperado; } casos[] = {
         {1, provincia, "ALB", dm1->provin, "Provincia", "ALICANTE"},    // the next by name
         {2, poblacion, "B", dm1->pueblos, "Pueblo", "GANDIA"},          // still province 2: remembered id
-        {3, poblacion, "Y", dm1->pueblos, "Pueblo", "ALCOY"},           // past the last of 2: none follows
-        {4, calle, "P", dm1->calles, "Calle", "PLAYA"},
+        {3, calle, "P", dm1->calles, "Calle", "PLAYA"},                 // streets of GANDIA
+        {4, poblacion, "Y", dm1->pueblos, "Pueblo", ""},                // past the last town of 2
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.caso);
         c.caja->clear();
         c.caja->setFocus();
         QTest::keyClicks(c.caja, c.texto);
-        if (c.caso != 3)
+        if (c.caso != 4) {
             EXPECT_EQ(actual(c.tabla, c.campo), c.esperado);
+        }
     }
     // Leaving the province box remembers the province it stands on.
     provincia->setText("ALB");
@@ -527,6 +536,67 @@ TEST_F(EstafetaTest, NewTownTakesTheGridsProvince)
     dm1->pueblos->setIndexName(QString());
     ASSERT_TRUE(dm1->pueblos->locate("Pueblo", "ELDA"));
     EXPECT_EQ(dm1->pueblos->fieldByName("RefProvincia").asFloat(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(InmueblesTest, MainWindowItemsHaveOpeners)
+{
+    registrarventanasinmuebles();
+    EXPECT_TRUE(WindowOpeners::contains("Tbrwvivien"));
+    EXPECT_TRUE(WindowOpeners::contains("Testafetadlg"));
+    WindowOpeners::add("Tbrwvivien", {});
+    WindowOpeners::add("Testafetadlg", {});
+}
+
+} // namespace
+
+namespace {
+
+// Pictures of every page of the property dialog and of the browse window,
+// for a person to look at: run with --gtest_also_run_disabled_tests and
+// NUVRA_CAPTURAS naming a folder.
+TEST_F(InmueblesTest, DISABLED_Capturas)
+{
+    const QString carpeta = qEnvironmentVariable("NUVRA_CAPTURAS", path("capturas"));
+    QDir().mkpath(carpeta);
+    filas(dm1->tipov, {{1, "PISO"}, {2, "LOCAL COMERCIAL"}});
+    filas(dm1->cli, {{5, "GARCIA LOPEZ, ANA"}});
+    fila(dm1->pro, {{"CODIGO", 9}, {"NOMBRE", "IBERDROLA"}, {"TELEFONO", "900100200"}});
+    for (int i = 1; i <= 12; ++i)
+        fila(dm1->vivien, {{"Codigo", i}, {"Tipo", 1 + i % 2}, {"Descipcion", QString("PISO %1").arg(i)},
+                           {"Domicilio", QString("CALLE MAYOR %1").arg(i)}, {"Poblacion", "GANDIA"},
+                           {"Inquilino", 5}, {"Apagar", 550.5 * i}});
+    ASSERT_TRUE(dm1->vivien->locate("Codigo", 3));
+    fila(dm1->cvivien, {{"Codigo", 3}, {"Ref", 1}, {"Nombre", "ALQUILER"}, {"Cantidad", 1}, {"Pvp", 500},
+                        {"Iva", 21}, {"Irpf", 19}});
+    QImage imagen(1200, 800, QImage::Format_RGB32);
+    imagen.fill(QColor(120, 160, 210));
+    ASSERT_TRUE(imagen.save(carpetafotos + "A_3_1.jpg", "JPG"));
+    fila(dm1->fvivien, {{"Ref", 3}, {"Auto", 1}, {"Foto", "A_3_1.jpg"}, {"Descripcion", "FACHADA"}});
+    dm1->vivien->edit();
+    {
+        Tdlgvivien dialogo;
+        mostrar(&dialogo);
+        for (int i = 0; i < dialogo.paginas()->count(); ++i) {
+            dialogo.paginas()->setCurrentIndex(i);
+            QApplication::processEvents();
+            dialogo.grab().save(QString("%1/vivien_%2.png").arg(carpeta).arg(i));
+        }
+    }
+    dm1->vivien->cancel();
+    tituloopcion = "Inmuebles";
+    auto *ventana = new Tbrwvivien;
+    ventana->FormCreate();
+    ventana->show();
+    QApplication::processEvents();
+    ventana->grab().save(carpeta + "/brwvivien.png");
+    ventana->setIndiceactual(1);
+    QApplication::processEvents();
+    ventana->grab().save(carpeta + "/brwvivien_tipo.png");
+    ventana->close();
 }
 
 } // namespace
