@@ -53,8 +53,8 @@ TBrwRegistro::Config configuracion()
     GridColumn codigo(QStringLiteral("Codigo"), QStringLiteral("Codigo"), 60);
     c.columnas = {codigo,
                   GridColumn(QStringLiteral("ntipo"), QStringLiteral("Tipo"), 120),
-                  GridColumn(QStringLiteral("Descipcion"), QStringLiteral("Descipcion"), 200),
-                  GridColumn(QStringLiteral("Domicilio"), QStringLiteral("Domicilio"), 200),
+                  GridColumn(QStringLiteral("Descipcion"), QStringLiteral("Descipcion"), 170),
+                  GridColumn(QStringLiteral("Domicilio"), QStringLiteral("Domicilio"), 180),
                   GridColumn(QStringLiteral("Poblacion"), QStringLiteral("Poblacion"), 130),
                   GridColumn(QStringLiteral("Inquilino"), QStringLiteral("Inquilino"), 65),
                   GridColumn(QStringLiteral("ninq1"), QStringLiteral("Nombre"), 200),
@@ -102,7 +102,7 @@ Tbrwvivien::Tbrwvivien(QWidget *parent)
     pvivienda->hide();
     if (auto *v = qobject_cast<QBoxLayout *>(centralWidget()->layout()))
         v->insertWidget(0, pvivienda);
-    resize(1000, 480);
+    resize(1160, 480);
 }
 
 Tbrwvivien::~Tbrwvivien() = default;

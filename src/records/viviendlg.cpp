@@ -80,7 +80,7 @@ DBText *nombrebusqueda(const QString &campo)
     t->setFrameShape(QFrame::StyledPanel);
     t->setFrameShadow(QFrame::Sunken);
     t->setMinimumWidth(t->fontMetrics().averageCharWidth() * 20);
-    t->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    t->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     t->setAutoFillBackground(true);
     t->setBackgroundRole(QPalette::Button);
     return t;
@@ -234,7 +234,7 @@ Tdlgvivien::Tdlgvivien(QWidget *parent)
     validarproveedor(QStringLiteral("vadmin"), QStringLiteral("Administrador no válido"));
     validarproveedor(QStringLiteral("vcolabo"), QStringLiteral("Colaborador no válido"));
 
-    resize(1180, 820);
+    resize(1260, 820);
     mostrarfoto();
 }
 
