@@ -1,0 +1,241 @@
+#include "inmueble.h"
+
+#include "shell/arranque.h"
+
+#include "common/redondeo.h"
+#include "engine/database.h"
+#include "engine/field.h"
+#include "engine/table.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QPair>
+#include <QRegularExpression>
+#include <QVariant>
+
+#include <cmath>
+
+namespace {
+
+using Valores = QList<QPair<QString, QVariant>>;
+
+// Stored values of the current record buffer, by field name.
+Valores valores(const engine::Dataset &d)
+{
+    Valores lista;
+    for (const auto &f : d.fields())
+        if (f->kind() == engine::FieldKind::Data && !f->isReadOnly())
+            lista.append({f->name(), f->value()});
+    return lista;
+}
+
+// State and values of a dataset before a save, to put it back as it was
+// when the save is rolled back.
+struct Estado {
+    engine::DatasetState estado = engine::DatasetState::Browse;
+    Valores antes;
+    QVariant clave;   // key of an edited row
+
+    Estado(engine::Table &t, const QString &campoclave)
+        : estado(t.state())
+        , antes(valores(t))
+    {
+        if (estado == engine::DatasetState::Edit)
+            clave = t.fieldValues(campoclave);
+    }
+
+    void reponer(engine::Table &t, const QString &campoclave) const
+    {
+        if (t.isEditing())
+            t.cancel();
+        t.refresh();
+        if (estado == engine::DatasetState::Insert) {
+            t.append();
+        } else if (estado == engine::DatasetState::Edit) {
+            t.locate(campoclave, clave);
+            t.edit();
+        } else {
+            return;
+        }
+        for (const auto &[nombre, valor] : antes) {
+            engine::Field &f = t.fieldByName(nombre);
+            if (f.value() != valor)
+                f.setValue(valor);
+        }
+    }
+};
+
+// Round half to even, as the zoom of the photo views does.
+long redondeopar(double x)
+{
+    return std::lrint(std::nearbyint(x));
+}
+
+// True when path names a file directly inside folder.
+bool dentrode(const QString &path, const QString &folder)
+{
+    if (path.trimmed().isEmpty() || folder.isEmpty())
+        return false;
+    const QFileInfo fichero(path);
+    return QDir(fichero.absolutePath()).canonicalPath() == QDir(folder).canonicalPath()
+        && !fichero.fileName().isEmpty();
+}
+
+} // namespace
+
+Totales sumalineas(engine::Dataset &lineas)
+{
+    Totales t;
+    const engine::Bookmark marca = lineas.bookmark();
+    lineas.disableControls();
+    try {
+        for (lineas.first(); !lineas.eof(); lineas.next()) {
+            t.base += lineas.fieldByName(QStringLiteral("base")).asFloat();
+            t.biva += lineas.fieldByName(QStringLiteral("biva")).asFloat();
+            t.birpf += lineas.fieldByName(QStringLiteral("birpf")).asFloat();
+        }
+        if (marca.isValid() && lineas.bookmarkValid(marca))
+            lineas.gotoBookmark(marca);
+    } catch (...) {
+        lineas.enableControls();
+        throw;
+    }
+    lineas.enableControls();
+    return t;
+}
+
+void ponertotales(engine::Dataset &inmueble, const Totales &t, bool redondear)
+{
+    if (!inmueble.isEditing())
+        inmueble.edit();
+    inmueble.fieldByName(QStringLiteral("Base")).setAsFloat(t.base);
+    inmueble.fieldByName(QStringLiteral("Birpf")).setAsFloat(t.birpf);
+    inmueble.fieldByName(QStringLiteral("Biva")).setAsFloat(t.biva);
+    const long double apagar = (long double)t.base + t.biva - t.birpf;
+    inmueble.fieldByName(QStringLiteral("Apagar"))
+        .setAsFloat(redondear ? redondea(2, apagar) : double(apagar));
+    inmueble.post();
+    inmueble.edit();
+}
+
+void guardarlinea(engine::Table &inmueble, engine::Table &lineas)
+{
+    const QString claveinmueble = QStringLiteral("Codigo");
+    const QString clavelinea = QStringLiteral("Codigo;Auto");
+    const Estado estadoinmueble(inmueble, claveinmueble);
+    const Estado estadolinea(lineas, clavelinea);
+    bool tocado = false;   // something was posted before the failure
+    try {
+        engine::Transaction transaccion(inmueble.database());
+        if (inmueble.isEditing())
+            inmueble.post();
+        tocado = true;
+        lineas.post();
+        ponertotales(inmueble, sumalineas(lineas), false);
+        transaccion.commit();
+    } catch (...) {
+        if (tocado) {
+            try {
+                estadoinmueble.reponer(inmueble, claveinmueble);
+                estadolinea.reponer(lineas, clavelinea);
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+}
+
+void recalculartotales(engine::Dataset &inmueble, engine::Dataset &lineas)
+{
+    ponertotales(inmueble, sumalineas(lineas), true);
+}
+
+QString nombrefoto(double codigo, double numero)
+{
+    return QStringLiteral("A_%1_%2.jpg")
+        .arg(QString::number(codigo, 'f', 0), QString::number(numero, 'f', 0));
+}
+
+bool esnombrefoto(const QString &nombre)
+{
+    static const QRegularExpression forma(QStringLiteral("^A_-?\\d+_\\d+\\.jpg$"));
+    return forma.match(nombre).hasMatch();
+}
+
+double siguientefoto(engine::Dataset &fotos)
+{
+    if (fotos.isEmpty())
+        return 1;
+    fotos.last();
+    return fotos.fieldByName(QStringLiteral("Auto")).asFloat() + 1;
+}
+
+int zoomfoto(QSize vista, QSize foto)
+{
+    if (foto.width() <= 0 || foto.height() <= 0)
+        return 100;
+    const long ancho = redondeopar(double(vista.width()) / foto.width() * 100) - 1;
+    const long alto = redondeopar(double(vista.height()) / foto.height() * 100) - 1;
+    return int(std::min(ancho, alto));
+}
+
+QString carpetafotosexistente()
+{
+    QDir().mkpath(carpetafotos);
+    return carpetafotos;
+}
+
+void borrarinmueble(engine::Table &inmueble, engine::Table &lineas, engine::Table &fotos,
+                    engine::Table &documentos)
+{
+    QStringList ficherosfoto;
+    QStringList ficherosdoc;
+    {
+        engine::Transaction transaccion(inmueble.database());
+        lineas.disableControls();
+        fotos.disableControls();
+        documentos.disableControls();
+        try {
+            lineas.first();
+            while (!lineas.isEmpty())
+                lineas.deleteRecord();
+            fotos.first();
+            while (!fotos.isEmpty()) {
+                const QString foto = fotos.fieldByName(QStringLiteral("Foto")).asString().trimmed();
+                if (esnombrefoto(foto))
+                    ficherosfoto << foto;
+                fotos.deleteRecord();
+            }
+            documentos.first();
+            while (!documentos.isEmpty()) {
+                const QString fichero = documentos.fieldByName(QStringLiteral("Fichero")).asString();
+                if (dentrode(fichero, carpetadocs))
+                    ficherosdoc << fichero;
+                documentos.deleteRecord();
+            }
+            inmueble.deleteRecord();
+            transaccion.commit();
+        } catch (...) {
+            lineas.enableControls();
+            fotos.enableControls();
+            documentos.enableControls();
+            throw;
+        }
+        lineas.enableControls();
+        fotos.enableControls();
+        documentos.enableControls();
+    }
+    // The rows are gone for good: now the files they named.
+    for (const QString &foto : std::as_const(ficherosfoto))
+        QFile::remove(QDir(carpetafotos).filePath(foto));
+    for (const QString &fichero : std::as_const(ficherosdoc))
+        QFile::remove(fichero);
+}
+
+std::function<bool()> &selectorproveedor()
+{
+    static std::function<bool()> selector;
+    return selector;
+}
