@@ -1,5 +1,6 @@
 // The letting program.
 #include "forms/application.h"
+#include "records/ventanasinmuebles.h"
 #include "records/ventanasregistros.h"
 #include "shell/arranque.h"
 #include "shell/registroventanas.h"
@@ -8,5 +9,6 @@ int main(int argc, char **argv)
 {
     Application app(argc, argv);
     registrarventanasregistros(WindowOpeners::add);
+    registrarventanasinmuebles();
     return arrancar();
 }
