@@ -130,9 +130,10 @@ void FieldLink::fieldWritten(engine::Field *written)
 {
     if (m_writing)
         return;
-    // A null field means "several fields": show ours again too.
+    // A null field means "several fields": show ours again too. A lookup
+    // or calculated field follows the fields it is computed from.
     engine::Field *mine = field();
-    if (!written || written == mine) {
+    if (!written || written == mine || (mine && (mine->isLookup() || mine->isCalculated()))) {
         m_modified = false;
         emit dataChanged();
     }

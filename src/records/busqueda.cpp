@@ -110,5 +110,5 @@ QString registroqueusa(engine::Database &database, const QList<UsoRegistro> &uso
 
 QString mensajeenuso(const QString &descripcion)
 {
-    return QStringLiteral("No se puede borrar el registro: lo usan %1.").arg(descripcion);
+    return QStringLiteral("No se puede borrar el registro: hay %1 que lo usan.").arg(descripcion);
 }

@@ -1,0 +1,297 @@
+#include "clidlg1.h"
+
+#include "fpagbrw.h"
+#include "inquilino.h"
+#include "referencias.h"
+
+#include "shell/datos.h"
+#include "shell/globales.h"
+#include "shell/ventanas.h"
+
+#include "engine/table.h"
+#include "forms/dbcheckbox.h"
+#include "forms/dbedit.h"
+#include "forms/dbgrid.h"
+#include "forms/dbmemo.h"
+#include "forms/dbtext.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// A read-only box showing the name a lookup field finds.
+DBText *nombrebusqueda(engine::Dataset *tabla, const QString &campo)
+{
+    auto *t = new DBText(tabla, campo);
+    t->setObjectName(campo);
+    t->setFrameShape(QFrame::StyledPanel);
+    t->setFrameShadow(QFrame::Sunken);
+    t->setMinimumWidth(t->fontMetrics().averageCharWidth() * 24);
+    t->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    t->setAutoFillBackground(true);
+    t->setBackgroundRole(QPalette::Button);
+    return t;
+}
+
+int ancho(QWidget *w, int caracteres)
+{
+    return w->fontMetrics().averageCharWidth() * caracteres + 12;
+}
+
+// A label and its control in a grid.
+void fila(QGridLayout *grid, int row, int col, const QString &texto, QWidget *campo, int span = 1)
+{
+    auto *l = new QLabel(texto);
+    l->setBuddy(campo);
+    grid->addWidget(l, row, col);
+    grid->addWidget(campo, row, col + 1, 1, span);
+}
+
+} // namespace
+
+Tdlgcli1::Tdlgcli1(QWidget *parent)
+    : TDlgRegistro(dm1->cli, parent)
+    , pc1(new QTabWidget)
+{
+    setWindowTitle(QStringLiteral("Inquilinos"));
+    codigo = caja(QStringLiteral("Codigo"), false, 5);
+    codigo->setObjectName(QStringLiteral("codigo"));
+    codigo->setMaximumWidth(ancho(codigo, 7));
+    nombre = caja(QStringLiteral("Nombre"), true);
+    nombre->setObjectName(QStringLiteral("nombre"));
+    razonsocial = caja(QStringLiteral("Razonsocial"), true);
+
+    auto *cabecera = new QGridLayout;
+    fila(cabecera, 0, 0, QStringLiteral("Código"), codigo);
+    fila(cabecera, 0, 2, QStringLiteral("Nombre"), nombre);
+    fila(cabecera, 1, 2, QStringLiteral("Empresa"), razonsocial);
+    cabecera->setColumnStretch(3, 1);
+
+    pc1->setObjectName(QStringLiteral("pc1"));
+    pc1->addTab(createGenerales(), QStringLiteral("Datos generales"));
+    auto *documentos = new QWidget;
+    documentos->setObjectName(QStringLiteral("documentos"));
+    pc1->addTab(documentos, QStringLiteral(" Documentos asociados "));
+    auto *incidencias = new QWidget;
+    incidencias->setObjectName(QStringLiteral("incidencias"));
+    pc1->addTab(incidencias, QStringLiteral(" Incidencias "));
+    pc1->addTab(createFacturas(), QStringLiteral(" Facturas "));
+    pc1->setCurrentIndex(0);
+
+    auto *layout = new QVBoxLayout(cuerpo());
+    layout->setContentsMargins(8, 8, 8, 4);
+    layout->addLayout(cabecera);
+    layout->addWidget(pc1, 1);
+
+    setTabOrder(codigo, nombre);
+    setTabOrder(nombre, razonsocial);
+    setCajas(codigo, nombre);
+    validarcodigo([this] { return codigonocero(codigo); }, QStringLiteral("Código no válido"),
+                  AvisoCampo::Mensaje);
+    campobusqueda(fpago, dm1->fpago, QStringLiteral("Forma de pago no válida"),
+                  [] {
+                      selfpago = 0;
+                      abrirbrowse<Tbrwfpag>(true);
+                      return selfpago != 0;
+                  },
+                  bfpag);
+    campobusqueda(profesion, dm1->profes, QStringLiteral("Profesión no válida"),
+                  [] {
+                      selprofes = 0;
+                      abrirbrowse<Tbrwprofes>(true);
+                      return selprofes != 0;
+                  },
+                  bprof);
+    campobusqueda(nacionalidad, dm1->nacio, QStringLiteral("Nacionalidad no válida"),
+                  [] {
+                      selnacio = 0;
+                      abrirbrowse<Tbrwnacio>(true);
+                      return selnacio != 0;
+                  },
+                  bnacio);
+    resize(900, 720);
+}
+
+Tdlgcli1::~Tdlgcli1() = default;
+
+QWidget *Tdlgcli1::createGenerales()
+{
+    auto *pagina = new QWidget;
+    pagina->setObjectName(QStringLiteral("generales"));
+
+    // Own data.
+    DBEdit *cif = caja(QStringLiteral("CIF"), true);
+    cif->setMaximumWidth(ancho(cif, 12));
+    DBEdit *contable = caja(QStringLiteral("CONTABLE"));
+    contable->setMaximumWidth(ancho(contable, 13));
+    auto *moroso = new DBCheckBox(QStringLiteral("Moroso"), tabla(), QStringLiteral("Moroso"));
+    moroso->setObjectName(QStringLiteral("Moroso"));
+    DBEdit *domicilio = caja(QStringLiteral("DOMICILIO"), true);
+    DBEdit *poblacion = caja(QStringLiteral("POBLACION"), true);
+    DBEdit *cpostal = caja(QStringLiteral("CPOSTAL"), true);
+    cpostal->setMaximumWidth(ancho(cpostal, 6));
+    DBEdit *provincia = caja(QStringLiteral("PROVINCIA"), true);
+    DBEdit *email = caja(QStringLiteral("EMAIL"));
+    fpago = caja(QStringLiteral("Fpago"));
+    fpago->setMaximumWidth(ancho(fpago, 5));
+    bfpag = botonbuscar(QStringLiteral("bfpag"), QStringLiteral("Buscar forma de pago"));
+    DBEdit *diapago = caja(QStringLiteral("Diapago"));
+    diapago->setMaximumWidth(ancho(diapago, 4));
+
+    auto *generales = new QGridLayout;
+    fila(generales, 0, 0, QStringLiteral("Nif/Nie/Passporte"), cif);
+    fila(generales, 0, 2, QStringLiteral("Cta.Contable"), contable);
+    generales->addWidget(moroso, 0, 4);
+    fila(generales, 1, 0, QStringLiteral("Dirección"), domicilio, 4);
+    fila(generales, 2, 0, QStringLiteral("Población"), poblacion, 4);
+    fila(generales, 3, 0, QStringLiteral("C. Postal"), cpostal);
+    fila(generales, 3, 2, QStringLiteral("Provincia"), provincia, 2);
+    fila(generales, 4, 0, QStringLiteral("E mail"), email, 4);
+    auto *fp = new QHBoxLayout;
+    fp->addWidget(fpago);
+    fp->addWidget(bfpag);
+    fp->addWidget(nombrebusqueda(tabla(), QStringLiteral("nomfp")), 1);
+    generales->addWidget(new QLabel(QStringLiteral("F.Pago")), 5, 0);
+    generales->addLayout(fp, 5, 1, 1, 4);
+    fila(generales, 6, 0, QStringLiteral("Dia de pago"), diapago);
+    generales->setColumnStretch(3, 1);
+
+    // Telephones.
+    auto *telefonos = new QGroupBox(QStringLiteral(" Teléfonos "));
+    auto *gt = new QGridLayout(telefonos);
+    DBEdit *tel = caja(QStringLiteral("TELEFONO"), true);
+    DBEdit *tel1 = caja(QStringLiteral("TELEFONO1"), true);
+    DBEdit *fax = caja(QStringLiteral("FAX"), true);
+    fila(gt, 0, 0, QStringLiteral("Tel #1"), tel);
+    fila(gt, 1, 0, QStringLiteral("Tel #2"), tel1);
+    fila(gt, 2, 0, QStringLiteral("Fax"), fax);
+    gt->setRowStretch(3, 1);
+
+    // Bank.
+    auto *banco = new QGroupBox(QStringLiteral(" Datos bancarios "));
+    auto *gb = new QGridLayout(banco);
+    DBEdit *entidad = caja(QStringLiteral("ENTIDAD"));
+    DBEdit *oficina = caja(QStringLiteral("OFICINA"));
+    DBEdit *dc = caja(QStringLiteral("DC"));
+    DBEdit *ccc = caja(QStringLiteral("CCC"));
+    for (auto [e, n] : {std::pair{entidad, 5}, std::pair{oficina, 5}, std::pair{dc, 3}, std::pair{ccc, 11}})
+        e->setMaximumWidth(ancho(e, n));
+    auto *cuenta = new QHBoxLayout;
+    for (auto [texto, e] : {std::pair{"Entidad", entidad}, std::pair{"Oficina", oficina},
+                            std::pair{"D.C.", dc}, std::pair{"Cuenta", ccc}}) {
+        auto *l = new QLabel(QString::fromUtf8(texto));
+        l->setBuddy(e);
+        cuenta->addWidget(l);
+        cuenta->addWidget(e);
+    }
+    cuenta->addStretch();
+    gb->addLayout(cuenta, 0, 0, 1, 2);
+    DBEdit *nb = caja(QStringLiteral("NB"));
+    DBEdit *db = caja(QStringLiteral("DB"));
+    DBEdit *pb = caja(QStringLiteral("PB"));
+    DBEdit *prb = caja(QStringLiteral("PRB"));
+    fila(gb, 1, 0, QStringLiteral("Nombre"), nb);
+    fila(gb, 2, 0, QStringLiteral("Dirección"), db);
+    fila(gb, 3, 0, QStringLiteral("Población"), pb);
+    fila(gb, 4, 0, QStringLiteral("Provincia"), prb);
+
+    // Work.
+    auto *laboral = new QGroupBox(QStringLiteral(" Laboral "));
+    auto *gl = new QGridLayout(laboral);
+    DBEdit *empresa = caja(QStringLiteral("Empresa"));
+    DBEdit *dire = caja(QStringLiteral("Dire"));
+    DBEdit *tele = caja(QStringLiteral("Tele"));
+    profesion = caja(QStringLiteral("Profesion"));
+    profesion->setMaximumWidth(ancho(profesion, 5));
+    bprof = botonbuscar(QStringLiteral("bprof"), QStringLiteral("Buscar profesión inquilino"));
+    nacionalidad = caja(QStringLiteral("Nacionalidad"));
+    nacionalidad->setMaximumWidth(ancho(nacionalidad, 5));
+    bnacio = botonbuscar(QStringLiteral("bnacio"), QStringLiteral("Buscar nacionalidad inquilino"));
+    DBEdit *ingresos = caja(QStringLiteral("Ingresos"));
+    ingresos->setMaximumWidth(ancho(ingresos, 14));
+    DBEdit *referencia = caja(QStringLiteral("Referencia"));
+    fila(gl, 0, 0, QStringLiteral("Empresa"), empresa);
+    fila(gl, 1, 0, QStringLiteral("Dirección"), dire);
+    fila(gl, 2, 0, QStringLiteral("Teléfono"), tele);
+    auto *pr = new QHBoxLayout;
+    pr->addWidget(profesion);
+    pr->addWidget(bprof);
+    pr->addWidget(nombrebusqueda(tabla(), QStringLiteral("nprof")), 1);
+    gl->addWidget(new QLabel(QStringLiteral("Profesión")), 3, 0);
+    gl->addLayout(pr, 3, 1);
+    auto *na = new QHBoxLayout;
+    na->addWidget(nacionalidad);
+    na->addWidget(bnacio);
+    na->addWidget(nombrebusqueda(tabla(), QStringLiteral("nnacio")), 1);
+    gl->addWidget(new QLabel(QStringLiteral("Nacionalidad")), 4, 0);
+    gl->addLayout(na, 4, 1);
+    fila(gl, 5, 0, QStringLiteral("Ingresos"), ingresos);
+    fila(gl, 6, 0, QStringLiteral("Referencias"), referencia);
+
+    // Notes (plain text for now; kept in the formatted memo field).
+    notas = new DBMemo(tabla(), QStringLiteral("NOTAS"));
+    notas->setObjectName(QStringLiteral("NOTAS"));
+    notas->setMinimumHeight(80);
+
+    auto *arriba = new QHBoxLayout;
+    auto *izquierda = new QVBoxLayout;
+    izquierda->addLayout(generales);
+    izquierda->addWidget(telefonos);
+    arriba->addLayout(izquierda, 1);
+    auto *derecha = new QVBoxLayout;
+    derecha->addWidget(banco);
+    derecha->addWidget(laboral);
+    arriba->addLayout(derecha, 1);
+
+    auto *layout = new QVBoxLayout(pagina);
+    layout->addLayout(arriba);
+    layout->addWidget(notas, 1);
+
+    QWidget *orden[] = {razonsocial, cif, contable, moroso, domicilio, poblacion, cpostal, provincia,
+                        email, fpago, diapago, tel, tel1, fax, entidad, oficina, dc, ccc, nb, db,
+                        pb, prb, empresa, dire, tele, profesion, nacionalidad, ingresos, referencia,
+                        notas};
+    for (std::size_t i = 1; i < std::size(orden); ++i)
+        setTabOrder(orden[i - 1], orden[i]);
+    return pagina;
+}
+
+QWidget *Tdlgcli1::createFacturas()
+{
+    facturas = new DBGrid;
+    facturas->setObjectName(QStringLiteral("facturas"));
+    facturas->setDataset(dm1->calb1);
+    facturas->setDataReadOnly(true);
+    facturas->setColumns({GridColumn(QStringLiteral("Serie"), QString(), 40),
+                          GridColumn(QStringLiteral("Albaran"), QStringLiteral("Factura"), 70),
+                          GridColumn(QStringLiteral("Fecha"), QString(), 85),
+                          GridColumn(QStringLiteral("Base0"), QStringLiteral("Base exenta"), 85),
+                          GridColumn(QStringLiteral("Base1"), QStringLiteral("Base"), 85),
+                          GridColumn(QStringLiteral("Iva1"), QStringLiteral("Iva"), 45),
+                          GridColumn(QStringLiteral("Re1"), QStringLiteral("Irpf"), 45),
+                          GridColumn(QStringLiteral("iiva1"), QStringLiteral("Cuota Iva"), 85),
+                          GridColumn(QStringLiteral("ire1"), QStringLiteral("Cuota Irpf"), 85),
+                          GridColumn(QStringLiteral("total"), QStringLiteral("Total Factura"), 95)});
+    auto *pagina = new QWidget;
+    pagina->setObjectName(QStringLiteral("paginafacturas"));
+    auto *layout = new QVBoxLayout(pagina);
+    layout->addWidget(facturas);
+    return pagina;
+}
+
+bool Tdlgcli1::FormCloseQuery()
+{
+    engine::Table *cli = dm1->cli;
+    if (resultadomodal() != QDialog::Accepted || cli->state() != engine::DatasetState::Insert)
+        return TDlgRegistro::FormCloseQuery();
+    const bool ok = guardarinquilinonuevo(*cli, *dm1->params, [this, cli] { return cierraficha(this, cli); });
+    if (!ok)
+        enfocar();
+    return ok;
+}

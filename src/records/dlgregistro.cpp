@@ -1,0 +1,98 @@
+#include "dlgregistro.h"
+
+#include "shell/globales.h"
+#include "shell/ventanas.h"
+
+#include "engine/dataset.h"
+#include "forms/dbedit.h"
+
+#include <QPainter>
+#include <QToolButton>
+
+TDlgRegistro::TDlgRegistro(engine::Dataset *tabla, QWidget *parent)
+    : TWndDatos(parent)
+{
+    setTablaficha(tabla);
+}
+
+TDlgRegistro::~TDlgRegistro() = default;
+
+void TDlgRegistro::setCajas(DBEdit *codigo, QWidget *nombre)
+{
+    m_codigo = codigo;
+    m_nombre = nombre;
+}
+
+TCampoValidado *TDlgRegistro::validarcodigo(std::function<bool()> valido, const QString &mensaje,
+                                            AvisoCampo aviso)
+{
+    return new TCampoValidado(m_codigo, std::move(valido), mensaje, aviso);
+}
+
+TCampoBusqueda *TDlgRegistro::campobusqueda(DBEdit *caja, engine::Dataset *tabla,
+                                            const QString &mensaje, std::function<bool()> selector,
+                                            QAbstractButton *boton)
+{
+    return new TCampoBusqueda(caja, tabla, mensaje, std::move(selector), boton, &pulsadoenter);
+}
+
+DBEdit *TDlgRegistro::caja(const QString &campo, bool mayusculas, int maxcaracteres)
+{
+    auto *edit = new DBEdit(tabla(), campo);
+    edit->setObjectName(campo);
+    edit->setUpperCase(mayusculas);
+    if (maxcaracteres > 0)
+        edit->setMaxChars(maxcaracteres);
+    return edit;
+}
+
+QToolButton *TDlgRegistro::botonbuscar(const QString &nombre, const QString &pista)
+{
+    auto *b = new QToolButton;
+    b->setObjectName(nombre);
+    b->setToolTip(pista);
+    // A magnifying glass.
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(40, 60, 120), 2));
+    p.drawEllipse(QRectF(2, 2, 8, 8));
+    p.drawLine(QPointF(9, 9), QPointF(14, 14));
+    p.end();
+    b->setIcon(QIcon(pixmap));
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+void TDlgRegistro::enfocar()
+{
+    engine::Dataset *t = tabla();
+    const bool nuevo = t && t->state() == engine::DatasetState::Insert;
+    QWidget *destino = nuevo ? static_cast<QWidget *>(m_codigo) : m_nombre;
+    if (destino && destino->isEnabled())
+        destino->setFocus(Qt::OtherFocusReason);
+}
+
+void TDlgRegistro::showEvent(QShowEvent *event)
+{
+    TWndDatos::showEvent(event);
+    if (m_mostrado)
+        return;
+    m_mostrado = true;
+    engine::Dataset *t = tabla();
+    const bool editando = t && t->state() == engine::DatasetState::Edit;
+    if (m_codigo)
+        m_codigo->setEnabled(!editando);
+    enfocar();
+}
+
+bool TDlgRegistro::FormCloseQuery()
+{
+    if (!tabla())
+        return true;
+    const bool puede = cierraficha(this, tabla());
+    if (!puede && resultadomodal() == QDialog::Accepted)
+        enfocar();
+    return puede;
+}
