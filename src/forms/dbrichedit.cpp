@@ -67,11 +67,6 @@ QIcon alignIcon(Qt::Alignment align)
     return QIcon(pm);
 }
 
-QIcon themed(const QString &name, const QIcon &fallback)
-{
-    return QIcon::hasThemeIcon(name) ? QIcon::fromTheme(name) : fallback;
-}
-
 } // namespace
 
 DBRichEdit::DBRichEdit(QWidget *parent)

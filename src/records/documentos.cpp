@@ -1,5 +1,7 @@
 #include "documentos.h"
 
+#include "estilos.h"
+
 #include "engine/database.h"
 #include "engine/field.h"
 #include "engine/query.h"
@@ -38,10 +40,7 @@ QString rutacanonica(const QString &ruta)
 
 QString carpetadocumentos()
 {
-    QString programa = QString::fromLocal8Bit(qgetenv("NUVRARENT_HOME"));
-    if (programa.isEmpty())
-        programa = QCoreApplication::applicationDirPath();
-    return QDir(programa).filePath(QStringLiteral("docs")) + QLatin1Char('/');
+    return QDir(carpetaprogramaregistros()).filePath(QStringLiteral("docs")) + QLatin1Char('/');
 }
 
 QString extensiondocumento(const QString &fichero)
