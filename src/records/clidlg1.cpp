@@ -89,8 +89,10 @@ Tdlgcli1::Tdlgcli1(QWidget *parent)
     layout->addLayout(cabecera);
     layout->addWidget(pc1, 1);
 
-    setTabOrder(codigo, nombre);
-    setTabOrder(nombre, razonsocial);
+    m_orden.prepend(nombre);
+    m_orden.prepend(codigo);
+    for (int i = 1; i < m_orden.size(); ++i)
+        setTabOrder(m_orden.at(i - 1), m_orden.at(i));
     setCajas(codigo, nombre);
     validarcodigo([this] { return codigonocero(codigo); }, QStringLiteral("Código no válido"),
                   AvisoCampo::Mensaje);
@@ -253,12 +255,10 @@ QWidget *Tdlgcli1::createGenerales()
     layout->addLayout(arriba);
     layout->addWidget(notas, 1);
 
-    QWidget *orden[] = {razonsocial, cif, contable, moroso, domicilio, poblacion, cpostal, provincia,
+    m_orden = {razonsocial, cif, contable, moroso, domicilio, poblacion, cpostal, provincia,
                         email, fpago, diapago, tel, tel1, fax, entidad, oficina, dc, ccc, nb, db,
                         pb, prb, empresa, dire, tele, profesion, nacionalidad, ingresos, referencia,
                         notas};
-    for (std::size_t i = 1; i < std::size(orden); ++i)
-        setTabOrder(orden[i - 1], orden[i]);
     return pagina;
 }
 

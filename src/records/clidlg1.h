@@ -5,6 +5,8 @@
 
 #include "dlgregistro.h"
 
+#include <QList>
+
 class DBEdit;
 class DBGrid;
 class DBMemo;
@@ -39,4 +41,5 @@ private:
     QToolButton *bnacio;
     DBMemo *notas;
     DBGrid *facturas;
+    QList<QWidget *> m_orden;   // tab order of the header and the first page
 };

@@ -8,7 +8,7 @@
 #include "forms/dbedit.h"
 #include "forms/dbradiogroup.h"
 
-#include <QAbstractButton>
+#include <QButtonGroup>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -29,8 +29,9 @@ Tdlgfpago::Tdlgfpago(QWidget *parent)
                    {QStringLiteral("F"), QStringLiteral("P"), QStringLiteral("Z")}, 3);
     tipo->setDataset(tabla());
     tipo->setFieldName(QStringLiteral("Tipo"));
-    for (QAbstractButton *b : tipo->findChildren<QAbstractButton *>())
-        connect(b, &QAbstractButton::clicked, this, &Tdlgfpago::tipoClick);
+    // After the group has written the letter into the field.
+    if (auto *grupo = tipo->findChild<QButtonGroup *>())
+        connect(grupo, &QButtonGroup::idClicked, this, &Tdlgfpago::tipoClick);
 
     auto numero = [this](const QString &campo, const QString &nombrecontrol) {
         DBEdit *e = TDlgRegistro::caja(campo);

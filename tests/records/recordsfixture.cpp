@@ -1,11 +1,17 @@
 #include "recordsfixture.h"
 
 #include "shell/datos.h"
+#include "shell/datos2.h"
+#include "shell/globales.h"
 #include "shell/tablas.h"
 
 #include "engine/field.h"
 #include "engine/session.h"
 #include "engine/table.h"
+#include "forms/keyboardrules.h"
+
+#include <QApplication>
+#include <QTimer>
 
 #include <QDir>
 #include <QFileInfo>
@@ -60,6 +66,17 @@ void RecordsTest::SetUp()
     alias(aliascompartida, path("db"));
     alias(aliasempresa, path("db01"));
     creardm1();
+    dm3 = new Tdm3;
+    usuarioactual = usuario(QStringLiteral("SSSSSS"));
+    tituloopcion.clear();
+    modoseleccion = false;
+    // The program's keyboard rules (Enter moves on and sets pulsadoenter).
+    static KeyboardRules *reglas = [] {
+        auto *r = new KeyboardRules(&pulsadoenter, &pulsadoescape, qApp);
+        r->install();
+        return r;
+    }();
+    Q_UNUSED(reglas);
     fila(dm1->params, {{"NOMBRE", "INMOBILIARIA PRUEBA"}, {"PROVINCIA", "VALENCIA"},
                        {"CLIENTE", 1}, {"Decimalesp", 2}, {"Decimalest", 2}});
     ui = &ScriptedUiServices::install();
@@ -72,8 +89,47 @@ void RecordsTest::TearDown()
             if (d->isEditing())
                 d->cancel();
     }
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->inherits("QMainWindow") || w->inherits("QDialog"))
+            delete w;
     liberardm1();
+    delete dm3;
+    dm3 = nullptr;
     setUiServices(nullptr);
+}
+
+int RecordsTest::usuario(const QString &letras)
+{
+    engine::Table *usuarios = dm3->usuarios;
+    usuarios->append();
+    (*usuarios)["Usuario"].setAsString(QStringLiteral("PRUEBA%1").arg(usuarios->recordCount()));
+    usuarios->post();
+    const int codigo = (*usuarios)["Codigo"].asInteger();
+    const QStringList campos = {"V", "M", "B", "F", "E", "I"};
+    for (dm3->opciones->first(); !dm3->opciones->eof(); dm3->opciones->next()) {
+        dm3->derechos->append();
+        (*dm3->derechos)["Usuario"].setAsInteger(codigo);
+        (*dm3->derechos)["Opcion"].setValue((*dm3->opciones)["Opcion"].value());
+        for (int i = 0; i < campos.size(); ++i)
+            (*dm3->derechos)[campos.at(i)].setAsString(letras.at(i));
+        dm3->derechos->post();
+    }
+    return codigo;
+}
+
+void cuandoaparezca(std::function<void(QWidget *)> action)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        action(modal);
+    });
+    timer->start();
 }
 
 void RecordsTest::fila(engine::Table *table, const QVariantMap &values)

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 namespace engine { class Table; }
 
 namespace recordstest {
@@ -19,6 +21,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // A user holding the six rights as given ("SSSSSS") on every option.
+    static int usuario(const QString &letras);
     // Appends and posts one row of a table of dm1 with the given values.
     static void fila(engine::Table *table, const QVariantMap &values);
     // Code and name rows of a code-and-name table.
@@ -27,5 +31,9 @@ protected:
 
     ScriptedUiServices *ui = nullptr;
 };
+
+// Runs action on the next modal window to appear (once the event loop is
+// running it), so that the test can go on with a blocking call.
+void cuandoaparezca(std::function<void(QWidget *)> action);
 
 } // namespace recordstest
