@@ -348,10 +348,7 @@ void DBRichEdit::createToolbar()
 
 void DBRichEdit::mergeFormat(const QTextCharFormat &format)
 {
-    QTextCursor c = m_editor->textCursor();
-    if (!c.hasSelection())
-        c.select(QTextCursor::WordUnderCursor);
-    c.mergeCharFormat(format);
+    // Without a selection the format applies to what is typed next.
     m_editor->mergeCurrentCharFormat(format);
     m_editor->setFocus();
 }
@@ -611,7 +608,9 @@ void DBRichEdit::insertTable(int rows, int columns)
     tf.setBorderCollapse(true);
     tf.setCellPadding(2);
     tf.setCellSpacing(0);
-    m_editor->textCursor().insertTable(std::max(1, rows), std::max(1, columns), tf);
+    QTextCursor c = m_editor->textCursor();
+    c.insertTable(std::max(1, rows), std::max(1, columns), tf);
+    m_editor->setTextCursor(c);
     updateActions();
 }
 

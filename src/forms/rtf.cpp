@@ -139,6 +139,7 @@ private:
     void endParagraph(bool cellEnd);
     void finish();
     void ensureContext();
+    void openBlock();
     void leaveTable();
     QTextCharFormat charFormat() const;
     QTextBlockFormat blockFormat() const;
@@ -150,6 +151,8 @@ private:
     QTextCursor m_cursor;
     QList<Group> m_stack;
     QString m_pending;                 // text not inserted yet (current run)
+    bool m_finished = false;           // the last paragraph has been closed
+    bool m_needBlock = false;          // a \par ended the paragraph: the next content opens a block
     bool m_ignorable = false;          // "\*" seen: an unknown destination is skipped
     int m_skipChars = 0;               // characters still to drop after a \u
     int m_codePage = 1252;
@@ -191,11 +194,14 @@ void Reader::run()
             ++i;
         } else if (c == '}') {
             flush();
-            const bool documentEnd = m_stack.size() == 2;
-            endGroup();
             ++i;
-            if (documentEnd)
-                break;   // what follows the document's group is not part of it
+            if (m_stack.size() == 2) {
+                // What follows the document's group is not part of it.
+                finish();
+                m_finished = true;
+                break;
+            }
+            endGroup();
         } else if (c == '\\') {
             ++i;
             if (i >= n)
@@ -272,7 +278,8 @@ void Reader::run()
         }
     }
     flush();
-    finish();
+    if (!m_finished)
+        finish();
 }
 
 void Reader::endGroup()
@@ -315,6 +322,15 @@ void Reader::controlWord(const QByteArray &w, bool hasParam, int param)
     const bool ignorable = m_ignorable;
     m_ignorable = false;
 
+    if (g.dest == Dest::Skip)
+        return;
+    // Unicode characters, in whatever destination they stand.
+    if (w == "uc") { g.unicodeSkip = std::max(0, param); return; }
+    if (w == "u") {
+        text(QChar(char16_t(param < 0 ? param + 65536 : param)));
+        m_skipChars = g.unicodeSkip;
+        return;
+    }
     // Destinations.
     if (w == "fonttbl") { g.dest = Dest::FontTable; return; }
     if (w == "colortbl") { g.dest = Dest::ColorTable; return; }
@@ -410,12 +426,6 @@ void Reader::controlWord(const QByteArray &w, bool hasParam, int param)
     // Document.
     if (w == "ansicpg") { m_codePage = param; return; }
     if (w == "deff") { m_defaultFont = param; return; }
-    if (w == "uc") { g.unicodeSkip = std::max(0, param); return; }
-    if (w == "u") {
-        text(QChar(char16_t(param < 0 ? param + 65536 : param)));
-        m_skipChars = g.unicodeSkip;
-        return;
-    }
     // Characters.
     if (w == "plain") {
         const QString href = ch.href;
@@ -564,6 +574,7 @@ void Reader::flush()
     if (m_pending.isEmpty())
         return;
     ensureContext();
+    openBlock();
     m_cursor.insertText(m_pending, charFormat());
     m_pending.clear();
 }
@@ -594,7 +605,10 @@ void Reader::ensureContext()
             previous = edge;
         }
         tf.setColumnWidthConstraints(widths);
+        // A table after a finished paragraph hangs from that paragraph's
+        // end, so no empty paragraph is left before it.
         m_table = m_cursor.insertTable(1, columns, tf);
+        m_needBlock = false;
         m_row = m_col = 0;
         m_cellClosed = m_rowEnded = false;
         m_cursor = m_table->cellAt(0, 0).firstCursorPosition();
@@ -614,14 +628,25 @@ void Reader::ensureContext()
     }
     if (m_col >= m_table->columns())
         m_table->appendColumns(m_col - m_table->columns() + 1);
-    if (moved)
+    if (moved) {
         m_cursor = m_table->cellAt(m_row, m_col).firstCursorPosition();
+        m_needBlock = false;
+    }
+}
+
+void Reader::openBlock()
+{
+    if (!m_needBlock)
+        return;
+    m_cursor.insertBlock(QTextBlockFormat(), charFormat());
+    m_needBlock = false;
 }
 
 void Reader::leaveTable()
 {
     m_cursor.setPosition(m_table->lastPosition() + 1);
     m_table = nullptr;
+    m_needBlock = false;
     m_cellClosed = m_rowEnded = false;
 }
 
@@ -661,6 +686,7 @@ void Reader::endParagraph(bool cellEnd)
 {
     flush();
     ensureContext();
+    openBlock();
     m_cursor.setBlockFormat(blockFormat());
     applyList();
     if (cellEnd) {
@@ -668,19 +694,18 @@ void Reader::endParagraph(bool cellEnd)
             m_cellClosed = true;
         return;
     }
-    m_cursor.insertBlock(QTextBlockFormat(), charFormat());
+    m_needBlock = true;
 }
 
 void Reader::finish()
 {
-    if (m_table)
+    // The last paragraph may have no \par of its own; a final \par opens
+    // no further paragraph.
+    if (m_table || m_needBlock)
         return;
-    // The last paragraph has no \par of its own.
-    if (!m_cursor.block().text().isEmpty() || m_cursor.block().previous().isValid()) {
-        m_cursor.setBlockFormat(blockFormat());
-        if (!m_cursor.block().text().isEmpty())
-            applyList();
-    }
+    m_cursor.setBlockFormat(blockFormat());
+    if (!m_cursor.block().text().isEmpty())
+        applyList();
 }
 
 // ---------------------------------------------------------------------------

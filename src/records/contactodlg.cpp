@@ -10,6 +10,7 @@
 #include "engine/field.h"
 #include "forms/dbedit.h"
 #include "forms/dbmemo.h"
+#include "forms/dbtext.h"
 
 #include <QEvent>
 #include <QGridLayout>

@@ -106,7 +106,7 @@ TEST(RtfTest, NoteSurvivesTwoRoundTrips)
 
     for (const QTextDocument *doc : {&once, &twice}) {
         SCOPED_TRACE(doc == &once ? "once" : "twice");
-        EXPECT_EQ(doc->toPlainText(), original.toPlainText());
+        EXPECT_EQ(doc->toPlainText().toStdString(), original.toPlainText().toStdString());
 
         const QTextFragment bold = fragmentWith(*doc, QStringLiteral("moroso"));
         ASSERT_TRUE(bold.isValid());
@@ -137,7 +137,7 @@ TEST(RtfTest, NoteSurvivesTwoRoundTrips)
         EXPECT_EQ(feb.textList()->format().style(), QTextListFormat::ListDisc);
         EXPECT_EQ(blockWith(*doc, QStringLiteral("Pendiente")).textList(), nullptr);
     }
-    EXPECT_EQ(first, second);
+    EXPECT_EQ(first.toStdString(), second.toStdString());
 }
 
 TEST(RtfTest, FormattingTable)
@@ -166,8 +166,8 @@ TEST(RtfTest, FormattingTable)
         {7, QStringLiteral("link"),
          [](QTextCharFormat &f) { f.setAnchor(true); f.setAnchorHref(QStringLiteral("https://ejemplo.es/a?b=1")); },
          [](const QTextCharFormat &f) { return f.isAnchor() && f.anchorHref() == QStringLiteral("https://ejemplo.es/a?b=1"); }},
-        {8, QStringLiteral("braces {x} \\ and ñ"), [](QTextCharFormat &) {},
-         [](const QTextCharFormat &) { return true; }},
+        {8, QStringLiteral("braces {x} \\ and ñ"), [](QTextCharFormat &f) { f.setFontPointSize(15); },
+         [](const QTextCharFormat &f) { return f.fontPointSize() == 15; }},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.id);
@@ -234,8 +234,9 @@ TEST(RtfTest, ParagraphsTable)
         } else {
             EXPECT_EQ(b.textList(), nullptr);
         }
-        if (k.shading.isValid())
+        if (k.shading.isValid()) {
             EXPECT_EQ(b.blockFormat().background().color(), k.shading);
+        }
         EXPECT_EQ(blockWith(back, QStringLiteral("uno")).textList(), nullptr);
     }
 }

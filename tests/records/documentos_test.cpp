@@ -7,6 +7,7 @@
 
 #include "shell/datos.h"
 
+#include "engine/database.h"
 #include "engine/field.h"
 #include "engine/table.h"
 #include "forms/dbgrid.h"
