@@ -165,8 +165,11 @@ TEST_F(ContactosTest, TypeFilterScenarios)
 
     // 6. F5 cycles the three orders and back to "Código".
     w->setIndiceactual(0);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     for (int esperado : {1, 2, 0}) {
-        QTest::keyClick(w, Qt::Key_F5);
+        QWidget *foco = QApplication::focusWidget();
+        QTest::keyClick(foco ? foco : w, Qt::Key_F5);
         EXPECT_EQ(indice->currentIndex(), esperado);
     }
     EXPECT_FALSE(panel->isVisible());
@@ -178,6 +181,8 @@ TEST_F(ContactosTest, ContactTypeZeroIsAcceptedAndAnUnknownOneRefused)
     dm1->contactos->fieldByName("Codigo").setAsFloat(10);
     Tdlgcontacto d;
     d.show();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
     auto *tipoc = d.findChild<DBEdit *>(QStringLiteral("Tipoc"));
     auto *pcontacto = d.findChild<DBEdit *>(QStringLiteral("Pcontacto"));
     ASSERT_TRUE(tipoc && pcontacto);
@@ -232,6 +237,8 @@ TEST_F(ContactosTest, SupplierDialogStyleAndLookups)
     dm1->pro->fieldByName("CODIGO").setAsFloat(1);
     Tdlgpro d;
     d.show();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
     EXPECT_EQ(pagerStyle(d.paginas(), PagerStyle::Windows7), PagerStyle::Office2007Silver);
     captura(&d, QStringLiteral("proveedor_dialogo"));
     auto *tipop = d.findChild<DBEdit *>(QStringLiteral("Tipop"));

@@ -255,6 +255,8 @@ TEST_F(DocumentosTest, OrdersAndTypeRange)
     QWidget contenedor;
     TPaginaDocumentos *pagina = colocarpaginadocumentos(&contenedor, Propietario::Vivienda);
     contenedor.show();
+    contenedor.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&contenedor));
     auto ids = [] {
         QList<int> l;
         for (dm1->dvivien->first(); !dm1->dvivien->eof(); dm1->dvivien->next())
