@@ -73,6 +73,7 @@ DBRichEdit::DBRichEdit(QWidget *parent)
     : QWidget(parent)
     , m_link(new FieldLink(this))
     , m_toolbar(new QToolBar(this))
+    , m_toolbar2(new QToolBar(this))
     , m_editor(new QTextEdit(this))
     , m_fontName(new QFontComboBox(this))
     , m_fontSize(new QComboBox(this))
@@ -86,6 +87,7 @@ DBRichEdit::DBRichEdit(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_toolbar);
+    layout->addWidget(m_toolbar2);
     layout->addWidget(m_editor, 1);
 
     connect(m_link, &FieldLink::dataChanged, this, &DBRichEdit::showField);
@@ -118,9 +120,10 @@ void DBRichEdit::setDataReadOnly(bool readOnly)
 
 QAction *DBRichEdit::action(const QString &name) const
 {
-    for (QAction *a : m_toolbar->actions())
-        if (a->objectName() == name)
-            return a;
+    for (QToolBar *bar : {m_toolbar, m_toolbar2})
+        for (QAction *a : bar->actions())
+            if (a->objectName() == name)
+                return a;
     return nullptr;
 }
 
@@ -155,6 +158,7 @@ void DBRichEdit::showField()
     const bool writable = m_link->canModify();
     m_editor->setReadOnly(!writable);
     m_toolbar->setEnabled(writable);
+    m_toolbar2->setEnabled(writable);
     if (m_link->isModified())
         return;
     engine::Field *f = m_link->field();
@@ -182,7 +186,7 @@ void DBRichEdit::userChanged()
 QAction *DBRichEdit::addAction(const QString &name, const QString &text, const QString &hint,
                                const QString &themeIcon, void (DBRichEdit::*slot)(), bool checkable)
 {
-    QAction *a = m_toolbar->addAction(text);
+    QAction *a = m_current->addAction(text);
     a->setObjectName(name);
     a->setToolTip(hint);
     a->setCheckable(checkable);
@@ -195,8 +199,11 @@ QAction *DBRichEdit::addAction(const QString &name, const QString &text, const Q
 
 void DBRichEdit::createToolbar()
 {
-    m_toolbar->setIconSize(QSize(20, 20));
-    m_toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    for (QToolBar *bar : {m_toolbar, m_toolbar2}) {
+        bar->setIconSize(QSize(20, 20));
+        bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
+    m_current = m_toolbar;
     QFont base = font();
 
     m_fontName->setObjectName(QStringLiteral("fuente"));
@@ -275,8 +282,7 @@ void DBRichEdit::createToolbar()
     icon(addAction(QStringLiteral("centrado"), QStringLiteral("Centrado"), QStringLiteral("Centrar"),
                    QStringLiteral("format-justify-center"), &DBRichEdit::centreClick, true),
          alignIcon(Qt::AlignHCenter));
-    m_toolbar->addSeparator();
-
+    m_current = m_toolbar2;
     QStyle *st = style();
     icon(addAction(QStringLiteral("abrir"), QStringLiteral("Abrir"), QStringLiteral("Abrir"),
                    QStringLiteral("document-open"), &DBRichEdit::openClick),
@@ -287,7 +293,7 @@ void DBRichEdit::createToolbar()
     icon(addAction(QStringLiteral("imprimir"), QStringLiteral("Imprimir"), QStringLiteral("Imprimir"),
                    QStringLiteral("document-print"), &DBRichEdit::printClick),
          letterIcon(QStringLiteral("Imp"), base));
-    m_toolbar->addSeparator();
+    m_toolbar2->addSeparator();
 
     QAction *copy = addAction(QStringLiteral("copiar"), QStringLiteral("Copiar"), QStringLiteral("Copiar"),
                               QStringLiteral("edit-copy"), nullptr);
@@ -307,7 +313,7 @@ void DBRichEdit::createToolbar()
     icon(addAction(QStringLiteral("reemplazar"), QStringLiteral("Reemplazar"), QStringLiteral("Reemplazar"),
                    QStringLiteral("edit-find-replace"), &DBRichEdit::replaceClick),
          letterIcon(QStringLiteral("Ree"), base));
-    m_toolbar->addSeparator();
+    m_toolbar2->addSeparator();
 
     icon(addAction(QStringLiteral("tabla"), QStringLiteral("Tabla"), QStringLiteral("Insertar tabla"),
                    QStringLiteral("insert-table"), &DBRichEdit::tableClick),
@@ -330,7 +336,7 @@ void DBRichEdit::createToolbar()
     icon(addAction(QStringLiteral("dividir"), QStringLiteral("Dividir"), QStringLiteral("Dividir celda"),
                    QString(), &DBRichEdit::splitCellClick),
          letterIcon(QStringLiteral("[|]"), base));
-    m_toolbar->addSeparator();
+    m_toolbar2->addSeparator();
 
     icon(addAction(QStringLiteral("vinetas"), QStringLiteral("Viñetas"), QStringLiteral("Viñetas"),
                    QStringLiteral("format-list-unordered"), &DBRichEdit::bulletsClick, true),

@@ -30,6 +30,8 @@ public:
     void setDataReadOnly(bool readOnly);
 
     QTextEdit *editor() const { return m_editor; }
+    // The formatting row of the toolbar (the second row holds files,
+    // clipboard, search, tables and lists).
     QToolBar *toolbar() const { return m_toolbar; }
     // The toolbar action of that object name ("negrita", "tabla", ...).
     QAction *action(const QString &name) const;
@@ -102,6 +104,8 @@ private:
 
     FieldLink *m_link;
     QToolBar *m_toolbar;
+    QToolBar *m_toolbar2;
+    QToolBar *m_current = nullptr;  // row createToolbar() is filling
     QTextEdit *m_editor;
     QFontComboBox *m_fontName;
     QComboBox *m_fontSize;

@@ -163,6 +163,7 @@ TDlgDocumento::TDlgDocumento(Propietario tipo, engine::Table *documentos, engine
 
     connect(bfichero, &QToolButton::clicked, this, &TDlgDocumento::buscarficheroClick);
     connect(btipo, &QToolButton::clicked, this, &TDlgDocumento::tipoClick);
+    setMinimumWidth(560);
     resize(560, 260);
 }
 

@@ -209,6 +209,7 @@ TEST_F(ContactosTest, NewContactAndNewSupplierProposeTheNextCode)
     double propuesto = 0;
     enelmodal([&](QWidget *d) {
         propuesto = dm1->contactos->fieldByName("Codigo").asFloat();
+        dm1->contactos->cancel();
         static_cast<QDialog *>(d)->reject();
     });
     w->nuevoClick();
@@ -223,6 +224,8 @@ TEST_F(ContactosTest, NewContactAndNewSupplierProposeTheNextCode)
     enelmodal([&](QWidget *d) {
         propuesto = dm1->pro->fieldByName("CODIGO").asFloat();
         EXPECT_EQ(d->windowTitle(), QStringLiteral("Proveedores"));
+        captura(d, QStringLiteral("proveedor_dialogo"));
+        dm1->pro->cancel();
         static_cast<QDialog *>(d)->reject();
     });
     p->nuevoClick();
@@ -240,7 +243,6 @@ TEST_F(ContactosTest, SupplierDialogStyleAndLookups)
     d.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
     EXPECT_EQ(pagerStyle(d.paginas(), PagerStyle::Windows7), PagerStyle::Office2007Silver);
-    captura(&d, QStringLiteral("proveedor_dialogo"));
     auto *tipop = d.findChild<DBEdit *>(QStringLiteral("Tipop"));
     auto *cif = d.findChild<DBEdit *>(QStringLiteral("CIF"));
     ASSERT_TRUE(tipop && cif);
