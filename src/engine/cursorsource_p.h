@@ -57,7 +57,9 @@ public:
     virtual std::optional<Row> fetch(qint64 id) = 0;             // only when inside the filter
     virtual int count() = 0;
     virtual int countBefore(const Row &row) = 0;
-    virtual QList<Row> at(int offset, int n) = 0;
+    // Rows from a 0-based position; total (the count, when known, else -1)
+    // lets a source read far positions from the end instead.
+    virtual QList<Row> at(int offset, int n, int total = -1) = 0;
     virtual std::optional<Row> locate(const QList<int> &fields, const QVariantList &values, int options) = 0;
     virtual std::optional<Row> lookup(const QList<int> &fields, const QVariantList &values) = 0;
 

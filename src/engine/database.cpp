@@ -5,7 +5,9 @@
 #include "recordlock.h"
 #include "storage_p.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <unistd.h>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
@@ -64,6 +66,27 @@ int spanishCompare(void *, int len1, const void *p1, int len2, const void *p2)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
+// Busy handler: queue behind the writer of another program (on the folder's
+// writer turn) instead of polling, for at most BusyLimitMs.
+constexpr qint64 BusyLimitMs = 30000;
+
+int busyHandler(void *data, int count)
+{
+    auto *d = static_cast<Database::Private *>(data);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (count == 0)
+        d->busySince = now;
+    if (now - d->busySince > BusyLimitMs)
+        return 0;
+    try {
+        if (d->locks && !d->locks->holdsWrites())
+            d->locks->waitForWriters();
+    } catch (...) {
+    }
+    ::usleep(count < 20 ? 200 : 2000);
+    return 1;
+}
+
 QString indexSqlName(const QString &table, const QString &index)
 {
     return QStringLiteral("%1$%2").arg(table, index.isEmpty() ? QStringLiteral("primary") : index);
@@ -103,6 +126,11 @@ void Database::Private::exec(const char *sql)
         sqlite3_free(err);
         throwSqlite(db, rc);
     }
+}
+
+void registerCollations(sqlite3 *db)
+{
+    sqlite3_create_collation(db, "NUVRAES", SQLITE_UTF8, nullptr, spanishCompare);
 }
 
 void checkAllDatabasesForChanges()
@@ -146,11 +174,13 @@ Database::Database(const QString &folder) : d(std::make_unique<Private>())
         throw EngineError(DatabaseError, QStringLiteral("%1: %2").arg(d->file, msg));
     }
     sqlite3_extended_result_codes(d->db, 1);
-    sqlite3_busy_timeout(d->db, 10000);
-    sqlite3_create_collation(d->db, "NUVRAES", SQLITE_UTF8, nullptr, spanishCompare);
+    lockFile();
+    sqlite3_busy_handler(d->db, busyHandler, d.get());
+    registerCollations(d->db);
     try {
         d->exec("PRAGMA journal_mode=DELETE");
         d->exec("PRAGMA synchronous=FULL");
+        lockFile().lockWrites();
         d->exec("BEGIN IMMEDIATE");
         d->exec("CREATE TABLE IF NOT EXISTS _nuvra_tables(name TEXT PRIMARY KEY COLLATE NOCASE, "
                 "file_name TEXT NOT NULL, schema TEXT NOT NULL)");
@@ -159,8 +189,10 @@ Database::Database(const QString &folder) : d(std::make_unique<Private>())
         d->exec("CREATE TABLE IF NOT EXISTS _nuvra_autoinc(name TEXT NOT NULL COLLATE NOCASE, "
                 "field TEXT NOT NULL COLLATE NOCASE, next INTEGER NOT NULL, PRIMARY KEY(name, field))");
         d->exec("COMMIT");
+        lockFile().unlockWrites();
     } catch (...) {
         sqlite3_exec(d->db, "ROLLBACK", nullptr, nullptr, nullptr);
+        lockFile().unlockWrites();
         sqlite3_close(d->db);
         d->db = nullptr;
         throw;
@@ -357,7 +389,13 @@ void Database::startTransaction()
 {
     if (d->inTransaction)
         throw EngineError(TransactionError, QStringLiteral("A transaction is already active."));
-    d->exec("BEGIN IMMEDIATE");
+    lockFile().lockWrites();
+    try {
+        d->exec("BEGIN IMMEDIATE");
+    } catch (...) {
+        lockFile().unlockWrites();
+        throw;
+    }
     d->inTransaction = true;
 }
 
@@ -367,6 +405,7 @@ void Database::commit()
         throw EngineError(TransactionError, QStringLiteral("No transaction is active."));
     d->exec("COMMIT");
     d->inTransaction = false;
+    lockFile().unlockWrites();
 }
 
 void Database::rollback()
@@ -375,7 +414,8 @@ void Database::rollback()
         throw EngineError(TransactionError, QStringLiteral("No transaction is active."));
     d->inTransaction = false;
     if (!sqlite3_get_autocommit(d->db))
-        d->exec("ROLLBACK");
+        sqlite3_exec(d->db, "ROLLBACK", nullptr, nullptr, nullptr);
+    lockFile().unlockWrites();
     bumpLocalVersion();
 }
 
@@ -541,7 +581,17 @@ void Transaction::commit()
 
 WriteScope::WriteScope(Database &db) : m_db(db), m_nested(db.inTransaction())
 {
-    m_db.priv().exec(m_nested ? "SAVEPOINT nuvra_write" : "BEGIN IMMEDIATE");
+    if (m_nested) {
+        m_db.priv().exec("SAVEPOINT nuvra_write");
+        return;
+    }
+    m_db.lockFile().lockWrites();
+    try {
+        m_db.priv().exec("BEGIN IMMEDIATE");
+    } catch (...) {
+        m_db.lockFile().unlockWrites();
+        throw;
+    }
 }
 
 WriteScope::~WriteScope()
@@ -552,8 +602,10 @@ WriteScope::~WriteScope()
     if (m_nested) {
         sqlite3_exec(h, "ROLLBACK TO nuvra_write", nullptr, nullptr, nullptr);
         sqlite3_exec(h, "RELEASE nuvra_write", nullptr, nullptr, nullptr);
-    } else if (!sqlite3_get_autocommit(h)) {
-        sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+    } else {
+        if (!sqlite3_get_autocommit(h))
+            sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_db.lockFile().unlockWrites();
     }
 }
 
@@ -561,6 +613,8 @@ void WriteScope::commit()
 {
     m_db.priv().exec(m_nested ? "RELEASE nuvra_write" : "COMMIT");
     m_done = true;
+    if (!m_nested)
+        m_db.lockFile().unlockWrites();
 }
 
 } // namespace engine

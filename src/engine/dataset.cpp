@@ -36,6 +36,16 @@ QVariantList toList(const QVariant &values, int expected)
 
 } // namespace
 
+bool calcItem(const std::function<void()> &item)
+{
+    try {
+        item();
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 Dataset::Dataset(QObject *parent) : QObject(parent), m_d(std::make_unique<Private>()) {}
 
 Dataset::~Dataset()
@@ -58,22 +68,40 @@ void Dataset::open()
     if (isActive())
         return;
     std::unique_ptr<CursorSource> src = createSource();
+    // Display settings made on the fields of an earlier opening are kept,
+    // as persistent fields keep theirs.
+    QHash<QString, FieldDef> previous;
+    for (const auto &f : m_fields)
+        previous.insert(f->name().toLower(), f->def());
     m_fields.clear();
     m_d->sourceIndex.clear();
     QList<FieldDef> defs = src->fieldDefs();
-    int storedCount = 0;
-    for (const FieldDef &f : defs)
-        if (f.isStored())
-            ++storedCount;
+    auto takeDisplay = [](FieldDef &to, const FieldDef &from) {
+        to.displayLabel = from.displayLabel;
+        to.displayFormat = from.displayFormat;
+        to.editFormat = from.editFormat;
+        to.visible = from.visible;
+        to.readOnly = from.readOnly || to.type == FieldType::AutoInc;
+        if (from.defaultValue.isValid())
+            to.defaultValue = from.defaultValue;
+    };
     for (const FieldDef &extra : m_d->extraFields) {
         bool replaced = false;
         for (FieldDef &f : defs)
-            if (f.name.compare(extra.name, Qt::CaseInsensitive) == 0 && !f.isStored()) {
-                f = extra;
+            if (f.name.compare(extra.name, Qt::CaseInsensitive) == 0) {
+                if (f.isStored() && extra.isStored())
+                    takeDisplay(f, extra);  // settings for a stored field
+                else
+                    f = extra;
                 replaced = true;
             }
-        if (!replaced)
+        if (!replaced && !extra.isStored())
             defs << extra;
+    }
+    for (FieldDef &f : defs) {
+        auto it = previous.constFind(f.name.toLower());
+        if (it != previous.constEnd() && it->kind == f.kind)
+            takeDisplay(f, *it);
     }
     int storedIdx = 0;
     m_d->hasComputed = false;
@@ -86,7 +114,6 @@ void Dataset::open()
             m_d->hasComputed = true;
         }
     }
-    Q_UNUSED(storedCount);
     m_d->source = std::move(src);
     m_d->computed = QVariantList(int(m_fields.size()));
     m_state = DatasetState::Browse;
@@ -188,7 +215,8 @@ void Dataset::setWindow(const QList<Row> &rows, int pos)
 
 void Dataset::firstInternal()
 {
-    setWindow(m_d->source->first(Block), 0);
+    // One row: a loop reads on in blocks, a grid reads its own page.
+    setWindow(m_d->source->first(1), 0);
     m_bof = true;
     m_eof = m_d->pos < 0;
     calcActive();
@@ -360,8 +388,9 @@ void Dataset::setRecNo(int recNo)
 {
     checkActive();
     checkBrowseMode();
-    const int n = qBound(1, recNo, qMax(1, recordCount()));
-    const QList<Row> rows = m_d->source->at(n - 1, 1);
+    const int total = recordCount();
+    const int n = qBound(1, recNo, qMax(1, total));
+    const QList<Row> rows = m_d->source->at(n - 1, 1, total);
     if (rows.isEmpty())
         return;
     setWindow(rows, 0);
@@ -832,7 +861,8 @@ void Dataset::calcActive()
 int Dataset::visitRows(int firstRow, int count, const std::function<void(int row)> &visit)
 {
     checkActive();
-    const QList<Row> rows = m_d->source->at(firstRow, count);
+    // Far pages are read from whichever end is nearer, which needs the count.
+    const QList<Row> rows = m_d->source->at(firstRow, count, firstRow > 1000 ? recordCount() : -1);
     int visited = 0;
     for (const Row &row : rows) {
         const bool isEdited = isEditing() && m_d->bufferId == row.id && row.id != 0;

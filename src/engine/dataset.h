@@ -53,6 +53,11 @@ enum class ErrorAction {
 // Options of locate().
 enum LocateOption { LocateCaseInsensitive = 1, LocatePartialKey = 2 };
 
+// Runs one item of a calculated-fields event in its own guard: an engine
+// error (such as an empty operand read with asFloatStrict()) or any other
+// exception ends that item only. Returns false when the item failed.
+bool calcItem(const std::function<void()> &item);
+
 // An opaque position of a record, valid while the record exists.
 struct Bookmark {
     qint64 id = 0;         // row id of the record; 0 is no bookmark
@@ -82,8 +87,10 @@ public:
     bool isEditing() const { return m_state == DatasetState::Edit || m_state == DatasetState::Insert; }
 
     // Fields ------------------------------------------------------------------
-    // Adds a calculated or lookup field (or restricts nothing for stored ones)
-    // before open; stored fields come from the table or the query.
+    // Before open: adds a calculated or lookup field, or, for a stored field
+    // of that name, sets its display properties (label, masks, visibility,
+    // read-only, default). Stored fields themselves come from the table or
+    // the query. Display settings made on open fields survive close/open.
     void addField(const FieldDef &def);
     const std::vector<std::unique_ptr<Field>> &fields() const { return m_fields; }
     int fieldCount() const { return int(m_fields.size()); }
@@ -143,6 +150,11 @@ public:
     bool isModified() const { return m_modified; }
     // Posts a modified buffer, cancels an unmodified one (the check every move does).
     void checkBrowseMode();
+
+    // Writes buffered changes to disk: nothing to do, every post is already
+    // committed and durable when post() returns. Kept for the callers that
+    // ask for it on a timer.
+    void saveChanges() {}
 
     // Re-reads the records, keeping the current one (or the nearest); fires
     // beforeRefresh and afterRefresh. Only in browse state (otherwise false).

@@ -2,6 +2,8 @@
 // exception type every engine failure is raised as.
 #pragma once
 
+#include "common/errores.h"
+
 #include <QString>
 #include <QStringList>
 #include <exception>
@@ -61,9 +63,6 @@ private:
 
 // A silent abort: raised when an error event answers Abort (the event has
 // already told the user). The application's catch-all shows nothing for it.
-class Abort : public std::exception {
-public:
-    const char *what() const noexcept override { return "Operation aborted"; }
-};
+using Abort = ::AbortException;
 
 } // namespace engine

@@ -5,6 +5,7 @@
 #include "dataset.h"
 #include "dataset_p.h"
 #include "storage_p.h"
+#include "common/formatofloat.h"
 #include "common/redondeo.h"
 
 namespace engine {
@@ -13,35 +14,7 @@ namespace {
 
 QString plainNumber(double v)
 {
-    QString s = QString::number(v, 'g', 15);
-    s.replace(QLatin1Char('.'), QLatin1Char(','));
-    return s;
-}
-
-// Numbers through a display mask ("#,0.00", "0.00", "#,0."): decimals after
-// the point, thousands separators when the mask has a comma; Spanish
-// separators.
-QString maskNumber(const QString &mask, double v)
-{
-    const int point = mask.indexOf(QLatin1Char('.'));
-    int decimals = 0;
-    if (point >= 0)
-        for (int i = point + 1; i < mask.size() && (mask[i] == QLatin1Char('0') || mask[i] == QLatin1Char('#')); ++i)
-            ++decimals;
-    const bool thousands = mask.left(point < 0 ? mask.size() : point).contains(QLatin1Char(','));
-    const double rounded = redondea(qMin(decimals, 4), v);
-    QString s = QString::number(std::abs(rounded), 'f', decimals);
-    QString intPart = s.section(QLatin1Char('.'), 0, 0);
-    const QString frac = s.section(QLatin1Char('.'), 1);
-    if (thousands)
-        for (int i = int(intPart.size()) - 3; i > 0; i -= 3)
-            intPart.insert(i, QLatin1Char('.'));
-    QString out = intPart;
-    if (!frac.isEmpty())
-        out += QLatin1Char(',') + frac;
-    if (rounded < 0)
-        out.prepend(QLatin1Char('-'));
-    return out;
+    return formatFloat(QString(), v);
 }
 
 } // namespace
@@ -179,7 +152,7 @@ QString Field::displayText() const
     switch (m_def.type) {
     case FieldType::Number: case FieldType::SmallInt: case FieldType::Integer: case FieldType::AutoInc:
         if (!m_def.displayFormat.isEmpty())
-            return maskNumber(m_def.displayFormat, v.toDouble());
+            return formatFloat(m_def.displayFormat, v.toDouble());
         return plainNumber(v.toDouble());
     case FieldType::Date:
         return v.toDate().toString(m_def.displayFormat.isEmpty() ? QStringLiteral("dd/MM/yyyy") : m_def.displayFormat);
@@ -205,7 +178,7 @@ QString Field::editText() const
     switch (m_def.type) {
     case FieldType::Number: case FieldType::SmallInt: case FieldType::Integer: case FieldType::AutoInc:
         if (!m_def.editFormat.isEmpty())
-            return maskNumber(m_def.editFormat, v.toDouble());
+            return formatFloat(m_def.editFormat, v.toDouble());
         return plainNumber(v.toDouble());
     default:
         return asString();

@@ -134,7 +134,7 @@ public:
     }
     int count() override { return int(m_view.size()); }
     int countBefore(const Row &row) override { return lowerBound(row); }
-    QList<Row> at(int offset, int n) override { return slice(offset, n); }
+    QList<Row> at(int offset, int n, int) override { return slice(offset, n); }
     std::optional<Row> locate(const QList<int> &fields, const QVariantList &values, int options) override
     {
         for (int idx : m_view) {

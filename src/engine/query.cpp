@@ -51,6 +51,7 @@ struct ReadOnlyConnection {
             throw EngineError(DatabaseError, msg);
         }
         sqlite3_busy_timeout(db, 10000);
+        registerCollations(db);
         sqlite3_exec(db, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
     }
     ~ReadOnlyConnection() { sqlite3_close(db); }

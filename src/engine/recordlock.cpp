@@ -92,6 +92,34 @@ void RecordLockFile::unlock(const QString &table, qint64 rowId, const void *owne
         lockOp(m_fd, F_UNLCK, offset, F_OFD_SETLK);
 }
 
+void RecordLockFile::lockWrites()
+{
+    const int fd = openFile();
+    while (lockOp(fd, F_WRLCK, 0, F_OFD_SETLKW) != 0) {
+        if (errno != EINTR)
+            throw EngineError(FileError, QStringLiteral("%1: %2").arg(m_path, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    m_writes = true;
+}
+
+void RecordLockFile::unlockWrites()
+{
+    if (m_fd >= 0)
+        lockOp(m_fd, F_UNLCK, 0, F_OFD_SETLK);
+    m_writes = false;
+}
+
+void RecordLockFile::waitForWriters()
+{
+    if (m_writes)
+        return;
+    const int fd = openFile();
+    while (lockOp(fd, F_RDLCK, 0, F_OFD_SETLKW) != 0)
+        if (errno != EINTR)
+            return;
+    lockOp(fd, F_UNLCK, 0, F_OFD_SETLK);
+}
+
 bool RecordLockFile::isLocked(const QString &table, qint64 rowId)
 {
     const qint64 offset = offsetOf(table, rowId);

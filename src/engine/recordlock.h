@@ -31,11 +31,22 @@ public:
     // True when anyone (this process or another) holds the lock.
     bool isLocked(const QString &table, qint64 rowId);
 
+    // The folder's writer turn: byte 0 of the lock file, taken (waiting in
+    // line) before a write transaction begins and given back after it ends,
+    // so that writers of several programs take turns instead of polling.
+    void lockWrites();
+    void unlockWrites();
+    bool holdsWrites() const { return m_writes; }
+    // Waits until no other program holds the writer turn (a reader that found
+    // the database busy queues behind the writer instead of polling).
+    void waitForWriters();
+
 private:
     qint64 offsetOf(const QString &table, qint64 rowId) const;
     int openFile();
     QString m_path;                       // lock file path
     int m_fd = -1;                        // open descriptor (opened on first lock)
+    bool m_writes = false;                // this process holds the writer turn
     QHash<qint64, const void *> m_owners; // offsets held by this process -> owner
 };
 

@@ -114,13 +114,14 @@ QString Session::networkControlFolder() const { return d->netDir; }
 
 void Session::setNetworkControlFolder(const QString &folder)
 {
-    // Re-read first so that aliases saved by another program are kept.
-    const QMap<QString, QStringList> pendingAliases = d->aliases;
-    const QMap<QString, QString> pendingNames = d->aliasNames;
+    // Saved at once on top of the file as it stands: unsaved alias changes of
+    // this session stay unsaved, aliases saved by another program are kept.
+    Private onDisk;
+    onDisk.configFile = d->configFile;
+    onDisk.read();
+    onDisk.netDir = folder;
+    onDisk.write();
     d->netDir = folder;
-    d->write();
-    d->aliases = pendingAliases;
-    d->aliasNames = pendingNames;
 }
 
 bool Session::aliasExists(const QString &alias) const { return d->aliases.contains(alias.toLower()); }
@@ -220,15 +221,9 @@ int removeStaleLockFiles(const QString &folder)
         fl.l_whence = SEEK_SET;
         fl.l_start = 0;
         fl.l_len = 0;
-        bool held = ::fcntl(fd, F_OFD_SETLK, &fl) != 0;
-        if (!held) {
-            std::memset(&fl, 0, sizeof fl);
-            fl.l_type = F_WRLCK;
-            fl.l_whence = SEEK_SET;
-            fl.l_start = 0;
-            fl.l_len = 0;
-            held = ::fcntl(fd, F_SETLK, &fl) != 0;
-        }
+        // (An open-file-description lock also conflicts with classic record
+        // locks of other programs.)
+        const bool held = ::fcntl(fd, F_OFD_SETLK, &fl) != 0;
         if (!held && QFile::remove(path))
             ++removed;
         ::close(fd);

@@ -121,21 +121,29 @@ public:
     std::optional<Row> seek(const QVariantList &key, bool exact) override
     {
         const int m = qMin(int(key.size()), int(m_order.size()));
-        Where all = baseWhere();
-        for (int j = 0; j < m; ++j)
-            eq(all, j, key.at(j));
-        QList<Row> rows = select(all, false, 1);
-        if (!rows.isEmpty() || exact)
+        if (exact || m == 0) {
+            Where all = baseWhere();
+            for (int j = 0; j < m; ++j)
+                eq(all, j, key.at(j));
+            const QList<Row> rows = select(all, false, 1);
             return rows.isEmpty() ? std::nullopt : std::optional<Row>(rows.first());
+        }
+        // The first key not less than key: the last given field ">=" with the
+        // others equal, then each shorter prefix with its next field ">".
         for (int level = m - 1; level >= 0; --level) {
             Where w = baseWhere();
             for (int j = 0; j < level; ++j)
                 eq(w, j, key.at(j));
-            if (key.at(level).isNull())
+            const QVariant v = key.at(level);
+            if (level == m - 1) {
+                if (!v.isNull())
+                    w.add(col(level) + QStringLiteral(" >= ?"), type(level), v);
+            } else if (v.isNull()) {
                 w.add(col(level) + QStringLiteral(" IS NOT NULL"));
-            else
-                w.add(col(level) + QStringLiteral(" > ?"), type(level), key.at(level));
-            rows = select(w, false, 1);
+            } else {
+                w.add(col(level) + QStringLiteral(" > ?"), type(level), v);
+            }
+            const QList<Row> rows = select(w, false, 1);
             if (!rows.isEmpty())
                 return rows.first();
         }
@@ -176,7 +184,19 @@ public:
         return total;
     }
 
-    QList<Row> at(int offset, int n) override { return select(baseWhere(), false, n, true, offset); }
+    QList<Row> at(int offset, int n, int total) override
+    {
+        if (total < 0 || offset <= total / 2)
+            return select(baseWhere(), false, n, true, offset);
+        // Far positions are read backwards from the end of the index.
+        const int end = qMin(total, offset + n);
+        const int count = end - offset;
+        if (count <= 0)
+            return {};
+        QList<Row> rows = select(baseWhere(), true, count, true, total - end);
+        std::reverse(rows.begin(), rows.end());
+        return rows;
+    }
 
     std::optional<Row> locate(const QList<int> &fields, const QVariantList &values, int options) override
     {
@@ -424,6 +444,7 @@ private:
         sql += QStringLiteral(" LIMIT ?");
         if (offset > 0)
             sql += QStringLiteral(" OFFSET ?");
+        // (OFFSET only serves grid pages; moves and finds go by key.)
         Statement s(*m_db, sql);
         s.setTable(m_schema.name());
         int i = 1;

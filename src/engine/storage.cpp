@@ -2,6 +2,7 @@
 // prepared-statement guard.
 #include "storage_p.h"
 
+#include "common/formatofloat.h"
 #include "common/redondeo.h"
 
 #include <QDateTime>
@@ -75,17 +76,10 @@ namespace {
 
 double parseNumber(const FieldDef &field, const QVariant &value)
 {
-    QString text = value.toString().trimmed();
-    text.remove(QLatin1Char(' '));
-    if (text.contains(QLatin1Char(','))) {
-        text.remove(QLatin1Char('.'));
-        text.replace(QLatin1Char(','), QLatin1Char('.'));
-    }
-    bool ok = false;
-    const double d = text.toDouble(&ok);
-    if (!ok)
+    const std::optional<double> d = parseFloat(value.toString());
+    if (!d)
         invalid(field, value);
-    return d;
+    return *d;
 }
 
 double toNumber(const FieldDef &field, const QVariant &value)

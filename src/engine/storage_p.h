@@ -28,6 +28,10 @@ QVariant columnValue(sqlite3_stmt *stmt, int column, FieldType type);
 // Quotes an identifier for SQL text.
 QString quoteId(const QString &name);
 
+// Registers the engine's collations (the Spanish order of case-insensitive
+// indexes) on a connection.
+void registerCollations(sqlite3 *db);
+
 // Runs the change check of every data folder open in the process.
 void checkAllDatabasesForChanges();
 
@@ -76,6 +80,7 @@ struct Database::Private {
     int nextWatchId = 1;                             // watch ids
     std::unique_ptr<RecordLockFile> locks;           // lock file (opened on first use)
     QHash<QString, TableSchema> schemas;             // lower-case table -> stored schema
+    qint64 busySince = 0;                            // ms clock when the current busy wait began
 
     sqlite3_stmt *prepare(const QString &sql);
     void exec(const char *sql);

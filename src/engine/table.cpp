@@ -49,6 +49,11 @@ Table::~Table()
 {
     for (const auto &c : std::as_const(m_masterConnections))
         disconnect(c);
+    if (auto *master = qobject_cast<Table *>(m_master.data()))
+        master->m_details.removeAll(this);
+    for (Table *detail : std::as_const(m_details))
+        if (detail && detail->m_master == this)
+            detail->m_master = nullptr;
 }
 
 QString Table::sqlName() const { return tableSqlName(m_tableName); }
@@ -87,8 +92,12 @@ QStringList Table::indexFields() const
     if (!isActive())
         return {};
     const TableSchema *schema = source()->schema();
-    if (!schema)
+    if (!schema) {
+        // A dBASE file's index is named after its key field.
+        if (!m_indexName.isEmpty() && findField(m_indexName))
+            return {m_indexName};
         return {};
+    }
     if (m_indexName.isEmpty())
         return schema->primaryKeyFields();
     const IndexDef *index = schema->findIndex(m_indexName);
@@ -106,7 +115,7 @@ QStringList Table::indexNames() const
     return out;
 }
 
-void Table::applyOrder(bool keepPosition)
+void Table::applyOrder(bool keepPosition, bool reposition)
 {
     if (!isActive())
         return;
@@ -123,9 +132,7 @@ void Table::applyOrder(bool keepPosition)
             ci = index->caseInsensitive;
         }
     }
-    QStringList names = indexFields();
-    if (names.isEmpty() && isDbf() && !m_indexName.isEmpty())
-        names << m_indexName;
+    const QStringList names = indexFields();
     QList<int> order;
     for (const QString &n : names) {
         const Field &f = fieldByName(n);
@@ -150,12 +157,13 @@ void Table::applyOrder(bool keepPosition)
         filter.end = convertKey(names, m_rangeEnd);
     }
     src->setFilter(filter);
-    resync(keepPosition);
+    if (reposition)
+        resync(keepPosition);
 }
 
 void Table::sourceOpened()
 {
-    applyOrder(false);
+    applyOrder(false, false);  // open() reads the first record itself
 }
 
 void Table::sourceClosing() {}
@@ -257,7 +265,7 @@ void Table::setMasterSource(Dataset *master, const QString &masterFields)
                                            return;
                                        }
                                });
-        connect(master, &QObject::destroyed, this, [this] { m_master = nullptr; });
+        m_masterConnections << connect(master, &QObject::destroyed, this, [this] { m_master = nullptr; });
     }
     if (isActive())
         applyOrder(false);

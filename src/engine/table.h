@@ -89,7 +89,7 @@ protected:
 
 private:
     void masterChanged();
-    void applyOrder(bool keepPosition);
+    void applyOrder(bool keepPosition, bool reposition = true);
     QList<Table *> m_details;              // tables that use this one as master
     QString m_databaseName;                // alias or folder
     QString m_tableName;                   // file name as given

@@ -182,7 +182,7 @@ QWidget *Tdlgcli1::createGenerales()
     DBEdit *oficina = caja(QStringLiteral("OFICINA"));
     DBEdit *dc = caja(QStringLiteral("DC"));
     DBEdit *ccc = caja(QStringLiteral("CCC"));
-    for (auto [e, n] : {std::pair{entidad, 5}, std::pair{oficina, 5}, std::pair{dc, 3}, std::pair{ccc, 11}})
+    for (auto [e, n] : {std::pair{entidad, 5}, std::pair{oficina, 5}, std::pair{dc, 3}, std::pair{ccc, 12}})
         e->setMaximumWidth(ancho(e, n));
     auto *cuenta = new QHBoxLayout;
     for (auto [texto, e] : {std::pair{"Entidad", entidad}, std::pair{"Oficina", oficina},

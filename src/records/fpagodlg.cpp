@@ -19,6 +19,7 @@ Tdlgfpago::Tdlgfpago(QWidget *parent)
     setWindowTitle(QStringLiteral("Formas de pago"));
     DBEdit *codigo = TDlgRegistro::caja(QStringLiteral("Codigo"), false, 3);
     codigo->setObjectName(QStringLiteral("codigo"));
+    codigo->setMaximumWidth(codigo->fontMetrics().averageCharWidth() * 12);
     DBEdit *nombre = TDlgRegistro::caja(QStringLiteral("Nombre"));
     nombre->setObjectName(QStringLiteral("nombre"));
 
@@ -61,8 +62,8 @@ Tdlgfpago::Tdlgfpago(QWidget *parent)
     };
     fila(0, 0, QStringLiteral("Código"), codigo);
     fila(1, 0, QStringLiteral("Nombre"), nombre);
-    grid->addWidget(nombre, 1, 1, 1, 3);
-    grid->addWidget(tipo, 2, 0, 1, 4);
+    grid->addWidget(nombre, 1, 1, 1, 4);
+    grid->addWidget(tipo, 2, 0, 1, 5);
     fila(3, 0, QStringLiteral("Importe aplazado"), maplazado);
     fila(3, 2, QStringLiteral("Días"), mdias);
     fila(4, 0, QStringLiteral("NºPlazos"), mplazos);
@@ -72,7 +73,7 @@ Tdlgfpago::Tdlgfpago(QWidget *parent)
     }
     fila(10, 0, QStringLiteral("Cuenta Contable"), contable);
     grid->addWidget(caja, 10, 2, 1, 2);
-    grid->setColumnStretch(3, 1);
+    grid->setColumnStretch(4, 1);
     grid->setRowStretch(11, 1);
 
     QWidget *orden[] = {codigo, nombre, maplazado, mdias, mplazos, mapla[0], mdiasapla[0],

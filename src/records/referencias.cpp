@@ -110,6 +110,7 @@ QList<Referencia> crearmiembros()
     congi.etiquetanombre = QStringLiteral("Descripción");
     congi.camponombre = QStringLiteral("Des");
     congi.entradanombre = QStringLiteral("Descripción");
+    congi.etiquetagrid = QStringLiteral("Descripción");
     congi.extras = {{QStringLiteral("Contable"), QStringLiteral("C.Contable")}};
     congi.codigovalido = novacio;
     congi.mensajecodigo.clear();
@@ -189,7 +190,8 @@ TBrwRegistro::Config configuracion(const Referencia &r)
     c.entradas = {QStringLiteral("Código"), r.entradanombre};
     c.indicenombre = r.indicenombre;
     c.camponombre = r.camponombre;
-    c.columnas = {GridColumn(QStringLiteral("Codigo"), QString(), 80), GridColumn(r.camponombre, QString(), 320)};
+    c.columnas = {GridColumn(QStringLiteral("Codigo"), QString(), 80),
+                  GridColumn(r.camponombre, r.etiquetagrid, 320)};
     c.busqueda = r.busqueda;
     c.cancelarango = r.cancelarango;
     c.navegador = r.navegador;

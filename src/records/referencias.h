@@ -52,6 +52,7 @@ struct Referencia {
     QString captionbrowse;
     QString rotulo;                           // large caption on the browse's toolbar
     QString entradanombre = QStringLiteral("Nombre");
+    QString etiquetagrid;                     // title of the name column (empty: the field's)
     QString indicenombre;
     Propuesta propuesta = Propuesta::Maximo;
     BusquedaCodigo busqueda = BusquedaCodigo::Texto;

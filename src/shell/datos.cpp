@@ -126,7 +126,7 @@ void Tdm1::createDatasets()
     conta = tabla("conta", e, "contable.DB");
     xdiario = tablasimple("xdiario", e, "XDIARIO.DBF");
     xsubcta = tablasimple("xsubcta", e, "Xsubcta.DBF");
-    xsubcta->setIndexFieldNames("COD");
+    xsubcta->setIndexName("COD");
     calles = tabla("calles", e, "Calles.DB");
     pueblos = tabla("pueblos", e, "Pueblos.DB");
     calles->setIndexName("xpueblo");
@@ -324,27 +324,16 @@ double Tdm1::redondeo(long double value) const
 namespace {
 
 // One item of a calculation: an empty operand or a failed read skips it.
-template <typename F>
-void item(F &&f)
+void item(const std::function<void()> &f)
 {
-    try {
-        f();
-    } catch (...) {
-    }
+    engine::calcItem(f);
 }
 
 // As item(), but a failure sets the target to 0.
-template <typename F>
-void itemcero(engine::Dataset &d, const char *target, F &&f)
+void itemcero(engine::Dataset &d, const char *target, const std::function<void()> &f)
 {
-    try {
-        f();
-    } catch (...) {
-        try {
-            d.fieldByName(QLatin1String(target)).setAsFloat(0);
-        } catch (...) {
-        }
-    }
+    if (!engine::calcItem(f))
+        engine::calcItem([&] { d.fieldByName(QLatin1String(target)).setAsFloat(0); });
 }
 
 long double v(engine::Dataset &d, const char *name)
@@ -358,12 +347,13 @@ void set(engine::Dataset &d, const char *name, double value)
 }
 
 // The reduced (2) or super-reduced (3) part of an invoice total: nothing when
-// the invoice has no base at that rate, so that headers written before these
-// bases existed keep their total; otherwise that part's total, which must be
-// there.
+// the invoice has no base at that rate (empty or 0), so that a header without
+// such lines keeps the total it always had, whatever its rate fields hold;
+// otherwise that part's total, which must be there.
 long double tramo(engine::Dataset &d, int k)
 {
-    if (d.fieldByName(QStringLiteral("Base%1").arg(k)).isNull())
+    const engine::Field &base = d.fieldByName(QStringLiteral("Base%1").arg(k));
+    if (base.isNull() || base.asFloat() == 0)
         return 0;
     return d.fieldByName(QStringLiteral("total%1").arg(k)).asFloatStrict();
 }

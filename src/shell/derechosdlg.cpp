@@ -7,6 +7,7 @@
 #include "forms/dbgrid.h"
 
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -42,16 +43,20 @@ Tdlgderechos::Tdlgderechos(QWidget *parent)
 
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setDataset(dm3->derechos);
-    auto ancho = [this](int caracteres) { return DBGrid1->pixelsForChars(caracteres); };
+    // The widths in characters, wide enough for the title to be read.
+    const QFontMetrics medida = DBGrid1->horizontalHeader()->fontMetrics();
+    auto ancho = [this, &medida](int caracteres, const QString &titulo) {
+        return std::max(DBGrid1->pixelsForChars(caracteres), medida.horizontalAdvance(titulo) + 14);
+    };
     DBGrid1->setColumns({
-        GridColumn(QStringLiteral("Opcion"), QStringLiteral("Opcion"), ancho(6)),
-        GridColumn(QStringLiteral("TITULO"), QStringLiteral("Titulo"), ancho(30)),
-        casilla(QStringLiteral("V"), QStringLiteral("Ver rejila"), ancho(8)),
-        casilla(QStringLiteral("M"), QStringLiteral("Modificar-Añadir"), ancho(12)),
-        casilla(QStringLiteral("B"), QStringLiteral(" Suprimir "), ancho(7)),
-        casilla(QStringLiteral("F"), QStringLiteral("Ver ficha "), ancho(11)),
-        casilla(QStringLiteral("E"), QStringLiteral("Especiales"), ancho(8)),
-        casilla(QStringLiteral("I"), QStringLiteral("Imprimir"), ancho(5)),
+        GridColumn(QStringLiteral("Opcion"), QStringLiteral("Opcion"), ancho(6, QStringLiteral("Opcion"))),
+        GridColumn(QStringLiteral("TITULO"), QStringLiteral("Titulo"), ancho(30, QStringLiteral("Titulo"))),
+        casilla(QStringLiteral("V"), QStringLiteral("Ver rejila"), ancho(8, QStringLiteral("Ver rejila"))),
+        casilla(QStringLiteral("M"), QStringLiteral("Modificar-Añadir"), ancho(12, QStringLiteral("Modificar-Añadir"))),
+        casilla(QStringLiteral("B"), QStringLiteral(" Suprimir "), ancho(7, QStringLiteral(" Suprimir "))),
+        casilla(QStringLiteral("F"), QStringLiteral("Ver ficha "), ancho(11, QStringLiteral("Ver ficha "))),
+        casilla(QStringLiteral("E"), QStringLiteral("Especiales"), ancho(8, QStringLiteral("Especiales"))),
+        casilla(QStringLiteral("I"), QStringLiteral("Imprimir"), ancho(5, QStringLiteral("Imprimir"))),
     });
     DBGrid1->setRowSelect(false);
 
@@ -76,7 +81,7 @@ Tdlgderechos::Tdlgderechos(QWidget *parent)
     layout->addLayout(cabecera);
     layout->addWidget(DBGrid1, 1);
     layout->addLayout(botones);
-    resize(760, 480);
+    resize(820, 480);
 }
 
 void Tdlgderechos::activarClick()

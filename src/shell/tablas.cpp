@@ -56,11 +56,14 @@ QString dbfPath(const QString &folder, const QString &fileName)
     return dir.filePath(fileName);
 }
 
+// All tables of a folder in one transaction: a folder is complete or untouched.
 void crearTablas(engine::Database &db, const QList<engine::TableSchema> &schemas)
 {
+    engine::Transaction tr(db);
     for (const engine::TableSchema &s : schemas)
         if (!db.tableExists(s.name()))
             db.createTable(s);
+    tr.commit();
 }
 
 bool vacia(engine::Database &db, const QString &table)

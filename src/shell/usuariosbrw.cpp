@@ -93,13 +93,6 @@ void Tbrwusuarios::FormCreate()
     usuarios->first();
 }
 
-bool Tbrwusuarios::eventFilter(QObject *watched, QEvent *event)
-{
-    // Enter opens the user (the grid reports it); "+" adds and "-" deletes
-    // without asking rights (the window is reached with ADMIN's password).
-    return Twndbrowers::eventFilter(watched, event);
-}
-
 void Tbrwusuarios::filaelegida()
 {
     if (espicker()) {

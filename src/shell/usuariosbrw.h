@@ -16,6 +16,8 @@ public:
     ~Tbrwusuarios() override;
 
     void FormCreate() override;
+    // Enter opens the user; "+" adds and "-" deletes. These buttons ask no
+    // rights: the window is reached only with ADMIN's password.
     bool nuevoClick() override;
     bool editarClick() override;
     bool borrarClick() override;
@@ -26,7 +28,6 @@ public:
 protected:
     void buscar(const QString &texto) override;
     void filaelegida() override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void abrirficha();

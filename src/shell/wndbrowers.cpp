@@ -2,6 +2,7 @@
 
 #include "globales.h"
 #include "tienederecho.h"
+#include "ventanas.h"
 
 #include "forms/application.h"
 #include "forms/dbgrid.h"
@@ -21,6 +22,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <limits>
 
 namespace {
 
@@ -281,6 +284,42 @@ bool Twndbrowers::editarClick()
 bool Twndbrowers::borrarClick()
 {
     return tienederecho(usuarioactual, tituloopcion, QStringLiteral("B"));
+}
+
+bool Twndbrowers::editarfila()
+{
+    if (!Twndbrowers::editarClick() || !m_tabla || !m_tabla->isActive())
+        return false;
+    ajustaposicion(m_tabla);
+    if (m_tabla->isEmpty())
+        return false;
+    m_tabla->edit();
+    return true;
+}
+
+bool Twndbrowers::borrarfila()
+{
+    if (!Twndbrowers::borrarClick() || !m_tabla || !m_tabla->isActive())
+        return false;
+    ajustaposicion(m_tabla);
+    if (m_tabla->isEmpty() || !confirmaborrar())
+        return false;
+    m_tabla->deleteRecord();
+    ajustaposicion(m_tabla);
+    return true;
+}
+
+int Twndbrowers::digitosiniciales(const QString &texto)
+{
+    qint64 numero = 0;
+    for (const QChar c : texto) {
+        if (!c.isDigit() || c.unicode() > '9')
+            break;
+        numero = numero * 10 + (c.unicode() - '0');
+        if (numero > std::numeric_limits<int>::max())
+            return std::numeric_limits<int>::max();
+    }
+    return int(numero);
 }
 
 void Twndbrowers::salirClick()

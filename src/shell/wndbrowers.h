@@ -64,6 +64,17 @@ public:
     virtual bool borrarClick();
     void salirClick();
 
+    // The record steps every browse window shares. editarfila: the right
+    // "F", the cursor on a row, the row into edit; false when the right is
+    // refused or the table is empty. borrarfila: the right "B", the cursor on
+    // a row, confirmaborrar and the delete of that row alone, then the cursor
+    // back on a row; false when nothing was deleted.
+    bool editarfila();
+    bool borrarfila();
+    // The number formed by the leading digits of a search text (0 when it
+    // starts with none), as the code orders search.
+    static int digitosiniciales(const QString &texto);
+
 signals:
     // The window is closing; chosen: a picker's row was chosen.
     void cerrada(bool elegido);

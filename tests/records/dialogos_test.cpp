@@ -140,8 +140,9 @@ TEST_F(DialogosTest, CodeCheckOnEveryMember)
                     EXPECT_TRUE(ui->shown().isEmpty()) << ui->messages().join("; ").toStdString();
                 }
                 EXPECT_EQ(caja->hasFocus(), rechazo);
-                if (salida == Salida::Enter && !rechazo)
+                if (salida == Salida::Enter && !rechazo) {
                     EXPECT_TRUE(pulsadoenter);
+                }
                 t->cancel();
             }
         }

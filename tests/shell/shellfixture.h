@@ -1,37 +1,28 @@
-// A shared folder on a temporary program folder, with the data module Tdm3
-// open on it, for the tests of the window bases, rights and users.
+// Fixture of the shell tests: a temporary program folder with a fresh shared
+// folder and an empty company folder, the aliases pointing at them, and
+// scripted message boxes.
 #pragma once
 
+#include "forms/scripteduiservices.h"
 #include "testsupport.h"
 
-#include "forms/scripteduiservices.h"
+#include <QVariantList>
 
-#include <QApplication>
-#include <QString>
-#include <QWidget>
-
-#include <functional>
-
-namespace shelltest {
+namespace engine {
+class Dataset;
+}
 
 class ShellTest : public testsupport::TempDirTest {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Adds a user with password clave; every option gets a rights row with
-    // letras (six letters in the order V M B F E I, " " for an empty field)
-    // unless letras is empty. Returns its Codigo.
-    int nuevousuario(const QString &nombre, const QString &clave, const QString &letras);
-    // Number of rights rows of a user.
-    int filasderechos(int usuario);
-    int opciones();
+    QString compartida() const { return path(QStringLiteral("db")); }
+    QString empresa() const { return path(QStringLiteral("db0001")); }
+    // Appends one row to an open dataset and posts it: field names and values in pairs.
+    static void addRow(engine::Dataset &d, const QVariantList &fieldsAndValues);
+    // Runs the peer program on the company folder; true when it printed "ok".
+    bool peer(const QStringList &args);
 
     ScriptedUiServices *ui = nullptr;
 };
-
-// Runs action on the next modal window to appear (once the event loop is
-// running it), then lets the caller go on with a blocking call.
-void cuandoaparezca(std::function<void(QWidget *)> action);
-
-} // namespace shelltest

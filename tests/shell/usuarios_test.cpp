@@ -1,4 +1,4 @@
-#include "shellfixture.h"
+#include "basesfixture.h"
 
 #include "shell/accesodlg.h"
 #include "shell/claves.h"
@@ -17,8 +17,8 @@
 #include <QPushButton>
 #include <QTest>
 
-using shelltest::ShellTest;
-using shelltest::cuandoaparezca;
+using basestest::BasesTest;
+using basestest::cuandoaparezca;
 
 namespace {
 
@@ -46,11 +46,11 @@ void entrar(QWidget *modal, const QString &nombre, const QString &clave, const c
 
 } // namespace
 
-class UsuariosTest : public ShellTest {
+class UsuariosTest : public BasesTest {
 protected:
     void SetUp() override
     {
-        ShellTest::SetUp();
+        BasesTest::SetUp();
         ASSERT_TRUE(crearadministrador("SECRETO"));
         admin = codigode("ADMIN");
     }
@@ -194,8 +194,9 @@ TEST_F(UsuariosTest, TheUsersButtonNeedsTheAdministratorsNameAndPassword)
         gestionusuarios();
         const auto abiertas = ventanasabiertas<Tbrwusuarios>();
         EXPECT_EQ(abiertas.size(), c.opens ? 1 : 0) << "case " << n;
-        if (c.name == QString("ADMIN"))
+        if (c.name == QString("ADMIN")) {
             EXPECT_TRUE(ui->shown().at(1).password) << "case " << n;
+        }
         if (c.opens) {
             EXPECT_EQ(tituloopcion, "Usuarios");
             EXPECT_EQ(abiertas.first()->windowTitle(), "Gestión de usuarios");

@@ -1,4 +1,4 @@
-#include "shellfixture.h"
+#include "basesfixture.h"
 
 #include "shell/datos2.h"
 #include "shell/globales.h"
@@ -18,8 +18,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-using shelltest::ShellTest;
-using shelltest::cuandoaparezca;
+using basestest::BasesTest;
+using basestest::cuandoaparezca;
 
 // A browse window over the options table, picking into selconcepto.
 class Tbrwprueba : public Twndbrowers {
@@ -64,11 +64,11 @@ public:
     DBGrid *grid;
 };
 
-class VentanasTest : public ShellTest {
+class VentanasTest : public BasesTest {
 protected:
     void SetUp() override
     {
-        ShellTest::SetUp();
+        BasesTest::SetUp();
         admin = nuevousuario("ADMIN", "A", "SSSSSS");
         usuarioactual = admin;
         tituloopcion = "Clientes";
@@ -353,6 +353,48 @@ TEST_F(VentanasTest, F5CyclesTheOrderAndEmptiesTheSearchBox)
     EXPECT_EQ(clave->text(), "");
     QTest::keyClick(w->findChild<DBGrid *>("DBGrid1"), Qt::Key_F5);
     EXPECT_EQ(w->indiceactual(), 0);
+}
+
+TEST_F(VentanasTest, SharedRecordStepsOfTheBrowseWindows)
+{
+    Tbrwprueba *w = abrirbrowse<Tbrwprueba>(false);
+    ASSERT_NE(w, nullptr);
+    engine::Table *t = dm3->opciones;
+    const int count = t->recordCount();
+    t->last();
+    t->prior();
+    const QVariant newLast = (*t)["Opcion"].value();
+    t->last();
+    ui->answerMessage(MessageButton::No);
+    EXPECT_FALSE(w->borrarfila());
+    EXPECT_EQ(t->recordCount(), count);
+    ui->answerMessage(MessageButton::Yes);
+    EXPECT_TRUE(w->borrarfila());
+    EXPECT_EQ(t->recordCount(), count - 1);
+    EXPECT_FALSE(t->eof());
+    EXPECT_EQ((*t)["Opcion"].value(), newLast);
+
+    EXPECT_TRUE(w->editarfila());
+    EXPECT_EQ(t->state(), engine::DatasetState::Edit);
+    t->cancel();
+
+    // A user without "F" and "B": nothing happens after the refusal.
+    usuarioactual = nuevousuario("PEPE", "P", "SSNN  ");
+    ui->answerMessage(MessageButton::Ok);
+    ui->answerMessage(MessageButton::Ok);
+    EXPECT_FALSE(w->editarfila());
+    EXPECT_FALSE(w->borrarfila());
+    EXPECT_EQ(t->state(), engine::DatasetState::Browse);
+    EXPECT_EQ(t->recordCount(), count - 1);
+}
+
+TEST_F(VentanasTest, LeadingDigitsOfASearch)
+{
+    const struct { const char *text; int number; } cases[] = {
+        {"12", 12}, {"12AB", 12}, {"AB", 0}, {"", 0}, {"007", 7}, {"99999999999", 2147483647},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Twndbrowers::digitosiniciales(c.text), c.number) << c.text;
 }
 
 #include "ventanas_test.moc"

@@ -1,6 +1,7 @@
 // The application object: escaped exceptions become messages, the silent
 // abort shows nothing, standard texts read in Spanish.
 #include "forms/application.h"
+#include "engine/engineerror.h"
 #include "forms/scripteduiservices.h"
 
 #include "common/errores.h"
@@ -38,6 +39,7 @@ TEST(Application, ExceptionsInEventHandlersBecomeMessages)
         {2, [] { throw std::runtime_error("fallo de disco"); }, {"Pruebas: fallo de disco"}},
         {3, [] { throw AbortException(); }, {}},
         {4, [] { throw 42; }, {"Pruebas: Fallo de excepción general"}},
+        {5, [] { throw engine::Abort(); }, {}},
     };
     for (const Caso &c : casos) {
         auto &ui = ScriptedUiServices::install();

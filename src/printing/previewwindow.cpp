@@ -1,0 +1,247 @@
+// The print preview.
+#include "printing/previewwindow.h"
+
+#include "printing/pagepainter.h"
+#include "printing/reportengine.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+// The page itself: white paper with a thin shadow on the grey desk.
+class PreviewPage : public QWidget {
+public:
+    explicit PreviewPage(QWidget *parent) : QWidget(parent) {}
+
+    void setPage(const PreparedPage *page, double zoom)
+    {
+        m_page = page;
+        m_zoom = zoom;
+        const QSizeF mm = page ? page->size : QSizeF(210, 297);
+        const double pxX = logicalDpiX() / 25.4 * zoom;
+        const double pxY = logicalDpiY() / 25.4 * zoom;
+        setFixedSize(int(mm.width() * pxX) + 2 * margin + shadow, int(mm.height() * pxY) + 2 * margin + shadow);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0x80, 0x80, 0x80));
+        const QRect paper(margin, margin, width() - 2 * margin - shadow, height() - 2 * margin - shadow);
+        p.fillRect(paper.translated(shadow, shadow), QColor(0x40, 0x40, 0x40));
+        p.fillRect(paper, Qt::white);
+        if (m_page)
+            paintPage(p, *m_page, m_zoom, paper.topLeft());
+    }
+
+private:
+    static constexpr int margin = 12;
+    static constexpr int shadow = 4;
+    const PreparedPage *m_page = nullptr;
+    double m_zoom = 1;
+};
+
+namespace {
+struct ZoomChoice {
+    const char *text;
+    double factor;                    // 0: fit the whole page, -1: fit the width
+};
+const ZoomChoice zoomChoices[] = {
+    {"Página completa", 0}, {"Ancho de página", -1}, {"50 %", 0.5}, {"75 %", 0.75},
+    {"100 %", 1.0}, {"150 %", 1.5}, {"200 %", 2.0},
+};
+} // namespace
+
+PreviewWindow::PreviewWindow(const PreparedReport &pages, QWidget *parent)
+    : QDialog(parent, Qt::Window), m_pages(pages)
+{
+    setWindowTitle(pages.title.isEmpty() ? QStringLiteral("Vista previa")
+                                         : QStringLiteral("Vista previa - %1").arg(pages.title));
+    m_onError = [this](const QString &message) {
+        QMessageBox::warning(this, QStringLiteral("Imprimir"), message);
+    };
+
+    auto makeButton = [this](const QString &text, const QString &tip, QStyle::StandardPixmap icon) {
+        auto *b = new QToolButton(this);
+        b->setText(text);
+        b->setToolTip(tip);
+        b->setIcon(style()->standardIcon(icon));
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        b->setAutoRaise(true);
+        return b;
+    };
+    m_first = makeButton(QString(), QStringLiteral("Primera página"), QStyle::SP_MediaSkipBackward);
+    m_previous = makeButton(QString(), QStringLiteral("Página anterior"), QStyle::SP_MediaSeekBackward);
+    m_next = makeButton(QString(), QStringLiteral("Página siguiente"), QStyle::SP_MediaSeekForward);
+    m_last = makeButton(QString(), QStringLiteral("Última página"), QStyle::SP_MediaSkipForward);
+    m_pageLabel = new QLabel(this);
+    m_pageLabel->setMinimumWidth(120);
+    m_pageLabel->setAlignment(Qt::AlignCenter);
+    m_zoomBox = new QComboBox(this);
+    for (const ZoomChoice &z : zoomChoices)
+        m_zoomBox->addItem(QString::fromUtf8(z.text), z.factor);
+    m_zoomBox->setToolTip(QStringLiteral("Zoom"));
+    m_print = makeButton(QStringLiteral("Imprimir"), QStringLiteral("Imprimir el informe"), QStyle::SP_FileIcon);
+    m_close = makeButton(QStringLiteral("Cerrar"), QStringLiteral("Cerrar la vista previa"), QStyle::SP_DialogCloseButton);
+
+    connect(m_first, &QToolButton::clicked, this, &PreviewWindow::firstPage);
+    connect(m_previous, &QToolButton::clicked, this, &PreviewWindow::previousPage);
+    connect(m_next, &QToolButton::clicked, this, &PreviewWindow::nextPage);
+    connect(m_last, &QToolButton::clicked, this, &PreviewWindow::lastPage);
+    connect(m_print, &QToolButton::clicked, this, &PreviewWindow::printPages);
+    connect(m_close, &QToolButton::clicked, this, &QDialog::close);
+    connect(m_zoomBox, &QComboBox::activated, this, &PreviewWindow::zoomChosen);
+
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(6, 4, 6, 4);
+    bar->addWidget(m_first);
+    bar->addWidget(m_previous);
+    bar->addWidget(m_pageLabel);
+    bar->addWidget(m_next);
+    bar->addWidget(m_last);
+    bar->addSpacing(16);
+    bar->addWidget(m_zoomBox);
+    bar->addSpacing(16);
+    bar->addWidget(m_print);
+    bar->addStretch(1);
+    bar->addWidget(m_close);
+
+    m_view = new PreviewPage(this);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidget(m_view);
+    m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_scroll->setBackgroundRole(QPalette::Dark);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(bar);
+    layout->addWidget(m_scroll, 1);
+
+    resize(900, 700);
+    m_zoomBox->setCurrentIndex(4);    // 100 %
+    m_view->setPage(m_pages.isEmpty() ? nullptr : &m_pages.pages[0], 1.0);
+    updateControls();
+}
+
+PreviewWindow::~PreviewWindow() = default;
+
+double PreviewWindow::zoom() const
+{
+    const double f = m_zoomBox->currentData().toDouble();
+    if (f > 0)
+        return f;
+    const QSizeF mm = m_pages.isEmpty() ? QSizeF(210, 297) : m_pages.pages[m_page].size;
+    const QSize room = m_scroll->viewport()->size() - QSize(2 * 12 + 4 + 2, 2 * 12 + 4 + 2);
+    const double byWidth = room.width() / (mm.width() * logicalDpiX() / 25.4);
+    const double byHeight = room.height() / (mm.height() * logicalDpiY() / 25.4);
+    return std::max(0.1, f < 0 ? byWidth : std::min(byWidth, byHeight));
+}
+
+void PreviewWindow::setZoom(double factor)
+{
+    int best = 4;
+    for (int i = 0; i < m_zoomBox->count(); ++i)
+        if (qFuzzyCompare(m_zoomBox->itemData(i).toDouble(), factor))
+            best = i;
+    m_zoomBox->setCurrentIndex(best);
+    zoomChosen(best);
+}
+
+void PreviewWindow::zoomChosen(int)
+{
+    m_view->setPage(m_pages.isEmpty() ? nullptr : &m_pages.pages[m_page], zoom());
+}
+
+void PreviewWindow::applyFitZoom()
+{
+    if (m_zoomBox->currentData().toDouble() <= 0)
+        zoomChosen(m_zoomBox->currentIndex());
+}
+
+void PreviewWindow::showPage(int page)
+{
+    if (m_pages.isEmpty())
+        return;
+    m_page = std::clamp(page, 0, pageCount() - 1);
+    m_view->setPage(&m_pages.pages[m_page], zoom());
+    m_scroll->verticalScrollBar()->setValue(0);
+    updateControls();
+}
+
+void PreviewWindow::updateControls()
+{
+    const int n = pageCount();
+    m_pageLabel->setText(n == 0 ? QStringLiteral("Sin páginas")
+                                : QStringLiteral("Página %1 de %2").arg(m_page + 1).arg(n));
+    m_first->setEnabled(m_page > 0);
+    m_previous->setEnabled(m_page > 0);
+    m_next->setEnabled(m_page + 1 < n);
+    m_last->setEnabled(m_page + 1 < n);
+    m_print->setEnabled(n > 0);
+}
+
+void PreviewWindow::printPages()
+{
+    try {
+        printPrepared(m_pages, m_settings, this);
+    } catch (const ReportError &e) {
+        m_onError(e.message());
+    }
+}
+
+void PreviewWindow::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_PageDown:
+        nextPage();
+        break;
+    case Qt::Key_PageUp:
+        previousPage();
+        break;
+    case Qt::Key_Home:
+        if (event->modifiers() & Qt::ControlModifier)
+            firstPage();
+        break;
+    case Qt::Key_End:
+        if (event->modifiers() & Qt::ControlModifier)
+            lastPage();
+        break;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+void PreviewWindow::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    applyFitZoom();
+}
+
+void PreviewWindow::previewModal(Report &report, const PrintSettings &settings, QWidget *parent)
+{
+    PreviewWindow window(prepareReport(report), parent);
+    window.setPrintSettings(settings);
+    window.setWindowModality(Qt::ApplicationModal);
+    window.exec();
+}
+
+PreviewWindow *PreviewWindow::previewWindow(Report &report, const PrintSettings &settings, QWidget *parent)
+{
+    auto *window = new PreviewWindow(prepareReport(report), parent);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setPrintSettings(settings);
+    window->setModal(false);
+    window->showMaximized();
+    return window;
+}

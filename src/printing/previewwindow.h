@@ -1,0 +1,74 @@
+// The print preview: prepared pages shown one at a time, with page
+// navigation, zoom and printing.
+#pragma once
+
+#include "printing/preparedreport.h"
+#include "printing/reportoutput.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QScrollArea;
+class QToolButton;
+class PreviewPage;
+
+class PreviewWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit PreviewWindow(const PreparedReport &pages, QWidget *parent = nullptr);
+    ~PreviewWindow() override;
+
+    // Printer, copies and tray used by the print button.
+    void setPrintSettings(const PrintSettings &settings) { m_settings = settings; }
+    // Where print errors go (a message box unless replaced).
+    void setErrorHandler(std::function<void(const QString &)> handler) { m_onError = std::move(handler); }
+
+    int currentPage() const { return m_page; }   // 0-based
+    int pageCount() const { return m_pages.pageCount(); }
+    double zoom() const;
+    // Zoom as a factor of the real size (1 = 100 %).
+    void setZoom(double factor);
+    void showPage(int page);
+
+    // Modal preview of a fixed report: returns when the user closes it.
+    static void previewModal(Report &report, const PrintSettings &settings = {}, QWidget *parent = nullptr);
+    // Non-modal, maximised preview of a report file; several may be open at
+    // once, each freed when closed. Returns the window.
+    static PreviewWindow *previewWindow(Report &report, const PrintSettings &settings = {},
+                                        QWidget *parent = nullptr);
+
+public slots:
+    void firstPage() { showPage(0); }
+    void previousPage() { showPage(m_page - 1); }
+    void nextPage() { showPage(m_page + 1); }
+    void lastPage() { showPage(pageCount() - 1); }
+    void printPages();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void zoomChosen(int index);
+    void applyFitZoom();
+    void updateControls();
+
+    PreparedReport m_pages;
+    PrintSettings m_settings;
+    std::function<void(const QString &)> m_onError;
+    int m_page = 0;
+
+    QToolButton *m_first = nullptr;
+    QToolButton *m_previous = nullptr;
+    QToolButton *m_next = nullptr;
+    QToolButton *m_last = nullptr;
+    QLabel *m_pageLabel = nullptr;
+    QComboBox *m_zoomBox = nullptr;
+    QToolButton *m_print = nullptr;
+    QToolButton *m_close = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    PreviewPage *m_view = nullptr;
+};

@@ -1,0 +1,643 @@
+// Preparing a report: the band loop, groups, sums and pagination.
+#include "printing/reportengine.h"
+
+#include "printing/expression.h"
+#include "printing/maskformat.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QSet>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+constexpr double measureDpi = 720.0;
+
+const QImage &measureDevice()
+{
+    static const QImage device = [] {
+        QImage img(1, 1, QImage::Format_ARGB32);
+        img.setDotsPerMeterX(int(measureDpi / 0.0254 + 0.5));
+        img.setDotsPerMeterY(int(measureDpi / 0.0254 + 0.5));
+        return img;
+    }();
+    return device;
+}
+
+Expression parseOrThrow(const QString &text, const QString &where)
+{
+    try {
+        return Expression::parse(text);
+    } catch (const ExpressionError &e) {
+        throw ReportError(QStringLiteral("%1: %2").arg(where, e.message()));
+    }
+}
+
+// A "source.field" reference must name a source of the report.
+void checkSources(const Report &report, const Expression &e, const QString &where)
+{
+    for (const QString &ref : e.fieldReferences()) {
+        const qsizetype dot = ref.indexOf(u'.');
+        if (dot > 0 && !report.dataSource(ref.left(dot)))
+            throw ReportError(QStringLiteral("%1: no existe el conjunto de datos \"%2\"").arg(where, ref.left(dot)));
+    }
+}
+
+struct CompiledItem {
+    ReportItem *item = nullptr;
+    Expression expr;                   // Expression items
+    QString exprText;                  // the text expr was parsed from
+    Expression condition;
+};
+
+struct CompiledBand {
+    Band *band = nullptr;
+    std::vector<std::unique_ptr<CompiledItem>> items;
+    Expression condition;
+    Expression group;                  // GroupHeader
+    CompiledBand *footer = nullptr;    // GroupHeader
+    std::vector<CompiledBand *> children;
+    ReportDataSource *source = nullptr; // SubDetail
+};
+
+struct Accumulator {
+    const Expression *expr = nullptr;
+    int index = 0;
+    CompiledBand *band = nullptr;      // the band holding the sum
+    ReportDataSource *scope = nullptr; // null: the master records
+    double value = 0;
+};
+
+struct Snapshot {
+    QHash<QString, QVariant> values;   // lower-case field name
+    QHash<QString, QString> texts;
+};
+
+class ReportRun : public ExpressionContext {
+public:
+    ReportRun(Report &report, const PrepareOptions &options)
+        : m_report(report), m_now(options.now.isValid() ? options.now : QDateTime::currentDateTime())
+    {
+    }
+
+    PreparedReport run();
+
+    QVariant fieldValue(const QString &dataSet, const QString &field) const override
+    {
+        if (m_snapshot && isMasterRef(dataSet)) {
+            auto it = m_snapshot->values.constFind(field.toLower());
+            if (it != m_snapshot->values.constEnd())
+                return *it;
+        }
+        return m_report.currentValue(dataSet, field);
+    }
+    int pageNumber() const override { return m_pageNumber; }
+    QDateTime now() const override { return m_now; }
+    QVariant aggregateValue(const void *owner, int index) const override
+    {
+        for (const Accumulator &a : m_accumulators)
+            if (a.expr == owner && a.index == index)
+                return a.value;
+        return 0.0;
+    }
+
+private:
+    bool isMasterRef(const QString &dataSet) const
+    {
+        return dataSet.isEmpty() || dataSet.compare(m_report.masterDataSet, Qt::CaseInsensitive) == 0;
+    }
+
+    void compile();
+    CompiledBand *find(BandType type);
+    void registerSums(CompiledBand *cb, const Expression &e);
+    void collectFooterFields(const CompiledBand &cb);
+
+    void accumulate(ReportDataSource *scope);
+    void resetSums(CompiledBand *cb);
+    Snapshot takeSnapshot() const;
+
+    bool printBand(CompiledBand *cb, bool pageFooter = false);
+    void startPage();
+    void endPage(bool last);
+    void endGroups(int fromLevel, const Snapshot &last);
+    void printDetailPass();
+    QString itemText(CompiledItem &ci);
+
+    Report &m_report;
+    QDateTime m_now;
+    std::vector<std::unique_ptr<CompiledBand>> m_bands;
+    std::vector<CompiledBand *> m_groups;     // outer first, enabled or not
+    std::vector<Accumulator> m_accumulators;
+    QSet<QString> m_footerFields;             // master fields footers read
+    ReportDataSource *m_master = nullptr;
+    const Snapshot *m_snapshot = nullptr;
+
+    PreparedReport m_out;
+    QRectF m_content;
+    double m_cursor = 0;
+    int m_pageNumber = 0;
+    bool m_pageOpen = false;
+    bool m_bodyOnPage = false;
+    bool m_inPageFrame = false;
+};
+
+void ReportRun::compile()
+{
+    for (Band &b : m_report.bands) {
+        auto cb = std::make_unique<CompiledBand>();
+        cb->band = &b;
+        const QString where = QStringLiteral("Banda \"%1\"").arg(b.name);
+        cb->condition = parseOrThrow(b.printCondition, where);
+        checkSources(m_report, cb->condition, where);
+        if (b.type == BandType::GroupHeader) {
+            cb->group = parseOrThrow(b.groupExpression, where);
+            checkSources(m_report, cb->group, where);
+        }
+        if (b.type == BandType::SubDetail) {
+            cb->source = m_report.dataSource(b.dataSet);
+            if (!cb->source)
+                throw ReportError(QStringLiteral("No existe el conjunto de datos \"%1\" de la banda \"%2\"")
+                                      .arg(b.dataSet, b.name));
+        }
+        for (ReportItem &i : b.items) {
+            auto ci = std::make_unique<CompiledItem>();
+            ci->item = &i;
+            const QString itemWhere = QStringLiteral("Elemento \"%1\"").arg(i.name);
+            ci->condition = parseOrThrow(i.printCondition, itemWhere);
+            checkSources(m_report, ci->condition, itemWhere);
+            if (i.kind == ItemKind::Expression) {
+                ci->expr = parseOrThrow(i.expression, itemWhere);
+                ci->exprText = i.expression;
+                checkSources(m_report, ci->expr, itemWhere);
+            }
+            if ((i.kind == ItemKind::Field || i.kind == ItemKind::Image) && !i.dataSet.isEmpty()
+                && !m_report.dataSource(i.dataSet))
+                throw ReportError(QStringLiteral("No existe el conjunto de datos \"%1\" del elemento \"%2\"")
+                                      .arg(i.dataSet, i.name));
+            cb->items.push_back(std::move(ci));
+        }
+        m_bands.push_back(std::move(cb));
+    }
+    for (auto &cb : m_bands) {
+        const Band &b = *cb->band;
+        if (b.type == BandType::GroupHeader) {
+            m_groups.push_back(cb.get());
+            if (!b.footerBand.isEmpty()) {
+                for (auto &other : m_bands)
+                    if (other->band->name.compare(b.footerBand, Qt::CaseInsensitive) == 0)
+                        cb->footer = other.get();
+                if (!cb->footer)
+                    throw ReportError(QStringLiteral("No existe el pie de grupo \"%1\" de la banda \"%2\"")
+                                          .arg(b.footerBand, b.name));
+            }
+        }
+        if (b.type == BandType::Child) {
+            bool found = false;
+            for (auto &other : m_bands) {
+                if (other->band->name.compare(b.parentBand, Qt::CaseInsensitive) == 0) {
+                    other->children.push_back(cb.get());
+                    found = true;
+                }
+            }
+            if (!found)
+                throw ReportError(QStringLiteral("No existe la banda \"%1\" de la banda hija \"%2\"")
+                                      .arg(b.parentBand, b.name));
+        }
+    }
+    // A child band must lead back to a band that is no child.
+    for (auto &cb : m_bands) {
+        const Band *b = cb->band;
+        for (size_t steps = 0; b && b->type == BandType::Child; ++steps) {
+            if (steps > m_bands.size())
+                throw ReportError(QStringLiteral("La banda hija \"%1\" depende de sí misma").arg(cb->band->name));
+            b = m_report.band(b->parentBand);
+        }
+    }
+    for (auto &cb : m_bands)
+        for (auto &ci : cb->items)
+            registerSums(cb.get(), ci->expr);
+    for (CompiledBand *g : m_groups)
+        if (g->footer)
+            collectFooterFields(*g->footer);
+}
+
+void ReportRun::registerSums(CompiledBand *cb, const Expression &e)
+{
+    for (int i = 0; i < e.sumCount(); ++i) {
+        Accumulator a;
+        a.expr = &e;
+        a.index = i;
+        a.band = cb;
+        // A sum over fields of a sub-detail source counts that source's records.
+        for (auto &other : m_bands) {
+            if (other->band->type != BandType::SubDetail)
+                continue;
+            const QString prefix = other->band->dataSet.toLower() + u'.';
+            for (const QString &ref : e.fieldReferences())
+                if (ref.startsWith(prefix))
+                    a.scope = other->source;
+        }
+        m_accumulators.push_back(a);
+    }
+}
+
+void ReportRun::collectFooterFields(const CompiledBand &cb)
+{
+    for (const auto &ci : cb.items) {
+        if (ci->item->kind == ItemKind::Field && isMasterRef(ci->item->dataSet))
+            m_footerFields.insert(ci->item->field.toLower());
+        for (const QString &ref : ci->expr.fieldReferences()) {
+            const qsizetype dot = ref.indexOf(u'.');
+            if (dot < 0)
+                m_footerFields.insert(ref);
+            else if (isMasterRef(ref.left(dot)))
+                m_footerFields.insert(ref.mid(dot + 1));
+        }
+    }
+    for (const CompiledBand *child : cb.children)
+        collectFooterFields(*child);
+}
+
+CompiledBand *ReportRun::find(BandType type)
+{
+    for (auto &cb : m_bands)
+        if (cb->band->type == type)
+            return cb.get();
+    return nullptr;
+}
+
+void ReportRun::accumulate(ReportDataSource *scope)
+{
+    for (Accumulator &a : m_accumulators) {
+        if (a.scope != scope)
+            continue;
+        const QVariant v = a.expr->sumArgument(a.index, *this);
+        if (!v.isNull())
+            a.value += v.toDouble();
+    }
+}
+
+void ReportRun::resetSums(CompiledBand *cb)
+{
+    for (Accumulator &a : m_accumulators)
+        if (a.band == cb)
+            a.value = 0;
+    for (CompiledBand *child : cb->children)
+        resetSums(child);
+}
+
+Snapshot ReportRun::takeSnapshot() const
+{
+    Snapshot s;
+    if (!m_master)
+        return s;
+    for (const QString &f : m_footerFields) {
+        if (!m_master->hasField(f))
+            continue;
+        s.values.insert(f, m_master->value(f));
+        s.texts.insert(f, m_master->displayText(f));
+    }
+    return s;
+}
+
+QString ReportRun::itemText(CompiledItem &ci)
+{
+    const ReportItem &i = *ci.item;
+    switch (i.kind) {
+    case ItemKind::Label:
+        return i.text;
+    case ItemKind::Field: {
+        if (m_snapshot && isMasterRef(i.dataSet)) {
+            const QString key = i.field.toLower();
+            if (m_snapshot->values.contains(key))
+                return i.mask.isEmpty() ? m_snapshot->texts.value(key)
+                                        : formatWithMask(i.mask, m_snapshot->values.value(key));
+        }
+        const ReportDataSource *source = i.dataSet.isEmpty() ? nullptr : m_report.dataSource(i.dataSet);
+        if (!source) {
+            // A bare name: the master first, then any source that has the field.
+            if (m_master && m_master->hasField(i.field))
+                source = m_master;
+            else
+                for (const QString &name : m_report.dataSourceNames())
+                    if (ReportDataSource *s = m_report.dataSource(name); s->hasField(i.field)) {
+                        source = s;
+                        break;
+                    }
+        }
+        if (!source || source->eof())
+            return {};
+        return i.mask.isEmpty() ? source->displayText(i.field) : formatWithMask(i.mask, source->value(i.field));
+    }
+    case ItemKind::Expression: {
+        if (ci.exprText != i.expression) { // changed by a hook since the run started
+            ci.expr = parseOrThrow(i.expression, QStringLiteral("Elemento \"%1\"").arg(i.name));
+            ci.exprText = i.expression;
+        }
+        const QVariant v = ci.expr.evaluate(*this);
+        if (v.typeId() == QMetaType::QString)
+            return v.toString();
+        if (v.typeId() == QMetaType::Bool)
+            return v.toBool() ? QStringLiteral("S") : QStringLiteral("N");
+        return formatWithMask(i.mask, v);
+    }
+    case ItemKind::SystemData:
+        switch (i.systemData) {
+        case SystemDataKind::Date:
+            return formatDateMask(i.mask.isEmpty() ? QStringLiteral("dd/mm/yyyy") : i.mask, m_now);
+        case SystemDataKind::Time:
+            return formatDateMask(i.mask.isEmpty() ? QStringLiteral("hh:nn:ss") : i.mask, m_now);
+        case SystemDataKind::DateTime:
+            return formatDateMask(i.mask.isEmpty() ? QStringLiteral("dd/mm/yyyy hh:nn:ss") : i.mask, m_now);
+        case SystemDataKind::PageNumber:
+            return i.mask.isEmpty() ? QString::number(m_pageNumber) : formatWithMask(i.mask, double(m_pageNumber));
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
+bool ReportRun::printBand(CompiledBand *cb, bool pageFooter)
+{
+    Band &b = *cb->band;
+    if (!b.enabled)
+        return false;
+    if (!m_pageOpen)
+        startPage();
+    if (!cb->condition.isEmpty() && !expressionTruth(cb->condition.evaluate(*this)))
+        return false;
+    if (m_report.beforePrint && !m_report.beforePrint(m_report, b))
+        return false;
+
+    struct Placed {
+        CompiledItem *ci;
+        QString text;
+        QRectF rect;
+    };
+    std::vector<Placed> placed;
+    double height = b.height;
+    auto layout = [&] {
+        placed.clear();
+        height = b.height;
+        for (auto &ci : cb->items) {
+            const ReportItem &i = *ci->item;
+            if (!i.visible)
+                continue;
+            if (!ci->condition.isEmpty() && !expressionTruth(ci->condition.evaluate(*this)))
+                continue;
+            Placed p{ci.get(), itemText(*ci), i.rect};
+            const bool textual = i.kind == ItemKind::Label || i.kind == ItemKind::Field
+                || i.kind == ItemKind::Expression || i.kind == ItemKind::SystemData;
+            if (textual && i.autoSize) {
+                const QSizeF need = measureText(i.font, p.text, i.rect.width(), i.wordWrap);
+                if (i.wordWrap) {
+                    p.rect.setHeight(std::max(i.rect.height(), need.height()));
+                } else if (need.width() > i.rect.width()) {
+                    const double grow = need.width() - i.rect.width();
+                    if (i.alignment & Qt::AlignRight)
+                        p.rect.setLeft(p.rect.left() - grow);
+                    else if (i.alignment & Qt::AlignHCenter)
+                        p.rect.adjust(-grow / 2, 0, grow / 2, 0);
+                    else
+                        p.rect.setWidth(need.width());
+                }
+                height = std::max(height, p.rect.bottom());
+            }
+            placed.push_back(p);
+        }
+    };
+    layout();
+
+    const double limit = m_out.page.pageSize().height() - m_out.page.bottomMargin
+        - [&] {
+              CompiledBand *f = find(BandType::PageFooter);
+              return f && f->band->enabled ? f->band->height : 0.0;
+          }();
+    if (!pageFooter && !m_inPageFrame && m_bodyOnPage && m_cursor + height > limit + 1e-6) {
+        endPage(false);
+        startPage();
+        layout(); // the page number and page-dependent texts changed
+    }
+
+    PreparedPage &page = m_out.pages.last();
+    const double top = m_cursor;
+    const double left = m_content.left();
+    for (const Placed &p : placed) {
+        const ReportItem &i = *p.ci->item;
+        PageItem out;
+        out.rect = p.rect.translated(left, top);
+        out.itemName = i.name;
+        out.bandName = b.name;
+        switch (i.kind) {
+        case ItemKind::Label: case ItemKind::Field: case ItemKind::Expression: case ItemKind::SystemData:
+            if (p.text.isEmpty())
+                continue;
+            out.kind = PageItem::Text;
+            out.text = p.text;
+            out.font = i.font;
+            out.alignment = i.alignment;
+            out.wordWrap = i.wordWrap;
+            break;
+        case ItemKind::Image: {
+            out.kind = PageItem::Image;
+            if (!i.image.isNull()) {
+                out.image = i.image;
+            } else {
+                const QVariant v = m_report.currentValue(i.dataSet, i.field);
+                out.image = QImage::fromData(v.toByteArray());
+            }
+            if (out.image.isNull())
+                continue;
+            break;
+        }
+        case ItemKind::Shape:
+            out.kind = PageItem::Rect;
+            out.penWidth = i.penWidth;
+            break;
+        case ItemKind::Line:
+            out.kind = PageItem::Line;
+            out.penWidth = i.penWidth;
+            out.rect = i.lineOrientation == Qt::Horizontal
+                ? QRectF(out.rect.left(), out.rect.top(), out.rect.width(), 0)
+                : QRectF(out.rect.left(), out.rect.top(), 0, out.rect.height());
+            break;
+        }
+        page.items.append(out);
+    }
+    if (b.frame.any()) {
+        const QRectF r(left, top, m_content.width(), height);
+        auto frameLine = [&](QPointF a, QPointF z) {
+            PageItem l;
+            l.kind = PageItem::Line;
+            l.rect = QRectF(a, z);
+            l.penWidth = b.frame.width;
+            l.bandName = b.name;
+            page.items.append(l);
+        };
+        if (b.frame.top) frameLine(r.topLeft(), r.topRight());
+        if (b.frame.bottom) frameLine(r.bottomLeft(), r.bottomRight());
+        if (b.frame.left) frameLine(r.topLeft(), r.bottomLeft());
+        if (b.frame.right) frameLine(r.topRight(), r.bottomRight());
+    }
+    page.m_bands << b.name;
+    m_cursor = top + height;
+    if (!m_inPageFrame && !pageFooter)
+        m_bodyOnPage = true;
+
+    for (CompiledBand *child : cb->children)
+        printBand(child, pageFooter);
+    return true;
+}
+
+void ReportRun::startPage()
+{
+    PreparedPage page;
+    page.size = m_out.page.pageSize();
+    m_out.pages.append(page);
+    ++m_pageNumber;
+    m_pageOpen = true;
+    m_bodyOnPage = false;
+    m_cursor = m_content.top();
+    m_inPageFrame = true;
+    // A page header reads the record that opens the page, even when a group
+    // footer (which reads the group's last record) moved the report on.
+    const Snapshot *footerRecord = m_snapshot;
+    m_snapshot = nullptr;
+    if (CompiledBand *h = find(BandType::PageHeader); h && (m_pageNumber > 1 || h->band->printOnFirstPage))
+        printBand(h);
+    if (m_pageNumber == 1)
+        if (CompiledBand *t = find(BandType::Title))
+            printBand(t);
+    if (CompiledBand *c = find(BandType::ColumnHeader))
+        printBand(c);
+    m_inPageFrame = false;
+    m_snapshot = footerRecord;
+}
+
+void ReportRun::endPage(bool last)
+{
+    if (!m_pageOpen)
+        return;
+    CompiledBand *f = find(BandType::PageFooter);
+    if (f && f->band->enabled && (!last || f->band->printOnLastPage)) {
+        m_cursor = m_out.page.pageSize().height() - m_out.page.bottomMargin - f->band->height;
+        m_inPageFrame = true;
+        printBand(f, true);
+        m_inPageFrame = false;
+    }
+    if (f)
+        resetSums(f);
+    m_pageOpen = false;
+}
+
+void ReportRun::endGroups(int fromLevel, const Snapshot &last)
+{
+    m_snapshot = &last;
+    for (int level = int(m_groups.size()) - 1; level >= fromLevel; --level) {
+        CompiledBand *g = m_groups[size_t(level)];
+        if (!g->band->enabled || !g->footer)
+            continue;
+        printBand(g->footer);
+        resetSums(g->footer);
+    }
+    m_snapshot = nullptr;
+}
+
+void ReportRun::printDetailPass()
+{
+    accumulate(nullptr);
+    if (CompiledBand *d = find(BandType::Detail))
+        printBand(d);
+    for (auto &cb : m_bands) {
+        if (cb->band->type != BandType::SubDetail)
+            continue;
+        for (cb->source->first(); !cb->source->eof(); cb->source->next()) {
+            accumulate(cb->source);
+            printBand(cb.get());
+        }
+    }
+}
+
+PreparedReport ReportRun::run()
+{
+    if (m_report.onStart)
+        m_report.onStart(m_report);
+    compile();
+    m_out.title = m_report.title;
+    m_out.page = m_report.page;
+    m_content = m_report.page.contentRect();
+
+    if (!m_report.masterDataSet.isEmpty()) {
+        m_master = m_report.dataSource(m_report.masterDataSet);
+        if (!m_master)
+            throw ReportError(QStringLiteral("No existe el conjunto de datos \"%1\" del informe")
+                                  .arg(m_report.masterDataSet));
+        m_master->first();
+        if (m_master->eof() && !m_report.printIfEmpty)
+            return m_out;
+    }
+
+    startPage();
+    if (!m_master) {
+        printDetailPass();
+    } else {
+        std::vector<QVariant> previous;
+        bool firstRecord = true;
+        Snapshot last;
+        while (!m_master->eof()) {
+            std::vector<QVariant> keys;
+            for (CompiledBand *g : m_groups)
+                keys.push_back(g->band->enabled ? g->group.evaluate(*this) : QVariant());
+            int changed = firstRecord ? 0 : -1;
+            if (!firstRecord) {
+                for (size_t i = 0; i < keys.size(); ++i) {
+                    if (!(keys[i] == previous[i]) || keys[i].isNull() != previous[i].isNull()) {
+                        changed = int(i);
+                        break;
+                    }
+                }
+                if (changed >= 0)
+                    endGroups(changed, last);
+            }
+            if (changed >= 0)
+                for (size_t i = size_t(changed); i < m_groups.size(); ++i)
+                    printBand(m_groups[i]);
+            printDetailPass();
+            previous = keys;
+            if (!m_groups.empty())
+                last = takeSnapshot();
+            m_master->next();
+            firstRecord = false;
+        }
+        if (!firstRecord)
+            endGroups(0, last);
+    }
+    if (CompiledBand *s = find(BandType::Summary))
+        printBand(s);
+    endPage(true);
+    return m_out;
+}
+
+} // namespace
+
+PreparedReport prepareReport(Report &report, const PrepareOptions &options)
+{
+    ReportRun run(report, options);
+    return run.run();
+}
+
+QSizeF measureText(const ItemFont &font, const QString &text, double widthMm, bool wrap)
+{
+    const QFontMetricsF fm(font.toQFont(), &measureDevice());
+    const double pxPerMm = measureDpi / 25.4;
+    QRectF r;
+    if (wrap) {
+        r = fm.boundingRect(QRectF(0, 0, widthMm * pxPerMm, 1e6), Qt::TextWordWrap, text);
+    } else {
+        r = QRectF(0, 0, fm.horizontalAdvance(text), fm.height());
+    }
+    return QSizeF(r.width() / pxPerMm, r.height() / pxPerMm);
+}

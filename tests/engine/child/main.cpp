@@ -1,0 +1,123 @@
+// Child program of the engine's multi-process tests: works on a data folder
+// given on the command line and reports through stdout.
+//   engine_child <folder> hold <code>        edit the tenant, print "locked", post when stdin says so
+//   engine_child <folder> try <code>         try to edit once: print "locked-by-other" or "edited"
+//   engine_child <folder> sleep <code>       edit and hold the lock until killed
+//   engine_child <folder> count <times>      add 1 to tenant 1's Saldo times, retrying locks
+//   engine_child <folder> insert <code>      append a tenant
+//   engine_child <folder> watch              wait for another program's change to Clientes
+#include "engine/database.h"
+#include "engine/engineerror.h"
+#include "engine/session.h"
+#include "engine/table.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+using namespace engine;
+
+static void say(const char *text)
+{
+    std::printf("%s\n", text);
+    std::fflush(stdout);
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 3)
+        return 2;
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    const QString command = QString::fromLocal8Bit(argv[2]);
+    const int arg = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 0;
+    Table cli;
+    cli.setObjectName(QStringLiteral("cli"));
+    cli.setDatabaseName(folder);
+    cli.setTableName(QStringLiteral("Clientes.DB"));
+    try {
+        cli.open();
+        if (command == QLatin1String("hold") || command == QLatin1String("sleep")) {
+            cli.findKey(arg);
+            cli.edit();
+            say("locked");
+            if (command == QLatin1String("sleep")) {
+                for (;;)
+                    QThread::sleep(1);
+            }
+            std::string line;
+            std::getline(std::cin, line);
+            cli.fieldByName(QStringLiteral("Nombre")).setAsString(QStringLiteral("de A"));
+            cli.post();
+            say("posted");
+            return 0;
+        }
+        if (command == QLatin1String("try")) {
+            cli.findKey(arg);
+            try {
+                cli.edit();
+            } catch (const EngineError &e) {
+                if (e.code() == RecordLocked) {
+                    say("locked-by-other");
+                    return 0;
+                }
+                throw;
+            }
+            std::printf("edited %s\n", qPrintable(cli.fieldByName(QStringLiteral("Nombre")).asString()));
+            std::fflush(stdout);
+            cli.cancel();
+            return 0;
+        }
+        if (command == QLatin1String("count")) {
+            cli.onEditError = [](Dataset &, const EngineError &e) {
+                if (e.code() != RecordLocked)
+                    return ErrorAction::Fail;
+                QThread::msleep(1);
+                return ErrorAction::Retry;
+            };
+            for (int i = 0; i < arg; ++i) {
+                cli.findKey(1);
+                cli.edit();
+                Field &saldo = cli.fieldByName(QStringLiteral("Saldo"));
+                saldo.setAsFloat(saldo.asFloat() + 1);
+                cli.post();
+            }
+            say("done");
+            return 0;
+        }
+        if (command == QLatin1String("insert")) {
+            cli.append();
+            cli.fieldByName(QStringLiteral("Codigo")).setAsInteger(arg);
+            cli.fieldByName(QStringLiteral("Nombre")).setAsString(QStringLiteral("de otro"));
+            cli.post();
+            say("inserted");
+            return 0;
+        }
+        if (command == QLatin1String("watch")) {
+            std::shared_ptr<Database> db = Session::instance().database(folder);
+            bool changed = false;
+            db->watchTable(QStringLiteral("Clientes.DB"), [&](const QString &) { changed = true; });
+            say("watching");
+            QElapsedTimer timer;
+            timer.start();
+            while (!changed && timer.elapsed() < 20000) {
+                QThread::msleep(10);
+                Session::instance().checkForChanges();
+            }
+            if (!changed)
+                return 3;
+            cli.refresh();
+            std::printf("changed %d\n", cli.recordCount());
+            std::fflush(stdout);
+            return 0;
+        }
+    } catch (const EngineError &e) {
+        std::printf("error %d %s\n", e.code(), e.what());
+        std::fflush(stdout);
+        return 1;
+    }
+    return 2;
+}

@@ -1,0 +1,173 @@
+// dBASE III files: written under a comma-decimal locale and read back by an
+// independent reader; overflow errors; the dataset API over a file.
+#include "enginefixture.h"
+
+#include "engine/dbffile.h"
+#include "engine/engineerror.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocale>
+#include <QProcess>
+#include <clocale>
+#include <cstdio>
+
+using namespace engine;
+
+namespace {
+
+QList<DbfField> diarioFields()
+{
+    return {{QStringLiteral("ASIEN"), 'N', 6, 0},     {QStringLiteral("FECHA"), 'D', 8, 0},
+            {QStringLiteral("SUBCTA"), 'C', 12, 0},   {QStringLiteral("CONCEPTO"), 'C', 25, 0},
+            {QStringLiteral("EURODEBE"), 'N', 16, 2}, {QStringLiteral("NOCONV"), 'L', 1, 0}};
+}
+
+// Switches the C and Qt locales to Spanish for the scope.
+struct SpanishLocale {
+    SpanishLocale() : previous(std::setlocale(LC_ALL, nullptr))
+    {
+        ok = std::setlocale(LC_ALL, "es_ES.UTF-8") != nullptr;
+        QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+    }
+    ~SpanishLocale()
+    {
+        std::setlocale(LC_ALL, previous.c_str());
+        QLocale::setDefault(QLocale::c());
+    }
+    std::string previous;
+    bool ok = false;
+};
+
+} // namespace
+
+class DbfTest : public EngineTest {};
+
+TEST_F(DbfTest, WrittenUnderCommaLocaleReadsBackIdentically)
+{
+    SpanishLocale spanish;
+    ASSERT_TRUE(spanish.ok) << "es_ES.UTF-8 is not installed";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.2f", 1.5);
+    ASSERT_STREQ(probe, "1,50");  // the trap being avoided
+
+    const QString file = path(QStringLiteral("XDIARIO.DBF"));
+    DbfFile::create(file, diarioFields());
+    DbfFile dbf;
+    dbf.open(file);
+    dbf.appendRecord({1, QDate(2024, 3, 9), QStringLiteral("430000000007"), QStringLiteral("Fra. Núñez 1/€"), 1234.5,
+                      false});
+    dbf.appendRecord({2, QDate(1999, 12, 31), QStringLiteral("572"), QString(), -0.75, true});
+    dbf.appendRecord({3, QVariant(), QVariant(), QStringLiteral("vacío"), QVariant(), QVariant()});
+    dbf.close();
+
+    const QString script = QStringLiteral(
+        "import json, sys\n"
+        "from dbfread import DBF\n"
+        "rows = []\n"
+        "for r in DBF(sys.argv[1], encoding='cp1252', char_decode_errors='strict'):\n"
+        "    rows.append([r['ASIEN'], str(r['FECHA']) if r['FECHA'] else None, r['SUBCTA'], r['CONCEPTO'],\n"
+        "                 r['EURODEBE'], r['NOCONV']])\n"
+        "print(json.dumps(rows))\n");
+    QProcess python;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("es_ES.UTF-8"));
+    python.setProcessEnvironment(env);
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().constData();
+    const QJsonArray rows = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+    ASSERT_EQ(rows.size(), 3);
+    const QJsonArray r1 = rows.at(0).toArray();
+    EXPECT_EQ(r1.at(0).toInt(), 1);
+    EXPECT_EQ(r1.at(1).toString(), QStringLiteral("2024-03-09"));
+    EXPECT_EQ(r1.at(2).toString(), QStringLiteral("430000000007"));
+    EXPECT_EQ(r1.at(3).toString(), QStringLiteral("Fra. Núñez 1/€"));
+    EXPECT_DOUBLE_EQ(r1.at(4).toDouble(), 1234.5);
+    EXPECT_FALSE(r1.at(5).toBool());
+    const QJsonArray r2 = rows.at(1).toArray();
+    EXPECT_EQ(r2.at(1).toString(), QStringLiteral("1999-12-31"));
+    EXPECT_DOUBLE_EQ(r2.at(4).toDouble(), -0.75);
+    EXPECT_TRUE(r2.at(5).toBool());
+    const QJsonArray r3 = rows.at(2).toArray();
+    EXPECT_TRUE(r3.at(1).isNull());
+    EXPECT_TRUE(r3.at(4).isNull());
+    EXPECT_EQ(r3.at(3).toString(), QStringLiteral("vacío"));
+
+    // The bytes themselves: right-justified numbers with a point.
+    const QByteArray raw = testsupport::readFile(file);
+    EXPECT_TRUE(raw.contains("         1234.50"));
+    EXPECT_TRUE(raw.contains("20240309"));
+}
+
+TEST_F(DbfTest, ValuesThatDoNotFitAreErrors)
+{
+    struct Case { int no; DbfField field; QVariant value; int code; QByteArray bytes; };
+    const Case cases[] = {
+        {1, {QStringLiteral("N"), 'N', 6, 2}, 123.456, 0, QByteArray("123.46")},
+        {2, {QStringLiteral("N"), 'N', 6, 2}, 1234.5, FieldOverflow, {}},
+        {3, {QStringLiteral("N"), 'N', 4, 0}, -999, 0, QByteArray("-999")},
+        {4, {QStringLiteral("N"), 'N', 4, 0}, -1000, FieldOverflow, {}},
+        {5, {QStringLiteral("C"), 'C', 5, 0}, QStringLiteral("abcde"), 0, QByteArray("abcde")},
+        {6, {QStringLiteral("C"), 'C', 5, 0}, QStringLiteral("abcdef"), ValueTooLong, {}},
+        {7, {QStringLiteral("C"), 'C', 5, 0}, QStringLiteral("日本"), InvalidValue, {}},
+        {8, {QStringLiteral("N"), 'N', 5, 1}, QStringLiteral("2,5"), 0, QByteArray("  2.5")},
+        {9, {QStringLiteral("N"), 'N', 5, 1}, -0.01, 0, QByteArray("  0.0")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.no);
+        try {
+            EXPECT_EQ(DbfFile::encode(c.field, c.value), c.bytes);
+            EXPECT_EQ(c.code, 0);
+        } catch (const EngineError &e) {
+            EXPECT_EQ(e.code(), c.code);
+        }
+    }
+}
+
+TEST_F(DbfTest, DatasetOverAFileAppendEditIndexAndEmpty)
+{
+    const QList<DbfField> fields = {{QStringLiteral("COD"), 'C', 12, 0}, {QStringLiteral("TITULO"), 'C', 40, 0},
+                                    {QStringLiteral("SALDO"), 'N', 12, 2}};
+    DbfFile::create(path(QStringLiteral("Xsubcta.DBF")), fields);
+    auto x = table(QStringLiteral("XSUBCTA.dbf"), QStringLiteral("xsubcta"));  // found without case
+    x->setIndexName(QStringLiteral("COD"));
+    x->open();
+    for (const QString &code : {QStringLiteral("4300000003"), QStringLiteral("4300000001"), QStringLiteral("4000000002")})
+        addRow(*x, {QStringLiteral("COD"), code, QStringLiteral("TITULO"), QStringLiteral("t") + code.right(1)});
+    EXPECT_TRUE(x->findKey(QStringLiteral("4300000001")));
+    EXPECT_EQ(x->fieldByName(QStringLiteral("TITULO")).asString(), QStringLiteral("t1"));
+    x->first();
+    EXPECT_EQ(x->fieldByName(QStringLiteral("COD")).asString(), QStringLiteral("4000000002"));
+    x->findKey(QStringLiteral("4300000003"));
+    x->edit();
+    x->fieldByName(QStringLiteral("SALDO")).setAsFloat(10.5);
+    x->post();
+    x->append();
+    x->fieldByName(QStringLiteral("COD")).setAsString(QStringLiteral("1"));
+    x->fieldByName(QStringLiteral("SALDO")).setAsFloat(1e12);
+    try {
+        x->post();
+        FAIL() << "no error";
+    } catch (const EngineError &e) {
+        EXPECT_EQ(e.code(), FieldOverflow);
+    }
+    x->cancel();
+    x->close();
+
+    DbfFile check;
+    check.open(path(QStringLiteral("Xsubcta.DBF")));
+    ASSERT_EQ(check.recordCount(), 3);
+    EXPECT_EQ(check.readRecord(0).value(2).toDouble(), 10.5);
+    check.close();
+
+    x->open();
+    x->emptyTable();
+    EXPECT_TRUE(x->isEmpty());
+    x->close();
+    check.open(path(QStringLiteral("Xsubcta.DBF")));
+    EXPECT_EQ(check.recordCount(), 0);
+    ASSERT_EQ(check.fields().size(), 3);  // descriptors kept
+    EXPECT_EQ(check.fields().at(2).length, 12);
+    EXPECT_EQ(check.fields().at(2).decimals, 2);
+}

@@ -1,0 +1,174 @@
+// Several programs on one data folder: record locks across processes, a
+// killed holder, concurrent increments, and the change watch.
+#include "enginefixture.h"
+
+#include "engine/engineerror.h"
+
+#include <QProcess>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace engine;
+
+namespace {
+
+// A running child program on the fixture folder.
+class Child {
+public:
+    Child(const QString &folder, const QStringList &args)
+    {
+        process.setProgram(QStringLiteral(ENGINE_CHILD_PATH));
+        process.setArguments(QStringList{folder} + args);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start();
+    }
+    ~Child()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+    // Next line of output (empty after timeoutMs without one).
+    QString line(int timeoutMs = 30000)
+    {
+        while (!process.canReadLine())
+            if (!process.waitForReadyRead(timeoutMs))
+                return QString();
+        return QString::fromUtf8(process.readLine()).trimmed();
+    }
+    bool finish() { return process.waitForFinished(300000) && process.exitStatus() == QProcess::NormalExit
+                           && process.exitCode() == 0; }
+    QProcess process;
+};
+
+QString run(const QString &folder, const QStringList &args)
+{
+    Child c(folder, args);
+    const QString out = c.line();
+    c.finish();
+    return out;
+}
+
+} // namespace
+
+class MultiProcessTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        cli = table(QStringLiteral("Clientes.DB"), QStringLiteral("cli"));
+        cli->open();
+        for (int k = 1; k <= 3; ++k)
+            addRow(*cli, {QStringLiteral("Codigo"), k, QStringLiteral("Nombre"), QStringLiteral("fila %1").arg(k),
+                          QStringLiteral("Saldo"), 0});
+    }
+    std::unique_ptr<Table> cli;
+};
+
+TEST_F(MultiProcessTest, LockedUntilTheHolderPosts)
+{
+    Child a(folder(), {QStringLiteral("hold"), QStringLiteral("2")});
+    ASSERT_EQ(a.line(), QStringLiteral("locked"));
+    EXPECT_EQ(run(folder(), {QStringLiteral("try"), QStringLiteral("2")}), QStringLiteral("locked-by-other"));
+    EXPECT_EQ(run(folder(), {QStringLiteral("try"), QStringLiteral("3")}), QStringLiteral("edited fila 3"));
+
+    // This process is refused too, through the edit-error event.
+    cli->findKey(2);
+    int asked = 0;
+    cli->onEditError = [&](Dataset &, const EngineError &e) {
+        asked += e.code() == RecordLocked;
+        return ErrorAction::Fail;
+    };
+    try {
+        cli->edit();
+        FAIL() << "no error";
+    } catch (const EngineError &e) {
+        EXPECT_EQ(e.code(), RecordLocked);
+    }
+    EXPECT_EQ(asked, 1);
+
+    a.process.write("post\n");
+    EXPECT_EQ(a.line(), QStringLiteral("posted"));
+    ASSERT_TRUE(a.finish());
+    EXPECT_EQ(run(folder(), {QStringLiteral("try"), QStringLiteral("2")}), QStringLiteral("edited de A"));
+    cli->edit();  // re-read under the lock: sees A's post
+    EXPECT_EQ(cli->fieldByName(QStringLiteral("Nombre")).asString(), QStringLiteral("de A"));
+    cli->cancel();
+}
+
+TEST_F(MultiProcessTest, KilledHolderLeavesNoLock)
+{
+    Child a(folder(), {QStringLiteral("sleep"), QStringLiteral("1")});
+    ASSERT_EQ(a.line(), QStringLiteral("locked"));
+    EXPECT_EQ(run(folder(), {QStringLiteral("try"), QStringLiteral("1")}), QStringLiteral("locked-by-other"));
+    ::kill(pid_t(a.process.processId()), SIGKILL);
+    a.process.waitForFinished(5000);
+    EXPECT_EQ(run(folder(), {QStringLiteral("try"), QStringLiteral("1")}), QStringLiteral("edited fila 1"));
+    cli->findKey(1);
+    cli->edit();
+    cli->cancel();
+}
+
+TEST_F(MultiProcessTest, EightProcessesCountExactly)
+{
+    std::vector<std::unique_ptr<Child>> children;
+    for (int i = 0; i < 8; ++i)
+        children.push_back(std::make_unique<Child>(folder(), QStringList{QStringLiteral("count"), QStringLiteral("200")}));
+    for (auto &c : children) {
+        // 1,600 durable commits: generous on a slow shared machine.
+        EXPECT_EQ(c->line(600000), QStringLiteral("done"));
+        EXPECT_TRUE(c->finish());
+    }
+    cli->refresh();
+    cli->findKey(1);
+    EXPECT_EQ(cli->fieldByName(QStringLiteral("Saldo")).asFloat(), 1600.0);
+}
+
+TEST_F(MultiProcessTest, ChangeWatchSeesAnotherProgramsInsert)
+{
+    Child b(folder(), {QStringLiteral("watch")});
+    ASSERT_EQ(b.line(), QStringLiteral("watching"));
+    EXPECT_EQ(run(folder(), {QStringLiteral("insert"), QStringLiteral("9")}), QStringLiteral("inserted"));
+    EXPECT_EQ(b.line(), QStringLiteral("changed 4"));
+    EXPECT_TRUE(b.finish());
+
+    // And in this process: the callback of the changed table only.
+    QStringList fired;
+    db->watchTable(QStringLiteral("Clientes.DB"), [&](const QString &t) { fired << t; });
+    db->watchTable(QStringLiteral("fpago.DB"), [&](const QString &t) { fired << t; });
+    db->checkForChanges();
+    EXPECT_TRUE(fired.isEmpty());
+    EXPECT_EQ(run(folder(), {QStringLiteral("insert"), QStringLiteral("10")}), QStringLiteral("inserted"));
+    Session::instance().checkForChanges();
+    EXPECT_EQ(fired, QStringList{QStringLiteral("Clientes")});
+    db->checkForChanges();
+    EXPECT_EQ(fired.size(), 1);
+    EXPECT_TRUE(cli->refresh());
+    EXPECT_EQ(cli->recordCount(), 5);
+}
+
+TEST_F(MultiProcessTest, LockFileCleanUpKeepsLiveLocks)
+{
+    Child a(folder(), {QStringLiteral("sleep"), QStringLiteral("3")});
+    ASSERT_EQ(a.line(), QStringLiteral("locked"));
+    // Old lock files of the folder go; the engine's own lock file is never one of them.
+    ASSERT_TRUE(testsupport::writeFile(path(QStringLiteral("old.lck")), "x"));
+    ASSERT_TRUE(testsupport::writeFile(path(QStringLiteral("live.lck")), "x"));
+    const int fd = ::open(QFile::encodeName(path(QStringLiteral("live.lck"))).constData(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    struct flock fl;
+    std::memset(&fl, 0, sizeof fl);
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 5;
+    fl.l_len = 1;
+    ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &fl), 0);  // a live program's lock
+    EXPECT_EQ(removeStaleLockFiles(folder()), 1);
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("old.lck"))));
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("live.lck"))));
+    ::close(fd);
+    EXPECT_EQ(run(folder(), {QStringLiteral("try"), QStringLiteral("3")}), QStringLiteral("locked-by-other"));
+}

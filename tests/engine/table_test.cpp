@@ -1,0 +1,622 @@
+// Table cursors on a small fixture: order, finds, ranges, master/detail,
+// Bof/Eof, edits, error events, calculated and lookup fields.
+#include "enginefixture.h"
+
+#include "engine/engineerror.h"
+
+#include <QSignalSpy>
+
+using namespace engine;
+
+namespace {
+
+// Codes of the rows in cursor order.
+QList<int> codes(Table &t, const QString &field = QStringLiteral("Codigo"))
+{
+    QList<int> out;
+    t.first();
+    while (!t.eof()) {
+        out << t.fieldByName(field).asInteger();
+        t.next();
+    }
+    return out;
+}
+
+} // namespace
+
+class TableTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        cli = table(QStringLiteral("Clientes.DB"), QStringLiteral("cli"));
+        cli->open();
+        const QList<QPair<int, QString>> rows = {{30, QStringLiteral("Zapata")}, {10, QStringLiteral("álvarez")},
+                                                 {20, QStringLiteral("Núñez")},  {40, QStringLiteral("NAVARRO")},
+                                                 {50, QStringLiteral("Ortega")}};
+        for (const auto &r : rows)
+            addRow(*cli, {QStringLiteral("Codigo"), r.first, QStringLiteral("Nombre"), r.second,
+                          QStringLiteral("Fpago"), r.first / 10 % 2 + 1});
+    }
+    std::unique_ptr<Table> cli;
+};
+
+TEST_F(TableTest, PrimaryAndNamedIndexOrder)
+{
+    EXPECT_EQ(codes(*cli), (QList<int>{10, 20, 30, 40, 50}));
+    cli->setIndexName(QStringLiteral("INOMBRE"));  // index names match without case
+    // Spanish order without case or accents: álvarez, NAVARRO, Núñez, Ortega, Zapata.
+    EXPECT_EQ(codes(*cli), (QList<int>{10, 40, 20, 50, 30}));
+    EXPECT_THROW(cli->setIndexName(QStringLiteral("nosuch")), EngineError);
+    EXPECT_EQ(cli->indexName(), QStringLiteral("INOMBRE"));
+    cli->setIndexName(QString());
+    EXPECT_EQ(codes(*cli), (QList<int>{10, 20, 30, 40, 50}));
+}
+
+TEST_F(TableTest, ChangingIndexKeepsCurrentRecord)
+{
+    ASSERT_TRUE(cli->findKey(30));
+    cli->setIndexName(QStringLiteral("inombre"));
+    EXPECT_EQ(cli->fieldByName(QStringLiteral("Codigo")).asInteger(), 30);
+    cli->prior();
+    EXPECT_EQ(cli->fieldByName(QStringLiteral("Codigo")).asInteger(), 50);
+}
+
+TEST_F(TableTest, FindKeyFindNearestLocate)
+{
+    struct Case { int no; QVariant key; bool found; int nearest; bool eof; };
+    const Case cases[] = {
+        {1, 20, true, 20, false},
+        {2, 25, false, 30, false},
+        {3, 5, false, 10, false},
+        {4, 99, false, 50, true},   // past the end: on the last record, Eof set
+        {5, QStringLiteral("40"), true, 40, false},  // text converted to the key's type
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.no);
+        cli->first();
+        EXPECT_EQ(cli->findKey(c.key), c.found);
+        cli->findNearest(c.key);
+        EXPECT_EQ(cli->fieldByName(QStringLiteral("Codigo")).asInteger(), c.nearest);
+        EXPECT_EQ(cli->eof(), c.eof);
+    }
+    // A failed exact find does not move.
+    cli->findKey(40);
+    EXPECT_FALSE(cli->findKey(41));
+    EXPECT_EQ(cli->fieldByName(QStringLiteral("Codigo")).asInteger(), 40);
+    // Nearest on a name index: the typed upper-case prefix.
+    cli->setIndexName(QStringLiteral("inombre"));
+    cli->findNearest(QStringLiteral("NU"));
+    EXPECT_EQ(cli->fieldByName(QStringLiteral("Nombre")).asString(), QStringLiteral("Núñez"));
+    // A code that is not a number is a conversion error.
+    cli->setIndexName(QString());
+    try {
+        cli->findNearest(QStringLiteral("abc"));
+        FAIL() << "no error";
+    } catch (const EngineError &e) {
+        EXPECT_EQ(e.code(), InvalidValue);
+    }
+    // Locate moves only when found.
+    cli->findKey(10);
+    EXPECT_FALSE(cli->locate(QStringLiteral("Nombre"), QStringLiteral("Nadie")));
+    EXPECT_EQ(cli->fieldByName(QStringLiteral("Codigo")).asInteger(), 10);
+    EXPECT_TRUE(cli->locate(QStringLiteral("Nombre"), QStringLiteral("ortega"), LocateCaseInsensitive));
+    EXPECT_EQ(cli->fieldByName(QStringLiteral("Codigo")).asInteger(), 50);
+    EXPECT_TRUE(cli->locate(QStringLiteral("Nombre;Fpago"), QVariantList{QStringLiteral("Zap"), 2},
+                            LocatePartialKey));
+    EXPECT_EQ(cli->fieldByName(QStringLiteral("Codigo")).asInteger(), 30);
+    // Lookup reads without moving.
+    EXPECT_EQ(cli->lookup(QStringLiteral("Codigo"), 20, QStringLiteral("Nombre")).toString(), QStringLiteral("Núñez"));
+    EXPECT_FALSE(cli->lookup(QStringLiteral("Codigo"), 21, QStringLiteral("Nombre")).isValid());
+    EXPECT_EQ(cli->fieldByName(QStringLiteral("Codigo")).asInteger(), 30);
+}
+
+TEST_F(TableTest, RangesAndCancel)
+{
+    cli->setRange(20, 40);
+    EXPECT_EQ(codes(*cli), (QList<int>{20, 30, 40}));
+    EXPECT_EQ(cli->recordCount(), 3);
+    cli->last();
+    EXPECT_EQ(cli->recNo(), 3);
+    EXPECT_FALSE(cli->findKey(50));  // outside the range
+    cli->setRange(35, 35);
+    EXPECT_TRUE(cli->isEmpty());
+    EXPECT_TRUE(cli->bof() && cli->eof());
+    cli->setRange(20, 40);
+    cli->findKey(30);
+    cli->cancelRange();
+    EXPECT_EQ(cli->fieldByName(QStringLiteral("Codigo")).asInteger(), 30);
+    EXPECT_EQ(cli->recordCount(), 5);
+    EXPECT_EQ(codes(*cli), (QList<int>{10, 20, 30, 40, 50}));
+    // A range on a case-insensitive name index.
+    cli->setIndexName(QStringLiteral("inombre"));
+    cli->setRange(QStringLiteral("N"), QStringLiteral("NZZ"));
+    EXPECT_EQ(codes(*cli), (QList<int>{40, 20}));
+}
+
+TEST_F(TableTest, BofEofAndAdjustAfterDeletingTheLastRow)
+{
+    cli->first();
+    EXPECT_TRUE(cli->bof());
+    EXPECT_FALSE(cli->eof());
+    cli->prior();
+    EXPECT_TRUE(cli->bof());
+    cli->next();
+    EXPECT_FALSE(cli->bof());
+    cli->last();
+    EXPECT_TRUE(cli->eof());
+    cli->next();
+    EXPECT_TRUE(cli->eof());
+    EXPECT_EQ(cli->fieldByName(QStringLiteral("Codigo")).asInteger(), 50);
+
+    cli->deleteRecord();  // the last row
+    EXPECT_TRUE(cli->eof());
+    EXPECT_EQ(cli->fieldByName(QStringLiteral("Codigo")).asInteger(), 40);
+    // Back one, forward one, back again when still at the end: on the last row, Eof clear.
+    cli->prior();
+    cli->next();
+    if (cli->eof())
+        cli->prior();
+    EXPECT_EQ(cli->fieldByName(QStringLiteral("Codigo")).asInteger(), 40);
+    EXPECT_FALSE(cli->eof());
+
+    cli->findKey(20);
+    cli->deleteRecord();  // a middle row: on the one that followed
+    EXPECT_EQ(cli->fieldByName(QStringLiteral("Codigo")).asInteger(), 30);
+    EXPECT_FALSE(cli->eof());
+
+    while (!cli->isEmpty())
+        cli->deleteRecord();
+    EXPECT_TRUE(cli->bof() && cli->eof());
+    try {
+        cli->deleteRecord();
+        FAIL() << "no error";
+    } catch (const EngineError &e) {
+        EXPECT_EQ(e.code(), NoCurrentRecord);
+    }
+}
+
+TEST_F(TableTest, MoveByRecNoBookmarks)
+{
+    cli->first();
+    EXPECT_EQ(cli->moveBy(3), 3);
+    EXPECT_EQ(cli->recNo(), 4);
+    const Bookmark mark = cli->bookmark();
+    EXPECT_EQ(cli->moveBy(10), 1);
+    EXPECT_TRUE(cli->eof());
+    EXPECT_EQ(cli->moveBy(-10), -4);
+    EXPECT_TRUE(cli->bof());
+    cli->gotoBookmark(mark);
+    EXPECT_EQ(cli->fieldByName(QStringLiteral("Codigo")).asInteger(), 40);
+    cli->setRecNo(2);
+    EXPECT_EQ(cli->fieldByName(QStringLiteral("Codigo")).asInteger(), 20);
+    cli->gotoBookmark(mark);
+    cli->deleteRecord();
+    EXPECT_FALSE(cli->bookmarkValid(mark));
+    EXPECT_THROW(cli->gotoBookmark(mark), EngineError);
+}
+
+TEST_F(TableTest, EditPostCancelAndModified)
+{
+    cli->findKey(30);
+    cli->edit();
+    EXPECT_EQ(cli->state(), DatasetState::Edit);
+    EXPECT_FALSE(cli->isModified());
+    cli->fieldByName(QStringLiteral("Nombre")).setAsString(QStringLiteral("Zamora"));
+    EXPECT_TRUE(cli->isModified());
+    EXPECT_EQ(cli->fieldByName(QStringLiteral("Nombre")).oldValue().toString(), QStringLiteral("Zapata"));
+    cli->cancel();
+    EXPECT_EQ(cli->fieldByName(QStringLiteral("Nombre")).asString(), QStringLiteral("Zapata"));
+
+    cli->edit();
+    cli->fieldByName(QStringLiteral("Nombre")).setAsString(QStringLiteral("Zamora"));
+    cli->next();  // a move posts the modified record
+    EXPECT_EQ(cli->state(), DatasetState::Browse);
+    EXPECT_EQ(cli->lookup(QStringLiteral("Codigo"), 30, QStringLiteral("Nombre")).toString(), QStringLiteral("Zamora"));
+
+    // Writing outside edit, and text longer than its field, are refused at entry.
+    EXPECT_THROW(cli->fieldByName(QStringLiteral("Nombre")).setAsString(QStringLiteral("x")), EngineError);
+    cli->edit();
+    try {
+        cli->fieldByName(QStringLiteral("Nombre")).setAsString(QString(36, QLatin1Char('a')));
+        FAIL() << "no error";
+    } catch (const EngineError &e) {
+        EXPECT_EQ(e.code(), ValueTooLong);
+    }
+    EXPECT_NE(cli->fieldByName(QStringLiteral("Nombre")).asString().size(), 36);
+    cli->cancel();
+}
+
+TEST_F(TableTest, AppendLandsInIndexOrderAndEditOnEmptyInserts)
+{
+    addRow(*cli, {QStringLiteral("Codigo"), 25, QStringLiteral("Nombre"), QStringLiteral("Medio")});
+    EXPECT_EQ(cli->fieldByName(QStringLiteral("Codigo")).asInteger(), 25);
+    cli->next();
+    EXPECT_EQ(cli->fieldByName(QStringLiteral("Codigo")).asInteger(), 30);
+
+    cli->setRange(1000, 2000);
+    ASSERT_TRUE(cli->isEmpty());
+    cli->edit();  // an empty set starts a new record instead
+    EXPECT_EQ(cli->state(), DatasetState::Insert);
+    cli->cancel();
+}
+
+TEST_F(TableTest, KeyViolationCarriesItsCode)
+{
+    cli->append();
+    cli->fieldByName(QStringLiteral("Codigo")).setAsInteger(20);
+    try {
+        cli->post();
+        FAIL() << "no error";
+    } catch (const EngineError &e) {
+        EXPECT_EQ(e.code(), KeyViolation);
+        EXPECT_EQ(e.tableName(), QStringLiteral("Clientes"));
+    }
+    EXPECT_EQ(cli->state(), DatasetState::Insert);  // the record stays in edit
+    cli->cancel();
+    EXPECT_EQ(cli->recordCount(), 5);
+}
+
+TEST_F(TableTest, PostErrorAbortIsSilentAndKeepsTheRecord)
+{
+    int calls = 0;
+    cli->onPostError = [&](Dataset &, const EngineError &e) {
+        ++calls;
+        EXPECT_EQ(e.code(), KeyViolation);
+        return ErrorAction::Abort;
+    };
+    cli->append();
+    cli->fieldByName(QStringLiteral("Codigo")).setAsInteger(10);
+    EXPECT_THROW(cli->post(), Abort);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(cli->state(), DatasetState::Insert);
+    cli->cancel();
+}
+
+TEST_F(TableTest, RetryWithKeyPlusOneFindsTheFirstFreeKey)
+{
+    auto pen = table(QStringLiteral("PENDIENT.DB"), QStringLiteral("pen"));  // one table with "pendient.DB"
+    pen->open();
+    for (int k : {1, 2, 4})
+        addRow(*pen, {QStringLiteral("Autonum"), k, QStringLiteral("Recibo"), QStringLiteral("R%1").arg(k)});
+    int retries = 0;
+    pen->onPostError = [&](Dataset &ds, const EngineError &e) {
+        if (e.code() != KeyViolation)
+            return ErrorAction::Fail;
+        ++retries;
+        ds.fieldByName(QStringLiteral("Autonum")).setAsInteger(ds.fieldByName(QStringLiteral("Autonum")).asInteger() + 1);
+        return ErrorAction::Retry;
+    };
+    addRow(*pen, {QStringLiteral("Autonum"), 1, QStringLiteral("Recibo"), QStringLiteral("A")});
+    EXPECT_EQ(pen->fieldByName(QStringLiteral("Autonum")).asInteger(), 3);
+    addRow(*pen, {QStringLiteral("Autonum"), 1, QStringLiteral("Recibo"), QStringLiteral("B")});
+    EXPECT_EQ(pen->fieldByName(QStringLiteral("Autonum")).asInteger(), 5);
+    EXPECT_EQ(retries, 2 + 4);
+
+    // A violation of another unique index: raising the key changes nothing of
+    // it, so the error surfaces instead of looping.
+    pen->append();
+    pen->fieldByName(QStringLiteral("Autonum")).setAsInteger(100);
+    pen->fieldByName(QStringLiteral("Recibo")).setAsString(QStringLiteral("A"));
+    try {
+        pen->post();
+        FAIL() << "no error";
+    } catch (const EngineError &e) {
+        EXPECT_EQ(e.code(), KeyViolation);
+        EXPECT_EQ(e.fields(), QStringList{QStringLiteral("Recibo")});
+    }
+    pen->cancel();
+    EXPECT_EQ(pen->recordCount(), 5);
+}
+
+TEST_F(TableTest, MasterDetailRerangesOnScrollAndFillsOnAppend)
+{
+    auto inc = table(QStringLiteral("cincidencias.DB"), QStringLiteral("inciden"));
+    inc->setIndexFieldNames(QStringLiteral("Codigo"));
+    inc->setMasterSource(cli.get(), QStringLiteral("Codigo"));
+    inc->open();
+    cli->findKey(10);
+    EXPECT_TRUE(inc->isEmpty());
+    addRow(*inc, {QStringLiteral("Texto"), QStringLiteral("uno")});
+    addRow(*inc, {QStringLiteral("Texto"), QStringLiteral("dos")});
+    EXPECT_EQ(inc->fieldByName(QStringLiteral("Codigo")).asInteger(), 10);  // filled from the master
+    EXPECT_EQ(inc->fieldByName(QStringLiteral("Auto")).asInteger(), 2);     // counter assigned by the engine
+    cli->next();
+    EXPECT_TRUE(inc->isEmpty());
+    addRow(*inc, {QStringLiteral("Texto"), QStringLiteral("tres")});
+    EXPECT_EQ(inc->fieldByName(QStringLiteral("Codigo")).asInteger(), 20);
+    EXPECT_EQ(inc->fieldByName(QStringLiteral("Auto")).asInteger(), 3);
+    cli->prior();
+    EXPECT_EQ(inc->recordCount(), 2);
+    EXPECT_EQ(codes(*inc, QStringLiteral("Auto")), (QList<int>{1, 2}));
+
+    // A master being inserted hands its typed key to a new detail row.
+    cli->append();
+    cli->fieldByName(QStringLiteral("Codigo")).setAsInteger(60);
+    EXPECT_TRUE(inc->isEmpty());
+    addRow(*inc, {QStringLiteral("Texto"), QStringLiteral("nuevo")});
+    EXPECT_EQ(inc->fieldByName(QStringLiteral("Codigo")).asInteger(), 60);
+    EXPECT_FALSE(cli->hasDetailEditing());
+    inc->edit();
+    EXPECT_TRUE(cli->hasDetailEditing());
+    inc->cancel();
+    cli->post();
+    EXPECT_EQ(inc->recordCount(), 1);
+}
+
+TEST_F(TableTest, CalculatedItemsAndLookupFields)
+{
+    auto fp = table(QStringLiteral("fpago.DB"), QStringLiteral("fpago"));
+    fp->open();
+    addRow(*fp, {QStringLiteral("Codigo"), 1, QStringLiteral("Nombre"), QStringLiteral("Contado")});
+    addRow(*fp, {QStringLiteral("Codigo"), 2, QStringLiteral("Nombre"), QStringLiteral("Recibo")});
+
+    auto c = table(QStringLiteral("Clientes.DB"), QStringLiteral("cli2"));
+    c->addField(FieldDef::lookup(QStringLiteral("nomfp"), FieldType::Text, 35, QStringLiteral("fpago"),
+                                 QStringLiteral("Codigo"), QStringLiteral("Fpago"), QStringLiteral("Nombre")));
+    c->addField(FieldDef::calculated(QStringLiteral("doble"), FieldType::Number));
+    c->addField(FieldDef::calculated(QStringLiteral("triple"), FieldType::Number));
+    c->setLookupSource(QStringLiteral("FPAGO"), fp.get());
+    int calcs = 0;
+    c->onCalcFields = [&](Dataset &ds) {
+        ++calcs;
+        // Each item in its own guard: an empty operand fails only its item.
+        calcItem([&] { ds[QStringLiteral("doble")].setAsFloat(ds[QStringLiteral("Saldo")].asFloatStrict() * 2); });
+        calcItem([&] { ds[QStringLiteral("triple")].setAsFloat(ds[QStringLiteral("Codigo")].asFloatStrict() * 3); });
+    };
+    c->open();
+    c->findKey(20);
+    EXPECT_EQ(c->fieldByName(QStringLiteral("nomfp")).asString(), QStringLiteral("Contado"));
+    EXPECT_TRUE(c->fieldByName(QStringLiteral("doble")).isNull());  // Saldo empty
+    EXPECT_EQ(c->fieldByName(QStringLiteral("triple")).asFloat(), 60.0);
+    c->edit();
+    c->fieldByName(QStringLiteral("Saldo")).setAsFloat(1.25);
+    c->fieldByName(QStringLiteral("Fpago")).setAsInteger(2);
+    EXPECT_EQ(c->fieldByName(QStringLiteral("doble")).asFloat(), 2.5);
+    EXPECT_EQ(c->fieldByName(QStringLiteral("nomfp")).asString(), QStringLiteral("Recibo"));
+    c->post();
+    EXPECT_GT(calcs, 0);
+    // Calculated and lookup fields refuse writes outside the calc event.
+    c->edit();
+    EXPECT_THROW(c->fieldByName(QStringLiteral("doble")).setAsFloat(1), EngineError);
+    EXPECT_THROW(c->fieldByName(QStringLiteral("nomfp")).setAsString(QStringLiteral("x")), EngineError);
+    c->cancel();
+    // Rows visited for a grid get their own calculated values.
+    QStringList shown;
+    c->visitRows(0, 3, [&](int) { shown << c->fieldByName(QStringLiteral("triple")).displayText(); });
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("30"), QStringLiteral("60"), QStringLiteral("90")}));
+    EXPECT_EQ(c->fieldByName(QStringLiteral("Codigo")).asInteger(), 20);
+}
+
+TEST_F(TableTest, DisplayAndEditMasks)
+{
+    struct Case { int no; QString mask; double value; QString text; };
+    const Case cases[] = {
+        {1, QStringLiteral("#,0.00"), 1234567.891, QStringLiteral("1.234.567,89")},
+        {2, QStringLiteral("0.00"), 1234.5, QStringLiteral("1234,50")},
+        {3, QStringLiteral("#,0"), 1234.5, QStringLiteral("1.235")},
+        {4, QStringLiteral("#,0.00"), -0.005, QStringLiteral("-0,01")},
+        {5, QString(), 12.5, QStringLiteral("12,5")},
+    };
+    cli->findKey(10);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.no);
+        Field &saldo = cli->fieldByName(QStringLiteral("Saldo"));
+        saldo.setDisplayFormat(c.mask);
+        cli->edit();
+        saldo.setAsFloat(c.value);
+        cli->post();
+        EXPECT_EQ(saldo.displayText(), c.text);
+    }
+    Field &saldo = cli->fieldByName(QStringLiteral("Saldo"));
+    saldo.setEditFormat(QStringLiteral("0.00"));
+    EXPECT_EQ(saldo.editText(), QStringLiteral("12,50"));
+    cli->edit();
+    saldo.setText(QStringLiteral("7,25"));  // typed with a decimal comma
+    cli->post();
+    EXPECT_EQ(saldo.asFloat(), 7.25);
+    EXPECT_EQ(cli->fieldByName(QStringLiteral("Alta")).displayText(), QString());
+}
+
+TEST_F(TableTest, TransactionRolledBackLeavesNothing)
+{
+    {
+        Transaction tx(cli->database());
+        addRow(*cli, {QStringLiteral("Codigo"), 70, QStringLiteral("Nombre"), QStringLiteral("Temporal")});
+        cli->findKey(10);
+        cli->deleteRecord();
+        EXPECT_EQ(cli->recordCount(), 5);
+    }  // not committed
+    EXPECT_EQ(cli->recordCount(), 5);
+    EXPECT_TRUE(cli->findKey(10));
+    EXPECT_FALSE(cli->findKey(70));
+    EXPECT_FALSE(cli->database().inTransaction());
+
+    Transaction tx(cli->database());
+    addRow(*cli, {QStringLiteral("Codigo"), 70, QStringLiteral("Nombre"), QStringLiteral("Guardado")});
+    tx.commit();
+    EXPECT_TRUE(cli->findKey(70));
+}
+
+TEST_F(TableTest, FailedPostRollsBackItsWrite)
+{
+    cli->findKey(10);
+    cli->edit();
+    cli->fieldByName(QStringLiteral("Nombre")).setAsString(QStringLiteral("Cambiado"));
+    cli->database().failAfterSteps(1);
+    try {
+        cli->post();
+        FAIL() << "no error";
+    } catch (const EngineError &e) {
+        EXPECT_EQ(e.code(), DatabaseError);
+    }
+    EXPECT_EQ(cli->state(), DatasetState::Edit);
+    cli->cancel();
+    EXPECT_EQ(cli->lookup(QStringLiteral("Codigo"), 10, QStringLiteral("Nombre")).toString(), QStringLiteral("álvarez"));
+    cli->post();
+}
+
+TEST_F(TableTest, SecondDatasetOnTheSameRowIsRefused)
+{
+    auto other = table(QStringLiteral("clientes.db"), QStringLiteral("vivien1"));
+    other->open();
+    cli->findKey(30);
+    cli->edit();
+    other->findKey(30);
+    int asked = 0;
+    other->onEditError = [&](Dataset &, const EngineError &e) {
+        ++asked;
+        EXPECT_EQ(e.code(), RecordLocked);
+        return ErrorAction::Fail;
+    };
+    try {
+        other->edit();
+        FAIL() << "no error";
+    } catch (const EngineError &e) {
+        EXPECT_EQ(e.code(), RecordLocked);
+    }
+    EXPECT_EQ(asked, 1);
+    EXPECT_THROW(other->deleteRecord(), EngineError);
+    cli->fieldByName(QStringLiteral("Nombre")).setAsString(QStringLiteral("Zurita"));
+    cli->post();
+    other->edit();  // free again, and re-read under the lock
+    EXPECT_EQ(other->fieldByName(QStringLiteral("Nombre")).asString(), QStringLiteral("Zurita"));
+    other->cancel();
+}
+
+TEST_F(TableTest, NotificationsAreHeldWhileControlsAreDisabled)
+{
+    QSignalSpy data(cli.get(), &Dataset::dataChanged);
+    QSignalSpy scroll(cli.get(), &Dataset::scrolled);
+    QSignalSpy state(cli.get(), &Dataset::stateChanged);
+    QSignalSpy field(cli.get(), &Dataset::fieldChanged);
+    cli->first();
+    cli->next();
+    EXPECT_EQ(scroll.count(), 2);
+    cli->edit();
+    cli->fieldByName(QStringLiteral("Nombre")).setAsString(QStringLiteral("Otro"));
+    EXPECT_EQ(field.count(), 1);
+    cli->post();
+    EXPECT_EQ(state.count(), 2);
+    const int dataBefore = data.count();
+
+    cli->disableControls();
+    cli->disableControls();
+    cli->first();
+    while (!cli->eof())
+        cli->next();
+    cli->enableControls();
+    EXPECT_EQ(data.count(), dataBefore);  // still disabled once
+    cli->enableControls();
+    EXPECT_EQ(data.count(), dataBefore + 1);
+    EXPECT_EQ(scroll.count(), 2);
+}
+
+TEST_F(TableTest, RefreshKeepsTheCurrentRecordAndFiresItsEvents)
+{
+    QStringList events;
+    cli->beforeRefresh = [&](Dataset &) { events << QStringLiteral("before"); };
+    cli->afterRefresh = [&](Dataset &ds) {
+        events << QStringLiteral("after:") + ds.fieldByName(QStringLiteral("Nombre")).asString();
+    };
+    cli->findKey(40);
+    cli->database().execute(QStringLiteral("UPDATE Clientes SET Nombre = ? WHERE Codigo = ?"),
+                            {QStringLiteral("Navas"), 40});
+    EXPECT_TRUE(cli->refresh());
+    EXPECT_EQ(events, (QStringList{QStringLiteral("before"), QStringLiteral("after:Navas")}));
+    cli->edit();
+    EXPECT_FALSE(cli->refresh());  // only in browse state
+    cli->cancel();
+}
+
+TEST_F(TableTest, EmptyTableAndReadOnlyTables)
+{
+    auto ro = table(QStringLiteral("Clientes.DB"), QStringLiteral("ro"));
+    ro->setReadOnly(true);
+    ro->open();
+    EXPECT_THROW(ro->edit(), EngineError);
+    EXPECT_THROW(ro->emptyTable(), EngineError);
+    cli->emptyTable();
+    EXPECT_TRUE(cli->isEmpty());
+    EXPECT_EQ(cli->recordCount(), 0);
+}
+
+TEST_F(TableTest, GridPagesNearBothEndsAndTupleRanges)
+{
+    auto inc = table(QStringLiteral("cincidencias.DB"), QStringLiteral("inciden"));
+    inc->open();
+    for (int codigo : {10, 20, 30})
+        for (int i = 0; i < 40; ++i)
+            addRow(*inc, {QStringLiteral("Codigo"), codigo, QStringLiteral("Texto"), QStringLiteral("t%1").arg(i)});
+    ASSERT_EQ(inc->recordCount(), 120);
+    struct Case { int no; int first; int count; int expectFirstAuto; int visited; };
+    const Case cases[] = {{1, 0, 5, 1, 5}, {2, 58, 4, 59, 4}, {3, 61, 4, 62, 4}, {4, 117, 10, 118, 3}, {5, 120, 5, 0, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.no);
+        QList<int> autos;
+        EXPECT_EQ(inc->visitRows(c.first, c.count, [&](int) { autos << inc->fieldByName(QStringLiteral("Auto")).asInteger(); }),
+                  c.visited);
+        if (c.visited) {
+            EXPECT_EQ(autos.first(), c.expectFirstAuto);
+            for (int i = 1; i < autos.size(); ++i)
+                EXPECT_EQ(autos.at(i), autos.at(i - 1) + 1);
+        }
+    }
+    inc->setRecNo(100);
+    EXPECT_EQ(inc->fieldByName(QStringLiteral("Auto")).asInteger(), 100);
+    EXPECT_EQ(inc->recNo(), 100);
+
+    // One leading field of a two-field key, then a tuple range over both.
+    inc->setRange(20, 20);
+    EXPECT_EQ(inc->recordCount(), 40);
+    inc->setRange(QVariantList{10, 39}, QVariantList{20, 42});
+    EXPECT_EQ(codes(*inc, QStringLiteral("Auto")), (QList<int>{39, 40, 41, 42}));
+    inc->cancelRange();
+    EXPECT_EQ(inc->recordCount(), 120);
+}
+
+TEST_F(TableTest, PersistentFieldSettingsBeforeOpenAndAcrossReopen)
+{
+    auto c = table(QStringLiteral("Clientes.DB"), QStringLiteral("cli3"));
+    c->addField(FieldDef::number(QStringLiteral("saldo")).formats(QStringLiteral("#,0.000"), QStringLiteral("0.000"))
+                    .label(QStringLiteral("Saldo actual")));
+    c->addField(FieldDef::text(QStringLiteral("Nombre"), 35).defaultsTo(QStringLiteral("SIN NOMBRE")));
+    c->open();
+    c->findKey(10);
+    c->edit();
+    c->fieldByName(QStringLiteral("Saldo")).setAsFloat(1234.5);
+    c->post();
+    EXPECT_EQ(c->fieldByName(QStringLiteral("Saldo")).displayText(), QStringLiteral("1.234,500"));
+    EXPECT_EQ(c->fieldByName(QStringLiteral("Saldo")).displayLabel(), QStringLiteral("Saldo actual"));
+    EXPECT_EQ(c->fieldByName(QStringLiteral("Saldo")).type(), FieldType::Number);
+    c->append();
+    EXPECT_EQ(c->fieldByName(QStringLiteral("Nombre")).asString(), QStringLiteral("SIN NOMBRE"));
+    c->cancel();
+
+    c->fieldByName(QStringLiteral("Saldo")).setDisplayFormat(QStringLiteral("#,0."));
+    c->close();
+    c->open();
+    c->findKey(10);
+    EXPECT_EQ(c->fieldByName(QStringLiteral("Saldo")).displayText(), QStringLiteral("1.235"));
+}
+
+TEST_F(TableTest, DetailOrMasterFreedFirst)
+{
+    auto inc = table(QStringLiteral("cincidencias.DB"), QStringLiteral("inciden"));
+    inc->setIndexFieldNames(QStringLiteral("Codigo"));
+    inc->setMasterSource(cli.get(), QStringLiteral("Codigo"));
+    inc->open();
+    inc.reset();  // the master must forget it
+    EXPECT_FALSE(cli->hasDetailEditing());
+    cli->next();
+
+    auto master = table(QStringLiteral("Clientes.DB"), QStringLiteral("cli4"));
+    master->open();
+    auto detail = table(QStringLiteral("cincidencias.DB"), QStringLiteral("inciden2"));
+    detail->setIndexFieldNames(QStringLiteral("Codigo"));
+    detail->setMasterSource(master.get(), QStringLiteral("Codigo"));
+    detail->open();
+    master.reset();
+    EXPECT_EQ(detail->masterSource(), nullptr);
+    detail->first();
+}

@@ -1,0 +1,175 @@
+#include "printing/previewwindow.h"
+
+#include "printing/reportengine.h"
+#include "qtprinters.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPrinterInfo>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+Report longList(MemoryDataSource *rows)
+{
+    Report r;
+    r.title = QStringLiteral("Clientes");
+    r.masterDataSet = QStringLiteral("cli");
+    r.setDataSource(QStringLiteral("cli"), rows);
+    r.addBand(Band(BandType::PageHeader, QStringLiteral("cab"), 15))
+        .add(ReportItem::label(QStringLiteral("titulo"), {0, 0, 120, 8}, QStringLiteral("Informe clientes numericos"))
+                 .withFont({QStringLiteral("Arial"), 14, true, false, false}))
+        .add(ReportItem::label(QStringLiteral("lfecha"), {140, 0, 14, 5}, QStringLiteral("Fecha :")))
+        .add(ReportItem::system(QStringLiteral("fecha"), {155, 0, 22, 5}, SystemDataKind::Date))
+        .add(ReportItem::label(QStringLiteral("lpag"), {140, 5, 20, 5}, QStringLiteral("Página nº")))
+        .add(ReportItem::system(QStringLiteral("pag"), {160, 5, 10, 5}, SystemDataKind::PageNumber))
+        .add(ReportItem::line(QStringLiteral("raya"), {0, 12, 190, 0}, Qt::Horizontal, 0.3));
+    r.addBand(Band(BandType::ColumnHeader, QStringLiteral("columnas"), 7))
+        .add(ReportItem::label(QStringLiteral("c1"), {0, 0, 15, 5}, QStringLiteral("Código")).bold())
+        .add(ReportItem::label(QStringLiteral("c2"), {18, 0, 60, 5}, QStringLiteral("Nombre")).bold())
+        .add(ReportItem::label(QStringLiteral("c3"), {80, 0, 60, 5}, QStringLiteral("Dirección")).bold())
+        .add(ReportItem::label(QStringLiteral("c4"), {150, 0, 40, 5}, QStringLiteral("Saldo")).bold().align(Qt::AlignRight));
+    r.addBand(Band(BandType::Detail, QStringLiteral("det"), 5.5))
+        .add(ReportItem::dataField(QStringLiteral("codigo"), {0, 0, 15, 5}, {}, QStringLiteral("codigo")))
+        .add(ReportItem::dataField(QStringLiteral("nombre"), {18, 0, 60, 5}, {}, QStringLiteral("nombre")))
+        .add(ReportItem::dataField(QStringLiteral("domicilio"), {80, 0, 60, 5}, {}, QStringLiteral("domicilio")))
+        .add(ReportItem::dataField(QStringLiteral("saldo"), {150, 0, 40, 5}, {}, QStringLiteral("saldo"), QStringLiteral("#,0.00"))
+                 .align(Qt::AlignRight));
+    r.addBand(Band(BandType::Summary, QStringLiteral("res"), 8))
+        .add(ReportItem::label(QStringLiteral("ltot"), {100, 1, 40, 5}, QStringLiteral("Totales...")).bold())
+        .add(ReportItem::expr(QStringLiteral("tot"), {150, 1, 40, 5}, QStringLiteral("SUM(saldo)"), QStringLiteral("#,0.00"))
+                 .bold().align(Qt::AlignRight));
+    return r;
+}
+
+void fill(MemoryDataSource &rows, int n)
+{
+    rows.setFields({QStringLiteral("codigo"), QStringLiteral("nombre"), QStringLiteral("domicilio"), QStringLiteral("saldo")});
+    for (int i = 1; i <= n; ++i)
+        rows.appendRow({i, QStringLiteral("INQUILINO NÚMERO %1").arg(i), QStringLiteral("C/ MAYOR, %1").arg(i), i * 101.25});
+}
+
+QToolButton *buttonWithTip(QWidget *w, const QString &tip)
+{
+    for (QToolButton *b : w->findChildren<QToolButton *>())
+        if (b->toolTip() == tip)
+            return b;
+    return nullptr;
+}
+
+TEST(PreviewWindow, NavigatesPagesWithButtonsAndKeys)
+{
+    MemoryDataSource rows;
+    fill(rows, 150);
+    Report r = longList(&rows);
+    PreviewWindow w(prepareReport(r));
+    w.show();
+    ASSERT_GE(w.pageCount(), 3);
+    auto *label = w.findChild<QLabel *>();
+    QToolButton *next = buttonWithTip(&w, QStringLiteral("Página siguiente"));
+    QToolButton *last = buttonWithTip(&w, QStringLiteral("Última página"));
+    QToolButton *first = buttonWithTip(&w, QStringLiteral("Primera página"));
+    ASSERT_TRUE(next && last && first);
+    EXPECT_FALSE(first->isEnabled());
+    QTest::mouseClick(next, Qt::LeftButton);
+    EXPECT_EQ(w.currentPage(), 1);
+    QTest::mouseClick(last, Qt::LeftButton);
+    EXPECT_EQ(w.currentPage(), w.pageCount() - 1);
+    EXPECT_FALSE(next->isEnabled());
+    EXPECT_EQ(label->text(), QStringLiteral("Página %1 de %1").arg(w.pageCount()));
+    QTest::keyClick(&w, Qt::Key_PageUp);
+    EXPECT_EQ(w.currentPage(), w.pageCount() - 2);
+    QTest::keyClick(&w, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(w.currentPage(), 0);
+}
+
+TEST(PreviewWindow, ZoomChangesThePaintedPageSize)
+{
+    MemoryDataSource rows;
+    fill(rows, 5);
+    Report r = longList(&rows);
+    PreviewWindow w(prepareReport(r));
+    w.resize(800, 600);
+    w.show();
+    EXPECT_DOUBLE_EQ(w.zoom(), 1.0);
+    w.setZoom(2.0);
+    EXPECT_DOUBLE_EQ(w.zoom(), 2.0);
+    auto *box = w.findChild<QComboBox *>();
+    box->setCurrentIndex(0);
+    emit box->activated(0);
+    EXPECT_LT(w.zoom(), 1.0); // the whole A4 page inside 800 x 600
+}
+
+TEST(PreviewWindow, PrintErrorsGoToTheUserAndTheWindowStays)
+{
+    MemoryDataSource rows;
+    fill(rows, 2);
+    Report r = longList(&rows);
+    PreviewWindow w(prepareReport(r));
+    QStringList errors;
+    w.setErrorHandler([&](const QString &m) { errors << m; });
+    w.show();
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        GTEST_SKIP() << "this machine has printers";
+    QTest::mouseClick(buttonWithTip(&w, QStringLiteral("Imprimir el informe")), Qt::LeftButton);
+    EXPECT_EQ(errors, QStringList{QStringLiteral("No hay ninguna impresora instalada")});
+    EXPECT_TRUE(w.isVisible());
+}
+
+TEST(PreviewWindow, ReportFilePreviewsAreNonModalAndSeveralStayOpen)
+{
+    MemoryDataSource rows;
+    fill(rows, 3);
+    Report r = longList(&rows);
+    QPointer<PreviewWindow> a = PreviewWindow::previewWindow(r);
+    QPointer<PreviewWindow> b = PreviewWindow::previewWindow(r);
+    EXPECT_TRUE(a->isVisible() && b->isVisible());
+    EXPECT_FALSE(a->isModal());
+    a->close();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(a.isNull());
+    EXPECT_FALSE(b.isNull());
+    b->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(PreviewWindow, ModalPreviewReturnsWhenClosed)
+{
+    MemoryDataSource rows;
+    fill(rows, 3);
+    Report r = longList(&rows);
+    bool wasModal = false;
+    QTimer::singleShot(0, [&] {
+        auto *w = qobject_cast<PreviewWindow *>(QApplication::activeModalWidget());
+        ASSERT_NE(w, nullptr);
+        wasModal = true;
+        QTest::mouseClick(buttonWithTip(w, QStringLiteral("Cerrar la vista previa")), Qt::LeftButton);
+    });
+    PreviewWindow::previewModal(r);
+    EXPECT_TRUE(wasModal);
+}
+
+// Under a display (xvfb-run) with NUVRA_PREVIEW_SHOT set, saves the preview
+// at 100 % to that file so it can be looked at.
+TEST(PreviewWindow, ScreenshotOfAnA4PageAtFullSize)
+{
+    const QString shot = qEnvironmentVariable("NUVRA_PREVIEW_SHOT");
+    if (shot.isEmpty())
+        GTEST_SKIP() << "set NUVRA_PREVIEW_SHOT to save a screenshot";
+    MemoryDataSource rows;
+    fill(rows, 60);
+    Report r = longList(&rows);
+    PreviewWindow w(prepareReport(r, {QDateTime(QDate(2024, 3, 5), QTime(9, 0))}));
+    w.resize(1280, 1024);
+    w.show();
+    QTest::qWait(50);
+    EXPECT_TRUE(w.grab().save(shot));
+}
+
+} // namespace

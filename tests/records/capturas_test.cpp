@@ -1,0 +1,115 @@
+// Pictures of the windows for a look by eye: written only when
+// NUVRA_CAPTURAS names a folder (run under a real X server).
+#include "recordsfixture.h"
+
+#include "records/clibrw.h"
+#include "records/clidlg1.h"
+#include "records/fambrw.h"
+#include "records/famdlg.h"
+#include "records/fpagbrw.h"
+#include "records/fpagodlg.h"
+#include "records/referencias.h"
+
+#include "engine/field.h"
+#include "engine/table.h"
+#include "shell/datos.h"
+#include "shell/ventanas.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QTabWidget>
+#include <QTest>
+
+using recordstest::RecordsTest;
+
+namespace {
+
+class CapturasTest : public RecordsTest {
+protected:
+    void SetUp() override
+    {
+        carpeta = qEnvironmentVariable("NUVRA_CAPTURAS");
+        if (carpeta.isEmpty())
+            GTEST_SKIP() << "NUVRA_CAPTURAS not set";
+        RecordsTest::SetUp();
+        QDir().mkpath(carpeta);
+    }
+
+    void guardar(QWidget *w, const QString &nombre)
+    {
+        w->show();
+        QApplication::setActiveWindow(w);
+        QTest::qWait(150);
+        EXPECT_TRUE(w->grab().save(carpeta + "/" + nombre + ".png"));
+    }
+
+    QString carpeta;
+};
+
+TEST_F(CapturasTest, Ventanas)
+{
+    filas(dm1->fpago, {{1, "CONTADO"}, {2, "RECIBO MENSUAL"}, {3, "TRANSFERENCIA 30 DIAS"}});
+    filas(dm1->profes, {{1, "ADMINISTRATIVO"}, {2, "PROFESOR"}, {3, "ENFERMERA"}});
+    filas(dm1->nacio, {{1, "ESPAÑOLA"}, {2, "FRANCESA"}, {3, "ITALIANA"}, {4, "RUMANA"}});
+    filas(dm1->tipoc, {{1, "CLIENTE POTENCIAL"}, {2, "PROPIETARIO"}});
+    filas(dm1->congi, {{1, "REPARACIONES"}, {2, "COMUNIDAD"}, {3, "SEGUROS"}}, "Des");
+    fila(dm1->fam, {{"Codigo", 1}, {"Nombre", "ALQUILER"}, {"Pvp", 650}, {"Iva", "N"}, {"Irpf", "S"}, {"Editar", "S"}});
+    fila(dm1->fam, {{"Codigo", 2}, {"Nombre", "GASTOS DE COMUNIDAD"}, {"Pvp", 45.5}, {"Iva", "S"}, {"Irpf", "N"}});
+    fila(dm1->cli, {{"Codigo", 1}, {"Nombre", "GARCIA LOPEZ, MARIA"}, {"Razonsocial", ""},
+                    {"CIF", "12345678Z"}, {"DOMICILIO", "C/ MAYOR 12, 3º B"}, {"POBLACION", "VALENCIA"},
+                    {"CPOSTAL", "46001"}, {"PROVINCIA", "VALENCIA"}, {"TELEFONO", "963 123 456"},
+                    {"EMAIL", "maria@example.com"}, {"Fpago", 2}, {"Diapago", 5}, {"Profesion", 2},
+                    {"Nacionalidad", 1}, {"Ingresos", 1850}, {"ENTIDAD", "2100"}, {"OFICINA", "0001"},
+                    {"DC", "12"}, {"CCC", "1234567890"}, {"NB", "CAIXABANK"}, {"Moroso", "N"},
+                    {"NOTAS", "Entrega de llaves el día 1."}});
+    fila(dm1->cli, {{"Codigo", 2}, {"Nombre", "MARTINEZ RUIZ, JOSE"}, {"TELEFONO", "961 000 111"}});
+    fila(dm1->alb, {{"Serie", "A"}, {"Albaran", 15}, {"Fecha", QDate(2026, 11, 1)}, {"Cliente", 1},
+                    {"Base1", 650}, {"Iva1", 0}, {"Re1", 19}, {"Birpf", 650}, {"Base0", 0}});
+    dm1->cli->first();
+
+    dm1->cli->edit();
+    {
+        Tdlgcli1 d;
+        for (int i = 0; i < d.paginas()->count(); ++i) {
+            d.paginas()->setCurrentIndex(i);
+            guardar(&d, QString("tdlgcli1_%1").arg(i));
+        }
+    }
+    dm1->cli->cancel();
+    dm1->fpago->edit();
+    dm1->fpago->fieldByName("Tipo").setAsString("P");
+    {
+        Tdlgfpago d;
+        guardar(&d, "tdlgfpago");
+    }
+    dm1->fpago->cancel();
+    dm1->fam->edit();
+    {
+        Tdlgfam d;
+        guardar(&d, "tdlgfam");
+    }
+    dm1->fam->cancel();
+    dm1->nacio->edit();
+    {
+        Tdlgnacio d;
+        guardar(&d, "tdlgnacio");
+    }
+    dm1->nacio->cancel();
+    dm1->congi->edit();
+    {
+        Tdlgcongi d;
+        guardar(&d, "tdlgcongi");
+    }
+    dm1->congi->cancel();
+
+    guardar(abrirbrowse<Tbrwcli>(false), "tbrwcli");
+    guardar(abrirbrowse<Tbrwnacio>(false), "tbrwnacio");
+    guardar(abrirbrowse<Tbrwfpag>(false), "tbrwfpag");
+    guardar(abrirbrowse<Tbrwfam>(false), "tbrwfam");
+    guardar(abrirbrowse<Tbrwcongi>(false), "tbrwcongi");
+    tituloopcion = "Contactos";
+    guardar(abrirbrowse<Tbrwtipocon>(false), "tbrwtipocon");
+}
+
+} // namespace
