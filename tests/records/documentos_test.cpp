@@ -1,6 +1,7 @@
 #include "recordsfixture.h"
 #include "capturas.h"
 
+#include "records/clidlg1.h"
 #include "records/clidlg2.h"
 #include "records/documentos.h"
 #include "records/paginadocumentos.h"
@@ -322,4 +323,39 @@ TEST_F(DocumentosTest, DeletingATenantsDetailsRemovesRowsAndCopies)
     EXPECT_FALSE(QFile::exists(copia));
     EXPECT_TRUE(QFile::exists(otra));
     EXPECT_TRUE(QFile::exists(fuera));
+}
+
+TEST_F(DocumentosTest, CancelledNewTenantTakesItsDocumentsAndIncidentsWithIt)
+{
+    dm1->params->edit();
+    dm1->params->fieldByName("CLIENTE").setAsFloat(7);
+    dm1->params->post();
+    dm1->cli->append();
+    dm1->cli->fieldByName("Codigo").setAsFloat(7);
+    dm1->cli->fieldByName("Nombre").setAsString(QStringLiteral("NUEVO"));
+    Tdlgcli1 d;
+    d.show();
+    auto *pagina = d.findChild<TPaginaDocumentos *>();
+    ASSERT_NE(pagina, nullptr);
+    const QString origen = fichero(QStringLiteral("origen/dni.pdf"), "dni");
+    ui->answerOpenFile(origen);
+    enelmodal([&](QDialog *doc) {
+        doc->findChild<QToolButton *>(QStringLiteral("bfichero"))->click();
+        doc->accept();
+    });
+    pagina->nuevoClick();
+    // The page stored the tenant first, advancing the counter as a save does.
+    EXPECT_EQ(dm1->params->fieldByName("CLIENTE").asFloat(), 8);
+    EXPECT_EQ(dm1->cli->state(), engine::DatasetState::Edit);
+    ASSERT_EQ(dm1->dclientes->recordCount(), 1);
+    const QString copia = dm1->dclientes->fieldByName("Fichero").asString();
+    EXPECT_TRUE(QFile::exists(copia));
+
+    ui->answerMessage(MessageButton::Yes);   // "¿ Cancelar edición ?" when asked
+    d.reject();
+    engine::Database &db = dm1->cli->database();
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Clientes WHERE Codigo = 7")).toInt(), 0);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM dclientes WHERE Codigo = 7")).toInt(), 0);
+    EXPECT_FALSE(QFile::exists(copia));
+    EXPECT_TRUE(QFile::exists(origen));
 }
