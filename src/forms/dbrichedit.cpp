@@ -365,8 +365,11 @@ void DBRichEdit::formatChanged()
     const QStringList families = f.fontFamilies().toStringList();
     if (!families.isEmpty())
         m_fontName->setCurrentFont(QFont(families.first()));
-    if (f.fontPointSize() > 0)
-        m_fontSize->setEditText(QString::number(f.fontPointSize()));
+    // Text without a size of its own shows in the editor's font.
+    const double size = f.fontPointSize() > 0 ? f.fontPointSize() : m_editor->font().pointSizeF();
+    m_fontSize->setEditText(QString::number(size));
+    if (families.isEmpty())
+        m_fontName->setCurrentFont(m_editor->font());
     action(QStringLiteral("negrita"))->setChecked(f.fontWeight() >= QFont::DemiBold);
     action(QStringLiteral("cursiva"))->setChecked(f.fontItalic());
     action(QStringLiteral("subrayado"))->setChecked(f.fontUnderline());
