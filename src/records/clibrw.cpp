@@ -1,5 +1,7 @@
 #include "clibrw.h"
 
+#include "documentos.h"
+
 #include "clidlg1.h"
 #include "inquilino.h"
 
@@ -99,4 +101,19 @@ void Tbrwcli::copiarClick()
     } catch (...) {
         Application::showException(std::current_exception());
     }
+}
+
+bool Tbrwcli::borrarClick()
+{
+    engine::Table *cli = tablaregistro();
+    ajustaposicion(cli);
+    const double codigo = cli->isEmpty() ? 0 : cli->fieldByName(QStringLiteral("Codigo")).asFloat();
+    if (!TBrwRegistro::borrarClick())
+        return false;
+    try {
+        borrardetallesinquilino(*dm1->dclientes, *dm1->inciden, codigo, carpetadocumentos());
+    } catch (...) {
+        Application::showException(std::current_exception());
+    }
+    return true;
 }

@@ -14,6 +14,8 @@ public:
     ~Tbrwcli() override;
 
     bool nuevoClick() override;
+    // A deleted tenant takes its documents and incidents with it.
+    bool borrarClick() override;
     void copiarClick();
 
 protected:

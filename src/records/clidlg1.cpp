@@ -1,6 +1,7 @@
 #include "clidlg1.h"
 
 #include "fpagbrw.h"
+#include "detallesinquilino.h"
 #include "inquilino.h"
 #include "referencias.h"
 
@@ -12,7 +13,7 @@
 #include "forms/dbcheckbox.h"
 #include "forms/dbedit.h"
 #include "forms/dbgrid.h"
-#include "forms/dbmemo.h"
+#include "forms/dbrichedit.h"
 #include "forms/dbtext.h"
 
 #include <QGridLayout>
@@ -82,6 +83,7 @@ Tdlgcli1::Tdlgcli1(QWidget *parent)
     incidencias->setObjectName(QStringLiteral("incidencias"));
     pc1->addTab(incidencias, QStringLiteral(" Incidencias "));
     pc1->addTab(createFacturas(), QStringLiteral(" Facturas "));
+    detalles = new TDetallesInquilino(documentos, incidencias, this);
     pc1->setCurrentIndex(0);
 
     auto *layout = new QVBoxLayout(cuerpo());
@@ -237,7 +239,7 @@ QWidget *Tdlgcli1::createGenerales()
     fila(gl, 6, 0, QStringLiteral("Referencias"), referencia);
 
     // Notes (plain text for now; kept in the formatted memo field).
-    notas = new DBMemo(tabla(), QStringLiteral("NOTAS"));
+    notas = new DBRichEdit(tabla(), QStringLiteral("NOTAS"));
     notas->setObjectName(QStringLiteral("NOTAS"));
     notas->setMinimumHeight(80);
 
@@ -288,7 +290,14 @@ QWidget *Tdlgcli1::createFacturas()
 bool Tdlgcli1::FormCloseQuery()
 {
     engine::Table *cli = dm1->cli;
-    if (resultadomodal() != QDialog::Accepted || cli->state() != engine::DatasetState::Insert)
+    if (resultadomodal() != QDialog::Accepted) {
+        // A cancelled new tenant takes with it what its pages stored.
+        const bool cerrado = TDlgRegistro::FormCloseQuery();
+        if (cerrado)
+            detalles->descartar();
+        return cerrado;
+    }
+    if (cli->state() != engine::DatasetState::Insert)
         return TDlgRegistro::FormCloseQuery();
     const bool ok = guardarinquilinonuevo(*cli, *dm1->params, [this, cli] { return cierraficha(this, cli); });
     if (!ok)

@@ -9,7 +9,8 @@
 
 class DBEdit;
 class DBGrid;
-class DBMemo;
+class DBRichEdit;
+class TDetallesInquilino;
 class QTabWidget;
 class QToolButton;
 
@@ -39,7 +40,8 @@ private:
     QToolButton *bfpag;
     QToolButton *bprof;
     QToolButton *bnacio;
-    DBMemo *notas;
+    DBRichEdit *notas;
+    TDetallesInquilino *detalles;
     DBGrid *facturas;
     QList<QWidget *> m_orden;   // tab order of the header and the first page
 };

@@ -1,0 +1,57 @@
+// The rules of the attached documents of tenants and properties: the copy's
+// name in the documents folder, the next document number, the verified copy
+// of a chosen file, and the deletion and opening of copies, which never
+// reach a file outside the documents folder.
+#pragma once
+
+#include <QString>
+
+namespace engine { class Table; }
+
+// Whose documents: the copies of each owner carry a prefix of their own so
+// that a tenant's and a property's documents never share a file name.
+enum class Propietario { Inquilino, Vivienda };
+
+// The documents folder of the program: the program folder followed by
+// "docs" ($NUVRARENT_HOME, else the folder of the program file). Ends with "/".
+QString carpetadocumentos();
+
+// The extension of a chosen file: what follows the last "." of its name
+// (not of its folders); empty when the name has none.
+QString extensiondocumento(const QString &fichero);
+
+// The copy's name, without folder: "oc" (tenant) or "ov" (property) + the
+// owner's code + "_" + the document number, then "." + the extension of
+// the chosen file when it has one ("oc12_3.pdf").
+QString nombrecopia(Propietario propietario, double codigo, int id, const QString &elegido);
+
+// The highest Id among the documents of owner codigo plus one; 1 when it
+// has none. Reads the whole table, whatever its order, range or master.
+int siguienteiddocumento(engine::Table &documentos, double codigo);
+
+// Copies origen to destino, replacing it, and checks that the copy holds
+// the same bytes; a previous file at destino is only replaced once the new
+// copy is whole. Returns an empty text on success, otherwise what went
+// wrong (in Spanish, for the user); destino is then left as it was.
+QString copiardocumento(const QString &origen, const QString &destino);
+
+// True when fichero lies inside carpeta (after resolving "." , ".." and
+// symbolic links) and is not the folder itself.
+bool dentrodecarpeta(const QString &fichero, const QString &carpeta);
+
+// Deletes the copy a document row names when it lies in the documents
+// folder; a missing file, or a path elsewhere, is left alone. True when
+// nothing is left to delete.
+bool borrarcopia(const QString &fichero, const QString &carpeta);
+
+// Opens the copy a document row names with the desktop's program when it is
+// an existing file inside the documents folder; anything else opens nothing.
+// True when it was handed to the desktop.
+bool abrircopia(const QString &fichero, const QString &carpeta);
+
+// Deletes every document (rows and copies) and every incident of a tenant,
+// as deleting the tenant and cancelling a new one require. The tables are
+// used through SQL on their folder, so the cursors of open windows are left
+// where they are (they re-read themselves). Raises the engine's errors.
+void borrardetallesinquilino(engine::Table &documentos, engine::Table &incidencias,
+                             double codigo, const QString &carpeta);

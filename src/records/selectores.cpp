@@ -1,0 +1,42 @@
+#include "selectores.h"
+
+#include "fpagbrw.h"
+#include "referencias.h"
+
+#include "shell/globales.h"
+#include "shell/ventanas.h"
+
+bool elegirtipodocumento()
+{
+    seltipod.clear();
+    abrirbrowse<Tbrwtipod>(true);
+    return !seltipod.isEmpty();
+}
+
+bool elegirtipoincidencia()
+{
+    seltinciden = 0;
+    abrirbrowse<Tbrwtinciden>(true);
+    return seltinciden != 0;
+}
+
+bool elegirtipoproveedor()
+{
+    seltipop = 0;
+    abrirbrowse<Tbrwtipop>(true);
+    return seltipop != 0;
+}
+
+bool elegirtipocontacto()
+{
+    seltipocon = 0;
+    abrirbrowse<Tbrwtipocon>(true);
+    return seltipocon != 0;
+}
+
+bool elegirformapago()
+{
+    selfpago = 0;
+    abrirbrowse<Tbrwfpag>(true);
+    return selfpago != 0;
+}

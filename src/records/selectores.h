@@ -1,0 +1,10 @@
+// The pickers the supplier, contact, document and incident windows open:
+// each clears its picker result, runs the reference table's browse as a
+// picker and answers whether a row was picked (the table then stands on it).
+#pragma once
+
+bool elegirtipodocumento();    // Tbrwtipod, seltipod
+bool elegirtipoincidencia();   // Tbrwtinciden, seltinciden
+bool elegirtipoproveedor();    // Tbrwtipop, seltipop
+bool elegirtipocontacto();     // Tbrwtipocon, seltipocon
+bool elegirformapago();        // Tbrwfpag, selfpago
