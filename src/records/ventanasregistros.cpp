@@ -3,6 +3,8 @@
 #include "clibrw.h"
 #include "fambrw.h"
 #include "fpagbrw.h"
+#include "provbrw.h"
+#include "contactobrw.h"
 #include "referencias.h"
 
 #include "forms/application.h"
@@ -37,4 +39,6 @@ void registrarventanasregistros(
     registrar<Tbrwnacio>(anadir);
     registrar<Tbrwtinciden>(anadir);
     registrar<Tbrwtipop>(anadir);
+    registrar<Tbrwprov>(anadir);
+    registrar<Tbrwcontacto>(anadir);
 }

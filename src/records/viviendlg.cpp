@@ -1,5 +1,8 @@
 #include "viviendlg.h"
 
+#include "paginadocumentos.h"
+#include "forms/dbrichedit.h"
+
 #include "alb1dlg.h"
 #include "clibrw.h"
 #include "falquiler1.h"
@@ -187,15 +190,16 @@ Tdlgvivien::Tdlgvivien(QWidget *parent)
     pc->addTab(createSuministros(), QStringLiteral(" Suministros "));
     pc->addTab(createFianza(), QStringLiteral(" Fianza / Características "));
     pc->addTab(paginavacia(QStringLiteral("resumen")), QStringLiteral(" Resumen "));
-    pc->addTab(paginavacia(QStringLiteral("documentos")), QStringLiteral(" Documentos asociados "));
+    auto *documentos = paginavacia(QStringLiteral("documentos"));
+    colocarpaginadocumentos(documentos, Propietario::Vivienda);
+    pc->addTab(documentos, QStringLiteral(" Documentos asociados "));
     pc->addTab(paginavacia(QStringLiteral("gastos")), QStringLiteral(" Gastos "));
     pc->addTab(paginavacia(QStringLiteral("facturas")), QStringLiteral(" Facturas emitidas "));
     pc->setCurrentIndex(0);
 
-    // Notes: a plain memo over the formatted notes field for now.
-    vmemo = new DBMemo(dm1->vivien, QStringLiteral("Notas"));
+    vmemo = new DBRichEdit(dm1->vivien, QStringLiteral("Notas"));
     vmemo->setObjectName(QStringLiteral("vmemo"));
-    vmemo->setFixedHeight(90);
+    vmemo->setFixedHeight(150);
 
     auto *medio = new QHBoxLayout;
     medio->addWidget(pc, 1);

@@ -11,6 +11,7 @@
 class DBEdit;
 class DBGrid;
 class DBMemo;
+class DBRichEdit;
 class DBNavigator;
 class QLabel;
 class QPushButton;
@@ -66,7 +67,7 @@ private:
     DBGrid *gridlineas;
     DBGrid *DBGrid2;
     QLabel *imagen;
-    DBMemo *vmemo;
+    DBRichEdit *vmemo;
     QList<DBEdit *> m_codigos;
     QList<QPair<DBEdit *, QToolButton *>> m_botones;
 };

@@ -344,8 +344,9 @@ TEST_F(BrowsesTest, MainWindowOpeners)
         abridores.insert(clase, std::move(abrir));
     });
     EXPECT_EQ(QStringList(abridores.keys()),
-              QStringList({"Tbrwcli", "Tbrwcongi", "Tbrwfam", "Tbrwfpag", "Tbrwnacio", "Tbrwprofes",
-                           "Tbrwtinciden", "Tbrwtipod", "Tbrwtipop", "Tbrwtipov"}));
+              QStringList({"Tbrwcli", "Tbrwcongi", "Tbrwcontacto", "Tbrwfam", "Tbrwfpag", "Tbrwnacio",
+                           "Tbrwprofes", "Tbrwprov", "Tbrwtinciden", "Tbrwtipod", "Tbrwtipop",
+                           "Tbrwtipov"}));
     abridores.value("Tbrwnacio")();
     EXPECT_EQ(ventanasabiertas<Tbrwnacio>().size(), 1);
     EXPECT_EQ(tituloopcion, "Nacionalidades");
