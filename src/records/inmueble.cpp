@@ -1,5 +1,7 @@
 #include "inmueble.h"
 
+#include "selectores.h"
+
 #include "shell/arranque.h"
 
 #include "common/redondeo.h"
@@ -236,6 +238,6 @@ void borrarinmueble(engine::Table &inmueble, engine::Table &lineas, engine::Tabl
 
 std::function<bool()> &selectorproveedor()
 {
-    static std::function<bool()> selector;
+    static std::function<bool()> selector = elegirproveedor;
     return selector;
 }

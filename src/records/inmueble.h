@@ -58,6 +58,5 @@ void borrarinmueble(engine::Table &inmueble, engine::Table &lineas, engine::Tabl
 
 // The supplier picker the supplier code fields open (F2 and their buttons):
 // it answers whether a supplier was picked, with the suppliers table left on
-// it. Set by the folder that builds the supplier browse; while unset the
-// buttons pick nothing.
+// it. The supplier browse as a picker unless a caller (a test) replaces it.
 std::function<bool()> &selectorproveedor();

@@ -1,6 +1,7 @@
 #include "selectores.h"
 
 #include "fpagbrw.h"
+#include "provbrw.h"
 #include "referencias.h"
 
 #include "shell/globales.h"
@@ -39,4 +40,11 @@ bool elegirformapago()
     selfpago = 0;
     abrirbrowse<Tbrwfpag>(true);
     return selfpago != 0;
+}
+
+bool elegirproveedor()
+{
+    selproveedor = 0;
+    abrirbrowse<Tbrwprov>(true);
+    return selproveedor != 0;
 }

@@ -8,3 +8,4 @@ bool elegirtipoincidencia();   // Tbrwtinciden, seltinciden
 bool elegirtipoproveedor();    // Tbrwtipop, seltipop
 bool elegirtipocontacto();     // Tbrwtipocon, seltipocon
 bool elegirformapago();        // Tbrwfpag, selfpago
+bool elegirproveedor();        // Tbrwprov, selproveedor
