@@ -32,17 +32,7 @@ namespace {
 
 void enelmodal(std::function<void(QWidget *)> action)
 {
-    auto *timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        action(modal);
-    });
-    timer->start();
+    recordstest::cuandoaparezca(std::move(action));
 }
 
 // Contacts, suppliers and their types, and a user with every right (made

@@ -21,17 +21,7 @@ namespace {
 
 void enelmodal(std::function<void(QDialog *)> action)
 {
-    auto *timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!modal || !modal->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        action(modal);
-    });
-    timer->start();
+    recordstest::cuandoaparezca([action](QWidget *w) { action(qobject_cast<QDialog *>(w)); });
 }
 
 class IncidenciasTest : public recordstest::RecordsTest {
