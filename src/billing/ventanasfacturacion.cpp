@@ -2,6 +2,7 @@
 
 #include "contadlg.h"
 #include "cuentbrw.h"
+#include "penbrw.h"
 
 #include "shell/registroventanas.h"
 #include "shell/ventanas.h"
@@ -29,4 +30,5 @@ void registrarventanasfacturacion()
                        [] { protegido([] { abrirbrowse<Tbrwcuent>(false); }); });
     WindowOpeners::add(QStringLiteral("Tdlgconta"),
                        [] { protegido([] { abrirdialogo<Tdlgconta>(); }); });
+    WindowOpeners::add(QStringLiteral("Tbrwpen"), [] { protegido(abrirventanapen); });
 }
