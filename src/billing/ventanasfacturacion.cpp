@@ -1,5 +1,6 @@
 #include "ventanasfacturacion.h"
 
+#include "caixabrw.h"
 #include "contadlg.h"
 #include "cuentbrw.h"
 #include "penbrw.h"
@@ -31,4 +32,5 @@ void registrarventanasfacturacion()
     WindowOpeners::add(QStringLiteral("Tdlgconta"),
                        [] { protegido([] { abrirdialogo<Tdlgconta>(); }); });
     WindowOpeners::add(QStringLiteral("Tbrwpen"), [] { protegido(abrirventanapen); });
+    WindowOpeners::add(QStringLiteral("Tbrwcaixa"), [] { protegido(abrirventanacaixa); });
 }
