@@ -1,6 +1,7 @@
 #include "ventanasfacturacion.h"
 
 #include "caixabrw.h"
+#include "cierrecajdlg.h"
 #include "contadlg.h"
 #include "cuentbrw.h"
 #include "penbrw.h"
@@ -33,4 +34,5 @@ void registrarventanasfacturacion()
                        [] { protegido([] { abrirdialogo<Tdlgconta>(); }); });
     WindowOpeners::add(QStringLiteral("Tbrwpen"), [] { protegido(abrirventanapen); });
     WindowOpeners::add(QStringLiteral("Tbrwcaixa"), [] { protegido(abrirventanacaixa); });
+    WindowOpeners::add(QStringLiteral("Tdlgcierrecaj"), [] { protegido(abrircierrecaja); });
 }
