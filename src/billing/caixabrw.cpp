@@ -19,6 +19,10 @@
 
 namespace {
 
+// The book's order: by day, then in the order the lines were written. The
+// table's key is the line number alone, so the day's range needs this order.
+const QString ordendia = QStringLiteral("Fecha;Autonum");
+
 template <typename F>
 bool accion(F &&f)
 {
@@ -88,7 +92,7 @@ void Tbrwcaixa::FormCreate()
     accion([this] {
         engine::Table *caixa = dm1->caixa;
         caixa->cancelRange();
-        caixa->setIndexName(QString());
+        caixa->setIndexFieldNames(ordendia);
         const QDate dia = mfecha->date();
         caixa->setRange(dia, dia);
         caixa->first();
