@@ -1,7 +1,6 @@
 #include "ventanasfacturacion.h"
 
 #include "shell/registroventanas.h"
-#include "shell/ventanas.h"
 
 void registrarventanasfacturacion()
 {
