@@ -259,3 +259,25 @@ TEST_F(ImpresionTest, EntregaAlProgramaDeCorreoPorXdgEmail)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ImpresionTestF, ElGanchoDeCargaPoneImpresoraBandejaYCopias)
+{
+    ajustesimpresion().impresorafacturas = "NO INSTALADA";
+    ajustesimpresion().usarbandejas = true;
+    ajustesimpresion().bandejafacturas = 15;
+    InformeFichero informe(DestinoImpresion::Facturas, 3);
+    informe.cargar("facturaa.qr2");
+    EXPECT_EQ(informe.printSettings().copies, 3);
+    EXPECT_EQ(informe.printSettings().printerName, "NO INSTALADA");
+    EXPECT_EQ(printerIndex("NO INSTALADA"), -1);
+    EXPECT_TRUE(informe.printSettings().useTray);
+    EXPECT_EQ(informe.printSettings().tray, 15);
+    // Each load sets them again.
+    informe.setCopias(1);
+    informe.cargar("facturab.qr2");
+    EXPECT_EQ(informe.printSettings().copies, 1);
+}
+
+} // namespace
