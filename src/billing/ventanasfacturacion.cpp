@@ -1,5 +1,6 @@
 #include "ventanasfacturacion.h"
 
+#include "albbrw.h"
 #include "caixabrw.h"
 #include "cierrecajdlg.h"
 #include "contadlg.h"
@@ -7,9 +8,7 @@
 #include "penbrw.h"
 
 #include "shell/registroventanas.h"
-#include "shell/ventanas.h"
 
-#include "engine/dataset.h"
 #include "forms/application.h"
 
 namespace {
@@ -28,10 +27,9 @@ void protegido(const std::function<void()> &abrir)
 
 void registrarventanasfacturacion()
 {
-    WindowOpeners::add(QStringLiteral("Tbrwcuent"),
-                       [] { protegido([] { abrirbrowse<Tbrwcuent>(false); }); });
-    WindowOpeners::add(QStringLiteral("Tdlgconta"),
-                       [] { protegido([] { abrirdialogo<Tdlgconta>(); }); });
+    WindowOpeners::add(QStringLiteral("Tbrwalb"), [] { abrirventanaalb(); });
+    WindowOpeners::add(QStringLiteral("Tbrwcuent"), [] { protegido(abrirventanacuent); });
+    WindowOpeners::add(QStringLiteral("Tdlgconta"), [] { protegido(abrirparametroscontables); });
     WindowOpeners::add(QStringLiteral("Tbrwpen"), [] { protegido(abrirventanapen); });
     WindowOpeners::add(QStringLiteral("Tbrwcaixa"), [] { protegido(abrirventanacaixa); });
     WindowOpeners::add(QStringLiteral("Tdlgcierrecaj"), [] { protegido(abrircierrecaja); });

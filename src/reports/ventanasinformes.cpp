@@ -1,7 +1,6 @@
 #include "ventanasinformes.h"
 
 #include "shell/registroventanas.h"
-#include "shell/ventanas.h"
 
 void registrarventanasinformes()
 {
