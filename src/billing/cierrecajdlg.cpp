@@ -3,6 +3,7 @@
 #include "cajarep.h"
 
 #include "shell/datos.h"
+#include "shell/impresion.h"
 #include "shell/ventanas.h"
 
 #include "common/ajustes.h"
@@ -12,8 +13,6 @@
 #include "engine/table.h"
 #include "forms/application.h"
 #include "printing/msgaviso.h"
-#include "printing/previewwindow.h"
-#include "printing/reportoutput.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -211,9 +210,7 @@ std::unique_ptr<Tcajarep> Tdlgcierrecaj::crearinforme()
     const SaldoCaja anterior = saldoanterior(desdefecha->date());
     auto informe = std::make_unique<Tcajarep>(caja.get(), desdefecha->date(), hastafecha->date(),
                                               anterior.saldo, anterior.fecha);
-    const AjustesImpresion &ajustes = ajustesimpresion();
-    applyListingPaper(informe->QuickRep1.page, ajustes.papellistados, ajustes.anchopapel,
-                      ajustes.altopapel);
+    aplicapapellistados(informe->QuickRep1.page);
     return informe;
 }
 
@@ -225,9 +222,8 @@ void Tdlgcierrecaj::imprimirClick()
             dm1->stopdialog.show();
         } else {
             std::unique_ptr<Tcajarep> informe = crearinforme();
-            PrintSettings impresora;
-            impresora.printerName = ajustesimpresion().impresoralistados;
-            PreviewWindow::previewModal(informe->QuickRep1, impresora, this);
+            sacarinforme(informe->QuickRep1, DestinoImpresion::Listados, SalidaInforme::VistaPrevia,
+                         QString(), this);
         }
         caja->close();
         // The balance comes from the data, not from what the report showed:
