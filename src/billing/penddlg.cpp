@@ -12,6 +12,7 @@
 #include "shell/globales.h"
 #include "shell/ventanas.h"
 
+#include "common/letras.h"
 #include "common/redondeo.h"
 #include "engine/database.h"
 #include "engine/engineerror.h"
@@ -396,9 +397,33 @@ void Tdlgpend::enfocar()
         vcliente->setFocus(Qt::OtherFocusReason);
 }
 
+void Tdlgpend::completarnuevo()
+{
+    engine::Table *pen = dm1->pen;
+    if (pen->state() != engine::DatasetState::Insert)
+        return;
+    try {
+        emit pen->updateRecordRequested();
+        // A receipt typed in by hand falls due on its invoice date and
+        // carries its amount in words, as the generated ones do.
+        if ((*pen)["Vto"].isNull())
+            (*pen)["Vto"].setValue((*pen)["Fechafra"].value());
+        if ((*pen)["Enletra"].asString().isEmpty()) {
+            TLetras letras;
+            letras.Masculino = true;
+            letras.Numero = (*pen)["Total"].asFloat();
+            (*pen)["Enletra"].setAsString((letras.texto().trimmed() + QStringLiteral(" euros")).left(100));
+        }
+    } catch (...) {
+        // The post that follows reports what is wrong with the record.
+    }
+}
+
 bool Tdlgpend::FormCloseQuery()
 {
     if (paginasdlg->currentWidget() != p2 || resultadomodal() != QDialog::Accepted) {
+        if (resultadomodal() == QDialog::Accepted)
+            completarnuevo();
         const bool puede = TWndDatos::FormCloseQuery();
         if (!puede && resultadomodal() == QDialog::Accepted)
             enfocar();

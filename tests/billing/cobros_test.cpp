@@ -288,6 +288,10 @@ TEST_F(CobrosPendientesTest, NuevoReciboTomaElInquilinoYElTotal)
     EXPECT_TRUE(visto);
     EXPECT_EQ(w->findChild<QLabel *>("saldo")->text(), "580,00");
     EXPECT_EQ(dm1->pen->recordCount(), 2);
+    ASSERT_TRUE(dm1->pen->locate("Serie", "C"));
+    EXPECT_EQ((*dm1->pen)["Vto"].value().toDate(), QDate::currentDate());
+    EXPECT_EQ((*dm1->pen)["Enletra"].asString(), "ochenta euros");
+    EXPECT_EQ((*dm1->pen)["Inmueble"].asInteger(), 3);
 }
 
 TEST_F(CobrosPendientesTest, HistoricoDelInmueble)
