@@ -68,6 +68,8 @@ DBEdit *caja(const QString &campo, const QString &nombre, int caracteres, bool a
     e->setObjectName(nombre);
     e->setUpperCase(true);
     e->setMinimumWidth(e->fontMetrics().averageCharWidth() * caracteres + 12);
+    if (caracteres <= 14)
+        e->setMaximumWidth(e->minimumWidth());
     e->setEnabled(activo);
     return e;
 }
@@ -102,7 +104,7 @@ Tdlgcaixa::Tdlgcaixa(QWidget *parent)
     auto *fecha = new DBDateEdit(dm1->caixa, QStringLiteral("Fecha"));
     fecha->setObjectName(QStringLiteral("fecha"));
     fecha->setEnabled(false);
-    fecha->setMaximumWidth(fecha->fontMetrics().averageCharWidth() * 12 + 12);
+    fecha->setFixedWidth(fecha->fontMetrics().averageCharWidth() * 12 + 40);
     tipocta->setObjectName(QStringLiteral("tipocta"));
     DBEdit *vvivienda = caja(QStringLiteral("Inmueble"), QStringLiteral("vvivienda"), 8);
     DBEdit *nvivienda = caja(QStringLiteral("nvivienda"), QStringLiteral("nvivienda"), 30, false);

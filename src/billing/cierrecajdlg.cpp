@@ -144,6 +144,7 @@ Tdlgcierrecaj::Tdlgcierrecaj(QWidget *parent)
     for (QDateEdit *d : {desdefecha, hastafecha}) {
         d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
         d->setCalendarPopup(true);
+        d->setFixedWidth(d->fontMetrics().averageCharWidth() * 12 + 44);
     }
     desdefecha->setObjectName(QStringLiteral("desdefecha"));
     hastafecha->setObjectName(QStringLiteral("hastafecha"));

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -90,9 +91,13 @@ void CobrosTest::SetUp()
 
 void CobrosTest::TearDown()
 {
+    // Deleting one window may delete others it owns: each is checked first.
+    QList<QPointer<QWidget>> ventanas;
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->inherits("QMainWindow") || w->inherits("QDialog"))
-            delete w;
+            ventanas << w;
+    for (const QPointer<QWidget> &w : ventanas)
+        delete w.data();
     if (dm1) {
         for (engine::Dataset *d : dm1->datasets())
             if (d->isEditing())
