@@ -222,6 +222,62 @@ TEST_F(CobrosPendientesTest, BloqueoDelReciboNoGuardaNadaYElSegundoAceptarCuenta
     EXPECT_EQ(pendiente(1), 300.0);
 }
 
+// A cash line the table refuses (a tenant subaccount too long for the
+// line's account field) takes the collection and the receipt's update with it.
+TEST_F(CobrosPendientesTest, LineaDeCajaRechazadaNoGuardaNada)
+{
+    dm1->pen->first();
+    dm1->pen->edit();
+    (*dm1->pen)["Cliente"].setAsFloat(12345678901.0);
+    dm1->pen->post();
+    Tbrwpen *w = abrir();
+    dm1->pen->first();
+    ui->setFailureHandler([](const QString &) {});
+    bool visto = false;
+    cuandoaparezca([&](QWidget *dlg) {
+        teclear(dlg, "Importe", "200");
+        teclear(dlg, "cfpago", "1");
+        aceptar(dlg);
+        visto = dlg->isVisible();
+        EXPECT_EQ(filas(dm1->cob), 0);
+        EXPECT_EQ(filas(dm1->caixa), 0);
+        EXPECT_EQ(pendiente(1), 500.0);
+        EXPECT_EQ(dm1->cob->state(), engine::DatasetState::Insert);
+        EXPECT_DOUBLE_EQ((*dm1->cob)["Importe"].asFloat(), 200);
+        ui->answerMessage(MessageButton::Yes);
+        dlg->findChild<QPushButton *>("cancelar")->click();
+    });
+    w->findChild<QToolButton *>("cobrar")->click();
+    EXPECT_TRUE(visto);
+    EXPECT_EQ(ui->messages().size(), 2);   // the engine's refusal, then "¿ Cancelar edición ?"
+    EXPECT_EQ(filas(dm1->cob), 0);
+    EXPECT_FALSE(dm1->cob->isEditing());
+}
+
+TEST_F(CobrosPendientesTest, TeclasDeLaRejilla)
+{
+    Tbrwpen *w = abrir();
+    auto *grid = w->findChild<QWidget *>("DBGrid1");
+    dm1->pen->first();
+    bool visto = false;
+    cuandoaparezca([&](QWidget *dlg) {
+        visto = true;
+        // Another tenant brings its name.
+        teclear(dlg, "vcliente", "26");
+        dlg->findChild<QLineEdit *>("Serie")->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(dlg->findChild<QLineEdit *>("Nomcli")->text(), "MARTINEZ RUIZ, JOSE");
+        aceptar(dlg);
+    });
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_TRUE(visto);
+    EXPECT_EQ(dm1->pen->lookup("Autonum", 1, "Nomcli").toString(), "MARTINEZ RUIZ, JOSE");
+    ui->answerMessage(MessageButton::Yes);
+    QTest::keyClick(grid, Qt::Key_Minus, Qt::KeypadModifier);
+    EXPECT_EQ(dm1->pen->recordCount(), 1);
+    EXPECT_EQ(w->findChild<QLabel *>("saldo")->text(), "1.234,50");
+}
+
 TEST_F(CobrosPendientesTest, FiltroPorInmuebleYSaldo)
 {
     Tbrwpen *w = abrir();
