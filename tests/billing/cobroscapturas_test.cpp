@@ -9,6 +9,7 @@
 #include "shell/datos.h"
 #include "shell/registroventanas.h"
 #include "shell/ventanas.h"
+#include "shell/wndprincipal.h"
 
 #include "engine/table.h"
 
@@ -34,12 +35,9 @@ protected:
         if (carpeta.isEmpty())
             GTEST_SKIP() << "NUVRA_CAPTURAS not set";
         CobrosTest::SetUp();
-        principal = new QMainWindow;
-        area = new QMdiArea;
-        principal->setCentralWidget(area);
-        principal->resize(1280, 760);
+        principal = new Twndprincipal;
+        principal->resize(1280, 860);
         principal->show();
-        setareamdi(area);
         ajustescontables("570000000", "400");
         fila(dm1->fpago, {{"Codigo", 1}, {"Nombre", "CONTADO"}, {"Caja", "S"}});
         fila(dm1->fpago, {{"Codigo", 2}, {"Nombre", "RECIBO BANCARIO"}, {"Caja", "N"}});
@@ -74,8 +72,8 @@ protected:
     {
         if (carpeta.isEmpty())
             return;
-        setareamdi(nullptr);
         CobrosTest::TearDown();
+        setareamdi(nullptr);
     }
 
     void guardar(QWidget *w, const QString &nombre)
@@ -85,13 +83,23 @@ protected:
     }
 
     QString carpeta;
-    QMainWindow *principal = nullptr;
-    QMdiArea *area = nullptr;
+    Twndprincipal *principal = nullptr;
+
+    // Runs the main window's menu item of that caption, as a user does.
+    void menu(const QString &texto)
+    {
+        for (QAction *a : principal->findChildren<QAction *>())
+            if (a->text().remove('&') == texto && a->isEnabled()) {
+                a->trigger();
+                return;
+            }
+        ADD_FAILURE() << "no menu item " << texto.toStdString();
+    }
 };
 
 TEST_F(CobrosCapturasTest, Ventanas)
 {
-    ASSERT_TRUE(WindowOpeners::open("Tbrwpen"));
+    menu("Cobros pendientes");
     Tbrwpen *pen = ventanasabiertas<Tbrwpen>().value(0);
     ASSERT_TRUE(pen);
     if (auto *marco = qobject_cast<QMdiSubWindow *>(pen->parentWidget()))
@@ -117,7 +125,7 @@ TEST_F(CobrosCapturasTest, Ventanas)
     guardar(historia, "tbrwcob");
     historia->close();
 
-    ASSERT_TRUE(WindowOpeners::open("Tbrwcaixa"));
+    menu("Movimientos de caja");
     Tbrwcaixa *caja = ventanasabiertas<Tbrwcaixa>().value(0);
     ASSERT_TRUE(caja);
     if (auto *marco = qobject_cast<QMdiSubWindow *>(caja->parentWidget()))
@@ -135,15 +143,15 @@ TEST_F(CobrosCapturasTest, Ventanas)
         guardar(dlg, "tdlgcierrecaj");
         dlg->close();
     });
-    ASSERT_TRUE(WindowOpeners::open("Tdlgcierrecaj"));
+    menu("Cierre de caja");
 
-    ASSERT_TRUE(WindowOpeners::open("Tbrwcuent"));
+    menu("Cuentas contables");
     guardar(principal, "tbrwcuent");
     cuandoaparezca([&](QWidget *dlg) {
         guardar(dlg, "tdlgconta");
         dlg->findChild<QPushButton *>("cancelar")->click();
     });
-    ASSERT_TRUE(WindowOpeners::open("Tdlgconta"));
+    menu("Parametros contables");
 }
 
 } // namespace

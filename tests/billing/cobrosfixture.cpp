@@ -2,6 +2,7 @@
 
 #include "billing/ventanasfacturacion.h"
 
+#include "shell/arranque.h"
 #include "shell/datos.h"
 #include "shell/datos2.h"
 #include "shell/globales.h"
@@ -61,6 +62,7 @@ void CobrosTest::SetUp()
     TempDirTest::SetUp();
     qputenv("XDG_CONFIG_HOME", path("config").toUtf8());
     qputenv("NUVRARENT_HOME", path("").toUtf8());
+    fijacarpetaprograma();
     engine::Session &s = engine::Session::instance();
     s.setConfigFile(path("engine.json"));
     s.activate();
