@@ -50,6 +50,11 @@ private:
     void editarlinea();
     // Once a line was deleted only a save ends the window.
     void solocerrar();
+    // Stores the header (a new one under the first free number from the one
+    // typed, with the series counter) in one transaction, and puts it back
+    // into edit; contador: the counter rule of a new invoice also for a
+    // header stored before. False, with everything as it was, on a failure.
+    bool guardarcabecera(bool contador);
 
     QWidget *createCabecera();
     QWidget *createLineas();
@@ -73,4 +78,5 @@ private:
     QPushButton *beditar;
     QPushButton *bborrar;
     bool m_mostrado = false;   // first show done
+    bool m_entrando = false;   // the header is being stored on entering the lines
 };
