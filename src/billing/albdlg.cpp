@@ -530,6 +530,7 @@ void Tdlgalb::bborrarClick()
         if (!alb->isEditing())
             alb->edit();
         sumarbases(*alb, tiposbases(*dm1->params), importe, iva, irpf, -1);
+        ponertiposbases(*alb, *dm1->params);
         lalb->deleteRecord();
         alb->post();
         transaccion.commit();

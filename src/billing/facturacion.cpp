@@ -101,6 +101,13 @@ void sumarbases(engine::Dataset &alb, const TiposBases &tipos, double importe, d
 
 void ponertiposbases(engine::Dataset &alb, const engine::Dataset &params)
 {
+    // An empty operand leaves the calculated total empty: the bases and rates
+    // of a header are never stored empty.
+    for (const char *campo : {"Base0", "Base1", "Base2", "Base3", "Birpf", "Iva1", "Iva2", "Iva3", "Re1"}) {
+        engine::Field &f = alb.fieldByName(QLatin1String(campo));
+        if (f.isNull())
+            f.setAsFloat(0);
+    }
     const QString interruptor = campoiva(alb.fieldByName(QStringLiteral("Serie")).asString());
     if (interruptor.isEmpty() || params.fieldByName(interruptor).asString() != QLatin1String("S"))
         return;

@@ -31,7 +31,9 @@ QString mensajetipoiva(double iva);
 void sumarbases(engine::Dataset &alb, const TiposBases &tipos, double importe, double iva,
                 double irpf, int signo);
 // Iva2 and Iva3 of a header whose Base2 or Base3 holds an amount take IVAR and
-// IVAS when the series applies VAT; the header must be in edit or insert state.
+// IVAS when the series applies VAT, and the empty bases and rates of the
+// header become 0 (an empty one would leave the total empty); the header
+// must be in edit or insert state.
 void ponertiposbases(engine::Dataset &alb, const engine::Dataset &params);
 
 // The counter (FACTURAA..FACTURAD), VAT switch (Ivasa..Ivasd) and IRPF switch

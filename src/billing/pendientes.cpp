@@ -199,7 +199,8 @@ QString importeenletra(TLetras &letras, double importe)
 {
     letras.Masculino = true;
     letras.Numero = importe;
-    return (letras.texto() + QStringLiteral(" euros")).left(100);
+    // Without a currency word the text ends in a blank: one blank before "euros".
+    return (letras.texto().trimmed() + QStringLiteral(" euros")).left(100);
 }
 
 double primerautonumlibre()
