@@ -125,6 +125,7 @@ TDlgRango::TDlgRango(const QString &caption, QWidget *parent) : QDialog(parent)
         b->setToolTip(texto);
         b->setFocusPolicy(Qt::NoFocus);
         b->setAutoRaise(true);
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         barra->addWidget(b);
         return b;
     };
@@ -137,6 +138,7 @@ TDlgRango::TDlgRango(const QString &caption, QWidget *parent) : QDialog(parent)
 
     m_rejilla = new QGridLayout;
     m_rejilla->setHorizontalSpacing(6);
+    m_rejilla->setColumnMinimumWidth(0, 110);
     desdefecha = new QLineEdit;
     desdefecha->setObjectName(QStringLiteral("desdefecha"));
     hastafecha = new QLineEdit;
@@ -160,6 +162,8 @@ TDlgRango::TDlgRango(const QString &caption, QWidget *parent) : QDialog(parent)
     fechas->addWidget(l2, 1, 0);
     fechas->addWidget(hastafecha, 1, 1);
     fechas->setColumnStretch(2, 1);
+    fechas->setColumnMinimumWidth(0, 110);
+    fechas->setHorizontalSpacing(6);
     m_panel->addSpacing(6);
     m_panel->addLayout(fechas);
 

@@ -12,7 +12,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QLocale>
 #include <QRadioButton>
 
 using namespace informes;
@@ -141,12 +140,15 @@ Report tfraprorep(ReportDataSource *fpro, const QDate &desde, const QDate &hasta
     Band &cab = cabecera(r, QStringLiteral("Facturas de proveedores"), QStringLiteral("Página:"), 13);
     cab.items[0].alignment = Qt::AlignHCenter | Qt::AlignTop;
     cab.items[0].rect = QRectF(60, 0, ancho(r) - 140, 7);
-    const QLocale local;
+    // An empty "Desde fecha" sets no lower bound: it prints nothing.
+    const auto dia = [](const QDate &d) {
+        return d <= QDate(1899, 12, 30) ? QString() : d.toString(QStringLiteral("dd/MM/yyyy"));
+    };
     for (const auto &[x, rotulo, fecha] : {std::tuple{0.0, QStringLiteral("Desde dia"), desde},
                                            std::tuple{45.0, QStringLiteral("Hasta dia"), hasta}}) {
         ReportItem a = texto(x, 18, rotulo);
         a.rect.moveTop(7.5);
-        ReportItem b = texto(x + 18, 24, local.toString(fecha, QLocale::ShortFormat), true);
+        ReportItem b = texto(x + 18, 24, dia(fecha), true);
         b.rect.moveTop(7.5);
         cab.add(a);
         cab.add(b);
