@@ -20,6 +20,7 @@
 #include <QDialog>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QTest>
 #include <QToolButton>
 
@@ -248,6 +249,27 @@ TEST_F(AlbbrwTest, SeriesBusquedaYFiltroDeInmueble)
     QApplication::processEvents();
     EXPECT_FALSE(dm1->alb->hasRange());
     EXPECT_TRUE(dm1->alb->indexName().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AlbbrwTest, EnterEnLaRejillaEditaLaFactura)
+{
+    Tbrwalb *w = abrir();
+    ASSERT_TRUE(dm1->alb->findKey(QVariantList{"A", 124}));
+    QString estado;
+    impresiontest::cuandoaparezca([&](QWidget *d) {
+        estado = QString::fromLatin1(d->metaObject()->className())
+            + (dm1->alb->state() == engine::DatasetState::Edit ? " edit" : " otro")
+            + " " + dm1->alb->fieldByName("Albaran").asString();
+        static_cast<QDialog *>(d)->reject();
+    });
+    w->facturas->setFocus();
+    QTest::keyClick(w->facturas, Qt::Key_Return);
+    EXPECT_EQ(estado, "Tdlgalb edit 124");
+    EXPECT_FALSE(dm1->alb->isEditing());
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
 
@@ -217,6 +218,34 @@ TEST_F(InformesFijosTest, FacturasDeProveedoresEnAmbosOrdenes)
     const QString t = pdf(d.informe());
     for (const char *e : {"Facturas de proveedores", "Total Proveedor", "Totales...", "74,20"})
         EXPECT_TRUE(t.contains(QString::fromUtf8(e))) << e << "\n" << t.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(InformesFijosTest, CodigoQueNoExisteAlSalirDelCampo)
+{
+    Tdlgpen1 d;
+    d.show();
+    QApplication::setActiveWindow(&d);
+    QApplication::processEvents();
+    // Property codes are not checked; tenant codes are.
+    d.mviv1->setFocus();
+    d.mviv1->setText("55");
+    d.mcli1->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(ui->messages().isEmpty());
+    d.mcli1->setText("99");
+    ui->answerMessage(MessageButton::Ok);
+    d.mcli2->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(ui->messages().value(0).section(": ", 1), "Cliente inexistente");
+    EXPECT_TRUE(d.mcli1->hasFocus());
+    d.mcli1->setText("10");
+    d.mcli2->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(d.findChild<QLabel *>("nmcli1")->text(), "ZAPATA SOL, ANA");
 }
 
 } // namespace
