@@ -65,7 +65,7 @@ public:
 
 protected:
     // Adds a code range; the code fields are named nombredesde/nombrehasta
-    // ("mcli1"/"mcli2") and labelled "Desde " + rotulo / "Hasta " + rotulo.
+    // ("mcli1"/"mcli2") and labelled rotulodesde / rotulohasta.
     Rango &anadirrango(Entidad entidad, bool validado, const QString &nombredesde,
                        const QString &nombrehasta, const QString &rotulodesde,
                        const QString &rotulohasta);
