@@ -351,7 +351,9 @@ Report thaciendarep(ReportDataSource *hacienda, const Rango347 &rango)
     Report r;
     const QString titulo = (rango.compras ? QStringLiteral("347. Compras superiores a ")
                                           : QStringLiteral("347. Ventas superiores a "))
-        + formatFloat(QStringLiteral("#,##.##"), rango.limite) + QStringLiteral(" euros");
+        // "#,##.##" with a zero digit, so that a threshold of 0 is not
+        // left blank.
+        + formatFloat(QStringLiteral("#,##0.##"), rango.limite) + QStringLiteral(" euros");
     r.title = titulo;
     pagina(r, false);
     r.masterDataSet = QStringLiteral("hacienda");
