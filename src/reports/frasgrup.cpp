@@ -90,7 +90,7 @@ Report porgrupo(ReportDataSource *fpro, const QDate &desde, const QDate &hasta, 
     const QStringList importes = {"totb", "Baseexe", "toti", "totr", "iretencion", "totalfra"};
     const QList<QPair<double, double>> sitios = {{149, 22}, {173, 20}, {195, 20}, {217, 18}, {237, 18}, {257, 20}};
     Band &c = columnas(r);
-    c.add(texto(13, 17, QStringLiteral("Fecha Fra."), true));
+    c.add(texto(10.5, 17, QStringLiteral("Fecha Fra."), true));
     c.add(texto(31, 50, QStringLiteral("Grupo de gasto"), true));
     c.add(texto(126, 22, QStringLiteral("Nº Factura"), true));
     const QStringList titulos = {"Base Imponible", "Base Exenta", "Cuota Iva", "Cuota Re", "Retención", "Total"};
@@ -101,10 +101,10 @@ Report porgrupo(ReportDataSource *fpro, const QDate &desde, const QDate &hasta, 
                             QStringLiteral("Grupo"), QStringLiteral("Grupo"), QStringLiteral("Nomgrupo")));
 
     Band d(BandType::Detail, QStringLiteral("detalle"), 9);
-    d.add(campo(0, 12, ds, QStringLiteral("Orden"), QStringLiteral("0"), true));
-    d.add(campo(13, 17, ds, QStringLiteral("Fechafra"), QStringLiteral("dd/mm/yyyy")));
+    d.add(campo(0, 9.5, ds, QStringLiteral("Orden"), QStringLiteral("0"), true));
+    d.add(campo(10.5, 17, ds, QStringLiteral("Fechafra"), QStringLiteral("dd/mm/yyyy")));
     if (consolidado) {
-        ReportItem marca = texto(28.5, 3, QStringLiteral("*"), true).when(QStringLiteral("fpro.Ne = 'S'"));
+        ReportItem marca = texto(28, 3, QStringLiteral("*"), true).when(QStringLiteral("fpro.Ne = 'S'"));
         marca.name = QStringLiteral("marca");
         d.add(marca);
     }
@@ -302,7 +302,7 @@ Report tfragrurep1(ReportDataSource *fpro, const QDate &desde, const QDate &hast
     const QStringList importes = {"totb", "Baseexe", "totbe"};
     const QList<QPair<double, double>> sitios = {{175, 30}, {209, 30}, {245, 32}};
     Band &c = columnas(r);
-    c.add(texto(13, 17, QStringLiteral("Fecha Fra."), true));
+    c.add(texto(10.5, 17, QStringLiteral("Fecha Fra."), true));
     c.add(texto(31, 50, QStringLiteral("Grupo de gasto"), true));
     c.add(texto(148, 25, QStringLiteral("Nº Factura"), true));
     const QStringList titulos = {"Base Imponible", "Base Exenta", "Total"};
@@ -319,8 +319,8 @@ Report tfragrurep1(ReportDataSource *fpro, const QDate &desde, const QDate &hast
     r.addBand(g);
 
     Band d(BandType::Detail, QStringLiteral("detalle"), 5);
-    d.add(campo(0, 12, ds, QStringLiteral("Orden"), QStringLiteral("0"), true));
-    d.add(campo(13, 17, ds, QStringLiteral("Fechafra"), QStringLiteral("dd/mm/yyyy")));
+    d.add(campo(0, 9.5, ds, QStringLiteral("Orden"), QStringLiteral("0"), true));
+    d.add(campo(10.5, 17, ds, QStringLiteral("Fechafra"), QStringLiteral("dd/mm/yyyy")));
     d.add(campo(31, 60, ds, QStringLiteral("NOMPRO"), {}, false, QStringLiteral("nompro")));
     d.add(campo(92, 55, ds, QStringLiteral("Des")));
     d.add(campo(148, 25, ds, QStringLiteral("FACTURA"), {}, false, QStringLiteral("factura")));

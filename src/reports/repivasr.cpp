@@ -51,6 +51,8 @@ void calculaventa(QVariantMap &f)
 {
     const int dec = dm1 ? dm1->decimalestotal : 2;
     const auto v = [&](const QString &campo) { return f.value(campo.toLower()).toDouble(); };
+    // An empty exempt base prints as 0.
+    f.insert(QStringLiteral("base0"), v(QStringLiteral("base0")));
     long double bases = 0, ivas = 0;
     for (int k = 1; k <= 3; ++k) {
         const double base = v(QStringLiteral("base%1").arg(k));
@@ -69,6 +71,7 @@ void calculaventa(QVariantMap &f)
 void calculacompra(QVariantMap &f)
 {
     const auto v = [&](const QString &campo) { return (long double)f.value(campo.toLower()).toDouble(); };
+    f.insert(QStringLiteral("baseexe"), (double)v("baseexe"));
     const double totb = redondea(2, v("base1") + v("base2") + v("base3"));
     const double toti = redondea(2, v("cuotai1") + v("cuotai2") + v("cuotai3"));
     const double totr = redondea(2, v("cuotar1") + v("cuotar2") + v("cuotar3"));
@@ -237,11 +240,11 @@ Report tprovivarep(ReportDataSource *fpro, const QString &desde, const QString &
     const QStringList importes = {"totb", "Baseexe", "toti", "totr", "iretencion", "totalfra"};
     const QStringList titulos = {"Base Imp.", "Base Exe", "Cuota Iva", "Cuota Re", "Retención", "Importe"};
     const QStringList nombres = {"base", "exenta", "iva", "re", "retencion", "importe"};
-    const QList<QPair<double, double>> sitios = {{92, 17}, {110, 15}, {126, 16}, {143, 14}, {158, 15}, {174, 16}};
+    const QList<QPair<double, double>> sitios = {{86, 17}, {104, 15}, {120, 16}, {137, 15}, {153, 17}, {171, 19}};
     Band &c = columnas(r);
     c.add(texto(0, 17, QStringLiteral("Fecha"), true));
     c.add(texto(18, 22, QStringLiteral("NºFactura"), true));
-    c.add(texto(41, 50, QStringLiteral("Proveedor"), true));
+    c.add(texto(41, 44, QStringLiteral("Proveedor"), true));
     for (int i = 0; i < importes.size(); ++i)
         c.add(texto(sitios[i].first, sitios[i].second, titulos[i], true).align(der));
 
@@ -249,7 +252,7 @@ Report tprovivarep(ReportDataSource *fpro, const QString &desde, const QString &
     d.add(campo(0, 17, ds, QStringLiteral("FECHA"), QStringLiteral("dd/mm/yyyy"), false, QStringLiteral("fecha")));
     d.add(campo(18, 22, ds, QStringLiteral("FACTURA"), {}, false, QStringLiteral("factura")));
     d.add(campo(41, 9, ds, QStringLiteral("PROVEEDOR"), QStringLiteral("0"), true));
-    d.add(campo(51, 40, ds, QStringLiteral("nompro")));
+    d.add(campo(51, 34, ds, QStringLiteral("nompro")));
     for (int i = 0; i < importes.size(); ++i)
         d.add(campo(sitios[i].first, sitios[i].second, ds, importes[i], m, true, nombres[i]));
     r.addBand(d);
