@@ -239,10 +239,12 @@ void Tdesdehasta::extremos()
 
 void Tdesdehasta::elegir(bool desde)
 {
-    if (!elige(m_lista))
-        return;
+    const bool elegido = elige(m_lista);
     const DatosLista l = datoslista(m_lista);
-    pon(desde ? 0 : 1, l.tabla->fieldByName(l.codigo).value(), l.tabla->fieldByName(l.nombre).asString());
+    if (elegido)
+        pon(desde ? 0 : 1, l.tabla->fieldByName(l.codigo).value(), l.tabla->fieldByName(l.nombre).asString());
+    // The picker leaves its own order on the table: back to the primary one.
+    l.tabla->setIndexName(QString());
 }
 
 void Tdesdehasta::consultar()

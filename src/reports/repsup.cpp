@@ -179,13 +179,17 @@ void Tsuprep::elegir(bool primero)
         abrirbrowse<Tbrwcli>(true);
         elegido = selcliente != 0;
     }
-    if (!elegido)
-        return;
     engine::Table *t = compras ? dm1->pro : dm1->cli;
+    if (!elegido) {
+        t->setIndexName(QString());
+        return;
+    }
     (primero ? desde : hasta)
         ->setText(textocodigo(t->fieldByName(compras ? QStringLiteral("CODIGO") : QStringLiteral("Codigo")).value()));
     (primero ? cnombre1 : cnombre2)
         ->setText(t->fieldByName(compras ? QStringLiteral("NOMBRE") : QStringLiteral("Nombre")).asString());
+    // The picker leaves its own order on the table: back to the primary one.
+    t->setIndexName(QString());
     (primero ? desde : hasta)->setFocus();
 }
 

@@ -98,6 +98,7 @@ TEST_F(ListasTest, NombresConComillasComoLimites)
               (QStringList{"ABAD RUIZ, EVA", "ALONSO PEREZ, LUIS", "O'BRIEN \"EL TORO\", PEDRO"}));
     // The table still holds every row.
     EXPECT_EQ(dm1->cli->recordCount(), 5);
+    EXPECT_EQ(dm1->cli->indexName().toStdString(), "");
 }
 
 TEST_F(ListasTest, NumericoDelNueveAlDiez)

@@ -10,6 +10,7 @@
 #include "shell/registroventanas.h"
 
 #include "engine/table.h"
+#include "forms/dbgrid.h"
 #include "printing/reportengine.h"
 #include "printing/reportoutput.h"
 
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTest>
+#include <QToolButton>
 
 using informestest::InformesTest;
 using informestest::cuandoaparezca;
@@ -167,6 +169,18 @@ TEST_F(Modelo347Test, ComprasConTipoReducidoYDosSesiones)
     compras.setTipo(Tsuprep::Compras);
     EXPECT_EQ(compras.desde->text(), "7");
     EXPECT_EQ(compras.cnombre2->text(), "AGUAS DEL TURIA");
+    // The picker of "Hasta" fills the code and the name of the supplier.
+    bool visto = false;
+    cuandoaparezca([&](QWidget *p) {
+        visto = true;
+        dm1->pro->locate("CODIGO", 7);
+        QTest::keyClick(p->findChild<DBGrid *>("DBGrid1"), Qt::Key_Return);
+    });
+    compras.tb2->click();
+    EXPECT_TRUE(visto);
+    EXPECT_EQ(compras.hasta->text(), "7");
+    EXPECT_EQ(compras.cnombre2->text(), "REFORMAS LEVANTE");
+    EXPECT_TRUE(dm1->pro->indexName().isEmpty());
     // Both runs at once: each dialog keeps its own rows.
     EXPECT_TRUE(ventas1.calcular());
     EXPECT_TRUE(compras.calcular());
