@@ -112,6 +112,7 @@ void TDlgFechasTipo::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
+    m_tipo->button(Ventas)->setChecked(true);
     // The whole current year.
     const QString ano = QString::number(QDate::currentDate().year());
     desdeedit->setText(QStringLiteral("01/01/") + ano);

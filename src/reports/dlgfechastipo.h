@@ -1,7 +1,7 @@
 // The frame of the yearly dialogs of the VAT books and of form 347: the
 // toolbar with "Salir" and "Imprimir informe", the dates "Desde fecha" and
 // "Hasta fecha" (the current year on show, checked when left) and the
-// " Tipo " choice between "Compras" and "Ventas".
+// " Tipo " choice between "Compras" and "Ventas" ("Ventas" on show).
 #pragma once
 
 #include <QDate>

@@ -116,11 +116,8 @@ double Tsuprep::valorlimite() const
 
 void Tsuprep::showEvent(QShowEvent *event)
 {
-    const bool primera = !event->spontaneous();
-    if (primera)
-        setTipo(Ventas);
     TDlgFechasTipo::showEvent(event);
-    if (primera)
+    if (!event->spontaneous())
         extremos();
 }
 
