@@ -1,9 +1,14 @@
 #include "dlgbackup.h"
 
+#include "archivemanifest.h"
 #include "compress.h"
+#include "databasesnapshots.h"
+#include "empresaabierta.h"
 #include "extract.h"
 #include "listadozip.h"
+#include "removabledrive.h"
 #include "secretstore.h"
+#include "spannedset.h"
 #include "ziparchive.h"
 
 #include "common/errores.h"
@@ -35,10 +40,16 @@
 #include <QStorageInfo>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
 
 namespace {
 
@@ -144,6 +155,13 @@ Tdlgbackup::Tdlgbackup(QWidget *parent)
     connect(hzip, &ZipArchive::totalPercentDone, this, &Tdlgbackup::hzipTotalPercentDone);
     connect(hzip, &ZipArchive::startUnzip, this, &Tdlgbackup::hzipStartUnZip);
     connect(hzip, &ZipArchive::startUnzipInfo, this, &Tdlgbackup::hzipStartUnZipInfo);
+    hzip->sourceFor = [this](const QString &fichero) { return fuentecompresion(fichero); };
+
+    connect(copiar, &QPushButton::clicked, this, &Tdlgbackup::copiarClick);
+    connect(brestaurar, &QPushButton::clicked, this, &Tdlgbackup::brestaurarClick);
+    connect(ButtonParcourirSource, &QPushButton::clicked, this, &Tdlgbackup::ButtonParcourirSourceClick);
+    connect(ButtonParcourirSource1, &QPushButton::clicked, this, &Tdlgbackup::ButtonParcourirSource1Click);
+    connect(listaarchivos, &QListWidget::itemDoubleClicked, this, &Tdlgbackup::ButtonParcourirSource1Click);
 
     FormCreate();
 
@@ -379,8 +397,13 @@ void Tdlgbackup::leerzip()
         if (item >= 0 && item < 4)
             lista = paginas[item]->listado;
     }
-    if (lista)
-        lista->mostrar(*hzip);
+    if (!lista)
+        return;
+    lista->mostrar(*hzip);
+    // A set of disks joined back: the disk that holds each entry.
+    if (!nombreunido.isEmpty() && nombre == nombreunido)
+        for (int i = 0; i < discosentradas.size() && i < lista->topLevelItemCount(); ++i)
+            lista->topLevelItem(i)->setText(8, QString::number(discosentradas.at(i)));
 }
 
 QStringList Tdlgbackup::leercarpeta(const QString &path)
@@ -519,8 +542,10 @@ QString Tdlgbackup::restaurarEn() const
     }
 }
 
-int Tdlgbackup::extraer()
+int Tdlgbackup::extraer(bool *confirmado)
 {
+    if (confirmado)
+        *confirmado = false;
     TExtractDlg dlg(this);
     ListadoZip *lista = listadorestaurar();
     const QList<int> filas = lista->filasseleccionadas();
@@ -546,6 +571,22 @@ int Tdlgbackup::extraer()
         return confirm(QStringLiteral("El archivo ") + fichero + QStringLiteral(" ya existe. ¿Desea sobreescribirlo?"),
                        MessageButton::No);
     };
+    // A company that a program has open is never written over.
+    const QStringList abiertas = empresasabiertas();
+    if (!abiertas.isEmpty()) {
+        QStringList nombres;
+        for (const QString &carpeta : abiertas)
+            nombres << QStringLiteral("  ") + QFileInfo(carpeta).fileName() + QStringLiteral(" (") + carpeta
+                           + QStringLiteral(")");
+        const QString texto = QStringLiteral("No se puede restaurar: estas empresas están abiertas en un programa. "
+                                             "Ciérrelo e inténtelo de nuevo.\n")
+                              + nombres.join(QLatin1Char('\n'));
+        Memo2->appendPlainText(texto);
+        uiServices().message(QGuiApplication::applicationDisplayName(), texto, MessageIcon::Warning, MessageButton::Ok);
+        return 0;
+    }
+    if (confirmado)
+        *confirmado = true;
 
     int extraidos = 0;
     {
@@ -597,6 +638,482 @@ void Tdlgbackup::informarproblemas()
     if (!texto.isEmpty())
         uiServices().message(QGuiApplication::applicationDisplayName(), texto.join(QStringLiteral("\n\n")), MessageIcon::Warning,
                              MessageButton::Ok);
+}
+
+// --- runs
+
+class Tdlgbackup::Ejecucion {
+public:
+    explicit Ejecucion(Tdlgbackup &w)
+        : w(w)
+    {
+        if (w.ejecuciones++ == 0) {
+            w.copiar->setEnabled(false);
+            w.brestaurar->setEnabled(false);
+            w.instantaneas = std::make_unique<DatabaseSnapshots>();
+            w.marcas.clear();
+        }
+    }
+    ~Ejecucion()
+    {
+        if (--w.ejecuciones == 0) {
+            w.copiar->setEnabled(true);
+            w.brestaurar->setEnabled(true);
+            w.instantaneas.reset();
+            w.marcas.clear();
+        }
+    }
+    Ejecucion(const Ejecucion &) = delete;
+    Ejecucion &operator=(const Ejecucion &) = delete;
+
+private:
+    Tdlgbackup &w;
+};
+
+// What the archive reads for a file it takes: a snapshot of a live database,
+// nothing for lock files and the archive marks, the file itself otherwise.
+QString Tdlgbackup::fuentecompresion(const QString &fichero)
+{
+    const QFileInfo info(fichero);
+    if (info.fileName() == ArchiveManifest::fileName())
+        return QString();
+    if (!instantaneas)
+        instantaneas = std::make_unique<DatabaseSnapshots>();
+    const QString fuente = instantaneas->sourceFor(fichero);
+    if (!fuente.isEmpty())
+        marcas.push_back({info.absoluteFilePath(), info.size(), info.lastModified()});
+    return fuente;
+}
+
+// After a backup that succeeded: the files it took are marked as archived in
+// the manifest of the folder copied (or of their own folder).
+void Tdlgbackup::guardarmarcas()
+{
+    const QString raiz = QDir::cleanPath(QDir(carpetaorigen).absolutePath());
+    std::map<QString, std::unique_ptr<ArchiveManifest>> manifiestos;
+    for (const Marca &m : marcas) {
+        const QString carpeta = !carpetaorigen.isEmpty() && m.fichero.startsWith(raiz + QLatin1Char('/'))
+                                    ? raiz
+                                    : QFileInfo(m.fichero).absolutePath();
+        auto &manifiesto = manifiestos[carpeta];
+        if (!manifiesto)
+            manifiesto = std::make_unique<ArchiveManifest>(carpeta);
+        manifiesto->mark(m.fichero, m.size, m.modified);
+    }
+    marcas.clear();
+    for (const auto &[carpeta, manifiesto] : manifiestos) {
+        QString error;
+        if (!manifiesto->save(&error))
+            Memo1->appendPlainText(QStringLiteral("No se pudo guardar la marca de archivo en ") + carpeta
+                                   + QStringLiteral(": ") + error);
+    }
+}
+
+void Tdlgbackup::copiarClick()
+{
+    Ejecucion ejecucion(*this);
+    switch (medio->checkedId()) {
+    case 0: copiadisco(); break;
+    case 3: copiaotromedio(); break;
+    default: break;
+    }
+}
+
+void Tdlgbackup::brestaurarClick()
+{
+    Ejecucion ejecucion(*this);
+    switch (medior->checkedId()) {
+    case 0:
+    case 2: restaurararchivo(); break;
+    default: break;
+    }
+}
+
+// --- removable disks
+
+bool Tdlgbackup::hayvolumen()
+{
+    return removableDrive().hasVolume();
+}
+
+bool Tdlgbackup::discoenunidad()
+{
+    return removableDrive().hasDisk();
+}
+
+bool Tdlgbackup::discovacio()
+{
+    const QString raiz = removableDrive().root();
+    return raiz.isEmpty()
+           || QDir(raiz).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty();
+}
+
+void Tdlgbackup::formatear()
+{
+    const MessageButton respuesta = uiServices().message(
+        QStringLiteral("Formatear"), QStringLiteral("Se va a formatear el disco de la unidad. ¿Desea continuar?"),
+        MessageIcon::Question, MessageButton::Ok | MessageButton::Cancel, MessageButton::Ok);
+    if (respuesta != MessageButton::Ok) {
+        Label45->setText(QStringLiteral("Cancelado por el usuario"));
+        return;
+    }
+    QString error;
+    RelojArena reloj;
+    if (!removableDrive().format(&error))
+        Label45->setText(QStringLiteral("Error en el formateo del disquete"));
+}
+
+bool Tdlgbackup::hzipGetNextDisk(int n, const QString &nombre)
+{
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    const MessageButton respuesta = uiServices().message(
+        QGuiApplication::applicationDisplayName(),
+        QStringLiteral("Introduzca el diskette ") + QString::number(n)
+            + QStringLiteral(" correspondiente a la copia de seguridad.") + nombre,
+        MessageIcon::Question, MessageButton::Ok | MessageButton::Cancel, MessageButton::Ok);
+    QApplication::restoreOverrideCursor();
+    return respuesta == MessageButton::Ok;
+}
+
+void Tdlgbackup::copiadisco()
+{
+    const QString terminado =
+        QStringLiteral("Ha terminado el proceso de copias de seguridad. Retire el diskette de la unidad A");
+    carpetaorigen = pb1.origen->text();
+    if (pb1.seleccion->isChecked()) {
+        comprimirseleccion();
+        if (cancelado) {
+            showMessage(QStringLiteral(" Proceso cancelado por el usuario "));
+            return;
+        }
+        leerzip();
+        guardarmarcas();
+        limpiar();
+        showMessage(terminado);
+        return;
+    }
+
+    RemovableDrive &unidad = removableDrive();
+    if (!hayvolumen()) {
+        showMessage(QStringLiteral("No hay ningún disquete en la unidad A"));
+        return;
+    }
+    while (!discoenunidad()) {
+        if (uiServices().message(QGuiApplication::applicationDisplayName(),
+                                 QStringLiteral(" Introduzca un disquete en la unidad A: "), MessageIcon::Information,
+                                 MessageButton::Ok | MessageButton::Cancel, MessageButton::Ok)
+            != MessageButton::Ok)
+            return;
+    }
+    if (formateardisco->isChecked() && discovacio())
+        formatear();
+    if (!discoenunidad() || !hayvolumen()) {
+        showMessage(QStringLiteral("No hay ningún disquete en la unidad A"));
+        return;
+    }
+
+    // Clearing the disk: only the files on the root of the removable disk,
+    // and only those the user saw listed.
+    const QString raiz = unidad.root();
+    const QStringList nombres = leercarpeta(raiz);
+    if (!nombres.isEmpty()) {
+        QStringList lista = nombres.mid(0, 30);
+        if (nombres.size() > lista.size())
+            lista << QStringLiteral("(y %1 archivos más)").arg(nombres.size() - lista.size());
+        if (!confirm(QStringLiteral("Se borrarán estos archivos del disco ") + raiz + QStringLiteral(":\n")
+                         + lista.join(QLatin1Char('\n')) + QStringLiteral("\n¿Desea continuar?"),
+                     MessageButton::No)) {
+            showMessage(QStringLiteral(" Proceso cancelado por el usuario "));
+            return;
+        }
+        barra->setMaximum(nombres.size());
+        barra->setValue(0);
+        Label4->show();
+        QStringList fallidos;
+        for (const QString &nombre : nombres) {
+            Label4->setText(QStringLiteral("Borrando archivos..."));
+            if (!QFile::remove(raiz + nombre))
+                fallidos << nombre;
+            barra->setValue(barra->value() + 1);
+            QCoreApplication::processEvents();
+        }
+        barra->setMaximum(100);
+        barra->setValue(0);
+        for (const QString &nombre : fallidos)
+            Memo1->appendPlainText(QStringLiteral("No se pudo borrar ") + raiz + nombre);
+    }
+
+    hzip->password = pb1.clave->text();
+    hzip->comment = pb1.comentario->text();
+    Label4->show();
+    Label4->setText(QStringLiteral("Copiando archivos..."));
+
+    // The archive is made whole in a private folder, then spread over the disks.
+    QTemporaryDir temporal;
+    if (!temporal.isValid())
+        throw ZipError(QStringLiteral("No se puede crear una carpeta temporal: %1").arg(temporal.errorString()));
+    const QString completo = temporal.filePath(nombreconjunto);
+    hzip->setZipName(completo);
+    hzip->multiMode = ZipArchive::MultiMode::None;
+    hzip->writeDiskLabels = true;
+    hzip->keepFreeOnFirstDisk = 200000;
+    hzip->filesList = {carpetaorigen + QStringLiteral("/*.*")};
+    hzip->recurse = true;
+    hzip->storePaths = true;
+    try {
+        RelojArena reloj;
+        hzip->zip(true);
+        Label4->setText(QStringLiteral("Copiando archivos..."));
+        const QString conjunto = pb1.archivo->text();
+        SpannedSet::write(
+            completo, nombreconjunto, unidad, hzip->keepFreeOnFirstDisk, hzip->writeDiskLabels,
+            [this, &conjunto](int n) { return hzipGetNextDisk(n, conjunto); },
+            [this](qint64 hecho, qint64 total) {
+                barra->setValue(total > 0 ? static_cast<int>(hecho * 100 / total) : 100);
+                QCoreApplication::processEvents();
+            });
+    } catch (const ZipError &e) {
+        if (!e.cancelled())
+            throw;
+        hzip->setZipName(QString());
+        Label4->clear();
+        return;
+    }
+    leerzip();
+    guardarmarcas();
+    limpiar();
+    showMessage(terminado);
+}
+
+void Tdlgbackup::ButtonParcourirSourceClick()
+{
+    const QString raiz = hayvolumen() ? removableDrive().root() : QString();
+    const QString elegido = uiServices().openFileName(QStringLiteral("Abrir"), raiz.isEmpty() ? carpetaexe : raiz,
+                                                      qtFileFilter(QStringLiteral("Copias de seguridad Zip|*.zip")));
+    if (elegido.isEmpty())
+        return;
+    archivodiscor->setText(elegido);
+    if (!abrirarchivo(elegido, true))
+        return;
+    leerzip();
+}
+
+void Tdlgbackup::ButtonParcourirSource1Click()
+{
+    const QListWidgetItem *item = listaarchivos->currentItem();
+    if (!item)
+        return;
+    nombrearchivo->setText(item->text());
+    const QString carpeta = carpetas->filePath(directorio5->currentIndex());
+    if (!abrirarchivo(QDir(carpeta).filePath(item->text()), false))
+        return;
+    leerzip();
+}
+
+bool Tdlgbackup::abrirarchivo(const QString &fichero, bool desdeunidad)
+{
+    hzip->setZipName(QString());
+    conjuntounido.reset();
+    nombreunido.clear();
+    discosentradas.clear();
+    RemovableDrive &unidad = removableDrive();
+    // A file on the removable disk is named from the disk's root, which may
+    // change as disks are swapped.
+    QString relativo;
+    if (desdeunidad) {
+        const QString raiz = unidad.hasVolume() ? unidad.root() : QString();
+        if (!raiz.isEmpty() && fichero.startsWith(raiz))
+            relativo = fichero.mid(raiz.size());
+    }
+    QString nombre = fichero;
+    for (;;) {
+        const SpannedSet::Info info = SpannedSet::inspect(nombre);
+        if (info.kind == SpannedSet::Kind::Plain || info.kind == SpannedSet::Kind::NotAnArchive) {
+            hzip->setZipName(nombre);
+            return true;
+        }
+        if (info.kind == SpannedSet::Kind::OtherDisk) {
+            if (!confirm(QStringLiteral("Introduzca ultimo disco. Pulse SI o Yes para continuar o No para cancelar"))) {
+                hzip->setZipName(QString());
+                return false;
+            }
+            if (!relativo.isEmpty() && unidad.hasVolume())
+                nombre = unidad.root() + relativo;
+            continue;
+        }
+        if (relativo.isEmpty())
+            throw ZipError(QStringLiteral("%1 es el último disco de una copia de seguridad en varios discos: "
+                                          "restáurela desde la unidad de discos extraíbles")
+                               .arg(fichero));
+        auto carpeta = std::make_unique<QTemporaryDir>();
+        if (!carpeta->isValid())
+            throw ZipError(QStringLiteral("No se puede crear una carpeta temporal: %1").arg(carpeta->errorString()));
+        const QString unido = carpeta->filePath(QFileInfo(relativo).fileName());
+        const QString conjunto = QFileInfo(relativo).fileName();
+        try {
+            RelojArena reloj;
+            discosentradas = SpannedSet::join(relativo, info.disks, unidad,
+                                              [this, &conjunto](int n) { return hzipGetNextDisk(n, conjunto); }, unido);
+        } catch (const ZipError &e) {
+            if (!e.cancelled())
+                throw;
+            return false;
+        }
+        conjuntounido = std::move(carpeta);
+        nombreunido = unido;
+        hzip->setZipName(unido);
+        return true;
+    }
+}
+
+QStringList Tdlgbackup::empresasabiertas() const
+{
+    QStringList carpetasdestino;
+    const QString destino = QDir::cleanPath(QDir(hzip->destDir).absolutePath());
+    carpetasdestino << destino;
+    if (hzip->recreateDirs)
+        for (int i = 0; i < hzip->count(); ++i)
+            if (!hzip->entry(i).path.isEmpty())
+                carpetasdestino << QDir::cleanPath(destino + QLatin1Char('/') + hzip->entry(i).path);
+    carpetasdestino.removeDuplicates();
+    QStringList abiertas;
+    for (const QString &c : carpetasdestino)
+        if (empresaabierta(c))
+            abiertas << c;
+    return abiertas;
+}
+
+// Restore of the archive chosen on the removable-disk page or the chosen-file page.
+void Tdlgbackup::restaurararchivo()
+{
+    int extraidos = 0;
+    const bool conentradas = hzip->count() > 0;
+    const auto resultado = [&] {
+        Gauge1->setValue(0);
+        Gauge2->setValue(0);
+        CurrentFileLabel->clear();
+        QApplication::beep();
+        if (extraidos > 0)
+            Memo2->appendPlainText(QString::number(extraidos) + QStringLiteral(" archivos descomprimidos"));
+        else if (conentradas)
+            Memo2->appendPlainText(QStringLiteral("No se descomprimieron archivos algunos"));
+    };
+    if (conentradas) {
+        bool confirmado = false;
+        try {
+            extraidos = extraer(&confirmado);
+        } catch (...) {
+            resultado();
+            throw;
+        }
+        if (confirmado) {
+            resultado();
+            limpiar();
+            return;
+        }
+    } else {
+        QApplication::beep();
+    }
+    resultado();
+}
+
+// --- e-mail, FTP and another medium
+
+bool Tdlgbackup::preparar(int item)
+{
+    const QString nombre = carpetaexe + QStringLiteral("zip/") + nombreconjunto;
+    if (QFileInfo::exists(nombre))
+        QFile::remove(nombre);
+    const PaginaZip *paginas[] = {&pb1, &pb2, &pb3, &pb4};
+    const PaginaZip &p = *paginas[qBound(1, item, 3)];
+    hzip->password = p.clave->text();
+    carpetaorigen = p.origen->text();
+    hzip->setZipName(nombre);
+    hzip->storePaths = true;
+    if (!p.comentario->text().isEmpty())
+        hzip->comment = p.comentario->text();
+    if (leercarpeta(carpetaorigen + QStringLiteral("/*.*")).isEmpty()) {
+        showMessage(QStringLiteral("No hay información para enviar"));
+        return false;
+    }
+    hzip->filesList = {carpetaorigen + QStringLiteral("/*.*")};
+    hzip->multiMode = ZipArchive::MultiMode::None;
+    RelojArena reloj;
+    hzip->zip();
+    return true;
+}
+
+bool Tdlgbackup::copiarashell(const QString &origen, const QString &carpetadestino)
+{
+    const QFileInfo fuente(origen);
+    const QString destino = QDir(carpetadestino).filePath(fuente.fileName());
+    const auto fallo = [&](const QString &motivo) {
+        const QString texto = QStringLiteral("No se pudo copiar ") + origen + QStringLiteral(" en ") + carpetadestino
+                              + QStringLiteral(": ") + motivo;
+        Memo1->appendPlainText(texto);
+        uiServices().message(QGuiApplication::applicationDisplayName(), texto, MessageIcon::Error, MessageButton::Ok);
+        return false;
+    };
+    if (!fuente.isFile())
+        return fallo(QStringLiteral("el archivo no existe"));
+    if (!QFileInfo(carpetadestino).isDir())
+        return fallo(QStringLiteral("la carpeta no existe"));
+    if (QFileInfo(destino).absoluteFilePath() == fuente.absoluteFilePath())
+        return true;
+    if (QFileInfo::exists(destino)
+        && !confirm(QStringLiteral("El archivo ") + destino + QStringLiteral(" ya existe. ¿Desea reemplazarlo?"),
+                    MessageButton::No)) {
+        showMessage(QStringLiteral(" Proceso cancelado por el usuario "));
+        return false;
+    }
+    // Copied under a temporary name and renamed into place once complete.
+    const QString parcial = QDir(carpetadestino).filePath(QStringLiteral(".") + fuente.fileName() + QStringLiteral(".parcial"));
+    QFile::remove(parcial);
+    QFile entrada(origen);
+    if (!entrada.copy(parcial)) {
+        const QString motivo = entrada.errorString();
+        QFile::remove(parcial);
+        return fallo(motivo);
+    }
+    if (std::rename(QFile::encodeName(parcial).constData(), QFile::encodeName(destino).constData()) != 0) {
+        const QString motivo = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(parcial);
+        return fallo(motivo);
+    }
+    return true;
+}
+
+void Tdlgbackup::copiaotromedio()
+{
+    if (editcible->text().isEmpty()) {
+        showMessage(QStringLiteral(" Seleccione carpeta y/o unidad destino "));
+        return;
+    }
+    if (!pb4.seleccion->isChecked()) {
+        if (preparar(3)) {
+            archivozip = hzip->zipName();
+            if (!copiarashell(archivozip, editcible->text()))
+                return;
+            guardarmarcas();
+        }
+        limpiar();
+        showMessage(QStringLiteral(" Proceso finalizado "));
+        return;
+    }
+    carpetaorigen = pb1.origen->text();
+    comprimirseleccion();
+    archivozip = hzip->zipName().isEmpty() ? carpetaexe + QStringLiteral("zip/") + nombreconjunto : hzip->zipName();
+    if (cancelado) {
+        showMessage(QStringLiteral(" Proceso cancelado por el usuario "));
+        return;
+    }
+    leerzip();
+    hzip->setZipName(QString());
+    if (!copiarashell(archivozip, editcible->text()))
+        return;
+    guardarmarcas();
+    showMessage(QStringLiteral(" Proceso finalizado "));
+    limpiar();
 }
 
 // --- builders

@@ -4,8 +4,13 @@
 
 #include "opcionescd.h"
 
+#include <QDateTime>
 #include <QMainWindow>
 #include <QStringList>
+#include <QVector>
+
+#include <memory>
+#include <vector>
 
 class QButtonGroup;
 class QCheckBox;
@@ -24,6 +29,8 @@ class QTreeView;
 class ListadoZip;
 class TCompressDlg;
 class ZipArchive;
+class DatabaseSnapshots;
+class QTemporaryDir;
 
 class Tdlgbackup : public QMainWindow {
     Q_OBJECT
@@ -50,7 +57,24 @@ public:
     void comprimirseleccion();
     // The extraction step of a restore: asks destination and options, then
     // extracts; returns the number of files written (0 when cancelled).
-    int extraer();
+    int extraer(bool *confirmado = nullptr);
+
+    // "Empezar" of the backup page and of the restore page: the run of the
+    // medium chosen. "Empezar" stays disabled while a run goes on.
+    void copiarClick();
+    void brestaurarClick();
+    // "Seleccionar archivo" of the removable-disk restore page and of the
+    // chosen-file restore page (also a double click in its file list).
+    void ButtonParcourirSourceClick();
+    void ButtonParcourirSource1Click();
+
+    // Builds the archive of the e-mail, FTP or other medium (1, 2, 3) in the
+    // zip folder; false when there was nothing to compress.
+    bool preparar(int medio);
+    // Copies a file into a folder; reports a failure itself and returns false.
+    bool copiarashell(const QString &origen, const QString &carpetadestino);
+    // Asks for disk n of the set nombre; false when the user cancels.
+    bool hzipGetNextDisk(int n, const QString &nombre);
 
     ZipArchive &zip() { return *hzip; }
 
@@ -72,6 +96,38 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+
+private:
+    // One run of "Empezar": the buttons disabled, the snapshots of the live
+    // databases and the archive marks of the files taken.
+    class Ejecucion;
+    struct Marca {
+        QString fichero;
+        qint64 size;
+        QDateTime modified;
+    };
+    QString fuentecompresion(const QString &fichero);
+    void guardarmarcas();
+    bool hayvolumen();
+    bool discoenunidad();
+    bool discovacio();
+    void formatear();
+    void copiadisco();
+    void copiaotromedio();
+    void restaurararchivo();
+    // Opens the archive to restore: an ordinary archive, or a set of disks
+    // joined back (desdeunidad: chosen on the removable disk). False when the
+    // user cancelled.
+    bool abrirarchivo(const QString &fichero, bool desdeunidad);
+    // The folders an extraction would write into that a program holds open.
+    QStringList empresasabiertas() const;
+
+    std::unique_ptr<DatabaseSnapshots> instantaneas;
+    std::vector<Marca> marcas;
+    std::unique_ptr<QTemporaryDir> conjuntounido; // a set of disks joined back for a restore
+    QString nombreunido;                          // the archive inside it
+    QVector<int> discosentradas;                  // disk of each of its entries
+    int ejecuciones = 0;                          // runs going on
 
 private slots:
     void FormShow();
