@@ -6,6 +6,7 @@
 #include "empresaabierta.h"
 #include "extract.h"
 #include "listadozip.h"
+#include "nettransfer.h"
 #include "removabledrive.h"
 #include "secretstore.h"
 #include "spannedset.h"
@@ -49,6 +50,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <map>
 
 namespace {
@@ -156,12 +159,22 @@ Tdlgbackup::Tdlgbackup(QWidget *parent)
     connect(hzip, &ZipArchive::startUnzip, this, &Tdlgbackup::hzipStartUnZip);
     connect(hzip, &ZipArchive::startUnzipInfo, this, &Tdlgbackup::hzipStartUnZipInfo);
     hzip->sourceFor = [this](const QString &fichero) { return fuentecompresion(fichero); };
+    SmtpClient = new SmtpSender(this);
+    FtpClient1 = new FtpClient(this);
+    connect(SmtpClient, &NetTransfer::display, this, &Tdlgbackup::SmtpClientDisplay);
+    connect(SmtpClient, &NetTransfer::replied, this,
+            [this](const QString &orden, int codigo) { SmtpClientRequestDone(orden, codigo); });
+    connect(FtpClient1, &NetTransfer::display, this, &Tdlgbackup::FtpClient1Display);
+    connect(FtpClient1, &NetTransfer::replied, this,
+            [this](const QString &orden, int codigo) { FtpClient1Replied(orden, codigo); });
 
     connect(copiar, &QPushButton::clicked, this, &Tdlgbackup::copiarClick);
     connect(brestaurar, &QPushButton::clicked, this, &Tdlgbackup::brestaurarClick);
     connect(ButtonParcourirSource, &QPushButton::clicked, this, &Tdlgbackup::ButtonParcourirSourceClick);
     connect(ButtonParcourirSource1, &QPushButton::clicked, this, &Tdlgbackup::ButtonParcourirSource1Click);
     connect(listaarchivos, &QListWidget::itemDoubleClicked, this, &Tdlgbackup::ButtonParcourirSource1Click);
+    connect(ConnectBut, &QPushButton::clicked, this, &Tdlgbackup::ConnectButClick);
+    connect(DownloadBut, &QPushButton::clicked, this, &Tdlgbackup::DownloadButClick);
 
     FormCreate();
 
@@ -714,6 +727,8 @@ void Tdlgbackup::copiarClick()
     Ejecucion ejecucion(*this);
     switch (medio->checkedId()) {
     case 0: copiadisco(); break;
+    case 1: copiaemail(); break;
+    case 2: copiaftp(); break;
     case 3: copiaotromedio(); break;
     default: break;
     }
@@ -725,6 +740,7 @@ void Tdlgbackup::brestaurarClick()
     switch (medior->checkedId()) {
     case 0:
     case 2: restaurararchivo(); break;
+    case 1: restaurarftp(); break;
     default: break;
     }
 }
@@ -1116,6 +1132,416 @@ void Tdlgbackup::copiaotromedio()
     limpiar();
 }
 
+// --- e-mail and FTP
+
+QStringList Tdlgbackup::destinatarios(const QString &para)
+{
+    QStringList lista;
+    QString resto = para.trimmed();
+    if (resto.startsWith(QLatin1Char(';')))
+        resto = resto.mid(1).trimmed();
+    int punto = resto.indexOf(QLatin1Char(';'));
+    while (punto >= 0) {
+        lista << resto.left(punto).trimmed();
+        resto = resto.mid(punto + 1);
+        punto = resto.indexOf(QLatin1Char(';'));
+    }
+    lista << resto.trimmed();
+    return lista;
+}
+
+QString Tdlgbackup::LookupRequest(int request)
+{
+    static const char *const nombres[] = {
+        "none", "OpenAsync", "UserAsync", "PassAsync", "CwdAsync", "ConnectAsync", "ReceiveAsync", "DirAsync",
+        "LsAsync", "PortAsync", "GetAsync", "DirectoryAsync", "ListAsync", "SystemAsync", "SystAsync", "QuitAsync",
+        nullptr, "SizeAsync", "PutAsync", "AppendAsync", "FileSizeAsync", "RqAbort", "MkdAsync", "RmdAsync",
+        "RenameAsync", "DeleAsync", "RenAsync", "RenToAsync", "RenFromAsync", "DeleteAsync", "MkdirAsync",
+        "RmdirAsync", "PwdAsync", "QuoteAsync", "CDupAsync", "DoQuoteAsync", "TransmitAsync", "TypeSetAsync",
+        "RestAsync", "RestGetAsync", "RestartGetAsync"};
+    if (request < 0 || request >= static_cast<int>(std::size(nombres)) || !nombres[request])
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(nombres[request]);
+}
+
+Tdlgbackup::EntradaFtp Tdlgbackup::ParseDirEntry(const QString &linea)
+{
+    EntradaFtp e;
+    if (linea.isEmpty())
+        return e;
+    const QChar tipo = linea.at(0).toLower();
+    e.carpeta = tipo == QLatin1Char('d');
+    // Fields separated by runs of blanks: permissions, links, owner, group,
+    // size, month, day, time or year, then the name to the end of the line.
+    int i = 0;
+    QStringList campos;
+    while (campos.size() < 8) {
+        while (i < linea.size() && linea.at(i) == QLatin1Char(' '))
+            ++i;
+        if (i >= linea.size())
+            break;
+        const int inicio = i;
+        while (i < linea.size() && linea.at(i) != QLatin1Char(' '))
+            ++i;
+        campos << linea.mid(inicio, i - inicio);
+    }
+    while (i < linea.size() && linea.at(i) == QLatin1Char(' '))
+        ++i;
+    e.tamano = campos.value(4);
+    e.fecha = campos.value(5) + QLatin1Char(' ') + campos.value(6) + QLatin1Char(' ') + campos.value(7);
+    e.nombre = linea.mid(i);
+    if (tipo == QLatin1Char('l')) {
+        const int flecha = e.nombre.indexOf(QStringLiteral(" -> "));
+        if (!(flecha >= 0 ? e.nombre.left(flecha) : e.nombre).contains(QLatin1Char('.')))
+            e.carpeta = true;
+    }
+    return e;
+}
+
+bool Tdlgbackup::pedirclave(ServerAddress &servidor)
+{
+    if (!servidor.password.isEmpty() || servidor.user.isEmpty())
+        return true;
+    const std::optional<QString> clave =
+        uiServices().inputBox(QGuiApplication::applicationDisplayName(),
+                              QStringLiteral("Contraseña de ") + servidor.user + QStringLiteral(" en ") + servidor.host,
+                              QString(), true);
+    if (!clave)
+        return false;
+    servidor.password = *clave;
+    return true;
+}
+
+void Tdlgbackup::anotarftp(const QString &linea)
+{
+    Memo1->appendPlainText(linea);
+    Memo2->appendPlainText(linea);
+}
+
+void Tdlgbackup::FtpClient1Display(const QString &linea)
+{
+    if (linea.contains(QStringLiteral("PASS ")))
+        anotarftp(QStringLiteral("> PASS ") + mascaraclave);
+    else
+        anotarftp(linea);
+}
+
+void Tdlgbackup::FtpClient1Replied(const QString &orden, int codigo)
+{
+    if (pc->currentWidget() != p2)
+        return;
+    static const QHash<QString, int> peticiones = {
+        {QStringLiteral("PASS"), 5}, {QStringLiteral("CWD"), 4},    {QStringLiteral("LIST"), 7},
+        {QStringLiteral("RETR"), 10}, {QStringLiteral("QUIT"), 15}, {QStringLiteral("SIZE"), 17},
+        {QStringLiteral("STOR"), 18}, {QStringLiteral("PWD"), 32},  {QStringLiteral("TYPE"), 37}};
+    if (orden.isEmpty()) {
+        Memo2->appendPlainText(QStringLiteral("Conectado"));
+        return;
+    }
+    int peticion = peticiones.value(orden, -1);
+    if (orden == QLatin1String("USER") && codigo != 331)
+        peticion = 5;
+    if (peticion < 0)
+        return;
+    Memo2->appendPlainText(QStringLiteral("Done (request=") + LookupRequest(peticion) + QStringLiteral("  error code=")
+                           + QString::number(codigo >= 400 ? codigo : 0) + QLatin1Char(')'));
+}
+
+void Tdlgbackup::SmtpClientDisplay(const QString &linea)
+{
+    if (linea.startsWith(QStringLiteral("< ")))
+        anotarsmtp(linea.mid(2));
+}
+
+void Tdlgbackup::SmtpClientRequestDone(const QString &orden, int codigo)
+{
+    static const QHash<QString, int> peticiones = {{QString(), 0},          {QStringLiteral("EHLO"), 1},
+                                                   {QStringLiteral("HELO"), 1}, {QStringLiteral("MAIL"), 2},
+                                                   {QStringLiteral("RCPT"), 4}, {QStringLiteral("DATA"), 5},
+                                                   {QStringLiteral("QUIT"), 6}};
+    const auto it = peticiones.constFind(orden);
+    if (it == peticiones.constEnd())
+        return;
+    anotarsmtp(QStringLiteral("RequestDone Rq=") + QString::number(*it) + QStringLiteral(" Error=")
+               + QString::number(codigo >= 400 ? codigo : 0));
+}
+
+void Tdlgbackup::copiaemail()
+{
+    if (!pb2.seleccion->isChecked()) {
+        if (!preparar(1))
+            return;
+        archivozip = hzip->zipName();
+        enviarcorreo();
+        return;
+    }
+    carpetaorigen = pb1.origen->text();
+    archivozip = carpetaexe + QStringLiteral("zip/") + nombreconjunto;
+    comprimirseleccion();
+    if (cancelado) {
+        showMessage(QStringLiteral(" Proceso cancelado por el usuario "));
+        return;
+    }
+    leerzip();
+    if (!hzip->zipName().isEmpty())
+        archivozip = hzip->zipName();
+    hzip->setZipName(QString());
+    enviarcorreo();
+}
+
+void Tdlgbackup::enviarcorreo()
+{
+    if (enviando) {
+        QApplication::beep();
+        anotarsmtp(QStringLiteral("Error al conectar"));
+        return;
+    }
+    ServerAddress servidor{hostedit->text(), portedit->text(), usernameedit->text(), passwordedit->text()};
+    const int autenticacion = AuthComboBox->currentIndex();
+    if (autenticacion > 0 && !pedirclave(servidor)) {
+        showMessage(QStringLiteral(" Proceso cancelado por el usuario "));
+        return;
+    }
+    const QString nombre = QFileInfo(archivozip).fileName();
+    const QStringList para = destinatarios(toedit->text());
+
+    // The copy kept of every archive sent; losing it does not stop the send.
+    const QString envio = carpetaexe + QStringLiteral("envios/") + nombre;
+    QFile::remove(envio);
+    QFile::copy(archivozip, envio);
+
+    // The message carries a private copy, which nothing else can change while it goes.
+    QTemporaryDir privado;
+    const QString adjunto = privado.filePath(nombre);
+    if (!privado.isValid() || !QFile::copy(archivozip, adjunto)) {
+        anotarsmtp(QStringLiteral("No se puede leer ") + archivozip);
+        anotarsmtp(QStringLiteral("Error, finalizando proceso"));
+        return;
+    }
+    limpiar();
+    enviando = true;
+    const bool enviado = SmtpClient->send(servidor, static_cast<SmtpSender::Auth>(qMax(0, autenticacion)),
+                                          fromedit->text(), para, SubjectEdit->text(), adjunto, nombre);
+    enviando = false;
+    if (!enviado) {
+        anotarsmtp(SmtpClient->errorText());
+        anotarsmtp(QStringLiteral("Error, finalizando proceso"));
+        return;
+    }
+    anotarsmtp(QStringLiteral("*** MENSAJE ENVIADO ***"));
+    QFile::remove(carpetaexe + QStringLiteral("zip/") + nombreconjunto);
+}
+
+void Tdlgbackup::copiaftp()
+{
+    if (!pb3.seleccion->isChecked()) {
+        if (!preparar(2)) {
+            limpiar();
+            return;
+        }
+        enviarftp(true);
+        return;
+    }
+    carpetaorigen = pb1.origen->text();
+    comprimirseleccion();
+    if (cancelado) {
+        showMessage(QStringLiteral(" Proceso cancelado por el usuario "));
+        return;
+    }
+    enviarftp(false);
+}
+
+void Tdlgbackup::enviarftp(bool reiniciar)
+{
+    QCoreApplication::processEvents();
+    archivozip = hzip->zipName().isEmpty() ? carpetaexe + QStringLiteral("zip/") + nombreconjunto : hzip->zipName();
+    tamanozip = QFileInfo(archivozip).size();
+    Ficheros->clear();
+    Ficheros->addItems(leercarpeta(archivozip));
+    Ficheros->setCurrentRow(0);
+    // The bar counts bytes, in steps of a kilobyte for archives beyond its range.
+    const int escala = tamanozip > std::numeric_limits<int>::max() ? 1024 : 1;
+    ProgressBar1->setRange(0, static_cast<int>(tamanozip / escala));
+    ProgressBar1->setValue(0);
+    ServerAddress servidor{host->text(), ftpport->text(), usuario->text(), fpassword->text()};
+    if (!pedirclave(servidor)) {
+        showMessage(QStringLiteral(" Proceso cancelado por el usuario "));
+        return;
+    }
+    const QString remoto = Ficheros->currentItem() ? Ficheros->currentItem()->text() : QFileInfo(archivozip).fileName();
+    const auto conexion = connect(FtpClient1, &NetTransfer::progress, this, [this, escala](qint64 hecho, qint64) {
+        ProgressBar1->setValue(static_cast<int>(hecho / escala));
+        ProgressBar1->repaint();
+    });
+    const bool enviado = FtpClient1->put(servidor, fdirectorio->text(), remoto, archivozip);
+    disconnect(conexion);
+    QString fallo;
+    if (!enviado) {
+        switch (FtpClient1->failedStep()) {
+        case FtpClient::Step::Connect: fallo = QStringLiteral("Error al conectar con ftp"); break;
+        case FtpClient::Step::Folder: fallo = QStringLiteral("Error al cambiar de directorio"); break;
+        case FtpClient::Step::Type: fallo = QStringLiteral("Error al cambiar a modo binario"); break;
+        default: fallo = QStringLiteral("Error al enviar fichero"); break;
+        }
+        anotarftp(fallo);
+        anotarftp(FtpClient1->errorText());
+    }
+    FtpClient1->close();
+    if (enviado)
+        anotarftp(QStringLiteral("Proceso terminado"));
+    if (reiniciar)
+        limpiar();
+    // The log is gone with the reset: a failure is also told in a message.
+    if (!enviado)
+        uiServices().message(QGuiApplication::applicationDisplayName(), fallo + QStringLiteral("\n") + FtpClient1->errorText(),
+                             MessageIcon::Error, MessageButton::Ok);
+}
+
+void Tdlgbackup::ParseDir(const QString &fichero)
+{
+    StringGrid1->setRowCount(0);
+    QFile f(fichero);
+    if (f.open(QIODevice::ReadOnly)) {
+        while (!f.atEnd()) {
+            QString linea = QString::fromUtf8(f.readLine());
+            while (linea.endsWith(QLatin1Char('\n')) || linea.endsWith(QLatin1Char('\r')))
+                linea.chop(1);
+            if (linea.size() < 20)
+                continue;
+            const EntradaFtp e = ParseDirEntry(linea);
+            if (e.carpeta)
+                continue;
+            if (!isBareFileName(e.nombre)) {
+                Memo2->appendPlainText(QStringLiteral("Nombre no válido en el listado: ") + e.nombre);
+                continue;
+            }
+            const int fila = StringGrid1->rowCount();
+            StringGrid1->insertRow(fila);
+            StringGrid1->setItem(fila, 0, new QTableWidgetItem(e.nombre));
+            StringGrid1->setItem(fila, 1, new QTableWidgetItem(e.tamano));
+            StringGrid1->setItem(fila, 2, new QTableWidgetItem(e.fecha));
+        }
+        f.close();
+    }
+    QFile::remove(fichero);
+    if (StringGrid1->rowCount() == 0)
+        StringGrid1->setRowCount(1);
+}
+
+void Tdlgbackup::ConnectButClick()
+{
+    Ejecucion ejecucion(*this);
+    StringGrid1->setRowCount(0);
+    FtpClient1->close();
+    Memo2->clear();
+    Memo2->appendPlainText(QStringLiteral("Connectando a ") + hostnameedit->text() + QStringLiteral(" ..."));
+    // The mask shows that a password went, not how long it is.
+    mascaraclave = QStringLiteral("????????");
+    ServerAddress servidor{hostnameedit->text(), ftpport->text(), usernameeditftp->text(), passwordeditftp->text()};
+    if (!pedirclave(servidor))
+        return;
+    QTemporaryDir privado;
+    const QString listado = privado.filePath(QStringLiteral("ftpdir.txt"));
+    QString carpeta;
+    bool listo = false;
+    {
+        RelojArena reloj;
+        QCoreApplication::processEvents();
+        listo = privado.isValid() && FtpClient1->list(servidor, initialdiredit->text(), listado, &carpeta);
+    }
+    if (!listo) {
+        StringGrid1->setRowCount(1);
+        showMessage(QStringLiteral("Error ") + FtpClient1->errorText());
+        return;
+    }
+    RemoteDirEdit->setText(carpeta);
+    ParseDir(listado);
+}
+
+void Tdlgbackup::DownloadButClick()
+{
+    Ejecucion ejecucion(*this);
+    listadescarga.clear();
+    QList<int> filas;
+    for (const QModelIndex &i : StringGrid1->selectionModel()->selectedRows())
+        filas << i.row();
+    std::sort(filas.begin(), filas.end());
+    for (int fila : filas)
+        if (const QTableWidgetItem *item = StringGrid1->item(fila, 0); item && !item->text().isEmpty())
+            listadescarga << item->text();
+    if (listadescarga.isEmpty())
+        return;
+    QFile descargas(carpetaexe + QStringLiteral("zip/descargas.txt"));
+    if (!descargas.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        showMessage(QStringLiteral("No se puede escribir ") + descargas.fileName() + QStringLiteral(": ")
+                    + descargas.errorString());
+        return;
+    }
+    ServerAddress servidor{hostnameedit->text(), ftpport->text(), usernameeditftp->text(), passwordeditftp->text()};
+    if (!pedirclave(servidor))
+        return;
+    descargaspendientes = listadescarga.size();
+    while (downloadnext(descargas, servidor)) {
+    }
+    descargas.close();
+}
+
+bool Tdlgbackup::downloadnext(QFile &descargas, const ServerAddress &servidor)
+{
+    --descargaspendientes;
+    if (descargaspendientes < 0)
+        return false;
+    const QString nombre = listadescarga.at(descargaspendientes);
+    // A name from the server is only ever a file name inside the zip folder.
+    if (!isBareFileName(nombre)) {
+        descargaspendientes = 0;
+        const QString texto = QStringLiteral("Nombre de archivo no válido: ") + nombre;
+        anotarftp(texto);
+        showMessage(texto);
+        return false;
+    }
+    const QString local = carpetaexe + QStringLiteral("zip/") + nombre.toLower();
+    descargas.write(nombre.toUtf8() + '\n');
+    descargas.flush();
+    Memo1->appendPlainText(QStringLiteral("get ") + nombre + QLatin1Char(' ') + local);
+    bool descargado = false;
+    {
+        RelojArena reloj;
+        descargado = FtpClient1->get(servidor, RemoteDirEdit->text(), nombre, local);
+    }
+    if (!descargado) {
+        descargaspendientes = 0;
+        showMessage(QStringLiteral("Error ") + FtpClient1->errorText());
+        return false;
+    }
+    return true;
+}
+
+void Tdlgbackup::restaurarftp()
+{
+    QString nombre;
+    QFile descargas(carpetaexe + QStringLiteral("zip/descargas.txt"));
+    if (descargas.open(QIODevice::ReadOnly | QIODevice::Text))
+        while (!descargas.atEnd()) {
+            const QString linea = QString::fromUtf8(descargas.readLine()).trimmed();
+            if (!linea.isEmpty())
+                nombre = linea;
+        }
+    if (nombre.isEmpty()) {
+        limpiar();
+        return;
+    }
+    if (!isBareFileName(nombre)) {
+        showMessage(QStringLiteral("Nombre de archivo no válido: ") + nombre);
+        return;
+    }
+    // Downloads are stored under their name in lower case.
+    if (!abrirarchivo(carpetaexe + QStringLiteral("zip/") + nombre.toLower(), false))
+        return;
+    leerzip();
+    restaurararchivo();
+}
+
 // --- builders
 
 void Tdlgbackup::crearmenu()
@@ -1490,6 +1916,7 @@ QWidget *Tdlgbackup::crearrestaurar()
     StringGrid1->setSelectionMode(QAbstractItemView::ContiguousSelection);
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGrid1->verticalHeader()->hide();
+    StringGrid1->setWordWrap(false);
     {
         QPalette p = StringGrid1->palette();
         p.setColor(QPalette::Base, p.color(QPalette::ToolTipBase));

@@ -5,6 +5,7 @@
 #include "opcionescd.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QMainWindow>
 #include <QStringList>
 #include <QVector>
@@ -30,6 +31,9 @@ class ListadoZip;
 class TCompressDlg;
 class ZipArchive;
 class DatabaseSnapshots;
+class FtpClient;
+class SmtpSender;
+struct ServerAddress;
 class QTemporaryDir;
 
 class Tdlgbackup : public QMainWindow {
@@ -76,6 +80,25 @@ public:
     // Asks for disk n of the set nombre; false when the user cancels.
     bool hzipGetNextDisk(int n, const QString &nombre);
 
+    // The recipients of a "para" text: the parts between ";", trimmed (an
+    // empty last part included; the send skips empty ones).
+    static QStringList destinatarios(const QString &para);
+    // One line of a Unix long listing: folder, size, date and name.
+    struct EntradaFtp {
+        bool carpeta = false;
+        QString tamano;
+        QString fecha;
+        QString nombre;
+    };
+    static EntradaFtp ParseDirEntry(const QString &linea);
+    // Name of an FTP request number, for the restore log.
+    static QString LookupRequest(int request);
+
+    // The FTP restore page: "&Connectar" lists the remote folder, "<== &Descargar"
+    // fetches the rows selected into the zip folder, last row first.
+    void ConnectButClick();
+    void DownloadButClick();
+
     ZipArchive &zip() { return *hzip; }
 
     // Window state shared by the media.
@@ -121,6 +144,24 @@ private:
     bool abrirarchivo(const QString &fichero, bool desdeunidad);
     // The folders an extraction would write into that a program holds open.
     QStringList empresasabiertas() const;
+    void copiaemail();
+    void copiaftp();
+    void enviarcorreo();
+    void enviarftp(bool reiniciar);
+    void restaurarftp();
+    bool downloadnext(QFile &descargas, const ServerAddress &servidor);
+    void ParseDir(const QString &fichero);
+    void FtpClient1Display(const QString &linea);
+    void FtpClient1Replied(const QString &orden, int codigo);
+    void SmtpClientDisplay(const QString &linea);
+    void SmtpClientRequestDone(const QString &orden, int codigo);
+    // Both logs (the FTP dialogue is shown in both).
+    void anotarftp(const QString &linea);
+    // A password left empty (no keyring) is asked for; false when cancelled.
+    static bool pedirclave(ServerAddress &servidor);
+
+    SmtpSender *SmtpClient;
+    FtpClient *FtpClient1;
 
     std::unique_ptr<DatabaseSnapshots> instantaneas;
     std::vector<Marca> marcas;
