@@ -661,8 +661,8 @@ public:
         : w(w)
     {
         if (w.ejecuciones++ == 0) {
-            w.copiar->setEnabled(false);
-            w.brestaurar->setEnabled(false);
+            for (QPushButton *b : botones())
+                b->setEnabled(false);
             w.instantaneas = std::make_unique<DatabaseSnapshots>();
             w.marcas.clear();
         }
@@ -670,8 +670,8 @@ public:
     ~Ejecucion()
     {
         if (--w.ejecuciones == 0) {
-            w.copiar->setEnabled(true);
-            w.brestaurar->setEnabled(true);
+            for (QPushButton *b : botones())
+                b->setEnabled(true);
             w.instantaneas.reset();
             w.marcas.clear();
         }
@@ -680,6 +680,12 @@ public:
     Ejecucion &operator=(const Ejecucion &) = delete;
 
 private:
+    // The buttons that start a run; none works while one goes on.
+    QList<QPushButton *> botones() const
+    {
+        return {w.copiar, w.brestaurar, w.ButtonParcourirSource, w.ButtonParcourirSource1, w.ConnectBut, w.DownloadBut};
+    }
+
     Tdlgbackup &w;
 };
 
@@ -903,6 +909,7 @@ void Tdlgbackup::copiadisco()
 
 void Tdlgbackup::ButtonParcourirSourceClick()
 {
+    Ejecucion ejecucion(*this);
     const QString raiz = hayvolumen() ? removableDrive().root() : QString();
     const QString elegido = uiServices().openFileName(QStringLiteral("Abrir"), raiz.isEmpty() ? carpetaexe : raiz,
                                                       qtFileFilter(QStringLiteral("Copias de seguridad Zip|*.zip")));
@@ -916,6 +923,7 @@ void Tdlgbackup::ButtonParcourirSourceClick()
 
 void Tdlgbackup::ButtonParcourirSource1Click()
 {
+    Ejecucion ejecucion(*this);
     const QListWidgetItem *item = listaarchivos->currentItem();
     if (!item)
         return;

@@ -206,7 +206,8 @@ TEST_F(FtpTest, ServerDroppingTheUploadIsAFailure)
     Tdlgbackup w;
     w.show();
     prepararCopia(w, ftp.puerto, QString());
-    w.findChild<NetTransfer *>()->timeoutSeconds = 10;
+    for (NetTransfer *t : w.findChildren<NetTransfer *>())
+        t->timeoutSeconds = 10;
     Registros registros(w);
     ui->answerMessage(MessageButton::Ok);
     pulsar(w, "copiar");
