@@ -239,6 +239,7 @@ struct CdWriter::Private {
         node->source = source;
         node->origin = info.absoluteFilePath();
         node->size = QFileInfo(source).size();
+        node->originSize = info.size();
         node->modified = info.lastModified();
         node->parent = folder;
         folder->children.push_back(std::move(node));
@@ -731,6 +732,12 @@ void CdWriter::burn()
         d->held.release();
         d->finishWrite(message);
     });
+}
+
+void CdWriter::discardPrepared()
+{
+    if (!d->running)
+        d->dropPrepared();
 }
 
 void CdWriter::buildImage(const QString &fileName, bool)

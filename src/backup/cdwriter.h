@@ -23,6 +23,7 @@ struct CdNode {
     QString source;       // file read for a file from disk (may be a snapshot)
     QString origin;       // the file on disk it stands for (empty for an imported one)
     qint64 size = 0;
+    qint64 originSize = 0;  // size of the file on disk when it was inserted
     QDateTime modified;
     bool imported = false; // comes from a session of the disc
     CdNode *parent = nullptr;
@@ -121,6 +122,8 @@ public:
     // Starts the burn of the prepared layout, the build of the image file, or
     // the burn of an image file; writeDone follows.
     void burn();
+    // Gives up a prepared layout (and the drive it holds).
+    void discardPrepared();
     void buildImage(const QString &fileName, bool quick);
     void burnImage(const QString &fileName);
     void erase(bool quick);

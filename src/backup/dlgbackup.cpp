@@ -7,6 +7,7 @@
 #include "extract.h"
 #include "listadozip.h"
 #include "nettransfer.h"
+#include "paginacd.h"
 #include "removabledrive.h"
 #include "secretstore.h"
 #include "spannedset.h"
@@ -235,8 +236,15 @@ void Tdlgbackup::FormShow()
         if (arbol->model() == carpetas)
             arbol->scrollTo(arbol->currentIndex(), QAbstractItemView::PositionAtCenter);
     Memo1->appendPlainText(QStringLiteral(">>> ") + windowTitle());
+    if (!paginacd->iniciar()) {
+        paginacd->pTop->setEnabled(false);
+        paginacd->pTop2->setEnabled(false);
+        showMessage(QStringLiteral("Error inicializando ASPI "));
+        return;
+    }
     IniFile mcdb(ficheromcdb());
     leermcdbini(mcdb, cd);
+    paginacd->aplicaropciones();
     Memo1->appendPlainText(QStringLiteral(" "));
 }
 
@@ -1785,8 +1793,9 @@ QWidget *Tdlgbackup::crearcopia()
         pb4.extra->layout()->addWidget(destino);
     }
 
-    pb5 = new QWidget;
-    pb5->setObjectName(QStringLiteral("pb5"));
+    paginacd = new PaginaCd(cd, [this](const QString &linea) { Memo1->appendPlainText(linea); });
+    paginacd->setObjectName(QStringLiteral("pb5"));
+    pb5 = paginacd;
 
     pcb->addTab(pb1.pagina, QStringLiteral(" Disquete "));
     pcb->addTab(pb2.pagina, QStringLiteral("e mail "));

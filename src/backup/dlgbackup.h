@@ -28,6 +28,7 @@ class QTabWidget;
 class QTableWidget;
 class QTreeView;
 class ListadoZip;
+class PaginaCd;
 class TCompressDlg;
 class ZipArchive;
 class DatabaseSnapshots;
@@ -226,6 +227,7 @@ private:
     QButtonGroup *medio, *medior;
     PaginaZip pb1, pb2, pb3, pb4;
     QWidget *pb5;
+    PaginaCd *paginacd;
     QWidget *pr1, *pr3, *pr4;
 
     // Backup page
