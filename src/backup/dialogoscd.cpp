@@ -61,6 +61,15 @@ QTableWidget *rejilla(QWidget *parent, const QList<int> &anchos)
     return t;
 }
 
+// The form's widths, widened where the texts need more room.
+void ajustarcolumnas(QTableWidget *t, const QList<int> &anchos)
+{
+    t->resizeColumnsToContents();
+    for (int i = 0; i < anchos.size(); ++i)
+        t->setColumnWidth(i, qMax(anchos.at(i), t->columnWidth(i)));
+    t->resizeRowsToContents();
+}
+
 QString fechahora(const QDateTime &t)
 {
     // "mm-dd-yyy hh:nn:ss" as the original formats it: a three-digit year
@@ -341,6 +350,7 @@ void TfrmDiscLayout::tvdirClick()
     }
     if (fila == 0)
         fl->setRowCount(1);
+    ajustarcolumnas(fl, {254, 71, 141});
 }
 
 void TfrmDiscLayout::MenuItem1Click()
@@ -500,6 +510,7 @@ void TfrmTree::tvdirClick()
         fl->setItem(fila, 1, new QTableWidgetItem(c->folder ? QStringLiteral(" < DIR > ")
                                                             : QStringLiteral("%1").arg(c->size, 9)));
     }
+    ajustarcolumnas(fl, {361, 71});
 }
 
 void TfrmTree::Extract1Click()
