@@ -1,4 +1,5 @@
 #include "backup/cdwriter.h"
+#include "backup/databasesnapshots.h"
 
 #include "testsupport.h"
 
@@ -168,6 +169,26 @@ TEST_F(CdWriterTest, ImageFileIsBuilt)
     EXPECT_LE(tamano, sectores * 2048);
     EXPECT_EQ(tamano % 2048, 0);
     EXPECT_EQ(leerJoliet(path(QStringLiteral("copia.iso"))).value(QStringLiteral("/a.txt")), 1);
+
+    // The image burned onto the drive reads back as the disc.
+    QSignalSpy quemado(&w, &CdWriter::writeDone);
+    w.burnImage(path(QStringLiteral("copia.iso")));
+    ASSERT_TRUE(quemado.wait(30000));
+    EXPECT_EQ(quemado.first().first().toString().toStdString(), std::string());
+    EXPECT_EQ(xorrisoFicheros(disco), QStringList{QStringLiteral("/a.txt")});
+}
+
+TEST_F(CdWriterTest, LockFilesStayOffAndDatabasesGoAsSnapshots)
+{
+    writeFile(path(QStringLiteral("datos/nuvrarent.locks")), "");
+    writeFile(path(QStringLiteral("datos/notas.txt")), "notas");
+    CdWriter w;
+    w.selectDrive(w.drives().first());
+    DatabaseSnapshots instantaneas;
+    w.sourceFor = [&](const QString &f) { return instantaneas.sourceFor(f); };
+    w.insertFolder(QStringLiteral("/"), path(QStringLiteral("datos")), false, false, true, QStringLiteral("*.*"));
+    EXPECT_EQ(w.fileCount(), 1);
+    EXPECT_NE(w.root().child(QStringLiteral("notas.txt")), nullptr);
 }
 
 } // namespace
