@@ -239,6 +239,11 @@ bool Twndbrowers::ejecutarmodal()
     return elegido;
 }
 
+engine::Dataset *Twndbrowers::tabla() const
+{
+    return m_tabla;
+}
+
 void Twndbrowers::setTabla(engine::Dataset *tabla)
 {
     m_tabla = tabla;

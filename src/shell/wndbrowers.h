@@ -45,7 +45,7 @@ public:
 
     // The table browsed: grid and navigators follow it.
     void setTabla(engine::Dataset *tabla);
-    engine::Dataset *tabla() const { return m_tabla; }
+    engine::Dataset *tabla() const;
 
     // Entries of the index selector; the descendant applies them in aplicarorden().
     void setIndices(const QStringList &entradas);
