@@ -1,0 +1,136 @@
+// The rules the record dialogs share, on the tenant and property dialogs as
+// the main window's openers bring them up: the code is fixed once a page has
+// stored rows under it, the dialogs open at the size they were designed for,
+// and Enter on a focused button presses it.
+#include "recordsfixture.h"
+
+#include "records/clibrw.h"
+#include "records/clidlg1.h"
+#include "records/paginadocumentos.h"
+#include "records/paginaincidencias.h"
+#include "records/ventanasinmuebles.h"
+#include "records/ventanasregistros.h"
+#include "records/vivienbrw.h"
+#include "records/viviendlg.h"
+
+#include "engine/database.h"
+#include "engine/field.h"
+#include "engine/table.h"
+#include "forms/dbedit.h"
+#include "shell/datos.h"
+#include "shell/arranque.h"
+#include "shell/globales.h"
+#include "shell/registroventanas.h"
+#include "shell/ventanas.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+using recordstest::RecordsTest;
+using recordstest::cuandoaparezca;
+
+namespace {
+
+class DlgRegistroTest : public RecordsTest {
+protected:
+    void SetUp() override
+    {
+        RecordsTest::SetUp();
+        ui->setFailureHandler([](const QString &f) { ADD_FAILURE() << f.toStdString(); });
+        qputenv("NUVRARENT_HOME", path("programa").toUtf8());
+        QDir().mkpath(path("programa/docs"));
+        carpetadocs = path("programa/docs") + "/";
+        carpetafotos = path("programa/fotos") + "/";
+        QDir().mkpath(carpetafotos);
+        registrarventanasregistros(WindowOpeners::add);
+        registrarventanasinmuebles();
+        filas(dm1->tinciden, {{1, QStringLiteral("RUIDOS")}});
+        filas(dm1->tipov, {{1, QStringLiteral("PISO")}});
+    }
+    void TearDown() override
+    {
+        WindowOpeners::clear();
+        qunsetenv("NUVRARENT_HOME");
+        RecordsTest::TearDown();
+    }
+
+    // Opens a browse window as its menu item does and presses one of its
+    // toolbar buttons; action runs on the dialog the button opens.
+    template <class T>
+    void desdebrowse(const char *clase, const char *boton, std::function<void(QWidget *)> action)
+    {
+        ASSERT_TRUE(WindowOpeners::open(QString::fromLatin1(clase)));
+        const auto abiertas = ventanasabiertas<T>();
+        ASSERT_EQ(abiertas.size(), 1);
+        auto *b = abiertas.first()->template findChild<QToolButton *>(QString::fromLatin1(boton));
+        ASSERT_NE(b, nullptr);
+        bool visto = false;
+        cuandoaparezca([&](QWidget *d) {
+            visto = true;
+            action(d);
+        });
+        b->click();
+        EXPECT_TRUE(visto);
+    }
+
+    static double contador() { return dm1->params->fieldByName("CLIENTE").asFloat(); }
+    static int cuenta(const QString &sql)
+    {
+        return dm1->cli->database().scalar(sql).toInt();
+    }
+};
+
+// Accepts the document dialog with a file chosen.
+void documentoaceptado(ScriptedUiServices *ui, const QString &fichero)
+{
+    ui->answerOpenFile(fichero);
+    cuandoaparezca([](QWidget *doc) {
+        doc->findChild<QToolButton *>(QStringLiteral("bfichero"))->click();
+        qobject_cast<QDialog *>(doc)->accept();
+    });
+}
+
+} // namespace
+
+TEST_F(DlgRegistroTest, EnterOnAFocusedButtonPressesIt)
+{
+    fila(dm1->cli, {{"Codigo", 1}, {"Nombre", "ANA"}});
+    struct Caso {
+        const char *boton;
+        const char *nombre;   // typed before the Enter
+        QString esperado;
+    } casos[] = {
+        {"aceptar", "BEATRIZ", "BEATRIZ"},
+        {"cancelar", "CARMEN", "BEATRIZ"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.boton);
+        dm1->cli->first();
+        bool cerrado = false;
+        ASSERT_TRUE(WindowOpeners::open(QStringLiteral("Tbrwcli")));
+        auto *browse = ventanasabiertas<Tbrwcli>().first();
+        cuandoaparezca([&](QWidget *d) {
+            auto *nombre = d->findChild<DBEdit *>(QStringLiteral("nombre"));
+            nombre->selectAll();
+            QTest::keyClicks(nombre, c.nombre);
+            auto *boton = d->findChild<QPushButton *>(QString::fromLatin1(c.boton));
+            boton->setFocus(Qt::TabFocusReason);
+            if (QString::fromLatin1(c.boton) == "cancelar")
+                ui->answerMessage(MessageButton::Yes);   // "¿ Cancelar edición ?"
+            QTest::keyClick(boton, Qt::Key_Return);
+            cerrado = !d->isVisible();
+            if (!cerrado)
+                qobject_cast<QDialog *>(d)->reject();
+        });
+        browse->findChild<QToolButton *>(QStringLiteral("editar"))->click();
+        EXPECT_TRUE(cerrado);
+        EXPECT_EQ(dm1->cli->lookup("Codigo", 1, "Nombre").toString(), c.esperado);
+        ui->clearShown();
+    }
+}
