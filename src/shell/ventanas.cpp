@@ -77,9 +77,15 @@ bool mostrarbrowse(Twndbrowers *ventana)
     if (ventana->espicker())
         return ventana->ejecutarmodal();
     if (QMdiArea *mdi = areamdi()) {
+        // The frame takes the size the window asked for; a stored placement
+        // replaces it when the window shows.
+        const bool propio = ventana->testAttribute(Qt::WA_Resized);
+        const QSize tamano = ventana->size();
         QMdiSubWindow *marco = mdi->addSubWindow(ventana);
         marco->setAttribute(Qt::WA_DeleteOnClose);
         marco->setWindowIcon(ventana->windowIcon());
+        if (propio)
+            marco->resize(tamano + (marco->sizeHint() - ventana->sizeHint()));
         marco->show();
     }
     ventana->show();
@@ -89,7 +95,10 @@ bool mostrarbrowse(Twndbrowers *ventana)
 
 void centrarenpantalla(QWidget *ventana)
 {
-    ventana->adjustSize();
+    // A window keeps the size it asked for; only one that never set a size
+    // takes its layout's.
+    if (!ventana->testAttribute(Qt::WA_Resized))
+        ventana->adjustSize();
     QScreen *pantalla = ventana->screen() ? ventana->screen() : QGuiApplication::primaryScreen();
     if (!pantalla)
         return;

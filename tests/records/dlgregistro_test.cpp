@@ -98,6 +98,48 @@ void documentoaceptado(ScriptedUiServices *ui, const QString &fichero)
 
 } // namespace
 
+TEST_F(DlgRegistroTest, DialogsAndBrowsesOpenAtTheirDesignedSize)
+{
+    QMdiArea area;
+    area.resize(1600, 1000);
+    area.show();
+    setareamdi(&area);
+    struct Caso {
+        const char *clase;
+        const char *dialogo;
+        QSize tamano;
+    } casos[] = {
+        {"Tbrwcli", "Tdlgcli1", QSize(900, 720)},
+        {"Tbrwvivien", "Tdlgvivien", QSize(1260, 820)},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.clase);
+        ASSERT_TRUE(WindowOpeners::open(QString::fromLatin1(c.clase)));
+        QMdiSubWindow *marco = area.activeSubWindow();
+        ASSERT_NE(marco, nullptr);
+        auto *browse = qobject_cast<Twndbrowers *>(marco->widget());
+        ASSERT_NE(browse, nullptr);
+        // The browse window inside its frame keeps the size it asked for.
+        EXPECT_EQ(browse->size(), QString(c.clase) == "Tbrwcli" ? QSize(800, 450) : QSize(1160, 480));
+        QSize visto;
+        QSize minimo;
+        QString clase;
+        cuandoaparezca([&](QWidget *d) {
+            visto = d->size();
+            minimo = d->minimumSizeHint();
+            clase = QString::fromLatin1(d->metaObject()->className());
+            QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("cancelar")), Qt::LeftButton);
+        });
+        ui->answerMessage(MessageButton::Yes);   // "¿ Cancelar edición ?"
+        browse->findChild<QToolButton *>(QStringLiteral("nuevo"))->click();
+        EXPECT_EQ(clase, QString::fromLatin1(c.dialogo));
+        // The designed size, or what the controls need when that is more.
+        EXPECT_EQ(visto, c.tamano.expandedTo(minimo));
+        ui->clearShown();
+    }
+    setareamdi(nullptr);
+}
+
 TEST_F(DlgRegistroTest, EnterOnAFocusedButtonPressesIt)
 {
     fila(dm1->cli, {{"Codigo", 1}, {"Nombre", "ANA"}});
