@@ -98,6 +98,82 @@ void documentoaceptado(ScriptedUiServices *ui, const QString &fichero)
 
 } // namespace
 
+TEST_F(DlgRegistroTest, TheTenantCodeIsFixedOnceItsDocumentsPageStoredIt)
+{
+    dm1->params->edit();
+    dm1->params->fieldByName("CLIENTE").setAsFloat(201);
+    dm1->params->post();
+    ASSERT_TRUE(testsupport::writeFile(path("dni.pdf"), "dni"));
+    desdebrowse<Tbrwcli>("Tbrwcli", "nuevo", [&](QWidget *d) {
+        auto *codigo = d->findChild<DBEdit *>(QStringLiteral("codigo"));
+        ASSERT_NE(codigo, nullptr);
+        EXPECT_TRUE(codigo->isEnabled());
+        EXPECT_EQ(codigo->text(), "201");
+        QTest::keyClicks(d->findChild<DBEdit *>(QStringLiteral("nombre")), "NUEVO");
+        auto *pagina = d->findChild<TPaginaDocumentos *>();
+        for (int i = 0; i < 2; ++i) {
+            documentoaceptado(ui, path("dni.pdf"));
+            pagina->nuevoClick();
+        }
+        // The tenant is stored under 201 with both documents: its code can
+        // no longer change.
+        EXPECT_FALSE(codigo->isEnabled());
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("aceptar")), Qt::LeftButton);
+    });
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM Clientes WHERE Codigo = 201"), 1);
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM Clientes"), 1);
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM dclientes WHERE Codigo = 201"), 2);
+    EXPECT_EQ(contador(), 202);
+}
+
+TEST_F(DlgRegistroTest, TheTenantCodeIsFixedOnceAnIncidentCarriesIt)
+{
+    dm1->params->edit();
+    dm1->params->fieldByName("CLIENTE").setAsFloat(202);
+    dm1->params->post();
+    desdebrowse<Tbrwcli>("Tbrwcli", "nuevo", [&](QWidget *d) {
+        auto *codigo = d->findChild<DBEdit *>(QStringLiteral("codigo"));
+        EXPECT_TRUE(codigo->isEnabled());
+        QTest::keyClicks(d->findChild<DBEdit *>(QStringLiteral("nombre")), "NUEVO");
+        cuandoaparezca([](QWidget *inc) {
+            auto *ref = inc->findChild<DBEdit *>(QStringLiteral("ref"));
+            ref->setFocus();
+            QTest::keyClicks(ref, "1");
+            QTest::mouseClick(inc->findChild<QPushButton *>(QStringLiteral("aceptar")), Qt::LeftButton);
+        });
+        d->findChild<TPaginaIncidencias *>()->nuevaClick();
+        EXPECT_EQ(cuenta("SELECT COUNT(*) FROM cincidencias WHERE Codigo = 202"), 1);
+        EXPECT_FALSE(codigo->isEnabled());
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("aceptar")), Qt::LeftButton);
+    });
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM Clientes WHERE Codigo = 202"), 1);
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM cincidencias WHERE Codigo = 202"), 1);
+    EXPECT_EQ(contador(), 203);
+}
+
+TEST_F(DlgRegistroTest, ThePropertyCodeIsFixedOnceAPhotoStoredIt)
+{
+    QImage foto(8, 8, QImage::Format_RGB32);
+    foto.fill(Qt::blue);
+    ASSERT_TRUE(foto.save(path("casa.jpg")));
+    desdebrowse<Tbrwvivien>("Tbrwvivien", "nuevo", [&](QWidget *d) {
+        auto *codigo = d->findChild<DBEdit *>(QStringLiteral("vcodigo"));
+        ASSERT_NE(codigo, nullptr);
+        EXPECT_TRUE(codigo->isEnabled());
+        const double numero = dm1->vivien->fieldByName("Codigo").asFloat();
+        auto *tipo = d->findChild<DBEdit *>(QStringLiteral("vtipov"));
+        tipo->setFocus();
+        QTest::keyClicks(tipo, "1");
+        ui->answerOpenFiles({path("casa.jpg")});
+        d->findChild<QToolButton *>(QStringLiteral("bimgadd1"))->click();
+        EXPECT_EQ(cuenta(QStringLiteral("SELECT COUNT(*) FROM finmuebles WHERE Ref = %1").arg(numero)), 1);
+        EXPECT_FALSE(codigo->isEnabled());
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("aceptar")), Qt::LeftButton);
+    });
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM inmuebles"), 1);
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM finmuebles f JOIN inmuebles i ON f.Ref = i.Codigo"), 1);
+}
+
 TEST_F(DlgRegistroTest, DialogsAndBrowsesOpenAtTheirDesignedSize)
 {
     QMdiArea area;
