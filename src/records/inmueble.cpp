@@ -7,6 +7,7 @@
 #include "common/redondeo.h"
 #include "engine/database.h"
 #include "engine/field.h"
+#include "engine/query.h"
 #include "engine/table.h"
 
 #include <QDir>
@@ -187,6 +188,22 @@ QString carpetafotosexistente()
 {
     QDir().mkpath(carpetafotos);
     return carpetafotos;
+}
+
+bool fotopropia(const QString &foto, double ref, double numero)
+{
+    return foto.trimmed() == nombrefoto(ref, numero);
+}
+
+bool fotoenuso(engine::Table &fotos, const QString &foto)
+{
+    engine::Query q;
+    q.setDatabaseName(fotos.database().folder());
+    q.setSql(QStringLiteral("SELECT COUNT(*) AS n FROM \"%1\" WHERE UPPER(TRIM(Foto)) = UPPER(:foto)")
+                 .arg(fotos.sqlName()));
+    q.setParam(QStringLiteral("foto"), foto.trimmed());
+    q.open();
+    return q.fieldByName(QStringLiteral("n")).asInteger() > 0;
 }
 
 void borrarinmueble(engine::Table &inmueble, engine::Table &lineas, engine::Table &fotos,

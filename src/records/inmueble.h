@@ -39,6 +39,11 @@ void recalculartotales(engine::Dataset &inmueble, engine::Dataset &lineas);
 QString nombrefoto(double codigo, double numero);
 // True for a bare photo name as nombrefoto builds them (no folder part).
 bool esnombrefoto(const QString &nombre);
+// True when foto is the own name of the photo row (ref, numero), the one
+// nombrefoto gives it: only such a file goes with its row.
+bool fotopropia(const QString &foto, double ref, double numero);
+// True when a row of the photos table (any property) names the file foto.
+bool fotoenuso(engine::Table &fotos, const QString &foto);
 // The number of the next photo: the Auto of the last photo + 1, or 1.
 double siguientefoto(engine::Dataset &fotos);
 // The zoom percent that fits a picture in a view with a small margin: the

@@ -381,11 +381,14 @@ void Tdlgvivien::bimgdelClick()
         engine::Table *fvivien = dm1->fvivien;
         if (!fvivien->isEmpty()) {
             const QString foto = fvivien->fieldByName(QStringLiteral("Foto")).asString().trimmed();
+            const bool propia = fotopropia(foto, fvivien->fieldByName(QStringLiteral("Ref")).asFloat(),
+                                           fvivien->fieldByName(QStringLiteral("Auto")).asFloat());
             if (confirmaborrar()) {
                 fvivien->deleteRecord();
                 ajustaposicion(fvivien);
-                // Only a photo name of our own, inside the photos folder.
-                if (esnombrefoto(foto)) {
+                // Only the row's own photo file, and only when no other row
+                // names it.
+                if (propia && !fotoenuso(*fvivien, foto)) {
                     const QString ruta = QDir(carpetafotos).filePath(foto);
                     if (QFileInfo::exists(ruta) && !QFile::remove(ruta))
                         showMessage(QStringLiteral(" Error borrando imagen "));
