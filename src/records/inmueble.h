@@ -55,9 +55,11 @@ QString carpetafotosexistente();
 
 // Deletes the current property with its billing lines, its photos (rows and
 // files) and its documents (rows and the copies in the documents folder) in
-// one transaction; its invoices stay. Photo files and document copies are
-// removed only once the rows are gone, and only when their names are bare
-// file names inside their folders.
+// one transaction; its invoices stay. The rows are found by the property's
+// code on their own, whatever range or master the tables stand on. Photo
+// files and document copies are removed only once the rows are gone: a
+// photo file only when it is its row's own name and no row names it any
+// more, a copy only when it lies inside the documents folder.
 void borrarinmueble(engine::Table &inmueble, engine::Table &lineas, engine::Table &fotos,
                     engine::Table &documentos);
 

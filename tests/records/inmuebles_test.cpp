@@ -655,6 +655,32 @@ protected:
 
 } // namespace
 
+TEST_F(InmueblesMenuTest, DeletingAPropertyWhoseDocumentsPageWasFilteredTakesEveryDocument)
+{
+    inmueble(201);
+    QStringList copias;
+    for (const auto &[id, tipo] : QList<QPair<int, QString>>{{1, "CO"}, {2, "DN"}}) {
+        const QString copia = carpetadocs + QStringLiteral("ov201_%1.pdf").arg(id);
+        ASSERT_TRUE(testsupport::writeFile(copia, "doc"));
+        copias << copia;
+        fila(dm1->dvivien, {{"Codigo", 201}, {"Id", id}, {"Tipo", tipo}, {"Fichero", copia}});
+    }
+    Tbrwvivien *w = browse();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(dm1->vivien->locate("Codigo", 201));
+    editar(w, [&](Tdlgvivien *d) {
+        tipodocumento(d, "DN");
+        EXPECT_EQ(dm1->dvivien->recordCount(), 1);   // the page shows DN only
+        QTest::mouseClick(d->findChild<QPushButton *>("aceptar"), Qt::LeftButton);
+    });
+    ui->answerMessage(MessageButton::Yes);   // "¿Seguro que quiere borrar el registro?"
+    w->findChild<QToolButton *>("borrar")->click();
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM inmuebles WHERE Codigo = 201"), 0);
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM dinmuebles WHERE Codigo = 201"), 0);
+    for (const QString &copia : copias)
+        EXPECT_FALSE(QFile::exists(copia)) << copia.toStdString();
+}
+
 TEST_F(InmueblesMenuTest, APhotoFileGoesOnlyWithItsOwnRowAndOnlyWhenNoRowNamesIt)
 {
     inmueble(201);
@@ -681,4 +707,14 @@ TEST_F(InmueblesMenuTest, APhotoFileGoesOnlyWithItsOwnRowAndOnlyWhenNoRowNamesIt
         QTest::mouseClick(d->findChild<QPushButton *>("aceptar"), Qt::LeftButton);
     });
     EXPECT_EQ(cuenta("SELECT COUNT(*) FROM finmuebles WHERE Ref = 201"), 1);
+
+    // Deleting property 202: its row 1 names another property's file, which stays;
+    // its own file goes.
+    ASSERT_TRUE(dm1->vivien->locate("Codigo", 202));
+    ui->answerMessage(MessageButton::Yes);
+    w->findChild<QToolButton *>("borrar")->click();
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM finmuebles WHERE Ref = 202"), 0);
+    EXPECT_TRUE(QFile::exists(carpetafotos + "A_201_1.jpg"));
+    EXPECT_FALSE(QFile::exists(carpetafotos + "A_202_2.jpg"));
+    EXPECT_TRUE(QFile::exists(carpetafotos + "A_201_2.jpg"));
 }
