@@ -718,3 +718,34 @@ TEST_F(InmueblesMenuTest, APhotoFileGoesOnlyWithItsOwnRowAndOnlyWhenNoRowNamesIt
     EXPECT_FALSE(QFile::exists(carpetafotos + "A_202_2.jpg"));
     EXPECT_TRUE(QFile::exists(carpetafotos + "A_201_2.jpg"));
 }
+
+TEST_F(InmueblesMenuTest, ATypeCodeThatNamesNoTypeShowsNoName)
+{
+    inmueble(201);
+    Tbrwvivien *w = browse();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(dm1->vivien->locate("Codigo", 201));
+    editar(w, [&](Tdlgvivien *d) {
+        auto *destipo = d->findChild<QLineEdit *>("destipo");
+        tipodocumento(d, "DN");
+        EXPECT_EQ(destipo->text(), "DNI");
+        ui->answerMessage(MessageButton::Ok);   // "Tipo de documento no válido"
+        tipodocumento(d, "ZZ");
+        EXPECT_EQ(ui->messages().last(), QApplication::applicationDisplayName() + ": Tipo de documento no válido");
+        EXPECT_EQ(destipo->text(), "");
+        // "Nuevo" with that code refuses too, and stores no document of another type.
+        ui->answerMessage(MessageButton::Ok);
+        d->findChild<TPaginaDocumentos *>()->findChild<QToolButton *>("nuevo")->click();
+        EXPECT_EQ(destipo->text(), "");
+        EXPECT_EQ(cuenta("SELECT COUNT(*) FROM dinmuebles"), 0);
+        QTest::mouseClick(d->findChild<QPushButton *>("cancelar"), Qt::LeftButton);
+    });
+
+    // The lookup fields of the property itself: an unknown type names nothing.
+    dm1->vivien->edit();
+    dm1->vivien->fieldByName("Tipo").setAsFloat(1);
+    EXPECT_EQ(dm1->vivien->fieldByName("ntipo").asString(), "PISO");
+    dm1->vivien->fieldByName("Tipo").setAsFloat(777);
+    EXPECT_EQ(dm1->vivien->fieldByName("ntipo").asString(), "");
+    dm1->vivien->cancel();
+}
