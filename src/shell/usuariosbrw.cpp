@@ -200,7 +200,7 @@ void Tbrwusuarios::copiarClick()
     engine::Table *usuarios = dm3->usuarios;
     if (usuarios->isEmpty())
         return;
-    if (!usuarios->lookup(QStringLiteral("Usuario"), nombre, QStringLiteral("Codigo")).isNull()) {
+    if (existeusuario(nombre)) {
         showMessage(QStringLiteral("Ya existe un usuario con ese nombre"));
         return;
     }

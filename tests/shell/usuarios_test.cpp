@@ -13,6 +13,7 @@
 #include "engine/table.h"
 #include "forms/dbgrid.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -282,6 +283,33 @@ TEST_F(UsuariosTest, CopyingAUserCopiesItsPasswordAndRights)
     w.copiarClick();
     EXPECT_EQ(dm3->usuarios->recordCount(), before);
     EXPECT_EQ(ui->shown().last().text, "Ya existe un usuario con ese nombre");
+}
+
+TEST_F(UsuariosTest, ANewUserCannotTakeANameThatExists)
+{
+    nuevousuario("PEPE", "P1", "SSSSSS");
+    Tbrwusuarios w;
+    w.FormCreate();
+    const int antes = dm3->usuarios->recordCount();
+    for (const char *nombre : {"admin", "Pepe"}) {
+        SCOPED_TRACE(nombre);
+        ui->clearShown();
+        cuandoaparezca([&](QWidget *modal) {
+            QTest::keyClicks(modal->findChild<QLineEdit *>("vnombre"), nombre);
+            QTest::keyClicks(modal->findChild<QLineEdit *>("vclave"), "x");
+            ui->answerMessage(MessageButton::Ok);
+            QTest::mouseClick(modal->findChild<QPushButton *>("aceptar"), Qt::LeftButton);
+            // Refused: the dialog stays with the focus on the name.
+            EXPECT_TRUE(modal->isVisible());
+            EXPECT_EQ(QApplication::focusWidget(), modal->findChild<QLineEdit *>("vnombre"));
+            ui->answerMessage(MessageButton::Yes);   // "¿ Cancelar edición ?"
+            QTest::mouseClick(modal->findChild<QPushButton *>("cancelar"), Qt::LeftButton);
+        });
+        w.nuevoClick();
+        EXPECT_EQ(ui->shown().at(0).text, "Ya existe un usuario con ese nombre");
+        EXPECT_EQ(dm3->usuarios->recordCount(), antes);
+        EXPECT_EQ(dm3->usuarios->state(), engine::DatasetState::Browse);
+    }
 }
 
 TEST_F(UsuariosTest, UpdatingOptionsAddsOnlyTheMissingPairs)
