@@ -207,17 +207,18 @@ void Tbrwusuarios::copiarClick()
     const QString claveguardada = (*usuarios)[QStringLiteral("Clave")].asString();
     const QVariant viejo = (*usuarios)[QStringLiteral("Codigo")].value();
 
+    // The user and its rights are stored together or not at all; on any
+    // failure every table is back in browse state before the error is told.
     engine::Table *derechos = dm3->derechos;
-    engine::Transaction transaccion(usuarios->database());
-    usuarios->append();
-    (*usuarios)[QStringLiteral("Usuario")].setAsString(nombre);
-    (*usuarios)[QStringLiteral("Clave")].setAsString(claveguardada);
-    usuarios->post();
-    const QVariant nuevo = (*usuarios)[QStringLiteral("Codigo")].value();
-
     derechos->disableControls();
-    derechos->setRange(viejo, viejo);
     try {
+        engine::Transaction transaccion(usuarios->database());
+        usuarios->append();
+        (*usuarios)[QStringLiteral("Usuario")].setAsString(nombre);
+        (*usuarios)[QStringLiteral("Clave")].setAsString(claveguardada);
+        usuarios->post();
+        const QVariant nuevo = (*usuarios)[QStringLiteral("Codigo")].value();
+        derechos->setRange(viejo, viejo);
         for (derechos->first(); !derechos->eof(); derechos->next()) {
             Table1->append();
             (*Table1)[QStringLiteral("Usuario")].setValue(nuevo);
@@ -229,14 +230,20 @@ void Tbrwusuarios::copiarClick()
         }
         transaccion.commit();
     } catch (...) {
-        if (Table1->isEditing())
-            Table1->cancel();
-        derechos->enableControls();
+        // The transaction is rolled back by now.
+        for (engine::Table *t : {usuarios, Table1.get()})
+            if (t->isEditing())
+                t->cancel();
         derechos->cancelRange();
+        derechos->enableControls();
+        usuarios->refresh();
+        Table1->refresh();
+        derechos->refresh();
+        usuarios->locate(QStringLiteral("Codigo"), viejo);
         throw;
     }
-    derechos->enableControls();
     derechos->cancelRange();
+    derechos->enableControls();
     derechos->refresh();
 }
 

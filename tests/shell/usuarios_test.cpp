@@ -11,6 +11,7 @@
 
 #include "engine/field.h"
 #include "engine/table.h"
+#include "forms/application.h"
 #include "forms/dbgrid.h"
 
 #include <QApplication>
@@ -310,6 +311,42 @@ TEST_F(UsuariosTest, ANewUserCannotTakeANameThatExists)
         EXPECT_EQ(dm3->usuarios->recordCount(), antes);
         EXPECT_EQ(dm3->usuarios->state(), engine::DatasetState::Browse);
     }
+}
+
+TEST_F(UsuariosTest, AFailedCopyStoresNothingAndLeavesTheTablesBrowsing)
+{
+    const int pepe = nuevousuario("PEPE", "P1", "SNSN S");
+    Tbrwusuarios w;
+    w.FormCreate();
+    dm3->usuarios->locate("Usuario", "PEPE");
+    const int usuarios = dm3->usuarios->recordCount();
+    const int derechos = filasderechos(pepe);
+    // A name longer than the field: the engine refuses it.
+    ui->answerInput(QString(40, QLatin1Char('N')));
+    ui->answerMessage(MessageButton::Ok);
+    try {
+        w.copiarClick();
+        ADD_FAILURE() << "the copy did not fail";
+    } catch (...) {
+        Application::showException(std::current_exception());
+    }
+    // The user is told in Spanish.
+    ASSERT_EQ(ui->shown().size(), 2);
+    EXPECT_TRUE(ui->shown().at(1).text.startsWith("El texto es demasiado largo para el campo."))
+        << ui->shown().at(1).text.toStdString();
+    EXPECT_EQ(dm3->usuarios->state(), engine::DatasetState::Browse);
+    EXPECT_EQ(dm3->derechos->state(), engine::DatasetState::Browse);
+    EXPECT_EQ(dm3->usuarios->recordCount(), usuarios);
+    EXPECT_EQ(dm3->usuarios->fieldByName("Usuario").asString(), "PEPE");
+
+    // The next copy is whole: password and every rights row.
+    ui->answerInput(QString("maria"));
+    w.copiarClick();
+    const int maria = codigode("MARIA");
+    ASSERT_GT(maria, 0);
+    EXPECT_EQ(claveguardada("MARIA"), claveguardada("PEPE"));
+    EXPECT_EQ(filasderechos(maria), derechos);
+    EXPECT_EQ(dm3->usuarios->recordCount(), usuarios + 1);
 }
 
 TEST_F(UsuariosTest, UpdatingOptionsAddsOnlyTheMissingPairs)
