@@ -282,9 +282,11 @@ void Tbrwusuarios::bactualizarClick()
 
 void gestionusuarios()
 {
+    // Name and password are typed as at the log-in, which takes them in
+    // capitals.
     const QString titulo = QStringLiteral("Acceso a gestión de usuarios.");
     const auto nombre = uiServices().inputBox(titulo, QStringLiteral("Nombre de usuario"));
-    if (!nombre || *nombre != QLatin1String("ADMIN"))
+    if (!nombre || nombre->trimmed().toUpper() != QLatin1String("ADMIN"))
         return;
     const auto clave = uiServices().inputBox(titulo, QStringLiteral("Clave de acceso"), QString(), true);
     if (!clave)
@@ -292,8 +294,10 @@ void gestionusuarios()
     engine::Table *usuarios = dm3->usuarios;
     if (!usuarios->locate(QStringLiteral("Usuario"), QStringLiteral("ADMIN")))
         return;
-    if (!compruebaclave(*clave, (*usuarios)[QStringLiteral("Clave")].asString()))
+    if (!compruebaclave(clave->toUpper(), (*usuarios)[QStringLiteral("Clave")].asString())) {
+        showMessage(QStringLiteral(" La clave introducida no es correcta "));
         return;
+    }
     tituloopcion = QStringLiteral("Usuarios");
     abrirbrowse<Tbrwusuarios>(false);
 }

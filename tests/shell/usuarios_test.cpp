@@ -179,25 +179,39 @@ TEST_F(UsuariosTest, CancellingTheFirstPasswordEndsTheProgram)
 
 TEST_F(UsuariosTest, TheUsersButtonNeedsTheAdministratorsNameAndPassword)
 {
-    struct Case { std::optional<QString> name; std::optional<QString> password; bool opens; };
+    // Name and password are taken in capitals, as the log-in takes them; a
+    // wrong password is told.
+    struct Case { std::optional<QString> name; std::optional<QString> password; bool opens; QString message; };
+    const QString wrong = " La clave introducida no es correcta ";
     const Case cases[] = {
-        {std::nullopt, std::nullopt, false},        // 1 cancelled
-        {QString("admin"), std::nullopt, false},    // 2 the name is compared exactly
-        {QString("ADMIN"), QString("OTRA"), false}, // 3 wrong password
-        {QString("ADMIN"), std::nullopt, false},    // 4 second box cancelled
-        {QString("ADMIN"), QString("SECRETO"), true},
+        {std::nullopt, std::nullopt, false, ""},          // 1 cancelled
+        {QString("PEPE"), std::nullopt, false, ""},       // 2 another name
+        {QString("ADMIN"), QString("OTRA"), false, wrong}, // 3 wrong password
+        {QString("ADMIN"), std::nullopt, false, ""},      // 4 second box cancelled
+        {QString("ADMIN"), QString("SECRETO"), true, ""},
+        {QString("admin"), QString("secreto"), true, ""}, // 6 typed in small letters
     };
     int n = 1;
     for (const Case &c : cases) {
+        for (Tbrwusuarios *w : ventanasabiertas<Tbrwusuarios>())
+            delete w;
         ui->clearShown();
         ui->answerInput(c.name);
-        if (c.name == QString("ADMIN"))
+        const bool admin = c.name && c.name->toUpper() == "ADMIN";
+        if (admin)
             ui->answerInput(c.password);
+        if (!c.message.isEmpty())
+            ui->answerMessage(MessageButton::Ok);
         gestionusuarios();
         const auto abiertas = ventanasabiertas<Tbrwusuarios>();
         EXPECT_EQ(abiertas.size(), c.opens ? 1 : 0) << "case " << n;
-        if (c.name == QString("ADMIN")) {
+        if (admin) {
             EXPECT_TRUE(ui->shown().at(1).password) << "case " << n;
+        }
+        EXPECT_EQ(ui->shown().size(), 1 + (admin ? 1 : 0) + (c.message.isEmpty() ? 0 : 1))
+            << "case " << n;
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(ui->shown().last().text, c.message) << "case " << n;
         }
         if (c.opens) {
             EXPECT_EQ(tituloopcion, "Usuarios");
