@@ -39,6 +39,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -87,6 +88,18 @@ DBText *nombrebusqueda(const QString &campo)
     t->setAutoFillBackground(true);
     t->setBackgroundRole(QPalette::Button);
     return t;
+}
+
+// A long page scrolls within the dialog instead of making it taller than
+// the screens it is used on.
+QScrollArea *desplazable(QWidget *pagina)
+{
+    auto *area = new QScrollArea;
+    area->setObjectName(pagina->objectName() + QStringLiteral("scroll"));
+    area->setWidget(pagina);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    return area;
 }
 
 int ancho(QWidget *w, int caracteres)
@@ -186,9 +199,9 @@ Tdlgvivien::Tdlgvivien(QWidget *parent)
 
     pc->setObjectName(QStringLiteral("pc"));
     pc->addTab(createGenerales(), QStringLiteral(" Generales "));
-    pc->addTab(createLegales(), QStringLiteral(" Legales "));
-    pc->addTab(createSuministros(), QStringLiteral(" Suministros "));
-    pc->addTab(createFianza(), QStringLiteral(" Fianza / Características "));
+    pc->addTab(desplazable(createLegales()), QStringLiteral(" Legales "));
+    pc->addTab(desplazable(createSuministros()), QStringLiteral(" Suministros "));
+    pc->addTab(desplazable(createFianza()), QStringLiteral(" Fianza / Características "));
     pc->addTab(paginavacia(QStringLiteral("resumen")), QStringLiteral(" Resumen "));
     auto *documentos = paginavacia(QStringLiteral("documentos"));
     colocarpaginadocumentos(documentos, Propietario::Vivienda);
