@@ -1,7 +1,33 @@
 #include "ventanasinformes.h"
 
+#include "ucalcinter.h"
+#include "udlgcalcunif.h"
+#include "ueuros.h"
+
+#include "forms/application.h"
 #include "shell/registroventanas.h"
+#include "shell/ventanas.h"
+
+namespace {
+
+// An opener that tells the user of any error instead of letting it leave
+// the event loop.
+WindowOpeners::Opener abridor(std::function<void()> abrir)
+{
+    return [abrir = std::move(abrir)] {
+        try {
+            abrir();
+        } catch (...) {
+            Application::showException(std::current_exception());
+        }
+    };
+}
+
+} // namespace
 
 void registrarventanasinformes()
 {
+    WindowOpeners::add(QStringLiteral("Tcalcinterdlg"), abridor([] { abrirmodal<Tcalcinterdlg>(); }));
+    WindowOpeners::add(QStringLiteral("Tdlgcalculanif"), abridor([] { abrirmodal<Tdlgcalculanif>(); }));
+    WindowOpeners::add(QStringLiteral("Tfeuro"), abridor(abrirconversor));
 }
