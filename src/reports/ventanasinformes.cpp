@@ -1,5 +1,6 @@
 #include "ventanasinformes.h"
 
+#include "impdlg.h"
 #include "ucalcinter.h"
 #include "udlgcalcunif.h"
 #include "ueuros.h"
@@ -30,4 +31,5 @@ void registrarventanasinformes()
     WindowOpeners::add(QStringLiteral("Tcalcinterdlg"), abridor([] { abrirmodal<Tcalcinterdlg>(); }));
     WindowOpeners::add(QStringLiteral("Tdlgcalculanif"), abridor([] { abrirmodal<Tdlgcalculanif>(); }));
     WindowOpeners::add(QStringLiteral("Tfeuro"), abridor(abrirconversor));
+    WindowOpeners::add(QStringLiteral("Tdlgimp"), abridor([] { abrirdialogo<Tdlgimp>(); }));
 }
