@@ -1,5 +1,7 @@
 #include "impdlg.h"
 
+#include "papellistados.h"
+
 #include "common/ajustes.h"
 #include "common/ficheroini.h"
 #include "forms/uiservices.h"
@@ -16,7 +18,6 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -24,7 +25,6 @@ namespace {
 
 const QString impresoras = QStringLiteral("Impresoras");
 const QString impresion = QStringLiteral("Impresion");
-const QString listados = QStringLiteral("Listados");
 
 QIcon iconoimpresora()
 {
@@ -59,17 +59,6 @@ QToolButton *botonconfigurar(const QString &nombre)
     b->setToolTip(QStringLiteral("Configurar impresora"));
     b->setIcon(iconoimpresora());
     return b;
-}
-
-QLineEdit *medida(const QString &nombre, const QString &inicial)
-{
-    auto *e = new QLineEdit(inicial);
-    e->setObjectName(nombre);
-    e->setMaxLength(3);
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,3}")), e));
-    e->setAlignment(Qt::AlignRight);
-    e->setMaximumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 16);
-    return e;
 }
 
 // The name in the box: a stored name of a printer that is not installed now
@@ -114,18 +103,13 @@ Tdlgimp::Tdlgimp(QWidget *parent)
     , bimp2(botonconfigurar(QStringLiteral("bimp2")))
     , vista(new QCheckBox(QStringLiteral("Previsualizar impresiones")))
     , mborrador(new QCheckBox(QStringLiteral("Borrador")))
-    , papell(new QComboBox)
-    , anchol(medida(QStringLiteral("anchol"), QStringLiteral("210")))
-    , altol(medida(QStringLiteral("altol"), QStringLiteral("297")))
+    , papel(new TPapelListados)
     , cerrar(new QPushButton(QStringLiteral("Cerrar")))
 {
     setObjectName(QStringLiteral("dlgimp"));
     setWindowTitle(QStringLiteral("Configurar Impresoras"));
     vista->setObjectName(QStringLiteral("vista"));
     mborrador->setObjectName(QStringLiteral("mborrador"));
-    papell->setObjectName(QStringLiteral("papell"));
-    papell->addItems({QStringLiteral("A4 - 210 x 297 mm"), QStringLiteral("Carta - 8'5 x 11\""),
-                      QStringLiteral("Personalizado")});
     cerrar->setObjectName(QStringLiteral("cerrar"));
     cerrar->setAutoDefault(false);
 
@@ -143,17 +127,9 @@ Tdlgimp::Tdlgimp(QWidget *parent)
     switches->addWidget(mborrador);
     switches->addStretch();
 
-    auto *papel = new QGroupBox(QStringLiteral("Papel"));
-    auto *gp = new QGridLayout(papel);
-    gp->addWidget(new QLabel(QStringLiteral("Listados")), 0, 0);
-    gp->addWidget(papell, 0, 1, 1, 5);
-    gp->addWidget(new QLabel(QStringLiteral("Ancho")), 1, 0);
-    gp->addWidget(anchol, 1, 1);
-    gp->addWidget(new QLabel(QStringLiteral("mm")), 1, 2);
-    gp->addWidget(new QLabel(QStringLiteral("Alto")), 1, 3);
-    gp->addWidget(altol, 1, 4);
-    gp->addWidget(new QLabel(QStringLiteral("mm")), 1, 5);
-    gp->setColumnStretch(6, 1);
+    auto *grupopapel = new QGroupBox(QStringLiteral("Papel"));
+    auto *gp = new QVBoxLayout(grupopapel);
+    gp->addWidget(papel);
 
     auto *botones = new QHBoxLayout;
     botones->addStretch();
@@ -162,11 +138,10 @@ Tdlgimp::Tdlgimp(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(imp);
     layout->addLayout(switches);
-    layout->addWidget(papel);
+    layout->addWidget(grupopapel);
     layout->addStretch();
     layout->addLayout(botones);
 
-    connect(papell, &QComboBox::activated, this, &Tdlgimp::papellChange);
     connect(bimp1, &QToolButton::clicked, this, &Tdlgimp::bimp1Click);
     connect(bimp2, &QToolButton::clicked, this, &Tdlgimp::bimp2Click);
     connect(cerrar, &QPushButton::clicked, this, &QDialog::reject);
@@ -192,31 +167,9 @@ void Tdlgimp::FormShow()
     ficheroini = std::make_unique<IniFile>(ficheroiniwindows());
     ponerimpresora(vimp1, ficheroini->readString(impresoras, QStringLiteral("Facturas")));
     ponerimpresora(vimp2, ficheroini->readString(impresoras, QStringLiteral("Listados")));
-    const int papel = ficheroini->readInteger(listados, QStringLiteral("Papel"), 0);
-    papell->setCurrentIndex(papel >= 0 && papel < papell->count() ? papel : 0);
-    if (papell->currentIndex() == 2) {
-        anchol->setText(ficheroini->readString(listados, QStringLiteral("Ancho"), QStringLiteral("210")));
-        altol->setText(ficheroini->readString(listados, QStringLiteral("Alto"), QStringLiteral("297")));
-    }
-    papellChange();
+    papel->leer(*ficheroini);
     vista->setChecked(ficheroini->readBool(impresion, QStringLiteral("Visualizar"), false));
     mborrador->setChecked(ficheroini->readBool(impresion, QStringLiteral("Borrador"), false));
-}
-
-void Tdlgimp::papellChange()
-{
-    const int papel = papell->currentIndex();
-    if (papel == 0) {
-        anchol->setText(QStringLiteral("210"));
-        altol->setText(QStringLiteral("297"));
-    } else if (papel == 1) {
-        anchol->setText(QStringLiteral("216"));
-        altol->setText(QStringLiteral("279"));
-    }
-    anchol->setEnabled(papel == 2);
-    altol->setEnabled(papel == 2);
-    if (papel == 2 && isVisible())
-        anchol->setFocus();
 }
 
 void Tdlgimp::bimp1Click()
@@ -235,35 +188,15 @@ bool Tdlgimp::guardar()
 {
     if (!ficheroini)
         return true;
-    const int papel = papell->currentIndex();
-    int ancho = 0;
-    int alto = 0;
-    if (papel == 2) {
-        // The sizes are checked before anything is written.
-        for (QLineEdit *box : {anchol, altol}) {
-            bool ok = false;
-            const int valor = box->text().trimmed().toInt(&ok);
-            if (!ok || valor <= 0) {
-                showMessage(QStringLiteral("'%1' no es un número entero válido").arg(box->text()));
-                box->setFocus();
-                return false;
-            }
-            (box == anchol ? ancho : alto) = valor;
-        }
-    }
+    // The sizes are checked before anything is written.
+    if (!papel->comprobar())
+        return false;
     AjustesImpresion &ajustes = ajustesimpresion();
     ficheroini->writeString(impresoras, QStringLiteral("Facturas"), vimp1->currentText());
     ficheroini->writeString(impresoras, QStringLiteral("Listados"), vimp2->currentText());
     ajustes.impresorafacturas = vimp1->currentText();
     ajustes.impresoralistados = vimp2->currentText();
-    ficheroini->writeInteger(listados, QStringLiteral("Papel"), papel);
-    ajustes.papellistados = papel;
-    if (papel == 2) {
-        ficheroini->writeInteger(listados, QStringLiteral("Ancho"), ancho);
-        ajustes.anchopapel = ancho;
-        ficheroini->writeInteger(listados, QStringLiteral("Alto"), alto);
-        ajustes.altopapel = alto;
-    }
+    papel->escribir(*ficheroini);
     ficheroini->writeBool(impresion, QStringLiteral("Visualizar"), vista->isChecked());
     ajustes.previsualizar = vista->isChecked();
     ficheroini->writeBool(impresion, QStringLiteral("Borrador"), mborrador->isChecked());

@@ -13,9 +13,9 @@
 class IniFile;
 class QCheckBox;
 class QComboBox;
-class QLineEdit;
 class QPushButton;
 class QToolButton;
+class TPapelListados;
 
 // The names of the installed printers (the print system's list unless a
 // caller, a test, replaces it).
@@ -41,7 +41,6 @@ protected:
 private:
     void FormShow();
     bool guardar();
-    void papellChange();
     void bimp1Click();
     void bimp2Click();
 
@@ -51,9 +50,7 @@ private:
     QToolButton *bimp2;
     QCheckBox *vista;
     QCheckBox *mborrador;
-    QComboBox *papell;
-    QLineEdit *anchol;
-    QLineEdit *altol;
+    TPapelListados *papel;
     QPushButton *cerrar;
     std::unique_ptr<IniFile> ficheroini;   // the settings file, from show to close
     bool m_mostrado = false;
