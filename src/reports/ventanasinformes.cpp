@@ -1,6 +1,7 @@
 #include "ventanasinformes.h"
 
 #include "impdlg.h"
+#include "paramdlg.h"
 #include "ucalcinter.h"
 #include "udlgcalcunif.h"
 #include "ueuros.h"
@@ -32,4 +33,5 @@ void registrarventanasinformes()
     WindowOpeners::add(QStringLiteral("Tdlgcalculanif"), abridor([] { abrirmodal<Tdlgcalculanif>(); }));
     WindowOpeners::add(QStringLiteral("Tfeuro"), abridor(abrirconversor));
     WindowOpeners::add(QStringLiteral("Tdlgimp"), abridor([] { abrirdialogo<Tdlgimp>(); }));
+    WindowOpeners::add(QStringLiteral("Tdlgparam"), abridor([] { abrirdialogo<Tdlgparam>(); }));
 }
