@@ -212,7 +212,8 @@ Tdlgvivien::Tdlgvivien(QWidget *parent)
 
     vmemo = new DBRichEdit(dm1->vivien, QStringLiteral("Notas"));
     vmemo->setObjectName(QStringLiteral("vmemo"));
-    vmemo->setFixedHeight(150);
+    vmemo->setMinimumHeight(120);
+    vmemo->setMaximumHeight(150);
 
     auto *medio = new QHBoxLayout;
     medio->addWidget(pc, 1);

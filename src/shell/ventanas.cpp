@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 #include <QHash>
+#include <QStyle>
 
 namespace {
 
@@ -102,8 +103,19 @@ void centrarenpantalla(QWidget *ventana)
     QScreen *pantalla = ventana->screen() ? ventana->screen() : QGuiApplication::primaryScreen();
     if (!pantalla)
         return;
+    // On a smaller screen it shrinks to the room left below its title bar
+    // (never below what its controls need), so that its buttons stay in reach.
+    const QRect libre = pantalla->availableGeometry();
+    const int titulo = ventana->isVisible() ? 0 : ventana->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const QSize maximo(libre.width(), libre.height() - titulo);
+    if (ventana->width() > maximo.width() || ventana->height() > maximo.height())
+        ventana->resize(ventana->size().boundedTo(maximo).expandedTo(ventana->minimumSizeHint()));
     QRect marco = ventana->frameGeometry();
-    marco.moveCenter(pantalla->availableGeometry().center());
+    marco.moveCenter(libre.center());
+    if (marco.top() < libre.top() + titulo)
+        marco.moveTop(libre.top() + titulo);
+    if (marco.left() < libre.left())
+        marco.moveLeft(libre.left());
     ventana->move(marco.topLeft());
 }
 

@@ -25,6 +25,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -209,8 +212,12 @@ TEST_F(DlgRegistroTest, DialogsAndBrowsesOpenAtTheirDesignedSize)
         ui->answerMessage(MessageButton::Yes);   // "¿ Cancelar edición ?"
         browse->findChild<QToolButton *>(QStringLiteral("nuevo"))->click();
         EXPECT_EQ(clase, QString::fromLatin1(c.dialogo));
-        // The designed size, or what the controls need when that is more.
-        EXPECT_EQ(visto, c.tamano.expandedTo(minimo));
+        // The designed size, within the screen below a title bar, but never
+        // less than what the controls need.
+        const QRect libre = QGuiApplication::primaryScreen()->availableGeometry();
+        const QSize cabe(libre.width(), libre.height() - browse->style()->pixelMetric(QStyle::PM_TitleBarHeight));
+        EXPECT_EQ(visto, c.tamano.boundedTo(cabe).expandedTo(minimo));
+        EXPECT_LE(visto.height(), std::max(cabe.height(), minimo.height()));
         ui->clearShown();
     }
     setareamdi(nullptr);
