@@ -13,8 +13,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPageSetupDialog>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
@@ -77,7 +77,10 @@ void configurar(const QString &nombre)
     QPrinter printer;
     const QStringList instaladas = QPrinterInfo::availablePrinterNames();
     printer.setPrinterName(instaladas.contains(nombre) ? nombre : QPrinterInfo::defaultPrinterName());
-    QPageSetupDialog dialogo(&printer);
+    // The system's print dialog on that printer: its properties are the
+    // driver's own and nothing of them is stored here.
+    QPrintDialog dialogo(&printer);
+    dialogo.setWindowTitle(QStringLiteral("Configurar impresora"));
     dialogo.exec();
 }
 
