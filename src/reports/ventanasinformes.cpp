@@ -7,6 +7,7 @@
 #include "ueuros.h"
 
 #include "forms/application.h"
+#include "shell/datos.h"
 #include "shell/registroventanas.h"
 #include "shell/ventanas.h"
 
@@ -33,5 +34,9 @@ void registrarventanasinformes()
     WindowOpeners::add(QStringLiteral("Tdlgcalculanif"), abridor([] { abrirmodal<Tdlgcalculanif>(); }));
     WindowOpeners::add(QStringLiteral("Tfeuro"), abridor(abrirconversor));
     WindowOpeners::add(QStringLiteral("Tdlgimp"), abridor([] { abrirdialogo<Tdlgimp>(); }));
-    WindowOpeners::add(QStringLiteral("Tdlgparam"), abridor([] { abrirdialogo<Tdlgparam>(); }));
+    // The parameters are those of the working company: none, nothing to edit.
+    WindowOpeners::add(QStringLiteral("Tdlgparam"), abridor([] {
+        if (dm1)
+            abrirdialogo<Tdlgparam>();
+    }));
 }
