@@ -211,6 +211,10 @@ void reiniciaterminado()
 
 int arrancar()
 {
+    // The program's name for the desktop and the title of its messages. It
+    // is not the display name: the window system would append that to the
+    // caption of every window.
+    QApplication::setApplicationName(nombreaplicacion());
     switch (adquiereinstancia()) {
     case Instancia::Unica:
         break;
@@ -222,7 +226,6 @@ int arrancar()
         return 1;
     }
 
-    QApplication::setApplicationDisplayName(nombreaplicacion());
     try {
         fijacarpetaprograma();
         prepararcarpetas();
