@@ -1,7 +1,33 @@
 #include "ventanasfacturacion.h"
 
+#include "contadlg.h"
+#include "cuentbrw.h"
+#include "penbrw.h"
+
 #include "shell/registroventanas.h"
+
+#include "engine/dataset.h"
+#include "forms/application.h"
+
+namespace {
+
+// Runs an opener; what it raises is shown, so nothing leaves the menu.
+void protegido(const std::function<void()> &abrir)
+{
+    try {
+        abrir();
+    } catch (...) {
+        Application::showException(std::current_exception());
+    }
+}
+
+} // namespace
 
 void registrarventanasfacturacion()
 {
+    WindowOpeners::add(QStringLiteral("Tbrwcuent"),
+                       [] { protegido([] { abrirbrowse<Tbrwcuent>(false); }); });
+    WindowOpeners::add(QStringLiteral("Tdlgconta"),
+                       [] { protegido([] { abrirdialogo<Tdlgconta>(); }); });
+    WindowOpeners::add(QStringLiteral("Tbrwpen"), [] { protegido(abrirventanapen); });
 }
