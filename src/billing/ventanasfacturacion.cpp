@@ -2,9 +2,12 @@
 
 #include "contadlg.h"
 #include "cuentbrw.h"
+#include "frasprovbrw.h"
 #include "penbrw.h"
+#include "penpbrw.h"
 
 #include "shell/registroventanas.h"
+#include "shell/ventanas.h"
 
 #include "engine/dataset.h"
 #include "forms/application.h"
@@ -30,4 +33,6 @@ void registrarventanasfacturacion()
     WindowOpeners::add(QStringLiteral("Tdlgconta"),
                        [] { protegido([] { abrirdialogo<Tdlgconta>(); }); });
     WindowOpeners::add(QStringLiteral("Tbrwpen"), [] { protegido(abrirventanapen); });
+    WindowOpeners::add(QStringLiteral("Tbrwfrasprov"), [] { protegido([] { abrirventanafrasprov(false); }); });
+    WindowOpeners::add(QStringLiteral("Tbrwpenp"), [] { protegido([] { abrirventanapenp(false); }); });
 }
