@@ -228,6 +228,10 @@ bool Tbrwfrasprov::nuevoClick()
         for (const char *campo : {"Fecha", "Fechafra", "Vto"})
             fpro->fieldByName(QLatin1String(campo)).setValue(hoy);
         fpro->fieldByName(QStringLiteral("Grupo")).setAsFloat(1);
+        // Amounts start at 0, so that the totals add up whichever are typed.
+        for (const char *importe : {"Base1", "Base2", "Base3", "Cuotai1", "Cuotai2", "Cuotai3", "Cuotar1",
+                                    "Cuotar2", "Cuotar3", "Baseexe", "Retencion"})
+            fpro->fieldByName(QLatin1String(importe)).setAsFloat(0);
         fpro->fieldByName(QStringLiteral("PROVEEDOR")).setAsFloat(proveedor);
         // The supplier proposed comes with its name.
         const QVariant nombre = dm1->pro->lookup(QStringLiteral("CODIGO"), proveedor, QStringLiteral("NOMBRE"));
