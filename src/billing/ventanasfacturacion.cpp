@@ -1,5 +1,7 @@
 #include "ventanasfacturacion.h"
 
+#include "anulcontdlg.h"
+#include "conta1dlg.h"
 #include "contadlg.h"
 #include "cuentbrw.h"
 #include "frasprovbrw.h"
@@ -33,6 +35,8 @@ void registrarventanasfacturacion()
     WindowOpeners::add(QStringLiteral("Tdlgconta"),
                        [] { protegido([] { abrirdialogo<Tdlgconta>(); }); });
     WindowOpeners::add(QStringLiteral("Tbrwpen"), [] { protegido(abrirventanapen); });
+    WindowOpeners::add(QStringLiteral("Tdlgconta1"), [] { protegido([] { abrirdialogo<Tdlgconta1>(); }); });
+    WindowOpeners::add(QStringLiteral("Tdlganulconta"), [] { protegido([] { abrirdialogo<Tdlganulconta>(); }); });
     WindowOpeners::add(QStringLiteral("Tbrwfrasprov"), [] { protegido([] { abrirventanafrasprov(false); }); });
     WindowOpeners::add(QStringLiteral("Tbrwpenp"), [] { protegido([] { abrirventanapenp(false); }); });
 }
