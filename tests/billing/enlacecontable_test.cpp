@@ -4,8 +4,15 @@
 // run that changes nothing, and the undo by dates and groups.
 #include "pagosfixture.h"
 
+#include "billing/anulcontdlg.h"
+#include "billing/conta1dlg.h"
 #include "billing/enlacecontable.h"
 
+#include "shell/registroventanas.h"
+
+#include <QPushButton>
+
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -252,6 +259,59 @@ TEST_F(EnlaceTest, NumeroQueNoCabeDetieneElEnlace)
         EXPECT_TRUE(e.message().contains("126")) << e.message().toStdString();
     }
     EXPECT_EQ(cuenta("SELECT COUNT(*) FROM CABALB WHERE Conta = 'S'"), 0);
+}
+
+TEST_F(EnlaceTest, VentanasDelEnlaceYDelRetroceso)
+{
+    dm1->conta->edit();
+    for (const char *c : {"FCLI", "FPRO", "FCOBROS", "FPAGOS"})
+        (*dm1->conta)[c].setAsString("S");
+    (*dm1->conta)["HASTA"].setValue(QDate(2026, 3, 31));
+    (*dm1->conta)["RUTA"].setAsString(path("contaplus"));
+    dm1->conta->post();
+
+    // No to the question changes nothing, not even the settings typed.
+    pagostest::alaparecer([this](QWidget *d) {
+        escribir(d->findChild<QLineEdit *>("vruta"), "/otra/carpeta");
+        d->findChild<QWidget *>("vhasta")->setFocus();
+        ui->answerMessage(MessageButton::No);
+        d->findChild<QPushButton *>("aceptar")->click();
+        EXPECT_TRUE(d->isVisible());
+        ui->answerMessage(MessageButton::Yes);   // "¿ Cancelar edición ?"
+        d->findChild<QPushButton *>("cancelar")->click();
+    });
+    WindowOpeners::open("Tdlgconta1");
+    EXPECT_EQ(dm1->conta->fieldByName("RUTA").asString(), path("contaplus"));
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM CABALB WHERE Conta = 'S'"), 0);
+
+    // Yes runs the link once; the window then only closes.
+    pagostest::alaparecer([this](QWidget *d) {
+        ui->answerMessage(MessageButton::Yes);
+        d->findChild<QPushButton *>("aceptar")->click();
+        EXPECT_FALSE(d->findChild<QPushButton *>("aceptar")->isVisible());
+        EXPECT_EQ(d->findChild<QPushButton *>("cancelar")->text(), "Cerrar");
+        d->findChild<QPushButton *>("cancelar")->click();
+    });
+    WindowOpeners::open("Tdlgconta1");
+    // The series shown at first is "A".
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM CABALB WHERE Conta = 'S'"), 1);
+    EXPECT_EQ(conta("CABALB", "Albaran = 125"), "S");
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM cobrosp WHERE Conta = 'S'"), 1);
+
+    // The undo of March, all groups ticked.
+    pagostest::alaparecer([this](QWidget *d) {
+        d->findChild<QDateEdit *>("vdesde")->setDate(QDate(2026, 3, 1));
+        d->findChild<QDateEdit *>("vhasta")->setDate(QDate(2026, 3, 31));
+        ui->answerMessage(MessageButton::Yes);
+        ui->answerMessage(MessageButton::Ok);
+        d->findChild<QPushButton *>("aceptar")->click();
+        EXPECT_TRUE(ui->messages().last().endsWith("Proceso terminado"));
+        d->findChild<QPushButton *>("cancelar")->click();
+    });
+    WindowOpeners::open("Tdlganulconta");
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM CABALB WHERE Conta = 'S'"), 0);
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM cobrosp WHERE Conta = 'S'"), 0);
+    EXPECT_TRUE(ui->failures().isEmpty()) << ui->failures().join('\n').toStdString();
 }
 
 struct CasoRetroceso {

@@ -90,6 +90,18 @@ TEST_F(PagosCapturasTest, Ventanas)
     Tbrwpag *historico = ventanasabiertas<Tbrwpag>().value(0);
     ASSERT_NE(historico, nullptr);
     guardar(historico, "tbrwpag");
+
+    // The accounting link and its undo, from the "Utilidades" menu.
+    pagostest::alaparecer([this](QWidget *d) {
+        guardar(d, "tdlgconta1");
+        static_cast<QDialog *>(d)->QDialog::done(QDialog::Rejected);
+    });
+    principal.abre("Tdlgconta1");
+    pagostest::alaparecer([this](QWidget *d) {
+        guardar(d, "tdlganulconta");
+        static_cast<QDialog *>(d)->QDialog::done(QDialog::Rejected);
+    });
+    principal.abre("Tdlganulconta");
 }
 
 } // namespace
