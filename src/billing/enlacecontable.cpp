@@ -124,6 +124,7 @@ private:
     void documentos(engine::Table &t, GrupoEnlace grupo, const QString &campofecha,
                     const std::function<void(engine::Table &)> &asiento, int &contador);
     QString subcuenta(bool cliente, const QString &nombre, double numero);
+    QString nuevasubcuenta(bool cliente, const QString &nombre, double numero);
     // A line of the entry in hand.
     QVariantList linea(const QDate &fecha, const QString &subcta, const QString &concepto,
                        const QString &documento);
@@ -142,6 +143,8 @@ private:
     Fichero m_diario;
     Fichero m_subctas;
     QHash<QString, bool> m_codigos;                      // subaccounts written
+    QHash<double, QString> m_cuentascli;                 // tenant number -> subaccount
+    QHash<double, QString> m_cuentasprov;                // supplier number -> subaccount
     QList<QVariantList> m_asiento;                       // lines of the entry in hand
     int m_numero = 0;                                    // entry counter
     std::vector<std::unique_ptr<engine::Table>> m_tablas;
@@ -205,6 +208,17 @@ void Enlace::cerrarasiento(const QString &documento)
 }
 
 QString Enlace::subcuenta(bool cliente, const QString &nombre, double numero)
+{
+    // A partner's code is worked out once per run.
+    QHash<double, QString> &hechos = cliente ? m_cuentascli : m_cuentasprov;
+    if (auto it = hechos.constFind(numero); it != hechos.constEnd())
+        return it.value();
+    const QString codigo = nuevasubcuenta(cliente, nombre, numero);
+    hechos.insert(numero, codigo);
+    return codigo;
+}
+
+QString Enlace::nuevasubcuenta(bool cliente, const QString &nombre, double numero)
 {
     engine::Table *socios = cliente ? dm1->cli : dm1->pro;
     const QString clave = cliente ? QStringLiteral("Codigo") : QStringLiteral("CODIGO");

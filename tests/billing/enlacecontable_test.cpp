@@ -9,6 +9,9 @@
 #include "billing/enlacecontable.h"
 
 #include "shell/registroventanas.h"
+#include "shell/tablas.h"
+
+#include "engine/dbffile.h"
 
 #include <QPushButton>
 
@@ -174,6 +177,45 @@ TEST_F(EnlaceTest, FicherosDeTraspasoYMarcas)
         }
     }
 
+    // Entries 3 to 5 line by line: account, peseta debit and credit, euro
+    // debit and credit, euro base, rate, counterpart.
+    struct Linea {
+        const char *subcta;
+        double ptadebe, ptahaber, eurodebe, eurohaber, baseeuro, iva;
+        const char *contra;
+    };
+    const QList<Linea> esperado = {
+        {"622000001", 33277, 0, 200, 0, 0, 0, ""},            // expense, pesetas halves to even
+        {"472000021", 6988, 0, 42, 0, 200, 21, "400000001"},   // VAT of base 1
+        {"472100005", 1730, 0, 10.4, 0, 200, 5.2, "400000001"},// surcharge of base 1
+        {"475100000", 0, 4992, 0, 30, 0, 0, "400000001"},      // withholding 15 %
+        {"400000001", 0, 37004, 0, 222.4, 0, 0, ""},          // supplier: the invoice total
+        {"570000001", 83193, 0, 500, 0, 0, 0, ""},            // collection into CAJA
+        {"430000001", 0, 83193, 0, 500, 0, 0, ""},
+        {"572000001", 0, 16639, 0, 100, 0, 0, ""},            // payment from the bank
+        {"400000001", 16639, 0, 100, 0, 0, 0, ""},
+    };
+    QList<QJsonObject> lineas;
+    for (const QJsonValue &v : diario)
+        if (int(num(v.toObject(), "ASIEN")) >= 3)
+            lineas << v.toObject();
+    ASSERT_EQ(lineas.size(), esperado.size());
+    for (int i = 0; i < lineas.size(); ++i) {
+        const QJsonObject &l = lineas[i];
+        const Linea &e = esperado[i];
+        EXPECT_EQ(l.value("SUBCTA").toString(), e.subcta) << "line " << i;
+        EXPECT_DOUBLE_EQ(num(l, "PTADEBE"), e.ptadebe) << "line " << i;
+        EXPECT_DOUBLE_EQ(num(l, "PTAHABER"), e.ptahaber) << "line " << i;
+        EXPECT_DOUBLE_EQ(num(l, "EURODEBE"), e.eurodebe) << "line " << i;
+        EXPECT_DOUBLE_EQ(num(l, "EUROHABER"), e.eurohaber) << "line " << i;
+        EXPECT_DOUBLE_EQ(num(l, "BASEEURO"), e.baseeuro) << "line " << i;
+        EXPECT_DOUBLE_EQ(num(l, "IVA"), e.iva) << "line " << i;
+        EXPECT_EQ(l.value("CONTRA").toString(), e.contra) << "line " << i;
+    }
+    EXPECT_EQ(lineas[0].value("CONCEPTO").toString(), "S/FRA.F-88 FONTANERIA LOP");
+    EXPECT_EQ(lineas[0].value("DOCUMENTO").toString(), "F-88");
+    EXPECT_EQ(lineas[0].value("FECHA").toString(), "2026-03-05");
+
     // One subaccount row per code, with the partner's data when it exists.
     const QJsonArray subctas = leer(path("contaplus/xsubcta.dbf"));
     QStringList codigos;
@@ -201,6 +243,19 @@ TEST_F(EnlaceTest, FicherosDeTraspasoYMarcas)
     const ResultadoEnlace otra = enlazarcontaplus(opciones());
     EXPECT_EQ(otra.asientos, 0);
     EXPECT_TRUE(leer(path("contaplus/xdiario.dbf")).isEmpty());
+}
+
+TEST_F(EnlaceTest, FicherosDeLaEmpresaConOtraCapitalizacion)
+{
+    // A company folder whose files are spelt in lower case keeps one file each.
+    QFile::remove(path("db01/XDIARIO.DBF"));
+    QFile::remove(path("db01/Xsubcta.DBF"));
+    engine::DbfFile::create(path("db01/xdiario.dbf"), tablas::camposxdiario());
+    engine::DbfFile::create(path("db01/xsubcta.dbf"), tablas::camposxsubcta());
+    enlazarcontaplus(opciones());
+    const QStringList ficheros = QDir(path("db01")).entryList({"*.dbf", "*.DBF"}, QDir::Files);
+    EXPECT_EQ(ficheros, QStringList({"xdiario.dbf", "xsubcta.dbf"}));
+    EXPECT_FALSE(leer(path("db01/xdiario.dbf")).isEmpty());
 }
 
 TEST_F(EnlaceTest, SerieBSolaYFechaDeDocumento)
