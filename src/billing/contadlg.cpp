@@ -111,3 +111,8 @@ bool Tdlgconta::FormCloseQuery()
         proveedores->setFocus();
     return puede;
 }
+
+void abrirparametroscontables()
+{
+    abrirdialogo<Tdlgconta>();
+}

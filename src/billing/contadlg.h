@@ -24,3 +24,6 @@ private:
     QLineEdit *clientes;     // the tenants' prefix, fixed
     DBEdit *proveedores;     // first field the user edits
 };
+
+// The main window's "Parametros contables": the dialog, modal.
+void abrirparametroscontables();

@@ -52,3 +52,8 @@ bool elegircuenta()
     abrirbrowse<Tbrwcuent>(true);
     return !selcuenta.isEmpty();
 }
+
+void abrirventanacuent()
+{
+    abrirbrowse<Tbrwcuent>(false);
+}

@@ -18,3 +18,5 @@ protected:
 // The account picker: clears selcuenta, runs Tbrwcuent as a picker and
 // answers whether an account was picked (cta then stands on it).
 bool elegircuenta();
+// The main window's "Cuentas contables": the browse opener with its rights.
+void abrirventanacuent();

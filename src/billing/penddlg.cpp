@@ -12,6 +12,7 @@
 #include "shell/globales.h"
 #include "shell/ventanas.h"
 
+#include "common/letras.h"
 #include "common/redondeo.h"
 #include "engine/database.h"
 #include "engine/engineerror.h"
@@ -74,6 +75,8 @@ DBEdit *caja(engine::Dataset *d, const QString &campo, const QString &nombre, in
     e->setObjectName(nombre);
     e->setUpperCase(true);
     e->setMinimumWidth(e->fontMetrics().averageCharWidth() * caracteres + 12);
+    if (caracteres <= 14)
+        e->setMaximumWidth(e->minimumWidth());
     e->setEnabled(activo);
     return e;
 }
@@ -209,7 +212,10 @@ Tdlgpend::Tdlgpend(QWidget *parent)
     auto *layout = new QVBoxLayout(cuerpo());
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addWidget(paginasdlg);
-    resize(640, cobro ? 420 : 300);
+    // The hidden page takes no room: the dialog is as tall as its own page.
+    (cobro ? p1 : p2)->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    adjustSize();
+    resize(std::max(width(), 560), height());
 }
 
 Tdlgpend::~Tdlgpend() = default;
@@ -236,7 +242,7 @@ QWidget *Tdlgpend::createRecibo(bool activo)
     auto *fecha = new DBDateEdit(pen, QStringLiteral("Fechafra"));
     fecha->setObjectName(nombre("vfecha"));
     fecha->setEnabled(activo);
-    fecha->setMaximumWidth(fecha->fontMetrics().averageCharWidth() * 12 + 12);
+    fecha->setFixedWidth(fecha->fontMetrics().averageCharWidth() * 12 + 40);
     DBEdit *concepto = caja(pen, QStringLiteral("Descripcion"), nombre("Descripcion"), 25, activo);
     DBEdit *total = caja(pen, QStringLiteral("Total"), nombre("vtotal"), 12, activo);
     DBEdit *pendiente = caja(pen, QStringLiteral("Pendiente"), nombre("vpendiente"), 12, activo);
@@ -321,7 +327,7 @@ QWidget *Tdlgpend::createCobro()
 
     vfechacob = new DBDateEdit(cob, QStringLiteral("Fecha"));
     vfechacob->setObjectName(QStringLiteral("vfechacob"));
-    vfechacob->setMaximumWidth(vfechacob->fontMetrics().averageCharWidth() * 12 + 12);
+    vfechacob->setFixedWidth(vfechacob->fontMetrics().averageCharWidth() * 12 + 40);
     DBEdit *importe = caja(cob, QStringLiteral("Importe"), QStringLiteral("Importe"), 12);
     DBEdit *cfpago = caja(cob, QStringLiteral("Fpago"), QStringLiteral("cfpago"), 6);
     DBEdit *nomfpago = caja(cob, QStringLiteral("nomfpago"), QStringLiteral("nomfpago"), 25, false);
@@ -396,9 +402,33 @@ void Tdlgpend::enfocar()
         vcliente->setFocus(Qt::OtherFocusReason);
 }
 
+void Tdlgpend::completarnuevo()
+{
+    engine::Table *pen = dm1->pen;
+    if (pen->state() != engine::DatasetState::Insert)
+        return;
+    try {
+        emit pen->updateRecordRequested();
+        // A receipt typed in by hand falls due on its invoice date and
+        // carries its amount in words, as the generated ones do.
+        if ((*pen)["Vto"].isNull())
+            (*pen)["Vto"].setValue((*pen)["Fechafra"].value());
+        if ((*pen)["Enletra"].asString().isEmpty()) {
+            TLetras letras;
+            letras.Masculino = true;
+            letras.Numero = (*pen)["Total"].asFloat();
+            (*pen)["Enletra"].setAsString((letras.texto().trimmed() + QStringLiteral(" euros")).left(100));
+        }
+    } catch (...) {
+        // The post that follows reports what is wrong with the record.
+    }
+}
+
 bool Tdlgpend::FormCloseQuery()
 {
     if (paginasdlg->currentWidget() != p2 || resultadomodal() != QDialog::Accepted) {
+        if (resultadomodal() == QDialog::Accepted)
+            completarnuevo();
         const bool puede = TWndDatos::FormCloseQuery();
         if (!puede && resultadomodal() == QDialog::Accepted)
             enfocar();

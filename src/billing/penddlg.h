@@ -28,6 +28,8 @@ private:
     QWidget *createRecibo(bool activo);
     QWidget *createCobro();
     void enfocar();
+    // A new receipt's due date and amount in words, when not given.
+    void completarnuevo();
 
     QStackedWidget *paginasdlg;
     QWidget *p1;

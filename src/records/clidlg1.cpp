@@ -10,11 +10,13 @@
 #include "shell/ventanas.h"
 
 #include "engine/table.h"
+#include "forms/application.h"
 #include "forms/dbcheckbox.h"
 #include "forms/dbedit.h"
 #include "forms/dbgrid.h"
 #include "forms/dbrichedit.h"
 #include "forms/dbtext.h"
+#include "forms/uiservices.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -23,6 +25,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -145,7 +149,7 @@ QWidget *Tdlgcli1::createGenerales()
     fpago = caja(QStringLiteral("Fpago"));
     fpago->setMaximumWidth(ancho(fpago, 5));
     bfpag = botonbuscar(QStringLiteral("bfpag"), QStringLiteral("Buscar forma de pago"));
-    DBEdit *diapago = caja(QStringLiteral("Diapago"));
+    diapago = caja(QStringLiteral("Diapago"));
     diapago->setMaximumWidth(ancho(diapago, 4));
 
     auto *generales = new QGridLayout;
@@ -296,6 +300,22 @@ bool Tdlgcli1::FormCloseQuery()
         if (cerrado)
             detalles->descartar();
         return cerrado;
+    }
+    // The payment day names a day of the month (0: none); the due dates of
+    // the receipts move to it.
+    try {
+        diapago->updateRecord();
+        const double dia = cli->fieldByName(QStringLiteral("Diapago")).asFloat();
+        if (dia < 0 || dia > 31 || dia != std::trunc(dia)) {
+            showMessage(QStringLiteral("Día de pago no válido"));
+            pc1->setCurrentIndex(0);
+            diapago->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
+    } catch (...) {
+        Application::showException(std::current_exception());
+        diapago->setFocus(Qt::OtherFocusReason);
+        return false;
     }
     if (cli->state() != engine::DatasetState::Insert)
         return TDlgRegistro::FormCloseQuery();

@@ -3,6 +3,7 @@
 #include "selectores.h"
 
 #include "shell/arranque.h"
+#include "shell/estado.h"
 
 #include "common/redondeo.h"
 #include "engine/database.h"
@@ -13,61 +14,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QPair>
 #include <QRegularExpression>
 #include <QVariant>
 
 #include <cmath>
 
 namespace {
-
-using Valores = QList<QPair<QString, QVariant>>;
-
-// Stored values of the current record buffer, by field name.
-Valores valores(const engine::Dataset &d)
-{
-    Valores lista;
-    for (const auto &f : d.fields())
-        if (f->kind() == engine::FieldKind::Data && !f->isReadOnly())
-            lista.append({f->name(), f->value()});
-    return lista;
-}
-
-// State and values of a dataset before a save, to put it back as it was
-// when the save is rolled back.
-struct Estado {
-    engine::DatasetState estado = engine::DatasetState::Browse;
-    Valores antes;
-    QVariant clave;   // key of an edited row
-
-    Estado(engine::Table &t, const QString &campoclave)
-        : estado(t.state())
-        , antes(valores(t))
-    {
-        if (estado == engine::DatasetState::Edit)
-            clave = t.fieldValues(campoclave);
-    }
-
-    void reponer(engine::Table &t, const QString &campoclave) const
-    {
-        if (t.isEditing())
-            t.cancel();
-        t.refresh();
-        if (estado == engine::DatasetState::Insert) {
-            t.append();
-        } else if (estado == engine::DatasetState::Edit) {
-            t.locate(campoclave, clave);
-            t.edit();
-        } else {
-            return;
-        }
-        for (const auto &[nombre, valor] : antes) {
-            engine::Field &f = t.fieldByName(nombre);
-            if (f.value() != valor)
-                f.setValue(valor);
-        }
-    }
-};
 
 // Round half to even, as the zoom of the photo views does.
 long redondeopar(double x)
@@ -140,8 +92,8 @@ void guardarlinea(engine::Table &inmueble, engine::Table &lineas)
     } catch (...) {
         if (tocado) {
             try {
-                estadoinmueble.reponer(inmueble, claveinmueble);
-                estadolinea.reponer(lineas, clavelinea);
+                estadoinmueble.reponer(inmueble);
+                estadolinea.reponer(lineas);
             } catch (...) {
             }
         }

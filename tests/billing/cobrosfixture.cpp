@@ -2,6 +2,7 @@
 
 #include "billing/ventanasfacturacion.h"
 
+#include "shell/arranque.h"
 #include "shell/datos.h"
 #include "shell/datos2.h"
 #include "shell/globales.h"
@@ -16,6 +17,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -59,6 +62,7 @@ void CobrosTest::SetUp()
     TempDirTest::SetUp();
     qputenv("XDG_CONFIG_HOME", path("config").toUtf8());
     qputenv("NUVRARENT_HOME", path("").toUtf8());
+    fijacarpetaprograma();
     engine::Session &s = engine::Session::instance();
     s.setConfigFile(path("engine.json"));
     s.activate();
@@ -89,9 +93,13 @@ void CobrosTest::SetUp()
 
 void CobrosTest::TearDown()
 {
+    // Deleting one window may delete others it owns: each is checked first.
+    QList<QPointer<QWidget>> ventanas;
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->inherits("QMainWindow") || w->inherits("QDialog"))
-            delete w;
+            ventanas << w;
+    for (const QPointer<QWidget> &w : ventanas)
+        delete w.data();
     if (dm1) {
         for (engine::Dataset *d : dm1->datasets())
             if (d->isEditing())
@@ -155,6 +163,29 @@ void cuandoaparezca(std::function<void(QWidget *)> action)
         action(modal);
     });
     timer->start();
+}
+
+void cuandoaparezca(const char *clase, std::function<void(QWidget *)> action)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, clase, action] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || !modal->isActiveWindow() || !modal->inherits(clase))
+            return;
+        timer->stop();
+        timer->deleteLater();
+        action(modal);
+    });
+    timer->start();
+}
+
+QString textopdf(const QString &fichero)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), fichero, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 } // namespace cobrostest

@@ -35,7 +35,9 @@ protected:
 // that the test can go on with a blocking call.
 void cuandoaparezca(std::function<void(QWidget *)> action);
 
-// The open top-level or MDI window of class T, or nullptr.
-template <class T> T *ventana();
+// Runs action on the next modal window of the class named to become active.
+void cuandoaparezca(const char *clase, std::function<void(QWidget *)> action);
+// The text of a PDF file as pdftotext -layout reads it.
+QString textopdf(const QString &fichero);
 
 } // namespace cobrostest
