@@ -3,7 +3,6 @@
 #include "records/campovalidado.h"
 #include "records/disposicion.h"
 #include "records/selectores.h"
-#include "records/vivienbrw.h"
 
 #include "shell/datos.h"
 #include "shell/globales.h"
@@ -67,13 +66,6 @@ engine::Field &campo(const QString &nombre)
 bool existe(engine::Dataset *tabla, const QString &clave, double codigo)
 {
     return !tabla->lookup(clave, codigo, clave).isNull();
-}
-
-bool elegirinmueble()
-{
-    selinmueble = 0;
-    abrirbrowse<Tbrwvivien>(true);
-    return selinmueble != 0;
 }
 
 QToolButton *lupa(const QString &nombre, const QString &pista)

@@ -5,7 +5,6 @@
 
 #include "records/provbrw.h"
 #include "records/selectores.h"
-#include "records/vivienbrw.h"
 
 #include "shell/datos.h"
 #include "shell/globales.h"
@@ -58,13 +57,6 @@ int numerocaja(const QLineEdit *caja)
     bool ok = false;
     const int n = caja->text().trimmed().toInt(&ok);
     return ok ? n : 0;
-}
-
-bool elegirinmueble()
-{
-    selinmueble = 0;
-    abrirbrowse<Tbrwvivien>(true);
-    return selinmueble != 0;
 }
 
 // The order by supplier and invoice number (a folder made before its index
