@@ -9,7 +9,9 @@ QString errorText(int code)
     case KeyViolation: return QStringLiteral("Key violation.");
     case RecordLocked: return QStringLiteral("Record locked by another user.");
     case DatabaseError: return QStringLiteral("Database error.");
-    case DatabaseBusy: return QStringLiteral("Database is busy: another user is writing.");
+    case DatabaseBusy:
+        return QStringLiteral("Otro usuario está grabando en la base de datos y no ha terminado. "
+                              "Vuelva a intentarlo en unos momentos.");
     case TableNotFound: return QStringLiteral("Table does not exist.");
     case FieldNotFound: return QStringLiteral("Field not found.");
     case IndexNotFound: return QStringLiteral("Index does not exist.");
@@ -29,6 +31,8 @@ QString errorText(int code)
     case ConfigError: return QStringLiteral("Engine configuration cannot be read or saved.");
     case InvalidRequest: return QStringLiteral("Invalid request.");
     case SqlError: return QStringLiteral("Invalid SQL statement.");
+    case ReadOnlyFolder:
+        return QStringLiteral("La carpeta de datos es de solo lectura: se puede consultar, pero no grabar.");
     }
     return QStringLiteral("Engine error %1.").arg(code);
 }

@@ -27,6 +27,7 @@ struct Session::Private {
     QString configFile;                                    // engine configuration
     bool active = false;                                   // activate() ran
     QString netDir;                                        // network control folder
+    int busyLimit = Session::DefaultBusyLimit;             // writer-turn wait, ms
     QMap<QString, QStringList> aliases;                    // lower-case name -> params
     QMap<QString, QString> aliasNames;                     // lower-case name -> name as given
 
@@ -37,6 +38,7 @@ struct Session::Private {
 void Session::Private::read()
 {
     netDir.clear();
+    busyLimit = Session::DefaultBusyLimit;
     aliases.clear();
     aliasNames.clear();
     QFile f(configFile);
@@ -50,6 +52,9 @@ void Session::Private::read()
         throw EngineError(ConfigError, configFile);
     const QJsonObject root = doc.object();
     netDir = root.value(QStringLiteral("netDir")).toString();
+    const int limit = root.value(QStringLiteral("busyLimit")).toInt(-1);
+    if (limit >= 0)
+        busyLimit = limit;
     const QJsonObject list = root.value(QStringLiteral("aliases")).toObject();
     for (auto it = list.begin(); it != list.end(); ++it) {
         QStringList params;
@@ -64,6 +69,8 @@ void Session::Private::write() const
 {
     QJsonObject root;
     root[QStringLiteral("netDir")] = netDir;
+    if (busyLimit != Session::DefaultBusyLimit)
+        root[QStringLiteral("busyLimit")] = busyLimit;
     QJsonObject list;
     for (auto it = aliases.begin(); it != aliases.end(); ++it)
         list[aliasNames.value(it.key())] = QJsonArray::fromStringList(it.value());
@@ -123,6 +130,10 @@ void Session::setNetworkControlFolder(const QString &folder)
     onDisk.write();
     d->netDir = folder;
 }
+
+int Session::busyLimit() const { return d->busyLimit; }
+
+void Session::setBusyLimit(int milliseconds) { d->busyLimit = qMax(0, milliseconds); }
 
 bool Session::aliasExists(const QString &alias) const { return d->aliases.contains(alias.toLower()); }
 

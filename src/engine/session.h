@@ -33,6 +33,14 @@ public:
     QString networkControlFolder() const;
     void setNetworkControlFolder(const QString &folder);
 
+    // Busy limit: how long, in milliseconds, a write waits for the folder's
+    // writer turn (another program's transaction) before it fails with
+    // EngineError(DatabaseBusy). Kept in the configuration file ("busyLimit");
+    // set...() holds at once and survives restarts after saveConfig().
+    static constexpr int DefaultBusyLimit = 5000;
+    int busyLimit() const;
+    void setBusyLimit(int milliseconds);
+
     // Aliases (names case-insensitive). Parameters are "KEY=value" lines;
     // the first is always "PATH=<folder>". Changes hold for this session at
     // once and survive restarts after saveConfig().

@@ -4,7 +4,9 @@
 
 #include "engine/engineerror.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
+#include <functional>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -21,6 +23,9 @@ public:
     {
         process.setProgram(QStringLiteral(ENGINE_CHILD_PATH));
         process.setArguments(QStringList{folder} + args);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("NUVRA_ENGINE_CONFIG"), Session::instance().configFile());
+        process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start();
     }
@@ -171,4 +176,70 @@ TEST_F(MultiProcessTest, LockFileCleanUpKeepsLiveLocks)
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("live.lck"))));
     ::close(fd);
     EXPECT_EQ(run(folder(), {QStringLiteral("try"), QStringLiteral("3")}), QStringLiteral("locked-by-other"));
+}
+
+// Another program's open transaction: opening and reading never wait for it;
+// a write waits at most the busy limit and fails with DatabaseBusy, and the
+// same write succeeds once the holder commits. A stopped holder does not hang
+// anyone beyond the limit.
+TEST_F(MultiProcessTest, OpenTransactionElsewhereBoundsWritersAndNeverBlocksReaders)
+{
+    const int limit = 300;
+    Session::instance().setBusyLimit(limit);
+    Session::instance().saveConfig();  // the children read it too
+
+    Child a(folder(), {QStringLiteral("transaction"), QStringLiteral("2")});
+    ASSERT_EQ(a.line(), QStringLiteral("in-transaction"));
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(run(folder(), {QStringLiteral("read")}), QStringLiteral("read 3 fila 2"));
+    EXPECT_LT(timer.elapsed(), 10000);
+
+    auto expectBusy = [&](const std::function<void()> &write) {
+        QElapsedTimer waited;
+        waited.start();
+        try {
+            write();
+            ADD_FAILURE() << "the write did not wait for the other program";
+        } catch (const EngineError &e) {
+            EXPECT_EQ(e.code(), DatabaseBusy) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("Vuelva a intentarlo"))) << e.message().toStdString();
+        }
+        EXPECT_GE(waited.elapsed(), limit - 20);
+        EXPECT_LT(waited.elapsed(), limit + 5000);
+    };
+    cli->findKey(3);
+    cli->edit();
+    cli->fieldByName(QStringLiteral("Nombre")).setAsString(QStringLiteral("de B"));
+    expectBusy([&] { cli->post(); });
+    EXPECT_TRUE(cli->isEditing());  // the user can retry
+    expectBusy([&] { db->startTransaction(); });
+    EXPECT_FALSE(db->inTransaction());
+    EXPECT_EQ(run(folder(), {QStringLiteral("insert"), QStringLiteral("8")}).section(QLatin1Char(' '), 0, 1),
+              QStringLiteral("error %1").arg(DatabaseBusy));
+
+    a.process.write("commit\n");
+    EXPECT_EQ(a.line(), QStringLiteral("committed"));
+    ASSERT_TRUE(a.finish());
+    cli->post();  // the retry
+    cli->refresh();
+    ASSERT_TRUE(cli->findKey(2));
+    EXPECT_EQ(cli->fieldByName(QStringLiteral("Nombre")).asString(), QStringLiteral("de A"));
+    ASSERT_TRUE(cli->findKey(3));
+    EXPECT_EQ(cli->fieldByName(QStringLiteral("Nombre")).asString(), QStringLiteral("de B"));
+
+    // A holder stopped in the middle of its transaction.
+    Child stopped(folder(), {QStringLiteral("transaction"), QStringLiteral("1")});
+    ASSERT_EQ(stopped.line(), QStringLiteral("in-transaction"));
+    ::kill(pid_t(stopped.process.processId()), SIGSTOP);
+    EXPECT_EQ(run(folder(), {QStringLiteral("read")}), QStringLiteral("read 3 de A"));
+    cli->edit();
+    cli->fieldByName(QStringLiteral("Nombre")).setAsString(QStringLiteral("otra vez"));
+    expectBusy([&] { cli->post(); });
+    ::kill(pid_t(stopped.process.processId()), SIGKILL);
+    stopped.process.waitForFinished(5000);
+    cli->post();  // the system released the dead holder's turn
+    cli->refresh();
+    ASSERT_TRUE(cli->findKey(1));
+    EXPECT_EQ(cli->fieldByName(QStringLiteral("Nombre")).asString(), QStringLiteral("fila 1"));
 }

@@ -6,6 +6,10 @@
 //   engine_child <folder> count <times>      add 1 to tenant 1's Saldo times, retrying locks
 //   engine_child <folder> insert <code>      append a tenant
 //   engine_child <folder> watch              wait for another program's change to Clientes
+//   engine_child <folder> transaction <code> rename the tenant inside a transaction, print
+//                                            "in-transaction", commit when stdin says so
+//   engine_child <folder> read               print "read <count> <name of tenant 2>"
+// The engine configuration (busy limit) is $NUVRA_ENGINE_CONFIG.
 #include "engine/database.h"
 #include "engine/engineerror.h"
 #include "engine/session.h"
@@ -35,6 +39,12 @@ int main(int argc, char **argv)
     const QString command = QString::fromLocal8Bit(argv[2]);
     const int arg = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 0;
     Table cli;
+    try {
+        Session::instance().activate();
+    } catch (const EngineError &e) {
+        std::printf("error %d %s\n", e.code(), e.what());
+        return 1;
+    }
     cli.setObjectName(QStringLiteral("cli"));
     cli.setDatabaseName(folder);
     cli.setTableName(QStringLiteral("Clientes.DB"));
@@ -94,6 +104,25 @@ int main(int argc, char **argv)
             cli.fieldByName(QStringLiteral("Nombre")).setAsString(QStringLiteral("de otro"));
             cli.post();
             say("inserted");
+            return 0;
+        }
+        if (command == QLatin1String("transaction")) {
+            Transaction transaction(cli.database());
+            cli.findKey(arg);
+            cli.edit();
+            cli.fieldByName(QStringLiteral("Nombre")).setAsString(QStringLiteral("de A"));
+            cli.post();
+            say("in-transaction");
+            std::string line;
+            std::getline(std::cin, line);
+            transaction.commit();
+            say("committed");
+            return 0;
+        }
+        if (command == QLatin1String("read")) {
+            cli.findKey(2);
+            std::printf("read %d %s\n", cli.recordCount(), qPrintable(cli.fieldByName(QStringLiteral("Nombre")).asString()));
+            std::fflush(stdout);
             return 0;
         }
         if (command == QLatin1String("watch")) {
