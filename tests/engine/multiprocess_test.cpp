@@ -3,6 +3,7 @@
 #include "enginefixture.h"
 
 #include "engine/engineerror.h"
+#include "engine/recordlock.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -242,4 +243,37 @@ TEST_F(MultiProcessTest, OpenTransactionElsewhereBoundsWritersAndNeverBlocksRead
     cli->refresh();
     ASSERT_TRUE(cli->findKey(1));
     EXPECT_EQ(cli->fieldByName(QStringLiteral("Nombre")).asString(), QStringLiteral("fila 1"));
+}
+
+// A data folder the user may only read opens for browsing; every write is
+// refused, in Spanish, as a read-only folder (not as bad SQL).
+TEST_F(MultiProcessTest, ReadOnlyFolderOpensForReadingAndRefusesWrites)
+{
+    const QString file = path(Database::databaseFileName());
+    const QString locks = path(RecordLockFile::fileName());
+    ASSERT_TRUE(QFile::exists(file));
+    struct Case { const char *what; QFile::Permissions folder; QFile::Permissions data; };
+    const QFile::Permissions rx = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                                  | QFile::ReadOther | QFile::ExeOther;
+    const QFile::Permissions r = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    const QFile::Permissions w = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    for (const Case &c : {Case{"read-only folder", rx, r}, Case{"read-only files", rx | w, r}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QFile::setPermissions(folder(), c.folder));
+        ASSERT_TRUE(QFile::setPermissions(file, c.data));
+        ASSERT_TRUE(QFile::setPermissions(locks, c.data));
+        Child child(folder(), {QStringLiteral("readonly")});
+        EXPECT_EQ(child.line(), QStringLiteral("read 3"));
+        for (int i = 0; i < 3; ++i) {
+            const QString out = child.line();
+            EXPECT_TRUE(out.startsWith(QStringLiteral("refused %1 ").arg(ReadOnlyFolder))) << out.toStdString();
+            EXPECT_TRUE(out.contains(QStringLiteral("solo lectura"))) << out.toStdString();
+        }
+        EXPECT_TRUE(child.finish());
+    }
+    ASSERT_TRUE(QFile::setPermissions(folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+    ASSERT_TRUE(QFile::setPermissions(locks, QFile::ReadOwner | QFile::WriteOwner));
+    cli->refresh();
+    EXPECT_EQ(cli->recordCount(), 3);  // nothing was written
 }

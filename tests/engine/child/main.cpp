@@ -9,6 +9,9 @@
 //   engine_child <folder> transaction <code> rename the tenant inside a transaction, print
 //                                            "in-transaction", commit when stdin says so
 //   engine_child <folder> read               print "read <count> <name of tenant 2>"
+//   engine_child <folder> readonly           as a user without write rights (when started as root):
+//                                            print "read <count>", then what an append and a
+//                                            transaction get ("refused <code> <text>" or "written")
 // The engine configuration (busy limit) is $NUVRA_ENGINE_CONFIG.
 #include "engine/database.h"
 #include "engine/engineerror.h"
@@ -19,6 +22,9 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <cstdio>
+#include <cstring>
+#include <functional>
+#include <unistd.h>
 #include <iostream>
 #include <string>
 
@@ -35,6 +41,11 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     if (argc < 3)
         return 2;
+    if (std::strcmp(argv[2], "readonly") == 0 && ::getuid() == 0) {
+        // Permissions mean nothing to root: become an ordinary user.
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            return 4;
+    }
     const QString folder = QString::fromLocal8Bit(argv[1]);
     const QString command = QString::fromLocal8Bit(argv[2]);
     const int arg = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 0;
@@ -117,6 +128,31 @@ int main(int argc, char **argv)
             std::getline(std::cin, line);
             transaction.commit();
             say("committed");
+            return 0;
+        }
+        if (command == QLatin1String("readonly")) {
+            std::printf("read %d\n", cli.recordCount());
+            auto attempt = [](const std::function<void()> &write) {
+                try {
+                    write();
+                    say("written");
+                } catch (const EngineError &e) {
+                    std::printf("refused %d %s\n", e.code(), qPrintable(e.message().replace(QLatin1Char('\n'), QLatin1Char(' '))));
+                    std::fflush(stdout);
+                }
+            };
+            attempt([&] {
+                cli.append();
+                cli.fieldByName(QStringLiteral("Codigo")).setAsInteger(77);
+                cli.post();
+            });
+            if (cli.isEditing())
+                cli.cancel();
+            attempt([&] { cli.database().startTransaction(); });
+            attempt([&] {
+                cli.first();
+                cli.edit();
+            });
             return 0;
         }
         if (command == QLatin1String("read")) {
