@@ -2,6 +2,7 @@
 // killed holder, concurrent increments, and the change watch.
 #include "enginefixture.h"
 
+#include "engine/dbffile.h"
 #include "engine/engineerror.h"
 #include "engine/recordlock.h"
 
@@ -276,4 +277,63 @@ TEST_F(MultiProcessTest, ReadOnlyFolderOpensForReadingAndRefusesWrites)
     ASSERT_TRUE(QFile::setPermissions(locks, QFile::ReadOwner | QFile::WriteOwner));
     cli->refresh();
     EXPECT_EQ(cli->recordCount(), 3);  // nothing was written
+}
+
+// Two programs appending to one dBASE file at once: every record of both is
+// there (read by an independent reader), and a record one program edits is
+// refused to the other with 10241.
+TEST_F(MultiProcessTest, DbfAppendsOfTwoProgramsAreAllKeptAndEditsLock)
+{
+    const QString file = path(QStringLiteral("XDIARIO.DBF"));
+    DbfFile::create(file, {{QStringLiteral("ASIEN"), 'N', 6, 0}, {QStringLiteral("CONCEPTO"), 'C', 25, 0}});
+    Child a(folder(), {QStringLiteral("dbf-append"), QStringLiteral("1000")});
+    Child b(folder(), {QStringLiteral("dbf-append"), QStringLiteral("2000")});
+    ASSERT_EQ(a.line(), QStringLiteral("ready"));
+    ASSERT_EQ(b.line(), QStringLiteral("ready"));  // both opened before either appends
+    a.process.write("go\n");
+    b.process.write("go\n");
+    EXPECT_EQ(a.line(), QStringLiteral("appended"));
+    EXPECT_EQ(b.line(), QStringLiteral("appended"));
+    ASSERT_TRUE(a.finish());
+    ASSERT_TRUE(b.finish());
+
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys\nfrom dbfread import DBF\n"
+                                 "print(' '.join(str(r['ASIEN']) for r in DBF(sys.argv[1], encoding='cp1252')))"),
+                  file});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().constData();
+    QStringList seen = QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (QString &s : seen)
+        s = s.trimmed();
+    QStringList expected;
+    for (int i = 0; i < 40; ++i)
+        expected << QString::number(1000 + i) << QString::number(2000 + i);
+    std::sort(seen.begin(), seen.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(seen, expected);
+
+    Child holder(folder(), {QStringLiteral("dbf-hold"), QStringLiteral("2005")});
+    ASSERT_EQ(holder.line(), QStringLiteral("locked"));
+    auto diario = table(QStringLiteral("XDIARIO.DBF"), QStringLiteral("diario"));
+    diario->open();
+    ASSERT_TRUE(diario->locate(QStringLiteral("ASIEN"), 2005));
+    try {
+        diario->edit();
+        FAIL() << "edited a record another program holds";
+    } catch (const EngineError &e) {
+        EXPECT_EQ(e.code(), RecordLocked);
+    }
+    ASSERT_TRUE(diario->locate(QStringLiteral("ASIEN"), 2006));
+    diario->edit();  // the next record is free
+    // A second dataset of this program is refused too.
+    auto otro = table(QStringLiteral("XDIARIO.DBF"), QStringLiteral("otro"));
+    otro->open();
+    ASSERT_TRUE(otro->locate(QStringLiteral("ASIEN"), 2006));
+    EXPECT_THROW(otro->edit(), EngineError);
+    diario->cancel();
+    otro->edit();
+    otro->cancel();
 }

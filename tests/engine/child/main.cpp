@@ -12,6 +12,10 @@
 //   engine_child <folder> readonly           as a user without write rights (when started as root):
 //                                            print "read <count>", then what an append and a
 //                                            transaction get ("refused <code> <text>" or "written")
+//   engine_child <folder> dbf-append <first> open XDIARIO.DBF, print "ready", and when stdin
+//                                            says so append 40 records numbered from first
+//   engine_child <folder> dbf-hold <asien>   edit that record of XDIARIO.DBF, print "locked",
+//                                            hold it until killed
 // The engine configuration (busy limit) is $NUVRA_ENGINE_CONFIG.
 #include "engine/database.h"
 #include "engine/engineerror.h"
@@ -128,6 +132,31 @@ int main(int argc, char **argv)
             std::getline(std::cin, line);
             transaction.commit();
             say("committed");
+            return 0;
+        }
+        if (command.startsWith(QLatin1String("dbf-"))) {
+            Table diario;
+            diario.setDatabaseName(folder);
+            diario.setTableName(QStringLiteral("XDIARIO.DBF"));
+            diario.open();
+            if (command == QLatin1String("dbf-hold")) {
+                if (!diario.locate(QStringLiteral("ASIEN"), arg))
+                    return 3;
+                diario.edit();
+                say("locked");
+                for (;;)
+                    QThread::sleep(1);
+            }
+            say("ready");
+            std::string line;
+            std::getline(std::cin, line);
+            for (int i = 0; i < 40; ++i) {
+                diario.append();
+                diario.fieldByName(QStringLiteral("ASIEN")).setAsInteger(arg + i);
+                diario.fieldByName(QStringLiteral("CONCEPTO")).setAsString(QStringLiteral("Año %1").arg(arg + i));
+                diario.post();
+            }
+            say("appended");
             return 0;
         }
         if (command == QLatin1String("readonly")) {
