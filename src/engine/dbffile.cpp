@@ -73,6 +73,9 @@ void putLe16(unsigned char *p, quint16 v)
     p[0] = v & 0xff; p[1] = (v >> 8) & 0xff;
 }
 
+// Language-driver byte of the header (offset 29) for Windows-1252 text.
+constexpr unsigned char CodePageWindows1252 = 0x03;
+
 // Header bytes locked while a record is appended.
 constexpr int HeaderLockLength = 32;
 
@@ -138,6 +141,7 @@ void DbfFile::writeHeader()
     putLe32(head + 4, quint32(m_count));
     putLe16(head + 8, quint16(m_headerLength));
     putLe16(head + 10, quint16(m_recordLength));
+    head[29] = CodePageWindows1252;
     std::fseek(m_file, 0, SEEK_SET);
     std::fwrite(head, 1, 32, m_file);
     for (const DbfField &f : m_fields) {
