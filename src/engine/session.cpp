@@ -45,11 +45,22 @@ void Session::Private::read()
     if (!f.exists())
         return;
     if (!f.open(QIODevice::ReadOnly))
-        throw EngineError(ConfigError, configFile);
+        throw EngineError(ConfigError, QStringLiteral("%1: %2").arg(configFile, f.errorString()));
     QJsonParseError err;
     const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
-    if (err.error != QJsonParseError::NoError || !doc.isObject())
-        throw EngineError(ConfigError, configFile);
+    f.close();
+    if (err.error != QJsonParseError::NoError || !doc.isObject()) {
+        // Empty or damaged (a full disk, a crash): the file only holds what
+        // the start-up sets again, so it is rebuilt; the damaged one is kept
+        // beside it for whoever wants to look.
+        const QString kept = configFile + QStringLiteral(".damaged");
+        QFile::remove(kept);
+        QFile::copy(configFile, kept);
+        qWarning("Engine configuration %s was damaged and has been rebuilt (the old one is %s).",
+                 qUtf8Printable(configFile), qUtf8Printable(kept));
+        write();
+        return;
+    }
     const QJsonObject root = doc.object();
     netDir = root.value(QStringLiteral("netDir")).toString();
     const int limit = root.value(QStringLiteral("busyLimit")).toInt(-1);
@@ -77,11 +88,14 @@ void Session::Private::write() const
     root[QStringLiteral("aliases")] = list;
     QDir().mkpath(QFileInfo(configFile).absolutePath());
     QSaveFile f(configFile);
-    if (!f.open(QIODevice::WriteOnly))
-        throw EngineError(ConfigError, configFile);
-    f.write(QJsonDocument(root).toJson());
-    if (!f.commit())
-        throw EngineError(ConfigError, configFile);
+    const QByteArray text = QJsonDocument(root).toJson();
+    // The old file stays unless every byte of the new one reached the disk.
+    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.flush()
+        || f.error() != QFileDevice::NoError || !f.commit()) {
+        const QString why = f.errorString();
+        f.cancelWriting();
+        throw EngineError(ConfigError, QStringLiteral("%1: %2").arg(configFile, why));
+    }
 }
 
 Session &Session::instance()

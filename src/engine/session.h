@@ -24,7 +24,9 @@ public:
     void setConfigFile(const QString &fileName);  // rereads it
 
     // Activates the session: reads the configuration file (a missing file is
-    // an empty configuration). Throws EngineError(ConfigError) on a corrupt file.
+    // an empty configuration; an empty or damaged one is rebuilt empty, the
+    // damaged copy kept as "<file>.damaged"). Throws EngineError(ConfigError),
+    // naming the file, when it cannot be read or rebuilt.
     void activate();
     bool isActive() const;
 
