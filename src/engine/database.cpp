@@ -103,6 +103,8 @@ sqlite3_stmt *Database::Private::prepare(const QString &sql)
         const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
         if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
             throw EngineError(DatabaseBusy, msg);
+        if ((rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT)
+            throw EngineError(DatabaseDamaged, file);
         throw EngineError(msg.contains(QLatin1String("no such table")) ? TableNotFound : SqlError, msg);
     }
     if (statements.size() > 400) {

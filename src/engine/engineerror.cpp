@@ -31,6 +31,7 @@ QString errorText(int code)
     case ConfigError: return QStringLiteral("Engine configuration cannot be read or saved.");
     case InvalidRequest: return QStringLiteral("Invalid request.");
     case SqlError: return QStringLiteral("Invalid SQL statement.");
+    case DatabaseDamaged: return QStringLiteral("El fichero de la base de datos está dañado.");
     case ReadOnlyFolder:
         return QStringLiteral("La carpeta de datos es de solo lectura: se puede consultar, pero no grabar.");
     }

@@ -38,11 +38,12 @@ enum ErrorCode : int {
     InvalidRequest = 12020,      // a call that makes no sense in the current state (range on a non-index field, ...)
     SqlError = 12021,            // local SQL text refused (syntax, or a write on a read-only connection)
     ReadOnlyFolder = 12022,      // a write on a data folder (or database file) the user may only read
+    DatabaseDamaged = 12023,     // the folder's database file is not a sound SQLite database
 };
 
 // The engine's text for a code (English, as a database engine speaks; the
-// two a user meets in daily work, a busy folder and a read-only one, are
-// Spanish, since they tell the user what to do).
+// ones a user meets and must act on, a busy folder, a read-only one and a
+// damaged database file, are Spanish).
 QString errorText(int code);
 
 // The one exception type of the engine: a code, the engine's message and,

@@ -210,9 +210,10 @@ void Twndprincipal::FormShow()
         return;
     }
 
-    if (!empresa.isEmpty() && dm2->empresas->findKey(empresa)) {
-        seleccionaempresa();
-    } else {
+    // A working company that cannot be opened (a damaged database) sends the
+    // user to company selection, as having none does.
+    const bool abierta = !empresa.isEmpty() && dm2->empresas->findKey(empresa) && seleccionaempresa();
+    if (!abierta && !terminado()) {
         Tbrwemp ventana(this);
         ventana.exec();
     }
