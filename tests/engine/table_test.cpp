@@ -725,3 +725,46 @@ TEST_F(TableTest, RangesWithDifferentBoundsUseThePlainIndexRange)
         c.t->cancelRange();
     }
 }
+
+// A walk that reads only stored fields (a report, the accounting link) pays
+// nothing for calculated and lookup fields, and with controls disabled no
+// detail is re-ranged; what is read is still the walked record's own value.
+TEST_F(TableTest, WalkComputesOnlyWhatItReads)
+{
+    auto fp = table(QStringLiteral("fpago.DB"), QStringLiteral("fpago"));
+    fp->open();
+    addRow(*fp, {QStringLiteral("Codigo"), 1, QStringLiteral("Nombre"), QStringLiteral("Contado")});
+    addRow(*fp, {QStringLiteral("Codigo"), 2, QStringLiteral("Nombre"), QStringLiteral("Recibo")});
+    auto c = table(QStringLiteral("Clientes.DB"), QStringLiteral("paseo"));
+    c->addField(FieldDef::lookup(QStringLiteral("nomfp"), FieldType::Text, 35, QStringLiteral("fpago"),
+                                 QStringLiteral("Codigo"), QStringLiteral("Fpago"), QStringLiteral("Nombre")));
+    c->addField(FieldDef::calculated(QStringLiteral("triple"), FieldType::Number));
+    c->setLookupSource(QStringLiteral("fpago"), fp.get());
+    int calcs = 0;
+    c->onCalcFields = [&](Dataset &ds) {
+        ++calcs;
+        ds[QStringLiteral("triple")].setAsFloat(ds[QStringLiteral("Codigo")].asFloat() * 3);
+    };
+    c->open();
+    auto inc = table(QStringLiteral("cincidencias.DB"), QStringLiteral("incpaseo"));
+    inc->setMasterSource(c.get(), QStringLiteral("Codigo"));
+    inc->open();
+    int reranged = 0;
+    QObject::connect(inc.get(), &Dataset::dataChanged, [&] { ++reranged; });
+
+    c->disableControls();
+    double sum = 0;
+    for (c->first(); !c->eof(); c->next())
+        sum += c->fieldByName(QStringLiteral("Codigo")).asFloat();
+    EXPECT_EQ(sum, 150.0);
+    EXPECT_EQ(calcs, 0);
+    EXPECT_EQ(reranged, 0);
+    QStringList read;
+    for (c->first(); !c->eof(); c->next())
+        read << c->fieldByName(QStringLiteral("nomfp")).asString() + c->fieldByName(QStringLiteral("triple")).asString();
+    EXPECT_EQ(read, (QStringList{QStringLiteral("Recibo30"), QStringLiteral("Contado60"), QStringLiteral("Recibo90"),
+                                 QStringLiteral("Contado120"), QStringLiteral("Recibo150")}));
+    EXPECT_EQ(calcs, 5);
+    c->enableControls();
+    EXPECT_EQ(reranged, 1);  // once, on the record the walk ended on
+}
