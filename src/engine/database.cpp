@@ -186,6 +186,7 @@ Database::Database(const QString &folder) : d(std::make_unique<Private>())
     try {
         if (!d->readOnly && lockFile().isReadOnly())
             d->readOnly = true;
+        lockFile().markOpen(Session::instance().busyLimit());
         d->exec("PRAGMA synchronous=FULL");
         // Opening only reads, unless the folder is new: it never waits for
         // another program's transaction.
@@ -243,6 +244,12 @@ Database::~Database()
 
 QString Database::folder() const { return d->folder; }
 bool Database::isReadOnly() const { return d->readOnly; }
+
+bool Database::isOpenInProcess(const QString &folder)
+{
+    const QString canonical = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    return !registry().value(canonical).expired();
+}
 
 bool Database::writeTransactionOpen()
 {

@@ -49,6 +49,8 @@ public:
     // True while any data folder of the process has an explicit transaction
     // open: nothing may wait for the user then (no message box).
     static bool writeTransactionOpen();
+    // True while this process has the folder's database open.
+    static bool isOpenInProcess(const QString &folder);
     QString filePath() const;      // the SQLite file
 
     // Tables -------------------------------------------------------------

@@ -31,6 +31,9 @@ QString errorText(int code)
     case ConfigError: return QStringLiteral("Engine configuration cannot be read or saved.");
     case InvalidRequest: return QStringLiteral("Invalid request.");
     case SqlError: return QStringLiteral("Invalid SQL statement.");
+    case FolderInUse:
+        return QStringLiteral("La carpeta de datos está abierta en otro programa o se está reconstruyendo: "
+                              "no se puede verificar ni reconstruir mientras tanto.");
     case DatabaseDamaged: return QStringLiteral("El fichero de la base de datos está dañado.");
     case ReadOnlyFolder:
         return QStringLiteral("La carpeta de datos es de solo lectura: se puede consultar, pero no grabar.");

@@ -39,6 +39,7 @@ enum ErrorCode : int {
     SqlError = 12021,            // local SQL text refused (syntax, or a write on a read-only connection)
     ReadOnlyFolder = 12022,      // a write on a data folder (or database file) the user may only read
     DatabaseDamaged = 12023,     // the folder's database file is not a sound SQLite database
+    FolderInUse = 12024,         // a verification or rebuild needs the folder that another program has open
 };
 
 // The engine's text for a code (English, as a database engine speaks; the

@@ -148,6 +148,41 @@ void RecordLockFile::lockWrites(int limitMs)
     m_writes = true;
 }
 
+namespace {
+// Byte of the folder-open mark (record locks always sit on odd offsets).
+constexpr qint64 FolderOpenByte = 2;
+} // namespace
+
+void RecordLockFile::markOpen(int limitMs)
+{
+    const int fd = openFile();
+    if (fd < 0)
+        return;  // a read-only folder without a lock file: nothing can rebuild it either
+    QElapsedTimer waited;
+    waited.start();
+    while (lockOp(fd, F_RDLCK, FolderOpenByte, F_OFD_SETLK) != 0) {
+        if (errno != EAGAIN && errno != EACCES && errno != EINTR)
+            return;
+        if (waited.elapsed() >= limitMs)
+            throw EngineError(FolderInUse, QFileInfo(m_path).absolutePath());
+        ::usleep(5000);
+    }
+}
+
+bool RecordLockFile::lockFolder()
+{
+    const int fd = openFile();
+    if (m_readOnly)
+        readOnlyFolder(m_path);
+    return lockOp(fd, F_WRLCK, FolderOpenByte, F_OFD_SETLK) == 0;
+}
+
+void RecordLockFile::unlockFolder()
+{
+    if (m_fd >= 0)
+        lockOp(m_fd, F_UNLCK, FolderOpenByte, F_OFD_SETLK);
+}
+
 void RecordLockFile::unlockWrites()
 {
     if (m_fd >= 0)

@@ -39,6 +39,15 @@ public:
     void unlockWrites();
     bool holdsWrites() const { return m_writes; }
 
+    // The folder-open mark: byte 2 of the lock file, held shared by every
+    // program that has the folder's database open. markOpen() waits at most
+    // limitMs while a verification or rebuild holds it exclusively (then
+    // EngineError(FolderInUse)); lockFolder() takes it exclusively without
+    // waiting and is false while any program has the folder open.
+    void markOpen(int limitMs);
+    bool lockFolder();
+    void unlockFolder();
+
     // True when the lock file cannot be opened for writing (a folder the user
     // can only read): no lock can be taken, and nothing may be written.
     bool isReadOnly();
