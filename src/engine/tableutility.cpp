@@ -741,7 +741,8 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
 
     // SQLite: the whole file is written afresh; the chosen table row by row
     // from its declared layout, the others copied as they stand (row by row
-    // too when a bulk copy meets damage).
+    // too when a bulk copy meets damage; what of theirs cannot be copied
+    // goes to PROBLEM.DB as well and is counted apart).
     const QString file = m_folder + QLatin1Char('/') + Database::databaseFileName();
     const QString name = tableSqlName(table);
     Connection old(file, true);
@@ -798,10 +799,7 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
                 try {
                     old.exec(QStringLiteral("INSERT INTO %1(rowid, %2) SELECT rowid, %3 FROM %4 NOT INDEXED")
                                  .arg(target, cols.join(QLatin1String(", ")), selected.join(QLatin1String(", ")), source));
-                    const int copied = sqlite3_changes(old.db());
                     old.exec(QStringLiteral("RELEASE bulk"));
-                    result.read += copied;
-                    result.written += copied;
                     continue;
                 } catch (const EngineError &) {
                     old.exec(QStringLiteral("ROLLBACK TO bulk"));
@@ -835,7 +833,8 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
                 Stmt s(old.db(), QStringLiteral("SELECT rowid, %1 FROM %2 NOT INDEXED").arg(selected.join(QLatin1String(", ")), source));
                 while (s.step()) {
                     lastRow = sqlite3_column_int64(s.handle(), 0);
-                    ++result.read;
+                    if (chosen)
+                        ++result.read;
                     ++done;
                     QVariantList raw, values;
                     QString why;
@@ -850,7 +849,7 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
                         }
                     }
                     if (!why.isEmpty()) {
-                        ++result.problems;
+                        ++(chosen ? result.problems : result.otherTablesSetAside);
                         problemRows << QVariantList{t.fileName, lastRow, why, describe(names, raw)};
                         continue;
                     }
@@ -862,13 +861,14 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
                     const QString message = QString::fromUtf8(sqlite3_errmsg(old.db()));
                     insert.reset();
                     if (rc == SQLITE_DONE) {
-                        ++result.written;
+                        if (chosen)
+                            ++result.written;
                     } else if (ext == SQLITE_CONSTRAINT_UNIQUE || ext == SQLITE_CONSTRAINT_PRIMARYKEY) {
                         if (chosen) {
                             ++result.keyViolations;
                             keyViolations << values;
                         } else {
-                            ++result.problems;
+                            ++result.otherTablesSetAside;
                             problemRows << QVariantList{t.fileName, lastRow, QStringLiteral("Clave repetida: %1").arg(message),
                                                         describe(names, raw)};
                         }
@@ -882,7 +882,10 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
                 if (e.code() != DatabaseDamaged && e.code() != DatabaseError)
                     throw;
                 // Damage in the table itself: what follows cannot be read.
-                result.unreadableRest = true;
+                if (chosen)
+                    result.unreadableRest = true;
+                else
+                    ++result.otherTablesSetAside;
                 problemRows << QVariantList{t.fileName, lastRow,
                                             QStringLiteral("No se pueden leer las filas que siguen: %1")
                                                 .arg(e.message().section(QLatin1Char('\n'), -1)),

@@ -35,15 +35,19 @@ struct VerifyResult {
     int errors = 0;
 };
 
-// Outcome of a rebuild. Every row read is written to the new table, to
-// KEYVIOL.DB (it breaks a unique key) or to PROBLEM.DB (a value cannot be
-// stored as its field's type): read == written + keyViolations + problems.
+// Outcome of a rebuild. Every row of the table read is written to the new
+// table, to KEYVIOL.DB (it breaks a unique key) or to PROBLEM.DB (a value
+// cannot be stored as its field's type): read == written + keyViolations +
+// problems.
 struct RebuildResult {
     int read = 0;
     int written = 0;
     int keyViolations = 0;
     int problems = 0;
     bool unreadableRest = false;  // damage stopped the reading before the table's end
+    // Rows (or unreadable ends) of the folder's other tables, which are
+    // carried into the new file too, that went to PROBLEM.DB.
+    int otherTablesSetAside = 0;
     QString backupFile;           // dated copy of the file as it was before
 };
 
