@@ -42,9 +42,8 @@ enum ErrorCode : int {
     FolderInUse = 12024,         // a verification or rebuild needs the folder that another program has open
 };
 
-// The engine's text for a code (English, as a database engine speaks; the
-// ones a user meets and must act on, a busy folder, a read-only one and a
-// damaged database file, are Spanish).
+// The engine's text for a code, in Spanish: it reaches the user's message
+// boxes.
 QString errorText(int code);
 
 // The one exception type of the engine: a code, the engine's message and,

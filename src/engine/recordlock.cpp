@@ -140,7 +140,8 @@ void RecordLockFile::lockWrites(int limitMs)
             throw EngineError(FileError, QStringLiteral("%1: %2").arg(m_path, QString::fromLocal8Bit(std::strerror(errno))));
         const qint64 left = limitMs - waited.elapsed();
         if (left <= 0)
-            throw EngineError(DatabaseBusy, QStringLiteral("Carpeta %1").arg(QFileInfo(m_path).absolutePath()));
+            throw EngineError(DatabaseBusy, QStringLiteral("Vuelva a intentarlo en unos momentos (carpeta %1).")
+                                                .arg(QFileInfo(m_path).absolutePath()));
         // Short steps first: most turns are a single quick write.
         const qint64 step = qMin<qint64>(left, attempt < 20 ? 1 : (attempt < 100 ? 3 : 10));
         ::usleep(useconds_t(step * 1000));
