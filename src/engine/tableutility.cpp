@@ -767,6 +767,30 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
             fresh->createTable(t.schema);
     }
     const QString freshFile = freshFolder + QLatin1Char('/') + Database::databaseFileName();
+    // Tables the folder holds without a declared layout are carried over as
+    // they stand, with their own indexes and triggers.
+    QStringList undeclared;
+    {
+        QStringList statements;
+        Stmt s(old.db(), QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
+                                        "AND substr(name, 1, 7) <> '_nuvra_' "
+                                        "AND name NOT IN (SELECT name FROM _nuvra_tables)"));
+        while (s.step())
+            undeclared << s.text(0);
+        for (const QString &t : std::as_const(undeclared)) {
+            Stmt sql(old.db(), QStringLiteral("SELECT sql FROM sqlite_master WHERE tbl_name = ? AND sql IS NOT NULL "
+                                              "ORDER BY type = 'table' DESC"));
+            const QByteArray n = t.toUtf8();
+            sqlite3_bind_text(sql.handle(), 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+            while (sql.step())
+                statements << sql.text(0);
+        }
+        if (!statements.isEmpty()) {
+            Connection fresh(freshFile, true);
+            for (const QString &statement : std::as_const(statements))
+                fresh.exec(statement);
+        }
+    }
     {
         Stmt attach(old.db(), QStringLiteral("ATTACH ? AS fresh"));
         const QByteArray f = freshFile.toUtf8();
@@ -893,6 +917,8 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
             }
             Q_UNUSED(tableNo);
         }
+        for (const QString &t : std::as_const(undeclared))
+            old.exec(QStringLiteral("INSERT INTO fresh.%1 SELECT * FROM main.%1 NOT INDEXED").arg(quoteId(t)));
         // Counters: the next automatic numbers carry on; every version moves
         // on, so that whoever watches sees the tables changed.
         old.exec(QStringLiteral("UPDATE fresh._nuvra_autoinc SET next = coalesce((SELECT m.next FROM main._nuvra_autoinc m "

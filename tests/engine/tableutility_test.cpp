@@ -107,6 +107,22 @@ TEST_F(TableUtilityTest, TextInAnAmountColumnIsFoundAndSetAside)
     EXPECT_EQ(tenants().size(), 298);
 }
 
+// A table without a declared layout is carried into the new file whole.
+TEST_F(TableUtilityTest, UndeclaredTablesAreCarriedOver)
+{
+    db->execute(QStringLiteral("CREATE TABLE notas(id INTEGER PRIMARY KEY, texto TEXT)"));
+    db->execute(QStringLiteral("CREATE INDEX notas_texto ON notas(texto)"));
+    for (int i = 1; i <= 5; ++i)
+        db->execute(QStringLiteral("INSERT INTO notas(texto) VALUES(?)"), {QStringLiteral("nota %1").arg(i)});
+    closeAll();
+    TableUtility utility(folder(), work);
+    expectCountsAddUp(utility.rebuild(QStringLiteral("Clientes.DB")));
+    auto d = Database::open(folder());
+    EXPECT_EQ(d->scalar(QStringLiteral("SELECT group_concat(texto, ',') FROM notas")).toString(),
+              QStringLiteral("nota 1,nota 2,nota 3,nota 4,nota 5"));
+    EXPECT_EQ(d->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'notas_texto'")).toInt(), 1);
+}
+
 TEST_F(TableUtilityTest, DamagedIndexPageIsFoundAndRepairedWithEveryRow)
 {
     const QMap<int, QString> before = tenants();
