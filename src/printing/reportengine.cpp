@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QSet>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -644,6 +645,34 @@ PreparedReport ReportRun::run()
 
 PreparedReport prepareReport(Report &report, const PrepareOptions &options)
 {
+    // Every source is left on the record the run found it on, however the
+    // run ends. A detail goes back only once its master is back, hence the
+    // passes until nothing moves.
+    struct Restore {
+        std::vector<ReportDataSource *> sources;
+        ~Restore()
+        {
+            for (size_t pass = 0; pass <= sources.size(); ++pass) {
+                bool moved = false;
+                for (ReportDataSource *s : sources) {
+                    try {
+                        moved = s->endRun() || moved;
+                    } catch (...) {
+                        // Nothing to tell from here: the source stays where it is.
+                    }
+                }
+                if (!moved)
+                    break;
+            }
+        }
+    } restore;
+    for (const QString &name : report.dataSourceNames()) {
+        ReportDataSource *s = report.dataSource(name);
+        if (std::find(restore.sources.begin(), restore.sources.end(), s) != restore.sources.end())
+            continue; // one source under two names
+        s->beginRun();
+        restore.sources.push_back(s);
+    }
     ReportRun run(report, options);
     return run.run();
 }
