@@ -678,6 +678,48 @@ bool ZipArchive::Private::prepareFolder(const QString &destRoot, const QString &
     return true;
 }
 
+namespace {
+
+// Whether a link with the text target, made in the folder linkFolder, leads
+// to a place inside root, following on disk the links already there (those
+// extracted earlier included). Only leading ".." steps are accepted: they
+// climb from the folder's real place, which no later entry can change.
+bool linkStaysInside(const QString &root, const QString &linkFolder, const QString &target)
+{
+    if (target.isEmpty() || QDir::isAbsolutePath(target) || target.contains(QLatin1Char('\\')))
+        return false;
+    const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
+    QString position = QFileInfo(linkFolder).canonicalFilePath();
+    auto inside = [&](const QString &p) {
+        return p == canonicalRoot || p.startsWith(canonicalRoot + QLatin1Char('/'));
+    };
+    if (canonicalRoot.isEmpty() || position.isEmpty() || !inside(position))
+        return false;
+    bool descending = false;
+    for (const QString &step : target.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (step == QLatin1String("."))
+            continue;
+        if (step == QLatin1String("..")) {
+            if (descending || position == canonicalRoot)
+                return false;
+            position = position.left(position.lastIndexOf(QLatin1Char('/')));
+            continue;
+        }
+        descending = true;
+        position += QLatin1Char('/') + step;
+        const QFileInfo info(position);
+        if (info.isSymLink()) {
+            // A link met on the way counts where it really leads.
+            position = info.canonicalFilePath();
+            if (position.isEmpty() || !inside(position))
+                return false;
+        }
+    }
+    return inside(position);
+}
+
+} // namespace
+
 bool ZipArchive::Private::extractOne(zip_t *za, int index, mode_t umask)
 {
     const ZipEntry &e = entries.at(static_cast<size_t>(index));
@@ -749,8 +791,7 @@ bool ZipArchive::Private::extractOne(zip_t *za, int index, mode_t umask)
             return false;
         }
         const QString to = QFile::decodeName(linkTarget);
-        const QString resolved = QDir::cleanPath(parent + QLatin1Char('/') + to);
-        if (QDir::isAbsolutePath(to) || !resolved.startsWith(destRoot + QLatin1Char('/'))) {
+        if (!linkStaysInside(destRoot, parent, to)) {
             skip(e, Problem::Outside, QStringLiteral("enlace fuera del destino"));
             return false;
         }

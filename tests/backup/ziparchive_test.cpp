@@ -374,6 +374,52 @@ TEST_F(ZipArchiveTest, NothingIsWrittenOutsideTheDestination)
         EXPECT_EQ(p.kind, ZipArchive::Problem::Outside) << p.entry.toStdString();
 }
 
+// Links extracted earlier count: a link through a folder that is itself a
+// link climbs from where that folder really is.
+TEST_F(ZipArchiveTest, ChainedLinksNeverLeadOutOfTheDestination)
+{
+    const QString dest = path(QStringLiteral("destino/interior"));
+    const QString outside = path(QStringLiteral("destino/objetivo_fuera"));
+    QDir().mkpath(dest);
+    QDir().mkpath(outside);
+    int error = 0;
+    zip_t *za = zip_open(QFile::encodeName(archiveName).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(za, nullptr);
+    addRaw(za, "z/leer.txt", "bien");
+    addRaw(za, "a/b/c", "../../z", true);
+    addRaw(za, "a/b/c/q", "../../objetivo_fuera", true);
+    addRaw(za, "a/b/c/r", "../../objetivo_fuera/x.txt", true);
+    addRaw(za, "vuelta", "a/b/c/../../../..", true);
+    addRaw(za, "a/b/c/dentro.txt", "bien");
+    addRaw(za, "a/b/hermano", "../../z/leer.txt", true);
+    ASSERT_EQ(zip_close(za), 0);
+
+    ZipArchive zip;
+    zip.setZipName(archiveName);
+    zip.destDir = dest;
+    zip.recreateDirs = true;
+    EXPECT_EQ(zip.unzip(), 4);
+    const QString root = QFileInfo(dest).canonicalFilePath();
+    QDirIterator it(dest, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        if (!info.isSymLink())
+            continue;
+        const QString real = info.canonicalFilePath();
+        EXPECT_TRUE(real.isEmpty() || real == root || real.startsWith(root + QLatin1Char('/')))
+            << info.filePath().toStdString() << " -> " << real.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo(dest + QStringLiteral("/z/q")).isSymLink());
+    EXPECT_FALSE(QFileInfo(dest + QStringLiteral("/z/r")).isSymLink());
+    EXPECT_EQ(readFile(dest + QStringLiteral("/z/dentro.txt")), QByteArray("bien"));
+    EXPECT_EQ(readFile(dest + QStringLiteral("/a/b/hermano")), QByteArray("bien"));
+    EXPECT_EQ(filesUnder(outside), QStringList());
+    ASSERT_EQ(zip.problems().size(), 3u);
+    for (const ZipArchive::Problem &p : zip.problems())
+        EXPECT_EQ(p.kind, ZipArchive::Problem::Outside) << p.entry.toStdString();
+}
+
 TEST_F(ZipArchiveTest, WrongPasswordOrDamageLeavesNoFile)
 {
     ZipArchive zip;
