@@ -803,9 +803,13 @@ bool ZipArchive::Private::extractOne(zip_t *za, int index, mode_t umask)
         return true;
     }
 
-    QTemporaryFile temp(parent + QStringLiteral("/.") + name + QStringLiteral(".XXXXXX"));
-    if (!temp.open())
-        throw ZipError(QStringLiteral("No se puede escribir en %1: %2").arg(parent, temp.errorString()));
+    // A short fixed pattern: the temporary name never outgrows the folder's limits.
+    QTemporaryFile temp(parent + QStringLiteral("/.copias-XXXXXX"));
+    if (!temp.open()) {
+        skip(e, Problem::WriteFailed,
+             QStringLiteral("No se puede escribir en %1: %2").arg(parent, temp.errorString()));
+        return false;
+    }
     for (;;) {
         checkCancelled();
         const zip_int64_t n = zip_fread(zf, buffer.data(), static_cast<zip_uint64_t>(buffer.size()));
@@ -816,8 +820,10 @@ bool ZipArchive::Private::extractOne(zip_t *za, int index, mode_t umask)
         if (n == 0)
             break;
         crc = crc32Update(crc, buffer.constData(), n);
-        if (temp.write(buffer.constData(), n) != n)
-            throw ZipError(QStringLiteral("No se puede escribir %1: %2").arg(target, temp.errorString()));
+        if (temp.write(buffer.constData(), n) != n) {
+            skip(e, Problem::WriteFailed, QStringLiteral("No se puede escribir %1: %2").arg(target, temp.errorString()));
+            return false;
+        }
         total += n;
         const int percent = e.size > 0 ? static_cast<int>(qMin<qint64>(100, total * 100 / e.size)) : 100;
         if (percent != lastPercent) {
@@ -834,8 +840,10 @@ bool ZipArchive::Private::extractOne(zip_t *za, int index, mode_t umask)
         skip(e, Problem::Damaged, QString());
         return false;
     }
-    if (!temp.flush())
-        throw ZipError(QStringLiteral("No se puede escribir %1: %2").arg(target, temp.errorString()));
+    if (!temp.flush()) {
+        skip(e, Problem::WriteFailed, QStringLiteral("No se puede escribir %1: %2").arg(target, temp.errorString()));
+        return false;
+    }
 
     mode_t mode = 0666 & ~umask;
     if (q->retainAttributes) {
@@ -860,9 +868,11 @@ bool ZipArchive::Private::extractOne(zip_t *za, int index, mode_t umask)
     temp.setFileTime(e.modified, QFileDevice::FileModificationTime);
     temp.setPermissions(permissions);
     temp.close();
-    if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
-        throw ZipError(QStringLiteral("No se puede escribir %1: %2")
-                           .arg(target, QString::fromLocal8Bit(std::strerror(errno))));
+    if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(target).constData()) != 0) {
+        skip(e, Problem::WriteFailed, QStringLiteral("No se puede escribir %1: %2")
+                                          .arg(target, QString::fromLocal8Bit(std::strerror(errno))));
+        return false;
+    }
     temp.setAutoRemove(false);
     return true;
 }

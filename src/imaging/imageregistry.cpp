@@ -34,8 +34,8 @@ class ReplacementFile {
 public:
     explicit ReplacementFile(const QString &target)
         : target(QFileInfo(target).absoluteFilePath()),
-          temp(QFileInfo(this->target).absolutePath() + QStringLiteral("/.")
-               + QFileInfo(this->target).fileName() + QStringLiteral(".XXXXXX"))
+          // A short fixed pattern: the name never outgrows the folder's limits.
+          temp(QFileInfo(this->target).absolutePath() + QStringLiteral("/.nuvralens-XXXXXX"))
     {
         if (!temp.open())
             throw ImageError(QStringLiteral("No se puede escribir en la carpeta de %1").arg(target));

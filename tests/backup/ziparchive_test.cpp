@@ -420,6 +420,34 @@ TEST_F(ZipArchiveTest, ChainedLinksNeverLeadOutOfTheDestination)
         EXPECT_EQ(p.kind, ZipArchive::Problem::Outside) << p.entry.toStdString();
 }
 
+// A name near the file system's limit extracts; one past it is reported and
+// the entries after it still come out.
+TEST_F(ZipArchiveTest, LongNamesNeitherBreakTheTemporaryNameNorStopTheRun)
+{
+    const QByteArray nearLimit = QByteArray(246, 'n') + ".txt";
+    const QByteArray pastLimit = QByteArray(300, 'p') + ".txt";
+    int error = 0;
+    zip_t *za = zip_open(QFile::encodeName(archiveName).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(za, nullptr);
+    addRaw(za, nearLimit.constData(), "largo");
+    addRaw(za, pastLimit.constData(), "demasiado");
+    addRaw(za, "despues.txt", "sigue");
+    ASSERT_EQ(zip_close(za), 0);
+
+    ZipArchive zip;
+    zip.setZipName(archiveName);
+    zip.destDir = path(QStringLiteral("destino"));
+    QSignalSpy skipped(&zip, &ZipArchive::entrySkipped);
+    EXPECT_EQ(zip.unzip(), 2);
+    EXPECT_EQ(readFile(zip.destDir + QLatin1Char('/') + QString::fromLatin1(nearLimit)), QByteArray("largo"));
+    EXPECT_EQ(readFile(zip.destDir + QStringLiteral("/despues.txt")), QByteArray("sigue"));
+    ASSERT_EQ(zip.problems().size(), 1u);
+    EXPECT_EQ(zip.problems()[0].kind, ZipArchive::Problem::WriteFailed);
+    EXPECT_EQ(zip.problems()[0].entry, QString::fromLatin1(pastLimit));
+    EXPECT_EQ(skipped.count(), 1);
+    EXPECT_EQ(filesUnder(zip.destDir).size(), 2); // no temporary file left behind
+}
+
 TEST_F(ZipArchiveTest, WrongPasswordOrDamageLeavesNoFile)
 {
     ZipArchive zip;

@@ -178,6 +178,18 @@ TEST_F(ImageRegistryTest, FailedSaveKeepsTheOldFile)
     EXPECT_EQ(QDir(tempDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.pcx"});
 }
 
+// The temporary file beside the target does not grow with the target's name.
+TEST_F(ImageRegistryTest, SavesAndAppendsUnderANameNearTheFileSystemLimit)
+{
+    const QString base = QString(248, u'n');
+    registry.save(path(base + QStringLiteral(".pcx")), sample(ImageFormat::Color16));
+    EXPECT_TRUE(registry.read(path(base + QStringLiteral(".pcx"))) == sample(ImageFormat::Color16));
+    registry.save(path(base + QStringLiteral(".tif")), sample(ImageFormat::Gray256));
+    registry.append(path(base + QStringLiteral(".tif")), sample(ImageFormat::BlackWhite));
+    EXPECT_EQ(registry.pageCount(path(base + QStringLiteral(".tif"))), 2);
+    EXPECT_EQ(QDir(tempDir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
 TEST_F(ImageRegistryTest, RefusesWhatItCannotDo)
 {
     EXPECT_THROW(registry.append(path("missing.tif"), sample(ImageFormat::Gray16)), ImageError);
