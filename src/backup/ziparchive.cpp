@@ -102,6 +102,22 @@ QString shortName(const QString &component)
     return result;
 }
 
+// Zip passwords are bytes, one per character in ISO 8859-1 (as other zip
+// programs read them); a character outside it cannot be stored, and turning
+// it into "?" would weaken the password without a word.
+QByteArray passwordBytes(const QString &password)
+{
+    for (qsizetype i = 0; i < password.size(); ++i) {
+        if (password.at(i).unicode() <= 0xff)
+            continue;
+        const qsizetype length = password.at(i).isHighSurrogate() && i + 1 < password.size() ? 2 : 1;
+        throw ZipError(QStringLiteral("La contraseña tiene el carácter \"%1\", que un archivo zip no admite: "
+                                      "use solo letras, cifras y signos de Europa occidental")
+                           .arg(password.mid(i, length)));
+    }
+    return password.toLatin1();
+}
+
 mode_t currentUmask()
 {
     const mode_t mask = ::umask(0);
@@ -522,6 +538,7 @@ int ZipArchive::zip(bool startAnew)
         throw ZipError(QStringLiteral("No se ha indicado el nombre del archivo zip"));
     if (multiMode != MultiMode::None)
         throw ZipError(QStringLiteral("Este medio no admite archivos zip de varios discos"));
+    const QByteArray passwordData = passwordBytes(password);
     const std::vector<SourceFile> files = d->expandFilesList();
 
     int error = 0;
@@ -559,7 +576,6 @@ int ZipArchive::zip(bool startAnew)
 
     const zip_uint16_t encryptionMethod =
         encryption == Encryption::Aes256 ? ZIP_EM_AES_256 : ZIP_EM_TRAD_PKWARE;
-    const QByteArray passwordBytes = password.toLatin1();
     for (const SourceFile *f : chosen) {
         auto *state = new FileSource{&d->run, this, *f, {}, 0, 0, -1, {}};
         zip_error_init(&state->error);
@@ -583,7 +599,7 @@ int ZipArchive::zip(bool startAnew)
         zip_file_set_mtime(za, i, static_cast<time_t>(f->modified.toSecsSinceEpoch()), 0);
         zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX, unixAttributes(f->permissions));
         if (!password.isEmpty()
-            && zip_file_set_encryption(za, i, encryptionMethod, passwordBytes.constData()) != 0)
+            && zip_file_set_encryption(za, i, encryptionMethod, passwordData.constData()) != 0)
             throw ZipError(QStringLiteral("No se puede cifrar el archivo zip: %1")
                                .arg(QString::fromLocal8Bit(zip_strerror(za))));
     }
@@ -759,7 +775,7 @@ bool ZipArchive::Private::extractOne(zip_t *za, int index, mode_t umask)
     }
 
     emit q->startUnzipInfo(target, e.methodName());
-    const QByteArray pw = q->password.toLatin1();
+    const QByteArray pw = e.encrypted ? passwordBytes(q->password) : QByteArray();
     zip_file_t *zf = zip_fopen_index_encrypted(za, static_cast<zip_uint64_t>(index), 0,
                                                 e.encrypted ? pw.constData() : nullptr);
     if (!zf) {
@@ -911,6 +927,11 @@ int ZipArchive::Private::extract(const std::vector<int> &indexes)
         files.push_back(i);
         totalBytes += e.size;
     }
+    for (int i : files)
+        if (entries.at(static_cast<size_t>(i)).encrypted) {
+            passwordBytes(q->password);
+            break;
+        }
     run.start(totalBytes);
     emit q->startUnzip(static_cast<int>(files.size()), totalBytes, q->destDir);
     const mode_t umask = currentUmask();

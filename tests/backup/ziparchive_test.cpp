@@ -448,6 +448,40 @@ TEST_F(ZipArchiveTest, LongNamesNeitherBreakTheTemporaryNameNorStopTheRun)
     EXPECT_EQ(filesUnder(zip.destDir).size(), 2); // no temporary file left behind
 }
 
+// A password character the archive cannot hold is refused, never turned
+// into "?"; Latin-1 passwords work as before.
+TEST_F(ZipArchiveTest, PasswordOutsideLatin1IsRefusedWithAClearMessage)
+{
+    for (const QString &password : {QStringLiteral("clave€"), QStringLiteral("Ключ"), QStringLiteral("a\U0001F511")}) {
+        ZipArchive zip;
+        try {
+            build(zip, password);
+            ADD_FAILURE() << "aceptada " << password.toStdString();
+        } catch (const ZipError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("contraseña"))) << e.message().toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(archiveName));
+    }
+    ZipArchive zip;
+    EXPECT_EQ(build(zip, QStringLiteral("contraseña")), 3);
+    ZipArchive reader;
+    reader.setZipName(archiveName);
+    reader.destDir = path(QStringLiteral("destino"));
+    reader.password = QStringLiteral("contrase?a");
+    EXPECT_EQ(reader.unzip(), 0);
+    reader.password = QStringLiteral("contraseña");
+    EXPECT_EQ(reader.unzip(), 3);
+    // "?" for a character outside Latin-1 would have opened it.
+    zip.password = QStringLiteral("contrase?a");
+    QFile::remove(archiveName);
+    build(zip, QStringLiteral("contrase?a"));
+    reader.setZipName(archiveName);
+    reader.destDir = path(QStringLiteral("otro"));
+    reader.password = QStringLiteral("contraseŋa");
+    EXPECT_THROW(reader.unzip(), ZipError);
+    EXPECT_EQ(filesUnder(reader.destDir), QStringList());
+}
+
 TEST_F(ZipArchiveTest, WrongPasswordOrDamageLeavesNoFile)
 {
     ZipArchive zip;
