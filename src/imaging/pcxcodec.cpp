@@ -117,10 +117,10 @@ QByteArray PcxCodec::encode(const Graphic &image)
             break;
         case ImageFormat::Gray16:
         case ImageFormat::Color16:
+            // The image's own indexes: the header palette written above is
+            // its colour table, grey or not.
             for (int x = 0; x < width; ++x) {
-                int v = in[x];
-                if (image.format() == ImageFormat::Gray16)
-                    v = (qGray(table[v]) + 8) / 17;
+                const int v = in[x];
                 for (int p = 0; p < 4; ++p)
                     if (v & (1 << p))
                         raw[p * stride + x / 8] |= uchar(0x80 >> (x & 7));
@@ -253,7 +253,21 @@ Graphic PcxCodec::decode(const QByteArray &data, const QString &fileName)
                 px[x] = qRgb(raw[x], raw[stride + x], raw[2 * stride + x]);
         }
     }
-    Graphic graphic(img);
+    // The file's depth names the format code: a 16-colour file that happens
+    // to hold only black and white is still 16 greys (or colours).
+    ImageFormat format = ImageFormat::TrueColor;
+    if (bits == 1 && planes == 1) {
+        format = ImageFormat::BlackWhite;
+    } else if (img.format() == QImage::Format_Indexed8) {
+        const QList<QRgb> table = img.colorTable();
+        const bool grey = std::all_of(table.begin(), table.end(),
+                                      [](QRgb c) { return qRed(c) == qGreen(c) && qGreen(c) == qBlue(c); });
+        if (bits * planes <= 4)
+            format = grey ? ImageFormat::Gray16 : ImageFormat::Color16;
+        else
+            format = grey ? ImageFormat::Gray256 : ImageFormat::Color256;
+    }
+    Graphic graphic(img, format);
     graphic.setResolution(word(data, 12), word(data, 14));
     return graphic;
 }

@@ -140,9 +140,16 @@ void PngCodec::write(const QString &fileName, const Graphic &image, const Progre
     int depth = 8;
     int colourType = PNG_COLOR_TYPE_GRAY;
     int rowBytes = width;
+    const bool greyLevels = fitsGreyLevels(table, 16);
     switch (image.format()) {
     case ImageFormat::BlackWhite: depth = 1; rowBytes = (width + 7) / 8; break;
-    case ImageFormat::Gray16: depth = 4; rowBytes = (width + 1) / 2; break;
+    case ImageFormat::Gray16:
+        depth = 4;
+        rowBytes = (width + 1) / 2;
+        // Greys off the 16 standard levels go as a palette of those greys.
+        if (!greyLevels)
+            colourType = PNG_COLOR_TYPE_PALETTE;
+        break;
     case ImageFormat::Gray256: break;
     case ImageFormat::Color16: depth = 4; colourType = PNG_COLOR_TYPE_PALETTE; rowBytes = (width + 1) / 2; break;
     case ImageFormat::Color256: colourType = PNG_COLOR_TYPE_PALETTE; break;
@@ -163,7 +170,7 @@ void PngCodec::write(const QString &fileName, const Graphic &image, const Progre
             break;
         case ImageFormat::Gray16:
             for (int x = 0; x < width; ++x) {
-                const uchar v = uchar((qGray(table[line[x]]) + 8) / 17);
+                const uchar v = greyLevels ? uchar(qGray(table[line[x]]) / 17) : line[x];
                 out[x / 2] |= (x & 1) ? v : uchar(v << 4);
             }
             break;

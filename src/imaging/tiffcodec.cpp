@@ -192,7 +192,12 @@ void writeDirectory(TIFF *tif, const Graphic &graphic, const QString &fileName, 
     uint16_t bits = 8, samples = 1, photometric = PHOTOMETRIC_MINISBLACK;
     switch (format) {
     case ImageFormat::BlackWhite: bits = 1; photometric = PHOTOMETRIC_MINISWHITE; break;
-    case ImageFormat::Gray16: bits = 4; break;
+    case ImageFormat::Gray16:
+        bits = 4;
+        // Greys off the 16 standard levels go as a palette of those greys.
+        if (!fitsGreyLevels(img.colorTable(), 16))
+            photometric = PHOTOMETRIC_PALETTE;
+        break;
     case ImageFormat::Gray256: break;
     case ImageFormat::Color16: bits = 4; photometric = PHOTOMETRIC_PALETTE; break;
     case ImageFormat::Color256: photometric = PHOTOMETRIC_PALETTE; break;
@@ -245,7 +250,7 @@ void writeDirectory(TIFF *tif, const Graphic &graphic, const QString &fileName, 
             break;
         case ImageFormat::Gray16:
             for (uint32_t x = 0; x < width; ++x) {
-                const uchar v = uchar((qGray(table[line[x]]) + 8) / 17);
+                const uchar v = photometric == PHOTOMETRIC_PALETTE ? line[x] : uchar(qGray(table[line[x]]) / 17);
                 buffer[x / 2] |= (x & 1) ? v : uchar(v << 4);
             }
             break;

@@ -76,6 +76,39 @@ TEST_F(ImageRegistryTest, RoundTripsEveryFormatThroughEveryType)
     }
 }
 
+// Every lossless type gives back exactly the pixels and the format code of
+// every sample, colour tables off the standard ramps included. (TIFF stores
+// true colour as JPEG, checked above.)
+TEST_F(ImageRegistryTest, LosslessTypesRoundTripEveryTablePixelExactly)
+{
+    QList<Graphic> samples = imagesamples::oddTableSamples();
+    for (const ImageFormat format : allFormats)
+        samples.append(sample(format));
+    const QStringList lossless = {"tif", "bmp", "png", "pcx", "dcx"};
+    for (const QString &extension : lossless) {
+        for (qsizetype i = 0; i < samples.size(); ++i) {
+            const Graphic &original = samples[i];
+            if (extension == "tif" && original.format() == ImageFormat::TrueColor)
+                continue;
+            const QString name = path(QStringLiteral("m%1.%2").arg(i).arg(extension));
+            SCOPED_TRACE(QStringLiteral("%1 (%2, %3 colores)")
+                             .arg(name, imageFormatName(original.format()))
+                             .arg(original.image().colorCount())
+                             .toStdString());
+            registry.save(name, original);
+            const Graphic back = registry.read(name);
+            // A BMP keeps no depth of its own for an image holding only
+            // black and white: it comes back as black and white.
+            const QList<QRgb> table = original.image().colorTable();
+            const bool onlyBlackAndWhite = !table.isEmpty() && std::all_of(table.begin(), table.end(), [](QRgb c) {
+                return c == qRgb(0, 0, 0) || c == qRgb(255, 255, 255);
+            });
+            EXPECT_EQ(back.format(), extension == "bmp" && onlyBlackAndWhite ? ImageFormat::BlackWhite : original.format());
+            EXPECT_EQ(maxChannelDifference(back, original), 0);
+        }
+    }
+}
+
 TEST_F(ImageRegistryTest, TiffCompressionFollowsTheFormat)
 {
     const struct {
