@@ -26,6 +26,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <new>
+
 #include <cmath>
 
 namespace {
@@ -170,6 +172,10 @@ void TMainForm::guarded(Handler handler)
 {
     try {
         handler();
+    } catch (const std::bad_alloc &) {
+        // Told in the user's language, not as the library's "std::bad_alloc".
+        Application::showException(std::make_exception_ptr(
+            ImageError(QStringLiteral("No hay memoria suficiente para completar la operación"))));
     } catch (...) {
         Application::showException(std::current_exception());
     }

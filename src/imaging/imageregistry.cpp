@@ -15,6 +15,7 @@
 #include <QTemporaryFile>
 
 #include <cerrno>
+#include <new>
 #include <cstdio>
 #include <cstring>
 
@@ -80,6 +81,17 @@ private:
     QString target;
     QTemporaryFile temp;
 };
+
+// Runs a codec call, turning an allocation that failed into the user's message.
+template <typename Call>
+auto withMemoryMessage(const QString &message, Call call)
+{
+    try {
+        return call();
+    } catch (const std::bad_alloc &) {
+        throw ImageError(message);
+    }
+}
 
 } // namespace
 
@@ -172,19 +184,22 @@ int ImageRegistry::pageCount(const QString &fileName) const
 
 Graphic ImageRegistry::read(const QString &fileName, int page, const ProgressFn &progress) const
 {
-    return requireType(fileName).codec->read(fileName, page, progress);
+    const ImageCodec &codec = *requireType(fileName).codec;
+    return withMemoryMessage(notEnoughMemoryFor(fileName), [&] { return codec.read(fileName, page, progress); });
 }
 
 QList<Graphic> ImageRegistry::readAll(const QString &fileName, const ProgressFn &progress) const
 {
     const ImageCodec &codec = *requireType(fileName).codec;
     const int count = codec.pageCount(fileName);
-    QList<Graphic> pages;
-    for (int i = 0; i < count; ++i) {
-        pages.append(codec.read(fileName, i, {}));
-        reportProgress(progress, (i + 1) * 100 / count);
-    }
-    return pages;
+    return withMemoryMessage(notEnoughMemoryFor(fileName), [&] {
+        QList<Graphic> pages;
+        for (int i = 0; i < count; ++i) {
+            pages.append(codec.read(fileName, i, {}));
+            reportProgress(progress, (i + 1) * 100 / count);
+        }
+        return pages;
+    });
 }
 
 void ImageRegistry::save(const QString &fileName, const Graphic &image, const ProgressFn &progress) const
@@ -195,7 +210,8 @@ void ImageRegistry::save(const QString &fileName, const Graphic &image, const Pr
     if (image.isEmpty())
         throw ImageError(QStringLiteral("No hay ninguna imagen que guardar"));
     ReplacementFile replacement(fileName);
-    type.codec->write(replacement.path(), image, progress);
+    withMemoryMessage(QStringLiteral("No hay memoria suficiente para guardar %1").arg(fileName),
+                      [&] { type.codec->write(replacement.path(), image, progress); });
     replacement.commit();
 }
 
@@ -210,6 +226,7 @@ void ImageRegistry::append(const QString &fileName, const Graphic &image, const 
         throw ImageError(QStringLiteral("No hay ninguna imagen que guardar"));
     ReplacementFile replacement(fileName);
     replacement.copyTarget();
-    type.codec->append(replacement.path(), image, progress);
+    withMemoryMessage(QStringLiteral("No hay memoria suficiente para guardar %1").arg(fileName),
+                      [&] { type.codec->append(replacement.path(), image, progress); });
     replacement.commit();
 }

@@ -170,6 +170,8 @@ Graphic PcxCodec::decode(const QByteArray &data, const QString &fileName)
     const int stride = word(data, 66);
     if (width <= 0 || height <= 0 || stride < (width * bits + 7) / 8)
         damaged(fileName);
+    checkDecodedSize(width, height, bits == 1 && planes == 1 ? 0.125 : bits == 8 && planes == 3 ? 4.0 : 1.0,
+                     fileName);
 
     QImage img;
     if (bits == 1 && planes == 1) {
@@ -198,7 +200,7 @@ Graphic PcxCodec::decode(const QByteArray &data, const QString &fileName)
         throw ImageError(QStringLiteral("El archivo PCX %1 tiene un formato no admitido").arg(fileName));
     }
     if (img.isNull())
-        throw ImageError(QStringLiteral("Memoria insuficiente para leer %1").arg(fileName));
+        throw ImageError(notEnoughMemoryFor(fileName));
 
     const int lineBytes = stride * planes;
     QByteArray line(lineBytes, '\0');

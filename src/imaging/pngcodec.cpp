@@ -72,6 +72,13 @@ Graphic PngCodec::read(const QString &fileName, int page, const ProgressFn &prog
     const int colourType = png_get_color_type(png, info);
     const bool transparent = png_get_valid(png, info, PNG_INFO_tRNS);
     const bool hasAlpha = transparent || (colourType & PNG_COLOR_MASK_ALPHA);
+    const bool indexed = (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_PALETTE) && !transparent;
+    try {
+        checkDecodedSize(width, height, indexed ? 1.0 : 4.0, fileName);
+    } catch (...) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        throw;
+    }
 
     png_set_interlace_handling(png);
     if (colourType == PNG_COLOR_TYPE_GRAY && depth == 1 && !transparent) {
@@ -106,6 +113,10 @@ Graphic PngCodec::read(const QString &fileName, int page, const ProgressFn &prog
         if (!hasAlpha)
             png_set_filler(png, 0xff, PNG_FILLER_AFTER);
         img = QImage(int(width), int(height), QImage::Format_RGBA8888);
+    }
+    if (img.isNull()) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        throw ImageError(notEnoughMemoryFor(fileName));
     }
     png_read_update_info(png, info);
     rows.resize(height);

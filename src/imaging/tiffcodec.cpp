@@ -71,6 +71,8 @@ double resolutionInDpi(TIFF *tif, ttag_t tag)
 QImage readRgba(TIFF *tif, uint32_t width, uint32_t height, const QString &fileName)
 {
     QImage img(int(width), int(height), QImage::Format_ARGB32);
+    if (img.isNull())
+        throw ImageError(notEnoughMemoryFor(fileName));
     std::vector<uint32_t> raster(size_t(width) * height);
     if (!TIFFReadRGBAImageOriented(tif, width, height, raster.data(), ORIENTATION_TOPLEFT, 0))
         fail(QStringLiteral("No se puede leer el archivo TIFF %1"), fileName);
@@ -111,6 +113,11 @@ Graphic readDirectory(TIFF *tif, const QString &fileName, const ProgressFn &prog
             || (samples == 3 && bits == 8 && photometric == PHOTOMETRIC_RGB)
             || (samples == 3 && bits == 8 && photometric == PHOTOMETRIC_YCBCR && compression == COMPRESSION_JPEG));
 
+    // Checked before anything is allocated: the RGBA reader holds its raster
+    // and the image at once.
+    const bool monoDirect = direct && samples == 1 && bits == 1 && grey;
+    checkDecodedSize(width, height, !direct ? 8.0 : monoDirect ? 0.125 : samples == 3 ? 4.0 : 1.0, fileName);
+
     QImage img;
     if (!direct) {
         img = readRgba(tif, width, height, fileName);
@@ -121,6 +128,8 @@ Graphic readDirectory(TIFF *tif, const QString &fileName, const ProgressFn &prog
         img = QImage(int(width), int(height),
                      mono ? QImage::Format_Mono
                           : samples == 3 ? QImage::Format_RGB32 : QImage::Format_Indexed8);
+        if (img.isNull())
+            throw ImageError(notEnoughMemoryFor(fileName));
         if (mono) {
             img.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
         } else if (samples == 1 && grey) {

@@ -1,4 +1,5 @@
 #include "imaging/imageregistry.h"
+#include "imagesamples.h"
 #include "mainformfixture.h"
 
 #include <QApplication>
@@ -328,6 +329,27 @@ TEST_F(TMainFormTest, UnreadableFileLeavesTheWindowAsItWas)
     EXPECT_EQ(ui->shown().last().icon, MessageIcon::Error);
     EXPECT_EQ(window.windowTitle(), good);
     EXPECT_TRUE(view(window)->image() == page(2));
+}
+
+// A 170-byte TIFF claiming 60,000 x 60,000 16-bit pixels: refused in
+// Spanish, naming the file, and the open image stays.
+TEST_F(TMainFormTest, HugeForgedTiffIsRefusedAndTheImageStays)
+{
+    const QString good = path("good.png");
+    ImageRegistry::instance().save(good, page(3));
+    const QString forged = path("forjado.tif");
+    ASSERT_TRUE(testsupport::writeFile(forged, imagesamples::handMadeTiff(60000, 60000, 16, QByteArray(48, 'x'), 48)));
+    TMainForm window({good});
+    QCoreApplication::processEvents();
+    ui->answerOpenFile(forged);
+    ui->answerMessage(MessageButton::Ok);
+    trigger(window, "OpenMenu");
+    ASSERT_FALSE(messages().isEmpty());
+    EXPECT_EQ(ui->shown().last().icon, MessageIcon::Error);
+    EXPECT_TRUE(messages().last().contains(forged)) << messages().last().toStdString();
+    EXPECT_TRUE(messages().last().contains("demasiado grande")) << messages().last().toStdString();
+    EXPECT_EQ(window.windowTitle(), good);
+    EXPECT_TRUE(view(window)->image() == page(3));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
+#include <QtEndian>
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
@@ -221,6 +222,67 @@ TEST_F(ImageRegistryTest, SavesAndAppendsUnderANameNearTheFileSystemLimit)
     registry.append(path(base + QStringLiteral(".tif")), sample(ImageFormat::BlackWhite));
     EXPECT_EQ(registry.pageCount(path(base + QStringLiteral(".tif"))), 2);
     EXPECT_EQ(QDir(tempDir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+// CRC-32 of the PNG chunks.
+quint32 pngCrc(const QByteArray &bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char b : bytes) {
+        crc ^= uchar(b);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc & 1) ? 0xedb88320u ^ (crc >> 1) : crc >> 1;
+    }
+    return ~crc;
+}
+
+QByteArray bigEndian32(quint32 v)
+{
+    QByteArray out(4, '\0');
+    qToBigEndian(v, out.data());
+    return out;
+}
+
+// Headers that claim far more pixels than the file holds are refused before
+// anything is allocated, with a message naming the file.
+TEST_F(ImageRegistryTest, ForgedHugeHeadersAreRefusedBeforeAllocating)
+{
+    QByteArray pcx(128, '\0');
+    pcx[0] = 10;
+    pcx[1] = 5;
+    pcx[2] = 1;
+    pcx[3] = 8;
+    qToLittleEndian<quint16>(65534, pcx.data() + 8);
+    qToLittleEndian<quint16>(65534, pcx.data() + 10);
+    pcx[65] = 3;
+    qToLittleEndian<quint16>(65535, pcx.data() + 66);
+    const QByteArray ihdr = QByteArray("IHDR") + bigEndian32(65535) + bigEndian32(65535) + QByteArray("\x08\x06\0\0\0", 5);
+    const QByteArray idat("IDAT");
+    const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + bigEndian32(13) + ihdr + bigEndian32(pngCrc(ihdr))
+        + bigEndian32(0) + idat + bigEndian32(pngCrc(idat));
+    const struct {
+        const char *name;
+        QByteArray contents;
+    } cases[] = {
+        {"grande16.tif", imagesamples::handMadeTiff(60000, 60000, 16, QByteArray(48, '\x55'), 48)},
+        {"grande8.tif", imagesamples::handMadeTiff(60000, 60000, 8, QByteArray(48, '\x55'), 60000u * 60000u)},
+        {"grande.pcx", pcx + QByteArray(64, '\xc1')},
+        {"grande.png", png},
+    };
+    for (const auto &c : cases) {
+        const QString name = path(QString::fromLatin1(c.name));
+        ASSERT_TRUE(testsupport::writeFile(name, c.contents));
+        if (QByteArray(c.name) == "grande16.tif") {
+            EXPECT_EQ(c.contents.size(), 170);
+        }
+        try {
+            registry.read(name);
+            ADD_FAILURE() << c.name << " aceptado";
+        } catch (const ImageError &e) {
+            EXPECT_TRUE(e.message().contains(name)) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("demasiado grande"))) << e.message().toStdString();
+        }
+    }
 }
 
 TEST_F(ImageRegistryTest, RefusesWhatItCannotDo)

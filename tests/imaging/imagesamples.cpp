@@ -79,6 +79,38 @@ QList<Graphic> oddTableSamples()
     };
 }
 
+QByteArray handMadeTiff(quint32 width, quint32 height, int bitsPerSample, const QByteArray &data,
+                        quint32 claimedBytes)
+{
+    struct Entry {
+        quint16 tag, type;
+        quint32 value;
+    };
+    const quint32 entries = 9;
+    const quint32 dataOffset = 8 + 2 + entries * 12 + 4;
+    const Entry directory[entries] = {
+        {256, 4, width}, {257, 4, height}, {258, 3, quint32(bitsPerSample)}, {259, 3, 1}, {262, 3, 1},
+        {273, 4, dataOffset}, {277, 3, 1}, {278, 4, height}, {279, 4, claimedBytes},
+    };
+    QByteArray out("II*\0\x08\0\0\0", 8);
+    auto put16 = [&](quint16 v) { out.append(char(v & 0xff)).append(char(v >> 8)); };
+    auto put32 = [&](quint32 v) { put16(quint16(v & 0xffff)); put16(quint16(v >> 16)); };
+    put16(quint16(entries));
+    for (const Entry &e : directory) {
+        put16(e.tag);
+        put16(e.type);
+        put32(1);
+        if (e.type == 3) {
+            put16(quint16(e.value));
+            put16(0);
+        } else {
+            put32(e.value);
+        }
+    }
+    put32(0);
+    return out + data;
+}
+
 QByteArray rgbBytes(const Graphic &image)
 {
     const QImage rgb = image.image().convertToFormat(QImage::Format_RGB888);
