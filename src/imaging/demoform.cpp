@@ -201,16 +201,26 @@ void TMainForm::OpenImageFile(const QString &fileName)
     }
     const auto progress = [this](int p) { ReadWriteProgress(p); };
     // Read before anything changes, so that a file that fails leaves the
-    // window as it was.
-    if (loadAll)
-        ImageScrollBox->setImages(registry.readAll(fileName, progress));
-    else
-        ImageScrollBox->setImage(registry.read(fileName, 0, progress));
+    // window as it was. A cut file shows what could be read, and then says so.
+    QString incomplete;
+    try {
+        if (loadAll)
+            ImageScrollBox->setImages(registry.readAll(fileName, progress));
+        else
+            ImageScrollBox->setImage(registry.read(fileName, 0, progress));
+    } catch (const IncompleteImageError &e) {
+        incomplete = e.message();
+        if (loadAll)
+            ImageScrollBox->setImages(e.pages());
+        else
+            ImageScrollBox->setImage(e.pages().value(0));
+    }
     ReadWriteProgress(100);
     setWindowTitle(fileName);
     setPageRange(count, 1);
     if (count == 1) {
-        FImageFileName = fileName;
+        // "Guardar" never writes the part that was read over the whole file.
+        FImageFileName = incomplete.isEmpty() ? fileName : QString();
         FMultiPageFileName.clear();
     } else {
         FImageFileName.clear();
@@ -218,6 +228,8 @@ void TMainForm::OpenImageFile(const QString &fileName)
     }
     FModified = false;
     ZoomEditChange();
+    if (!incomplete.isEmpty())
+        uiServices().message(attention, incomplete, MessageIcon::Warning, MessageButton::Ok);
 }
 
 void TMainForm::OpenMenuClick()
@@ -556,8 +568,15 @@ void TMainForm::PageEditChange()
     PageUpDown->setPosition(page);
     if (ImageScrollBox->imageCount() < 2) {
         WaitCursor wait;
-        ImageScrollBox->setImage(ImageRegistry::instance().read(FMultiPageFileName, page - 1,
-                                                                [this](int p) { ReadWriteProgress(p); }));
+        try {
+            ImageScrollBox->setImage(ImageRegistry::instance().read(FMultiPageFileName, page - 1,
+                                                                    [this](int p) { ReadWriteProgress(p); }));
+        } catch (const IncompleteImageError &e) {
+            ImageScrollBox->setImage(e.pages().value(0));
+            ReadWriteProgress(100);
+            uiServices().message(attention, e.message(), MessageIcon::Warning, MessageButton::Ok);
+            return;
+        }
         ReadWriteProgress(100);
     } else {
         ImageScrollBox->showImage(page - 1);

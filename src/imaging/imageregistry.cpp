@@ -194,10 +194,19 @@ QList<Graphic> ImageRegistry::readAll(const QString &fileName, const ProgressFn 
     const int count = codec.pageCount(fileName);
     return withMemoryMessage(notEnoughMemoryFor(fileName), [&] {
         QList<Graphic> pages;
+        bool incomplete = false;
         for (int i = 0; i < count; ++i) {
-            pages.append(codec.read(fileName, i, {}));
+            try {
+                pages.append(codec.read(fileName, i, {}));
+            } catch (const IncompleteImageError &e) {
+                // The pages after a cut one may still be whole.
+                pages.append(e.pages());
+                incomplete = true;
+            }
             reportProgress(progress, (i + 1) * 100 / count);
         }
+        if (incomplete)
+            throw IncompleteImageError(fileName, pages);
         return pages;
     });
 }

@@ -14,15 +14,23 @@ namespace {
 // libtiff reports through global handlers; the last error text is kept so the
 // exception can carry it instead of printing to the terminal.
 thread_local QString lastTiffError;
+// Errors and warnings reported since the count was last cleared: while the
+// pixels are read, any of them means data missing or damaged (libtiff's JPEG
+// and fax decoders only warn at a premature end and fill the rest).
+thread_local int tiffReports = 0;
 
 void tiffErrorHandler(const char *, const char *fmt, va_list ap)
 {
     char buffer[512];
     vsnprintf(buffer, sizeof buffer, fmt, ap);
     lastTiffError = QString::fromLocal8Bit(buffer);
+    ++tiffReports;
 }
 
-void tiffWarningHandler(const char *, const char *, va_list) {}
+void tiffWarningHandler(const char *, const char *, va_list)
+{
+    ++tiffReports;
+}
 
 struct TiffCloser {
     void operator()(TIFF *tif) const { TIFFClose(tif); }
@@ -68,6 +76,8 @@ double resolutionInDpi(TIFF *tif, ttag_t tag)
 
 // Any layout the direct readers do not handle goes through libtiff's RGBA
 // reader (tiles, 16-bit samples, CMYK, YCbCr and the like).
+// With stopOnError 0 the reader goes past strips it cannot read: what it
+// could read stays, the rest is transparent black, and tiffReports tells.
 QImage readRgba(TIFF *tif, uint32_t width, uint32_t height, const QString &fileName)
 {
     QImage img(int(width), int(height), QImage::Format_ARGB32);
@@ -90,6 +100,8 @@ QImage readRgba(TIFF *tif, uint32_t width, uint32_t height, const QString &fileN
     return img;
 }
 
+// Raises IncompleteImageError with what could be read when the pixel data
+// ends early or is damaged part of the way.
 Graphic readDirectory(TIFF *tif, const QString &fileName, const ProgressFn &progress)
 {
     uint32_t width = 0, height = 0;
@@ -119,6 +131,8 @@ Graphic readDirectory(TIFF *tif, const QString &fileName, const ProgressFn &prog
     checkDecodedSize(width, height, !direct ? 8.0 : monoDirect ? 0.125 : samples == 3 ? 4.0 : 1.0, fileName);
 
     QImage img;
+    tiffReports = 0;
+    bool cutShort = false;
     if (!direct) {
         img = readRgba(tif, width, height, fileName);
     } else {
@@ -158,10 +172,20 @@ Graphic readDirectory(TIFF *tif, const QString &fileName, const ProgressFn &prog
                                       : qRgb(red[i] >> 8, green[i] >> 8, blue[i] >> 8));
             img.setColorTable(table);
         }
+        // Lines a cut file does not hold stay white (or the table's first entry).
+        if (mono)
+            img.fill(1);
+        else
+            img.fill(samples == 3 ? 0xffffffffu : 0u);
         std::vector<uchar> buffer(size_t(TIFFScanlineSize(tif)));
+        tiffReports = 0;
         for (uint32_t y = 0; y < height; ++y) {
-            if (TIFFReadScanline(tif, buffer.data(), y, 0) < 0)
-                fail(QStringLiteral("No se puede leer el archivo TIFF %1"), fileName);
+            if (TIFFReadScanline(tif, buffer.data(), y, 0) < 0) {
+                if (y == 0)
+                    fail(QStringLiteral("No se puede leer el archivo TIFF %1"), fileName);
+                cutShort = true;
+                break;
+            }
             uchar *line = img.scanLine(int(y));
             if (mono) {
                 const int bytes = int((width + 7) / 8);
@@ -187,6 +211,8 @@ Graphic readDirectory(TIFF *tif, const QString &fileName, const ProgressFn &prog
     }
     Graphic graphic(img);
     graphic.setResolution(resolutionInDpi(tif, TIFFTAG_XRESOLUTION), resolutionInDpi(tif, TIFFTAG_YRESOLUTION));
+    if (cutShort || tiffReports > 0)
+        throw IncompleteImageError(fileName, {graphic});
     reportProgress(progress, 100);
     return graphic;
 }

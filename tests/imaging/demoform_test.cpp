@@ -352,6 +352,28 @@ TEST_F(TMainFormTest, HugeForgedTiffIsRefusedAndTheImageStays)
     EXPECT_TRUE(view(window)->image() == page(3));
 }
 
+// A cut BMP opens with what it holds and a message that it is incomplete;
+// "Guardar" does not write that part over the file.
+TEST_F(TMainFormTest, TruncatedFileShowsItsPartWithAWarning)
+{
+    const QString name = path("cortado.bmp");
+    ImageRegistry::instance().save(name, page(5, 60, 40));
+    const QByteArray whole = testsupport::readFile(name);
+    ASSERT_TRUE(testsupport::writeFile(name, whole.left(whole.size() / 2)));
+    TMainForm window;
+    ui->answerOpenFile(name);
+    ui->answerMessage(MessageButton::Ok);
+    trigger(window, "OpenMenu");
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_EQ(ui->shown().last().icon, MessageIcon::Warning);
+    EXPECT_TRUE(messages()[0].contains("incompleto")) << messages()[0].toStdString();
+    EXPECT_EQ(view(window)->image().image().size(), QSize(60, 40));
+    EXPECT_EQ(window.windowTitle(), name);
+    ui->answerSaveFile(QString()); // "Guardar" asks for a name: cancelled
+    trigger(window, "SaveMenu");
+    EXPECT_EQ(testsupport::readFile(name), whole.left(whole.size() / 2));
+}
+
 } // namespace
 
 namespace {

@@ -285,6 +285,64 @@ TEST_F(ImageRegistryTest, ForgedHugeHeadersAreRefusedBeforeAllocating)
     }
 }
 
+// A file cut short gives what could be read together with the message that
+// it is incomplete; whole files of the same kinds read without one.
+TEST_F(ImageRegistryTest, TruncatedFilesGiveTheReadPartWithAMessage)
+{
+    QImage picture(200, 150, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x, y, (x * y) % 256));
+    const Graphic colour(picture);
+    registry.save(path("whole.bmp"), colour);
+    registry.save(path("whole.jpg"), colour);
+    // Big enough for libtiff to read the one strip in pieces.
+    QByteArray grey(200 * 100, '\0');
+    for (int i = 0; i < grey.size(); ++i)
+        grey[i] = char(i % 200);
+    QByteArray grey16(200 * 100 * 2, '\0');
+    for (int i = 0; i < grey16.size(); ++i)
+        grey16[i] = char(i % 251);
+    ASSERT_TRUE(testsupport::writeFile(path("whole8.tif"), imagesamples::handMadeTiff(200, 100, 8, grey, 20000)));
+    ASSERT_TRUE(testsupport::writeFile(path("whole16.tif"), imagesamples::handMadeTiff(200, 100, 16, grey16, 40000)));
+    const QByteArray bmp = testsupport::readFile(path("whole.bmp"));
+    const QByteArray jpg = testsupport::readFile(path("whole.jpg"));
+    const struct {
+        const char *name;
+        QByteArray contents;
+        QSize size;
+    } cases[] = {
+        {"cut.bmp", bmp.left(bmp.size() * 6 / 10), {200, 150}},
+        {"cut.jpg", jpg.left(jpg.size() * 8 / 10), {200, 150}},
+        {"cut8.tif", imagesamples::handMadeTiff(200, 100, 8, grey.left(10000), 20000), {200, 100}},
+        {"cut16.tif", imagesamples::handMadeTiff(200, 100, 16, grey16.left(20000), 40000), {200, 100}},
+    };
+    for (const auto &c : cases) {
+        const QString name = path(QString::fromLatin1(c.name));
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(testsupport::writeFile(name, c.contents));
+        try {
+            registry.read(name);
+            ADD_FAILURE() << "leído sin aviso";
+        } catch (const IncompleteImageError &e) {
+            EXPECT_TRUE(e.message().contains(name)) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("incompleto"))) << e.message().toStdString();
+            ASSERT_EQ(e.pages().size(), 1);
+            EXPECT_EQ(e.pages()[0].image().size(), c.size);
+        }
+    }
+    // The part that was there is the file's own.
+    try {
+        registry.read(path("cut8.tif"));
+    } catch (const IncompleteImageError &e) {
+        const QImage part = e.pages()[0].image();
+        for (int x = 0; x < 200; x += 7)
+            EXPECT_EQ(qGray(part.pixel(x, 0)), x) << x;
+    }
+    for (const char *whole : {"whole.bmp", "whole.jpg", "whole8.tif", "whole16.tif"})
+        EXPECT_NO_THROW(registry.read(path(whole))) << whole;
+}
+
 TEST_F(ImageRegistryTest, RefusesWhatItCannotDo)
 {
     EXPECT_THROW(registry.append(path("missing.tif"), sample(ImageFormat::Gray16)), ImageError);
