@@ -5,6 +5,7 @@
 #include "forms/uiservices.h"
 #include "imageerror.h"
 #include "imageregistry.h"
+#include "imagetransforms.h"
 #include "imageview.h"
 #include "scandialog.h"
 #include "scanner.h"
@@ -495,6 +496,152 @@ void TMainForm::CroptoSelectionMenuClick()
     FModified = true;
 }
 
+// ---------------------------------------------------------------- image operations
+
+void TMainForm::applyTransform(const std::function<Graphic(const Graphic &, const ProgressFn &)> &transform)
+{
+    const Graphic shown = ImageScrollBox->image();
+    if (shown.isEmpty())
+        return;
+    Graphic result;
+    {
+        WaitCursor wait;
+        result = transform(shown, [this](int p) { ReadWriteProgress(p); });
+        ReadWriteProgress(100);
+    }
+    FUndoGraphic = shown;
+    ImageScrollBox->setImage(result);
+    FModified = true;
+}
+
+std::optional<double> TMainForm::askNumber(const QString &caption, const QString &prompt, const QString &proposed)
+{
+    const std::optional<QString> typed = uiServices().inputBox(caption, prompt, proposed);
+    if (!typed)
+        return std::nullopt;
+    bool ok = false;
+    const double value = QString(typed->trimmed()).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        throw ImageError(QStringLiteral("'%1' no es un valor de coma flotante válido").arg(*typed));
+    return value;
+}
+
+void TMainForm::Rotate90MenuClick()
+{
+    applyTransform([](const Graphic &g, const ProgressFn &p) { return imageops::rotated(g, 90, p); });
+}
+
+void TMainForm::Rotate180MenuClick()
+{
+    applyTransform([](const Graphic &g, const ProgressFn &p) { return imageops::rotated(g, 180, p); });
+}
+
+void TMainForm::Rotate270MenuClick()
+{
+    applyTransform([](const Graphic &g, const ProgressFn &p) { return imageops::rotated(g, 270, p); });
+}
+
+void TMainForm::RotateArbitraryMenuClick()
+{
+    const std::optional<double> angle = askNumber(QStringLiteral("Rotar imagen"),
+                                                  QStringLiteral("Angulo de rotación en grados"), QStringLiteral("45"));
+    if (!angle)
+        return;
+    // Refused before anything changes.
+    imageops::checkResultSize(imageops::rotatedSize(ImageScrollBox->image().image().size(), *angle));
+    applyTransform([angle](const Graphic &g, const ProgressFn &p) { return imageops::rotated(g, *angle, p); });
+}
+
+void TMainForm::shear(Qt::Orientation orientation, const QString &caption)
+{
+    const std::optional<double> angle = askNumber(caption, QStringLiteral("Angulo"), QStringLiteral("10"));
+    if (!angle)
+        return;
+    imageops::checkResultSize(imageops::shearedSize(ImageScrollBox->image().image().size(), orientation, *angle));
+    applyTransform([=](const Graphic &g, const ProgressFn &p) { return imageops::sheared(g, orientation, *angle, p); });
+}
+
+void TMainForm::ShearHorzMenuClick()
+{
+    shear(Qt::Horizontal, QStringLiteral("Esquile horizontal"));
+}
+
+void TMainForm::ShearVertMenuClick()
+{
+    shear(Qt::Vertical, QStringLiteral("Esquile vertical"));
+}
+
+void TMainForm::FlipHorizontalMenuClick()
+{
+    applyTransform([](const Graphic &g, const ProgressFn &) { return imageops::flipped(g, Qt::Horizontal); });
+}
+
+void TMainForm::FlipVerticalMenuClick()
+{
+    applyTransform([](const Graphic &g, const ProgressFn &) { return imageops::flipped(g, Qt::Vertical); });
+}
+
+void TMainForm::NegativeMenuClick()
+{
+    applyTransform([](const Graphic &g, const ProgressFn &) { return imageops::negative(g); });
+}
+
+void TMainForm::SharpenMenuClick()
+{
+    applyTransform(imageops::sharpened);
+}
+
+void TMainForm::SmoothMenuClick()
+{
+    applyTransform(imageops::smoothed);
+}
+
+void TMainForm::IncreassBrightnessMenuClick()
+{
+    applyTransform([](const Graphic &g, const ProgressFn &) { return imageops::brightnessChanged(g, 3); });
+}
+
+void TMainForm::DecreaseBrightnessMenuClick()
+{
+    applyTransform([](const Graphic &g, const ProgressFn &) { return imageops::brightnessChanged(g, -3); });
+}
+
+void TMainForm::IncreaseContrastMenuClick()
+{
+    applyTransform([](const Graphic &g, const ProgressFn &) { return imageops::contrastChanged(g, true); });
+}
+
+void TMainForm::DecreaseContrastMenuClick()
+{
+    applyTransform([](const Graphic &g, const ProgressFn &) { return imageops::contrastChanged(g, false); });
+}
+
+void TMainForm::EdgeDetectionMenuClick()
+{
+    applyTransform(imageops::edgesDetected);
+}
+
+void TMainForm::EmbossMenuClick()
+{
+    applyTransform(imageops::embossed);
+}
+
+void TMainForm::GammaMenuClick()
+{
+    const std::optional<double> gamma =
+        askNumber(QStringLiteral("Gama"), QStringLiteral("Valores gama (0.1 - 7.0)"), QStringLiteral("1.0"));
+    if (!gamma)
+        return;
+    if (!(*gamma >= imageops::minGamma && *gamma <= imageops::maxGamma))
+        throw ImageError(QStringLiteral("El valor gama debe estar entre 0.1 y 7.0"));
+    applyTransform([gamma](const Graphic &g, const ProgressFn &) { return imageops::gammaCorrected(g, *gamma); });
+}
+
+void TMainForm::ConvertToGrayMenuClick()
+{
+    applyTransform([](const Graphic &g, const ProgressFn &) { return imageops::greyed(g); });
+}
+
 // ---------------------------------------------------------------- view
 
 void TMainForm::AntiAliasedMenuClick()
@@ -782,40 +929,47 @@ void TMainForm::createMenus()
                            &TMainForm::AnimatedMenuClick);
     AnimatedMenu->setCheckable(true);
 
-    // The image operations; their work is added with the operations themselves.
+    // The image operations.
     QMenu *image = menuBar()->addMenu(QStringLiteral("&Imagen"));
+    using Handler = void (TMainForm::*)();
     auto addSub = [&](const QString &caption, const QString &name, const QStringList &items,
-                      const QStringList &names) {
+                      const QStringList &names, const QList<Handler> &handlers) {
         QMenu *sub = image->addMenu(caption);
         sub->menuAction()->setObjectName(name);
         imageOperations << sub->menuAction();
         for (int i = 0; i < items.size(); ++i)
-            imageOperations << addItem(sub, items[i], names[i]);
+            imageOperations << addItem(sub, items[i], names[i], handlers.value(i));
     };
-    auto addPlain = [&](const QString &caption, const QString &name) {
-        imageOperations << addItem(image, caption, name);
+    auto addPlain = [&](const QString &caption, const QString &name, Handler handler = nullptr) {
+        imageOperations << addItem(image, caption, name, handler);
     };
     addSub(QStringLiteral("&Rotar"), QStringLiteral("RotateMenu"),
            {QStringLiteral("&90  grados"), QStringLiteral("&180 grados"), QStringLiteral("270 grados"),
             QStringLiteral("&Libre")},
            {QStringLiteral("Rotate90Menu"), QStringLiteral("Rotate180Menu"), QStringLiteral("Rotate270Menu"),
-            QStringLiteral("RotateArbitraryMenu")});
+            QStringLiteral("RotateArbitraryMenu")},
+           {&TMainForm::Rotate90MenuClick, &TMainForm::Rotate180MenuClick, &TMainForm::Rotate270MenuClick,
+            &TMainForm::RotateArbitraryMenuClick});
     addSub(QStringLiteral("Esquile"), QStringLiteral("ShearMenu"), {QStringLiteral("&Horizontal"), QStringLiteral("Vertical")},
-           {QStringLiteral("ShearHorzMenu"), QStringLiteral("ShearVertMenu")});
+           {QStringLiteral("ShearHorzMenu"), QStringLiteral("ShearVertMenu")},
+           {&TMainForm::ShearHorzMenuClick, &TMainForm::ShearVertMenuClick});
     addSub(QStringLiteral("&Invertir"), QStringLiteral("FlipMenu"), {QStringLiteral("&Horizontal"), QStringLiteral("&Vertical")},
-           {QStringLiteral("FlipHorizontalMenu"), QStringLiteral("FlipVerticalMenu")});
-    addPlain(QStringLiteral("&Negativo"), QStringLiteral("NegativeMenu"));
+           {QStringLiteral("FlipHorizontalMenu"), QStringLiteral("FlipVerticalMenu")},
+           {&TMainForm::FlipHorizontalMenuClick, &TMainForm::FlipVerticalMenuClick});
+    addPlain(QStringLiteral("&Negativo"), QStringLiteral("NegativeMenu"), &TMainForm::NegativeMenuClick);
     addPlain(QStringLiteral("&Cortar"), QStringLiteral("CropMenu"));
-    addPlain(QStringLiteral("Limpiar"), QStringLiteral("SharpenMenu"));
-    addPlain(QStringLiteral("Refinar"), QStringLiteral("SmoothMenu"));
+    addPlain(QStringLiteral("Limpiar"), QStringLiteral("SharpenMenu"), &TMainForm::SharpenMenuClick);
+    addPlain(QStringLiteral("Refinar"), QStringLiteral("SmoothMenu"), &TMainForm::SmoothMenuClick);
     addSub(QStringLiteral("&Brillo"), QStringLiteral("BrightnessMenu"), {QStringLiteral("&Mas"), QStringLiteral("&Menos")},
-           {QStringLiteral("IncreassBrightnessMenu"), QStringLiteral("DecreaseBrightnessMenu")});
+           {QStringLiteral("IncreassBrightnessMenu"), QStringLiteral("DecreaseBrightnessMenu")},
+           {&TMainForm::IncreassBrightnessMenuClick, &TMainForm::DecreaseBrightnessMenuClick});
     addSub(QStringLiteral("&Contraste"), QStringLiteral("ContrastMenu"), {QStringLiteral("&Mas"), QStringLiteral("&Menos")},
-           {QStringLiteral("IncreaseContrastMenu"), QStringLiteral("DecreaseContrastMenu")});
-    addPlain(QStringLiteral("Detectar borde"), QStringLiteral("EdgeDetectionMenu"));
-    addPlain(QStringLiteral("Grabado"), QStringLiteral("EmbossMenu"));
-    addPlain(QStringLiteral("Gama"), QStringLiteral("GammaMenu"));
-    addPlain(QStringLiteral("Convertir a gris"), QStringLiteral("ConvertToGrayMenu"));
+           {QStringLiteral("IncreaseContrastMenu"), QStringLiteral("DecreaseContrastMenu")},
+           {&TMainForm::IncreaseContrastMenuClick, &TMainForm::DecreaseContrastMenuClick});
+    addPlain(QStringLiteral("Detectar borde"), QStringLiteral("EdgeDetectionMenu"), &TMainForm::EdgeDetectionMenuClick);
+    addPlain(QStringLiteral("Grabado"), QStringLiteral("EmbossMenu"), &TMainForm::EmbossMenuClick);
+    addPlain(QStringLiteral("Gama"), QStringLiteral("GammaMenu"), &TMainForm::GammaMenuClick);
+    addPlain(QStringLiteral("Convertir a gris"), QStringLiteral("ConvertToGrayMenu"), &TMainForm::ConvertToGrayMenuClick);
     addPlain(QStringLiteral("Cambiar formato ..."), QStringLiteral("FormatConversionMenu"));
     addPlain(QStringLiteral("Tamaño ..."), QStringLiteral("ResizeMenu"));
 

@@ -5,9 +5,13 @@
 #pragma once
 
 #include "graphic.h"
+#include "imagecodec.h"
 
 #include <QMainWindow>
 #include <QStringList>
+
+#include <functional>
+#include <optional>
 
 class ImageView;
 class QAction;
@@ -66,6 +70,25 @@ private:
     void SelectMenuClick();
     void ZoomtoSelectionMenuClick();
     void AnimatedMenuClick();
+    void Rotate90MenuClick();
+    void Rotate180MenuClick();
+    void Rotate270MenuClick();
+    void RotateArbitraryMenuClick();
+    void ShearHorzMenuClick();
+    void ShearVertMenuClick();
+    void FlipHorizontalMenuClick();
+    void FlipVerticalMenuClick();
+    void NegativeMenuClick();
+    void SharpenMenuClick();
+    void SmoothMenuClick();
+    void IncreassBrightnessMenuClick();
+    void DecreaseBrightnessMenuClick();
+    void IncreaseContrastMenuClick();
+    void DecreaseContrastMenuClick();
+    void EdgeDetectionMenuClick();
+    void EmbossMenuClick();
+    void GammaMenuClick();
+    void ConvertToGrayMenuClick();
     void AboutMenuClick();
 
     // Boxes and view events.
@@ -78,6 +101,15 @@ private:
     // The enabling rules, run whenever what they look at may have changed.
     void ApplicationIdle();
     void ReadWriteProgress(int percent);
+
+    // The common steps of an image operation: the transform runs on the
+    // shown image with its progress; only once it has succeeded does the
+    // image go to the undo copy and the result show, marked as changed.
+    void applyTransform(const std::function<Graphic(const Graphic &, const ProgressFn &)> &transform);
+    // A decimal number from an input box; nullopt when cancelled. Raises
+    // ImageError for text that is no number.
+    std::optional<double> askNumber(const QString &caption, const QString &prompt, const QString &proposed);
+    void shear(Qt::Orientation orientation, const QString &caption);
 
     // The save question; false when the calling command must stop.
     bool CheckModified();

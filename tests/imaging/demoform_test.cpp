@@ -374,6 +374,60 @@ TEST_F(TMainFormTest, TruncatedFileShowsItsPartWithAWarning)
     EXPECT_EQ(testsupport::readFile(name), whole.left(whole.size() / 2));
 }
 
+// An operation goes to undo whole; values that give no image are refused
+// before anything changes, the undo copy included.
+TEST_F(TMainFormTest, ImageOperationsUndoAndRefusedValues)
+{
+    const QString name = path("foto.png");
+    ImageRegistry::instance().save(name, page(7, 30, 20));
+    TMainForm window({name});
+    QCoreApplication::processEvents();
+    const Graphic before = view(window)->image();
+    trigger(window, "Rotate90Menu");
+    EXPECT_EQ(view(window)->image().image().size(), QSize(20, 30));
+    EXPECT_TRUE(action(window, "UndoMenu")->isEnabled());
+    trigger(window, "UndoMenu");
+    EXPECT_TRUE(view(window)->image() == before);
+    EXPECT_FALSE(action(window, "UndoMenu")->isEnabled());
+
+    ui->answerInput(QStringLiteral("9"));
+    ui->answerMessage(MessageButton::Ok);
+    trigger(window, "GammaMenu");
+    EXPECT_TRUE(messages().last().contains("0.1 y 7.0")) << messages().last().toStdString();
+    EXPECT_TRUE(view(window)->image() == before);
+    EXPECT_FALSE(action(window, "UndoMenu")->isEnabled());
+
+    ui->answerInput(QStringLiteral("89,99999"));
+    ui->answerMessage(MessageButton::Ok);
+    trigger(window, "ShearHorzMenu");
+    EXPECT_TRUE(messages().last().contains("demasiado grande")) << messages().last().toStdString();
+    EXPECT_FALSE(action(window, "UndoMenu")->isEnabled());
+
+    ui->answerInput(QStringLiteral("grados"));
+    ui->answerMessage(MessageButton::Ok);
+    trigger(window, "RotateArbitraryMenu");
+    EXPECT_TRUE(messages().last().contains("'grados' no es un valor de coma flotante válido"));
+    ui->answerInput(std::nullopt);
+    trigger(window, "RotateArbitraryMenu");
+    EXPECT_FALSE(action(window, "UndoMenu")->isEnabled());
+
+    ui->answerInput(QStringLiteral("45"));
+    trigger(window, "RotateArbitraryMenu");
+    EXPECT_EQ(view(window)->image().format(), before.format());
+    EXPECT_EQ(view(window)->image().image().pixel(0, 0) | 0xff000000, qRgb(0, 0, 0));
+    EXPECT_EQ(ui->shown().last().caption, QStringLiteral("Rotar imagen"));
+    for (const char *item : {"NegativeMenu", "SharpenMenu", "SmoothMenu", "IncreassBrightnessMenu",
+                             "DecreaseContrastMenu", "EdgeDetectionMenu", "EmbossMenu", "ConvertToGrayMenu",
+                             "FlipHorizontalMenu", "Rotate180Menu"}) {
+        const Graphic shown = view(window)->image();
+        trigger(window, item);
+        EXPECT_TRUE(action(window, "UndoMenu")->isEnabled()) << item;
+        trigger(window, "UndoMenu");
+        EXPECT_TRUE(view(window)->image() == shown) << item;
+        trigger(window, item);
+    }
+}
+
 } // namespace
 
 namespace {
