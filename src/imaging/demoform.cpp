@@ -6,6 +6,9 @@
 #include "imageerror.h"
 #include "imageregistry.h"
 #include "imagetransforms.h"
+#include "cropform.h"
+#include "frmtform.h"
+#include "reszform.h"
 #include "imageview.h"
 #include "scandialog.h"
 #include "scanner.h"
@@ -642,6 +645,54 @@ void TMainForm::ConvertToGrayMenuClick()
     applyTransform([](const Graphic &g, const ProgressFn &) { return imageops::greyed(g); });
 }
 
+void TMainForm::CropMenuClick()
+{
+    TCropForm form(this);
+    if (form.exec() != QDialog::Accepted)
+        return;
+    const int left = form.left(), top = form.top(), right = form.right(), bottom = form.bottom();
+    applyTransform([=](const Graphic &g, const ProgressFn &) {
+        return imageops::croppedByMargins(g, left, top, right, bottom);
+    });
+}
+
+void TMainForm::FormatConversionMenuClick()
+{
+    TFormatConversionForm form(this);
+    form.DisableCurrentFormat(ImageScrollBox->image().format());
+    if (form.exec() != QDialog::Accepted)
+        return;
+    const ImageFormat target = form.GetSelectedFormat();
+    const bool dither = form.dither(), quantise = form.quantise();
+    applyTransform([=](const Graphic &g, const ProgressFn &p) {
+        return imageops::formatConverted(g, target, dither, quantise, p);
+    });
+}
+
+void TMainForm::ResizeMenuClick()
+{
+    const Graphic &shown = ImageScrollBox->image();
+    TResizeForm form(this);
+    form.propose(shown.width(), shown.height(), shown.format());
+    if (form.exec() != QDialog::Accepted)
+        return;
+    const bool interpolated = form.interpolated();
+    const imageops::ResizeFilter filter = form.filter();
+    const ImageFormat dest = interpolated ? form.destFormat() : shown.format();
+    const int width = form.width(), height = form.height();
+    imageops::checkResultSize(QSize(width, height));
+    if (interpolated && dest != shown.format() && (dest == ImageFormat::Color16 || dest == ImageFormat::Color256))
+        uiServices().message(attention,
+                             QStringLiteral("Cuando se convierte 16 o 256 colores es\n"
+                                            "recomendable utilizar la conversión de formato\n"
+                                            "ya que durante el proceso de conversión no se\n"
+                                            "realiza el cuantificar los colores."),
+                             MessageIcon::Warning, MessageButton::Ok);
+    applyTransform([=](const Graphic &g, const ProgressFn &p) {
+        return imageops::resized(g, width, height, interpolated, filter, dest, p);
+    });
+}
+
 // ---------------------------------------------------------------- view
 
 void TMainForm::AntiAliasedMenuClick()
@@ -957,7 +1008,7 @@ void TMainForm::createMenus()
            {QStringLiteral("FlipHorizontalMenu"), QStringLiteral("FlipVerticalMenu")},
            {&TMainForm::FlipHorizontalMenuClick, &TMainForm::FlipVerticalMenuClick});
     addPlain(QStringLiteral("&Negativo"), QStringLiteral("NegativeMenu"), &TMainForm::NegativeMenuClick);
-    addPlain(QStringLiteral("&Cortar"), QStringLiteral("CropMenu"));
+    addPlain(QStringLiteral("&Cortar"), QStringLiteral("CropMenu"), &TMainForm::CropMenuClick);
     addPlain(QStringLiteral("Limpiar"), QStringLiteral("SharpenMenu"), &TMainForm::SharpenMenuClick);
     addPlain(QStringLiteral("Refinar"), QStringLiteral("SmoothMenu"), &TMainForm::SmoothMenuClick);
     addSub(QStringLiteral("&Brillo"), QStringLiteral("BrightnessMenu"), {QStringLiteral("&Mas"), QStringLiteral("&Menos")},
@@ -970,8 +1021,9 @@ void TMainForm::createMenus()
     addPlain(QStringLiteral("Grabado"), QStringLiteral("EmbossMenu"), &TMainForm::EmbossMenuClick);
     addPlain(QStringLiteral("Gama"), QStringLiteral("GammaMenu"), &TMainForm::GammaMenuClick);
     addPlain(QStringLiteral("Convertir a gris"), QStringLiteral("ConvertToGrayMenu"), &TMainForm::ConvertToGrayMenuClick);
-    addPlain(QStringLiteral("Cambiar formato ..."), QStringLiteral("FormatConversionMenu"));
-    addPlain(QStringLiteral("Tamaño ..."), QStringLiteral("ResizeMenu"));
+    addPlain(QStringLiteral("Cambiar formato ..."), QStringLiteral("FormatConversionMenu"),
+             &TMainForm::FormatConversionMenuClick);
+    addPlain(QStringLiteral("Tamaño ..."), QStringLiteral("ResizeMenu"), &TMainForm::ResizeMenuClick);
 
     QMenu *ocr = menuBar()->addMenu(QStringLiteral("&OCR"));
     OcrImageMenu = addItem(ocr, QStringLiteral("&Imagen"), QStringLiteral("OcrImageMenu"));

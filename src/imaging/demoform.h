@@ -89,6 +89,9 @@ private:
     void EmbossMenuClick();
     void GammaMenuClick();
     void ConvertToGrayMenuClick();
+    void CropMenuClick();
+    void FormatConversionMenuClick();
+    void ResizeMenuClick();
     void AboutMenuClick();
 
     // Boxes and view events.

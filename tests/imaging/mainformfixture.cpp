@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QTimer>
 
 void MainFormTest::SetUp()
 {
@@ -68,4 +69,19 @@ QString MainFormTest::writePages(const QString &name, int count)
     for (int i = 2; i <= count; ++i)
         registry.append(fileName, page(i));
     return fileName;
+}
+
+void MainFormTest::whenModal(std::function<void(QDialog *)> action)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+        auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!modal || !modal->isVisible() || !modal->isActiveWindow())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        action(modal);
+    });
+    timer->start();
 }
