@@ -9,6 +9,7 @@
 #include "cropform.h"
 #include "frmtform.h"
 #include "reszform.h"
+#include "poptform.h"
 #include "imageview.h"
 #include "scandialog.h"
 #include "scanner.h"
@@ -25,6 +26,9 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QProgressBar>
 #include <QTimer>
 #include <QToolButton>
@@ -693,6 +697,44 @@ void TMainForm::ResizeMenuClick()
     });
 }
 
+// ---------------------------------------------------------------- printing
+
+QPrinter &TMainForm::printer()
+{
+    if (QPrinterInfo::availablePrinterNames().isEmpty())
+        throw ImageError(QStringLiteral("No hay ninguna impresora instalada"));
+    if (!FPrinter)
+        FPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *FPrinter;
+}
+
+void TMainForm::PrintMenuClick()
+{
+    if (ImageScrollBox->image().isEmpty())
+        return;
+    TPrintOptionForm form(this);
+    if (form.exec() != QDialog::Accepted)
+        return;
+    PrintCurrentImage(form.GetPrintMode(), form.widthInches(), form.heightInches());
+}
+
+void TMainForm::PrintCurrentImage(PrintMode mode, double widthInches, double heightInches)
+{
+    QPrinter &device = printer();
+    ImagePrinter imagePrinter(mode, widthInches, heightInches);
+    imagePrinter.autoOrientation = true;
+    device.setDocName(imagePrinter.title);
+    WaitCursor wait;
+    imagePrinter.print(device, ImageScrollBox->image());
+}
+
+void TMainForm::PrintSetupMenuClick()
+{
+    QPrintDialog dialog(&printer(), this);
+    dialog.setWindowTitle(QStringLiteral("Configuración impresora"));
+    dialog.exec();
+}
+
 // ---------------------------------------------------------------- view
 
 void TMainForm::AntiAliasedMenuClick()
@@ -912,8 +954,9 @@ void TMainForm::createMenus()
     file->addSeparator();
     ThumbnailCreationMenu = addItem(file, QStringLiteral("&Crear Thumbnail"), QStringLiteral("ThumbnailCreationMenu"));
     file->addSeparator();
-    PrintMenu = addItem(file, QStringLiteral("&Imprimir..."), QStringLiteral("PrintMenu"));
-    PrintSetupMenu = addItem(file, QStringLiteral("Config&uración impresora ..."), QStringLiteral("PrintSetupMenu"));
+    PrintMenu = addItem(file, QStringLiteral("&Imprimir..."), QStringLiteral("PrintMenu"), &TMainForm::PrintMenuClick);
+    PrintSetupMenu = addItem(file, QStringLiteral("Config&uración impresora ..."), QStringLiteral("PrintSetupMenu"),
+                             &TMainForm::PrintSetupMenuClick);
     file->addSeparator();
     ScanMenu = addItem(file, QStringLiteral("E&scanear..."), QStringLiteral("ScanMenu"), &TMainForm::ScanMenuClick);
     SelectScannerMenu = addItem(file, QStringLiteral("Seleccionar escaner ..."), QStringLiteral("SelectScannerMenu"),

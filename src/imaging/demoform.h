@@ -6,11 +6,13 @@
 
 #include "graphic.h"
 #include "imagecodec.h"
+#include "imageprinter.h"
 
 #include <QMainWindow>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class ImageView;
@@ -18,6 +20,7 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPrinter;
 class QProgressBar;
 class QToolButton;
 class ScanDialog;
@@ -92,6 +95,8 @@ private:
     void CropMenuClick();
     void FormatConversionMenuClick();
     void ResizeMenuClick();
+    void PrintMenuClick();
+    void PrintSetupMenuClick();
     void AboutMenuClick();
 
     // Boxes and view events.
@@ -132,6 +137,12 @@ private:
     void setPageRange(int count, int page);
     void setScanning(bool scanning);
     bool clipboardHasImage() const;
+
+    // The printer "Imprimir" uses, made on first use (set up by its dialog).
+    QPrinter &printer();
+    // Prints the shown image on the printer with printOptions.
+    void PrintCurrentImage(PrintMode mode, double widthInches, double heightInches);
+    std::unique_ptr<QPrinter> FPrinter;
 
     // Image state.
     Graphic FUndoGraphic;            // the image before the last change; empty: nothing to undo
