@@ -10,6 +10,7 @@
 #include "frmtform.h"
 #include "reszform.h"
 #include "poptform.h"
+#include "thumbnails.h"
 #include "imageview.h"
 #include "scandialog.h"
 #include "scanner.h"
@@ -697,6 +698,36 @@ void TMainForm::ResizeMenuClick()
     });
 }
 
+// ---------------------------------------------------------------- thumbnails
+
+void TMainForm::OpenThumbnailMenuClick()
+{
+    if (!CheckModified())
+        return;
+    TThumbnailForm form(this);
+    if (form.exec() != QDialog::Accepted || form.fileName().isEmpty())
+        return;
+    OpenImageFile(form.fileName());
+}
+
+void TMainForm::ThumbnailCreationMenuClick()
+{
+    const std::optional<QString> mask = uiServices().inputBox(
+        QStringLiteral("Crear thumbnail de la carpeta de imagenes ..."), QStringLiteral("Ejemplo, C:\\IMAGENES\\*.JPG"));
+    if (!mask)
+        return;
+    ThumbnailCreator creator(*mask);
+    if (creator.files().isEmpty()) {
+        uiServices().message(attention, QStringLiteral("La lista de thumbnail esta vacia"), MessageIcon::Error,
+                             MessageButton::Ok);
+        return;
+    }
+    // The user's own cache folder, dark blue around each picture, true colour.
+    WaitCursor wait;
+    creator.create([this](int p) { ReadWriteProgress(p); });
+    ReadWriteProgress(100);
+}
+
 // ---------------------------------------------------------------- printing
 
 QPrinter &TMainForm::printer()
@@ -941,7 +972,7 @@ void TMainForm::createMenus()
     OpenMenu = addItem(file, QStringLiteral("&Abrir"), QStringLiteral("OpenMenu"), &TMainForm::OpenMenuClick,
                        QKeySequence(Qt::CTRL | Qt::Key_O));
     OpenThumbnailMenu = addItem(file, QStringLiteral("A&brir (vista previa thumbnail)"),
-                                QStringLiteral("OpenThumbnailMenu"));
+                                QStringLiteral("OpenThumbnailMenu"), &TMainForm::OpenThumbnailMenuClick);
     file->addSeparator();
     SaveMenu = addItem(file, QStringLiteral("&Guardar"), QStringLiteral("SaveMenu"), &TMainForm::SaveMenuClick,
                        QKeySequence(Qt::CTRL | Qt::Key_S));
@@ -952,7 +983,8 @@ void TMainForm::createMenus()
     AppendtoDCXMenu = addItem(file, QStringLiteral("Añad&ir a archivo DCX ..."), QStringLiteral("AppendtoDCXMenu"),
                               &TMainForm::AppendtoDCXMenuClick);
     file->addSeparator();
-    ThumbnailCreationMenu = addItem(file, QStringLiteral("&Crear Thumbnail"), QStringLiteral("ThumbnailCreationMenu"));
+    ThumbnailCreationMenu = addItem(file, QStringLiteral("&Crear Thumbnail"), QStringLiteral("ThumbnailCreationMenu"),
+                                    &TMainForm::ThumbnailCreationMenuClick);
     file->addSeparator();
     PrintMenu = addItem(file, QStringLiteral("&Imprimir..."), QStringLiteral("PrintMenu"), &TMainForm::PrintMenuClick);
     PrintSetupMenu = addItem(file, QStringLiteral("Config&uración impresora ..."), QStringLiteral("PrintSetupMenu"),

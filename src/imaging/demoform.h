@@ -97,6 +97,8 @@ private:
     void ResizeMenuClick();
     void PrintMenuClick();
     void PrintSetupMenuClick();
+    void OpenThumbnailMenuClick();
+    void ThumbnailCreationMenuClick();
     void AboutMenuClick();
 
     // Boxes and view events.
