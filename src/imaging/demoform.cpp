@@ -11,6 +11,8 @@
 #include "reszform.h"
 #include "poptform.h"
 #include "thumbnails.h"
+#include "ocrengine.h"
+#include "ocrform.h"
 #include "imageview.h"
 #include "scandialog.h"
 #include "scanner.h"
@@ -728,6 +730,45 @@ void TMainForm::ThumbnailCreationMenuClick()
     ReadWriteProgress(100);
 }
 
+// ---------------------------------------------------------------- OCR
+
+void TMainForm::OcrImageMenuClick()
+{
+    const Graphic shown = ImageScrollBox->image();
+    if (shown.isEmpty())
+        return;
+    QStringList lines;
+    {
+        // The engine lives for this command only.
+        WaitCursor wait;
+        OcrEngine engine;
+        lines = engine.recognise(shown, [this](int p) { ReadWriteProgress(p); });
+        ReadWriteProgress(100);
+    }
+    ShowOcrResults(lines);
+}
+
+void TMainForm::OcrSelectionMenuClick()
+{
+    const Graphic shown = ImageScrollBox->image();
+    if (shown.isEmpty() || !ImageScrollBox->hasSelection())
+        return;
+    QStringList lines;
+    {
+        WaitCursor wait;
+        OcrEngine engine;
+        lines = engine.recognise(shown, ImageScrollBox->selection(), [this](int p) { ReadWriteProgress(p); });
+        ReadWriteProgress(100);
+    }
+    ShowOcrResults(lines);
+}
+
+void TMainForm::ShowOcrResults(const QStringList &lines)
+{
+    TOcrResultForm form(lines, this);
+    form.exec();
+}
+
 // ---------------------------------------------------------------- printing
 
 QPrinter &TMainForm::printer()
@@ -1101,8 +1142,9 @@ void TMainForm::createMenus()
     addPlain(QStringLiteral("Tamaño ..."), QStringLiteral("ResizeMenu"), &TMainForm::ResizeMenuClick);
 
     QMenu *ocr = menuBar()->addMenu(QStringLiteral("&OCR"));
-    OcrImageMenu = addItem(ocr, QStringLiteral("&Imagen"), QStringLiteral("OcrImageMenu"));
-    OcrSelectionMenu = addItem(ocr, QStringLiteral("&Selección"), QStringLiteral("OcrSelectionMenu"));
+    OcrImageMenu = addItem(ocr, QStringLiteral("&Imagen"), QStringLiteral("OcrImageMenu"), &TMainForm::OcrImageMenuClick);
+    OcrSelectionMenu = addItem(ocr, QStringLiteral("&Selección"), QStringLiteral("OcrSelectionMenu"),
+                               &TMainForm::OcrSelectionMenuClick);
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
     addItem(help, QStringLiteral("Acerca de ..."), QStringLiteral("AboutMenu"), &TMainForm::AboutMenuClick);

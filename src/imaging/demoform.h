@@ -99,6 +99,8 @@ private:
     void PrintSetupMenuClick();
     void OpenThumbnailMenuClick();
     void ThumbnailCreationMenuClick();
+    void OcrImageMenuClick();
+    void OcrSelectionMenuClick();
     void AboutMenuClick();
 
     // Boxes and view events.
@@ -111,6 +113,9 @@ private:
     // The enabling rules, run whenever what they look at may have changed.
     void ApplicationIdle();
     void ReadWriteProgress(int percent);
+
+    // Shows the lines read by OCR in TOcrResultForm.
+    void ShowOcrResults(const QStringList &lines);
 
     // The common steps of an image operation: the transform runs on the
     // shown image with its progress; only once it has succeeded does the
