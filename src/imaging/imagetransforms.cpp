@@ -103,7 +103,8 @@ void report(const ProgressFn &progress, int row, int rows)
 
 // True when some destination pixel falls outside the source (its corners
 // are enough to tell for the affine mappings used here).
-bool coversLess(const QSize &size, const QSize &sourceSize, const std::function<QPointF(double, double)> &sourceOf)
+template <typename Map>
+bool coversLess(const QSize &size, const QSize &sourceSize, Map sourceOf)
 {
     for (const QPointF corner : {QPointF(0.5, 0.5), QPointF(size.width() - 0.5, 0.5), QPointF(0.5, size.height() - 0.5),
                                  QPointF(size.width() - 0.5, size.height() - 0.5)}) {
@@ -116,9 +117,10 @@ bool coversLess(const QSize &size, const QSize &sourceSize, const std::function<
 
 // Every destination pixel of size takes the source pixel whose centre
 // mapping gives: palette images copy the index (black outside the source),
-// true colour interpolates between the four nearest pixels.
-Graphic remapped(const Graphic &source, const QSize &size,
-                 const std::function<QPointF(double, double)> &sourceOf, const ProgressFn &progress)
+// true colour copies it too or, with interpolate, mixes the four nearest.
+template <typename Map>
+Graphic remapped(const Graphic &source, const QSize &size, Map sourceOf, bool interpolate,
+                 const ProgressFn &progress)
 {
     QImage in = workingCopy(source);
     const int w = in.width(), h = in.height();
@@ -146,6 +148,10 @@ Graphic remapped(const Graphic &source, const QSize &size,
             QRgb &px = reinterpret_cast<QRgb *>(line)[x];
             if (!inside) {
                 px = black;
+                continue;
+            }
+            if (!interpolate) {
+                px = reinterpret_cast<const QRgb *>(in.constScanLine(sy))[sx];
                 continue;
             }
             // Bilinear between the neighbours, clamped to the picture's edge.
@@ -566,10 +572,11 @@ Graphic rotated(const Graphic &source, double degrees, const ProgressFn &progres
     const double scx = source.width() / 2.0, scy = source.height() / 2.0;
     const double dcx = size.width() / 2.0, dcy = size.height() / 2.0;
     // Counter-clockwise on the screen (y grows downwards): the inverse turn.
+    const bool quarter = std::fmod(turns, 90.0) == 0;
     return remapped(source, size, [=](double x, double y) {
         const double dx = x - dcx, dy = y - dcy;
         return QPointF(scx + dx * c - dy * s, scy + dx * s + dy * c);
-    }, progress);
+    }, !quarter, progress);
 }
 
 Graphic sheared(const Graphic &source, Qt::Orientation orientation, double degrees, const ProgressFn &progress)
@@ -579,18 +586,20 @@ Graphic sheared(const Graphic &source, Qt::Orientation orientation, double degre
     const double t = std::tan(degrees * pi / 180);
     if (orientation == Qt::Horizontal) {
         const double offset = t >= 0 ? 0 : -t * source.height();
-        return remapped(source, size, [=](double x, double y) { return QPointF(x - offset - t * y, y); }, progress);
+        return remapped(source, size, [=](double x, double y) { return QPointF(x - offset - t * y, y); }, t != 0,
+                        progress);
     }
     const double offset = t >= 0 ? 0 : -t * source.width();
-    return remapped(source, size, [=](double x, double y) { return QPointF(x, y - offset - t * x); }, progress);
+    return remapped(source, size, [=](double x, double y) { return QPointF(x, y - offset - t * x); }, t != 0,
+                    progress);
 }
 
 Graphic flipped(const Graphic &source, Qt::Orientation orientation)
 {
     const int w = source.width(), h = source.height();
     if (orientation == Qt::Horizontal)
-        return remapped(source, source.image().size(), [w](double x, double y) { return QPointF(w - x, y); }, {});
-    return remapped(source, source.image().size(), [h](double x, double y) { return QPointF(x, h - y); }, {});
+        return remapped(source, source.image().size(), [w](double x, double y) { return QPointF(w - x, y); }, false, {});
+    return remapped(source, source.image().size(), [h](double x, double y) { return QPointF(x, h - y); }, false, {});
 }
 
 Graphic negative(const Graphic &source)
@@ -603,7 +612,7 @@ Graphic croppedByMargins(const Graphic &source, int left, int top, int right, in
     const QRect area(left, top, source.width() - left - right, source.height() - top - bottom);
     if (left < 0 || top < 0 || right < 0 || bottom < 0 || area.width() <= 0 || area.height() <= 0)
         throw ImageError(QStringLiteral("Invalid crop parameters"));
-    return remapped(source, area.size(), [=](double x, double y) { return QPointF(x + left, y + top); }, {});
+    return remapped(source, area.size(), [=](double x, double y) { return QPointF(x + left, y + top); }, false, {});
 }
 
 Graphic sharpened(const Graphic &source, const ProgressFn &progress)
@@ -697,7 +706,7 @@ Graphic resized(const Graphic &source, int width, int height, bool interpolated,
     if (!interpolated) {
         const double sx = double(source.width()) / width, sy = double(source.height()) / height;
         return remapped(source, QSize(width, height), [=](double x, double y) { return QPointF(x * sx, y * sy); },
-                        progress);
+                        false, progress);
     }
     const bool alpha = source.image().hasAlphaChannel();
     const QImage in = source.image().convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
