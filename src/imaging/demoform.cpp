@@ -433,6 +433,10 @@ void TMainForm::ScannedImageReceived(const Graphic &page, ScanRecord &record, Sc
             resetPageBox();
             ZoomEditChange();
         }
+    } catch (const NuvraError &e) {
+        dialog.abortWithError(e.message());
+    } catch (const std::bad_alloc &) {
+        dialog.abortWithError(QStringLiteral("No hay memoria suficiente para completar la operación"));
     } catch (const std::exception &e) {
         dialog.abortWithError(QString::fromUtf8(e.what()));
     }
