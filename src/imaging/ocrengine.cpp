@@ -19,8 +19,13 @@ bool reportProgress2(tesseract::ETEXT_DESC *monitor, int, int, int, int)
 
 } // namespace
 
-OcrEngine::OcrEngine(const QString &dataPath) : api(std::make_unique<tesseract::TessBaseAPI>())
+OcrEngine::OcrEngine(const QString &dataPath)
 {
+    // One thread: Tesseract's parallel loops gain little on a page and spin
+    // the other cores of a shared machine; the user's own setting stays.
+    if (qEnvironmentVariableIsEmpty("OMP_THREAD_LIMIT"))
+        qputenv("OMP_THREAD_LIMIT", "1");
+    api = std::make_unique<tesseract::TessBaseAPI>();
     const QByteArray path = QFile::encodeName(dataPath);
     if (api->Init(dataPath.isEmpty() ? nullptr : path.constData(), "spa", tesseract::OEM_LSTM_ONLY) != 0) {
         api.reset();
