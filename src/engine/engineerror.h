@@ -39,7 +39,8 @@ enum ErrorCode : int {
     SqlError = 12021,            // local SQL text refused (syntax, or a write on a read-only connection)
 };
 
-// The engine's text for a code (English, as a database engine speaks).
+// The engine's text for a code, in Spanish: it reaches the user's message
+// boxes.
 QString errorText(int code);
 
 // The one exception type of the engine: a code, the engine's message and,

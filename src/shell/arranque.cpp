@@ -4,6 +4,7 @@
 #include "datos1.h"
 #include "datos2.h"
 #include "empresas.h"
+#include "plantillasdefecto.h"
 #include "wndprincipal.h"
 #include "about.h"
 
@@ -125,6 +126,28 @@ void fijacarpetaprograma()
     carpetadocs = carpetaprograma + QStringLiteral("docs/");
 }
 
+namespace {
+
+QString subcarpeta(const char *nombre)
+{
+    const QString carpeta = carpetaprograma + QLatin1String(nombre) + QLatin1Char('/');
+    if (!QFileInfo(carpeta).isDir())
+        QDir().mkpath(carpeta);   // a failure shows later, where the folder is used
+    return carpeta;
+}
+
+} // namespace
+
+QString carpetareport()
+{
+    return subcarpeta("report");
+}
+
+QString carpetaexportar()
+{
+    return subcarpeta("exportar");
+}
+
 void prepararcarpetas()
 {
     QString appData = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
@@ -188,6 +211,10 @@ void reiniciaterminado()
 
 int arrancar()
 {
+    // The program's name for the desktop and the title of its messages. It
+    // is not the display name: the window system would append that to the
+    // caption of every window.
+    QApplication::setApplicationName(nombreaplicacion());
     switch (adquiereinstancia()) {
     case Instancia::Unica:
         break;
@@ -199,7 +226,6 @@ int arrancar()
         return 1;
     }
 
-    QApplication::setApplicationDisplayName(nombreaplicacion());
     try {
         fijacarpetaprograma();
         prepararcarpetas();
@@ -207,6 +233,12 @@ int arrancar()
     } catch (...) {
         Application::showException(std::current_exception());
         return 1;
+    }
+    // The shipped templates are put back when missing; a read-only program
+    // folder leaves them out, and printing names the missing file later.
+    try {
+        escribeplantillasdefecto(carpetareport());
+    } catch (const NuvraError &) {
     }
 
     // The data modules outlive the main window and every window in it.

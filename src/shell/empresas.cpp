@@ -289,9 +289,10 @@ bool borrarempresa(const Progreso &progreso)
 {
     if (!dm2 || !dm2->empresas->isActive() || dm2->empresas->isEmpty())
         return false;
-    if (!confirm(QStringLiteral("¿Seguro que quiere eliminar la empresa?")))
+    if (!confirm(QStringLiteral("¿Seguro que quiere eliminar la empresa?"), MessageButton::No))
         return false;
-    if (!confirm(QStringLiteral("No será posible recuperar la empresa eliminada, ¿Desea continuar?")))
+    if (!confirm(QStringLiteral("No será posible recuperar la empresa eliminada, ¿Desea continuar?"),
+                 MessageButton::No))
         return false;
 
     const auto error = [](const QString &text) {

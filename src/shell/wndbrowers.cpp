@@ -106,11 +106,11 @@ Twndbrowers::Twndbrowers(QWidget *parent)
     layout->addWidget(panel0);
     setCentralWidget(central);
 
-    // F5 anywhere in the window: the next entry of the index selector.
+    // F5 anywhere in the window, while the index selector is shown: its next entry.
     auto *f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
     f5->setContext(Qt::WidgetWithChildrenShortcut);
     connect(f5, &QShortcut::activated, this, [this] {
-        if (indice->count() == 0)
+        if (indice->count() == 0 || !indice->isVisibleTo(this))
             return;
         clave->clear();
         setIndiceactual((indice->currentIndex() + 1) % indice->count());
@@ -210,6 +210,10 @@ void Twndbrowers::FormCreate()
     if (objectName().isEmpty())
         setObjectName(QString::fromLatin1(metaObject()->className()));
     RegAuto1 = std::make_unique<WindowPlacement>(QStringLiteral("nuvrarents"), objectName());
+    // The rights of the record buttons are those of the option the window
+    // was opened for, whatever another opener makes of tituloopcion later.
+    if (m_titulo.isEmpty())
+        m_titulo = tituloopcion;
     if (modoseleccion) {
         m_picker = true;
         modoseleccion = false;
@@ -237,6 +241,11 @@ bool Twndbrowers::ejecutarmodal()
     activateWindow();
     bucle.exec(QEventLoop::DialogExec);
     return elegido;
+}
+
+engine::Dataset *Twndbrowers::tabla() const
+{
+    return m_tabla;
 }
 
 void Twndbrowers::setTabla(engine::Dataset *tabla)
@@ -273,17 +282,17 @@ void Twndbrowers::colorearorden(const QString &ordenado, const QStringList &otro
 
 bool Twndbrowers::nuevoClick()
 {
-    return tienederecho(usuarioactual, tituloopcion, QStringLiteral("M"));
+    return tienederecho(usuarioactual, m_titulo, QStringLiteral("M"));
 }
 
 bool Twndbrowers::editarClick()
 {
-    return tienederecho(usuarioactual, tituloopcion, QStringLiteral("F"));
+    return tienederecho(usuarioactual, m_titulo, QStringLiteral("F"));
 }
 
 bool Twndbrowers::borrarClick()
 {
-    return tienederecho(usuarioactual, tituloopcion, QStringLiteral("B"));
+    return tienederecho(usuarioactual, m_titulo, QStringLiteral("B"));
 }
 
 bool Twndbrowers::editarfila()

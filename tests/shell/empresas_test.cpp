@@ -201,6 +201,21 @@ TEST_F(CompaniesTest, DeletingTheWorkingCompanyFreesTdm1AndItsFolder)
     EXPECT_FALSE(terminado());
 }
 
+TEST_F(CompaniesTest, BothDeleteQuestionsDefaultToNo)
+{
+    creaempresa("0001", "PRIMERA");
+    ASSERT_TRUE(vaaempresa("0001"));
+    ui->answerMessage(MessageButton::Yes);
+    ui->answerMessage(MessageButton::No);
+    EXPECT_FALSE(borrarempresa());
+    ASSERT_EQ(ui->shown().size(), 2);
+    for (const auto &pregunta : ui->shown()) {
+        EXPECT_EQ(pregunta.defaultButton, MessageButton::No) << pregunta.text.toStdString();
+        EXPECT_EQ(pregunta.buttons, MessageButton::Yes | MessageButton::No);
+    }
+    EXPECT_TRUE(QFileInfo::exists(carpetaempresa("0001")));
+}
+
 TEST_F(CompaniesTest, DeletingIsRefusedWhileAnotherProgramHasTheCompanyOpen)
 {
     creaempresa("0001", "PRIMERA");
