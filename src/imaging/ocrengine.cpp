@@ -8,6 +8,8 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
 
+#include <dlfcn.h>
+
 namespace {
 
 bool reportProgress2(tesseract::ETEXT_DESC *monitor, int, int, int, int)
@@ -17,14 +19,24 @@ bool reportProgress2(tesseract::ETEXT_DESC *monitor, int, int, int, int)
     return true;
 }
 
+// Tesseract's parallel loops (OpenMP) ask for a fixed number of threads,
+// whose busy waiting makes a page take minutes on a loaded machine. With
+// dynamic adjustment the OpenMP runtime gives fewer threads while the
+// machine is busy. The runtime is looked up, not linked: without it there
+// is nothing to adjust.
+void allowFewerThreads()
+{
+    using SetInt = void (*)(int);
+    static const auto setDynamic = reinterpret_cast<SetInt>(dlsym(RTLD_DEFAULT, "omp_set_dynamic"));
+    if (setDynamic)
+        setDynamic(1);
+}
+
 } // namespace
 
 OcrEngine::OcrEngine(const QString &dataPath)
 {
-    // One thread: Tesseract's parallel loops gain little on a page and spin
-    // the other cores of a shared machine; the user's own setting stays.
-    if (qEnvironmentVariableIsEmpty("OMP_THREAD_LIMIT"))
-        qputenv("OMP_THREAD_LIMIT", "1");
+    allowFewerThreads();
     api = std::make_unique<tesseract::TessBaseAPI>();
     const QByteArray path = QFile::encodeName(dataPath);
     if (api->Init(dataPath.isEmpty() ? nullptr : path.constData(), "spa", tesseract::OEM_LSTM_ONLY) != 0) {
@@ -59,6 +71,7 @@ QStringList OcrEngine::recognise(const Graphic &image, const QRect &area, const 
         throw std::bad_alloc();
     api->SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
     api->SetSourceResolution(image.xDpi() >= 70 ? int(image.xDpi()) : 300);
+    allowFewerThreads(); // for this thread's parallel regions
     tesseract::ETEXT_DESC monitor;
     monitor.progress_callback2 = &reportProgress2;
     monitor.cancel_this = const_cast<ProgressFn *>(&progress);
