@@ -99,10 +99,11 @@ struct ScanDevice::Private {
     // asynchronous cancel, which wedges the whole process when the helper is
     // caught inside the allocator. The helper allocates while it sets the
     // frame up, so a frame that has delivered nothing yet (an error on the
-    // first read) is not stopped before the helper has got to its first
-    // write: the backend's select fd turning readable says so; a backend
-    // without one gets a short pause. A scan wedged all the same is for the
-    // caller to give up on (see ScanDialog).
+    // first read) is not stopped before its first data is ready: the
+    // backend's select fd turning readable says so; a backend without one
+    // gets a short pause. This only narrows the backend's own race (it also
+    // cancels at the end of every frame); a scan wedged all the same is for
+    // the caller to give up on (see ScanDialog).
     void endScan(bool frameArrived)
     {
         if (!frameArrived) {
