@@ -106,7 +106,9 @@ TEST_F(CompaniesTest, DialogCreatesOnOkAndKeepsItselfOpenOnABadCode)
     dm2->empresas->append();
     Tdlgemp dialogo;
     dialogo.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialogo));
+    // Leaving a field is checked on focus changes, which only an active
+    // window gets.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialogo));
 
     // A duplicate: the message, the dialog stays open on the code.
     dialogo.DBEdit1->setFocus();

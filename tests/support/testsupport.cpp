@@ -58,7 +58,9 @@ FullDisk::~FullDisk()
 
 QString sourceDir()
 {
-    return qEnvironmentVariable("NUVRA_SOURCE_DIR");
+    // The variable, when set, points the tests at another copy of the tree.
+    const QString fromEnvironment = qEnvironmentVariable("NUVRA_SOURCE_DIR");
+    return fromEnvironment.isEmpty() ? QStringLiteral(NUVRA_SOURCE_DIR_DEFAULT) : fromEnvironment;
 }
 
 } // namespace testsupport
