@@ -329,6 +329,78 @@ TEST_F(TdlgalbTest, LaReferenciaSinCambiarConservaTextoYPrecio)
     });
 }
 
+TEST_F(TdlgalbTest, UnaLineaQueNoSeGuardaNoTocaLasBases)
+{
+    nueva(10);
+    abrir([&](QWidget *w) {
+        cuandoaparezca([&](QWidget *e) {
+            auto *ref = hijo<DBEdit>(e, "ref");
+            QTest::keyClicks(ref, "1");
+            QTest::keyClick(ref, Qt::Key_Return);
+            ui->setFailureHandler([](const QString &) {});
+            // A failure at each step of the save in turn, then a save that gets through.
+            int paso = 1;
+            for (; paso < 60 && e->isVisible(); ++paso) {
+                // The reference is checked on leaving it, before the failure is armed.
+                hijo<DBEdit>(e, "cantidad")->setFocus();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                QApplication::processEvents();
+                dm1->alb->database().failAfterSteps(paso);
+                aceptar(e);
+                dm1->alb->database().failAfterSteps(0);
+                if (!e->isVisible())
+                    break;
+                const auto cab = filas("CABALB.DB").at(0);
+                EXPECT_EQ(cab["Base1"].toDouble(), 0) << paso;
+                EXPECT_TRUE(filas("LINALB.DB").isEmpty()) << paso;
+                EXPECT_EQ(dm1->lalb->state(), engine::DatasetState::Insert) << paso;
+                EXPECT_EQ(dm1->lalb->fieldByName("Ref").asFloat(), 1) << paso;
+            }
+            EXPECT_GT(paso, 2);
+            if (e->isVisible())
+                aceptar(e);
+        }, "Tdlgalb3");
+        QTest::mouseClick(hijo<QPushButton>(w, "nuevom"), Qt::LeftButton);
+        const auto cab = filas("CABALB.DB").at(0);
+        EXPECT_EQ(cab["Base1"].toDouble(), 500);
+        EXPECT_EQ(cab["Birpf"].toDouble(), 500);
+        EXPECT_EQ(filas("LINALB.DB").size(), 1);
+    });
+}
+
+TEST_F(TdlgalbTest, CancelarTrasGuardarLaCabeceraDejaElContadorAvanzado)
+{
+    nueva(10);
+    abrir([&](QWidget *w) {
+        lineaconcepto(w, "1");
+        QTest::mouseClick(hijo<QPushButton>(w, "cancelar"), Qt::LeftButton);
+        EXPECT_FALSE(w->isVisible());
+    });
+    EXPECT_EQ(filas("CABALB.DB").size(), 1);
+    EXPECT_EQ(filas("LINALB.DB").size(), 1);
+    EXPECT_TRUE(filas("pendient.DB").isEmpty());
+    // The next invoice of the series cannot take the same number.
+    EXPECT_EQ(contador(), 11);
+}
+
+TEST_F(TdlgalbTest, UnNumeroYaGuardadoPasaAlSiguienteLibre)
+{
+    fila(dm1->alb, {{"Serie", "A"}, {"Albaran", 10}, {"Fecha", QDate(2025, 1, 1)}, {"Nombre", "OTRA"}});
+    nueva(10);
+    abrir([&](QWidget *w) {
+        ui->answerMessage(MessageButton::Ok);
+        ui->answerMessage(MessageButton::Ok);
+        lineaconcepto(w, "1");
+        EXPECT_EQ(ui->shown().value(0).text, QStringLiteral("La factura A 10 ya existe: se ha guardado con el número 11"));
+        aceptar(w);
+    });
+    const auto cabeceras = filas("CABALB.DB", "Serie;Albaran");
+    ASSERT_EQ(cabeceras.size(), 2);
+    EXPECT_EQ(cabeceras.at(0)["Nombre"].toString(), "OTRA");
+    EXPECT_EQ(cabeceras.at(1)["Albaran"].toDouble(), 11);
+    EXPECT_EQ(contador(), 12);
+}
+
 TEST_F(TdlgalbTest, UnaFacturaConCobrosLosConserva)
 {
     fila(dm1->alb, {{"Serie", "A"}, {"Albaran", 5}, {"Fecha", QDate(2025, 1, 15)}, {"Cliente", 1},
