@@ -396,6 +396,10 @@ bool Tdlgalb::guardarcabecera(bool contador)
         serie = alb->fieldByName(QStringLiteral("Serie")).asString();
         pedido = alb->fieldByName(QStringLiteral("Albaran")).asFloat();
         numero = pedido;
+        const bool concontador = nueva || (contador && facturanueva);
+        // The counter's row is locked before the transaction.
+        if (concontador)
+            params->edit();
         engine::Transaction transaccion(alb->database());
         if (nueva) {
             // The number skips any invoice of the series already stored.
@@ -405,7 +409,7 @@ bool Tdlgalb::guardarcabecera(bool contador)
         }
         ponertiposbases(*alb, *params);
         alb->post();
-        if (nueva || (contador && facturanueva))
+        if (concontador)
             avanzarcontador(*params, serie, numero);
         transaccion.commit();
     } catch (...) {
