@@ -2,6 +2,7 @@
 // accounts whose check digits are right, written in bulk transactions.
 #include "demo.h"
 
+#include "shell/plantillasdefecto.h"
 #include "shell/tablas.h"
 
 #include "common/ficheroini.h"
@@ -503,6 +504,9 @@ Resultado generar(const QString &programa, const Cantidades &n)
         r.facturas = conInquilino > 0 ? n.facturas : 0;
     }
     parametros(*db, r.facturas + 1, n.inquilinos + 1);
+    // The shipped invoice and receipt templates, and the rows naming them.
+    escribeplantillasdefecto(QDir(programa).filePath(QStringLiteral("report")));
+    registraplantillasdefecto(*db);
     return r;
 }
 

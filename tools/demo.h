@@ -32,8 +32,11 @@ inline const QString nombreempresa = QStringLiteral("Alquileres Levante Demo");
 // Creates (or completes) <programa>/db and <programa>/db0001, fills the
 // company's reference tables and parameters, and adds the counts asked for;
 // records the company in empresas.db and as the working company in
-// <programa>/nuvrarents.ini. Throws engine::EngineError on failure; each
-// table is written in one transaction, so a failure leaves no half table.
+// <programa>/nuvrarents.ini; writes the shipped templates into
+// <programa>/report and names them in plantillas.DB and PARAMS.DB. Throws
+// engine::EngineError (ReportError for a template that cannot be written)
+// on failure; each table is written in one transaction, so a failure leaves
+// no half table.
 Resultado generar(const QString &programa, const Cantidades &cantidades);
 
 } // namespace demo

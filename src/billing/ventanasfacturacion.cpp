@@ -1,12 +1,34 @@
 #include "ventanasfacturacion.h"
 
+#include "albbrw.h"
 #include "albdlg.h"
+#include "caixabrw.h"
+#include "cierrecajdlg.h"
+#include "contadlg.h"
+#include "cuentbrw.h"
 #include "facturacion.h"
+#include "penbrw.h"
 
 #include "records/vivienbrw.h"
 
 #include "shell/registroventanas.h"
 #include "shell/ventanas.h"
+
+#include "forms/application.h"
+
+namespace {
+
+// Runs an opener; what it raises is shown, so nothing leaves the menu.
+void protegido(const std::function<void()> &abrir)
+{
+    try {
+        abrir();
+    } catch (...) {
+        Application::showException(std::current_exception());
+    }
+}
+
+} // namespace
 
 void registrarventanasfacturacion()
 {
@@ -14,4 +36,10 @@ void registrarventanasfacturacion()
     WindowOpeners::add(QStringLiteral("Tdlgalb"), [] { abrirdialogo<Tdlgalb>(); });
     // The property browse invoices its current property through billing.
     Tbrwvivien::setaccionfacturar([](TLetras &letras) { facturarinmueble(letras); });
+    WindowOpeners::add(QStringLiteral("Tbrwalb"), [] { abrirventanaalb(); });
+    WindowOpeners::add(QStringLiteral("Tbrwcuent"), [] { protegido(abrirventanacuent); });
+    WindowOpeners::add(QStringLiteral("Tdlgconta"), [] { protegido(abrirparametroscontables); });
+    WindowOpeners::add(QStringLiteral("Tbrwpen"), [] { protegido(abrirventanapen); });
+    WindowOpeners::add(QStringLiteral("Tbrwcaixa"), [] { protegido(abrirventanacaixa); });
+    WindowOpeners::add(QStringLiteral("Tdlgcierrecaj"), [] { protegido(abrircierrecaja); });
 }

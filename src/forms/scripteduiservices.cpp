@@ -14,6 +14,7 @@ QString kindName(ScriptedUiServices::Kind kind)
     case ScriptedUiServices::Kind::SaveFile: return QStringLiteral("save-file dialog");
     case ScriptedUiServices::Kind::Folder: return QStringLiteral("folder dialog");
     case ScriptedUiServices::Kind::ShellOpen: return QStringLiteral("shell-open");
+    case ScriptedUiServices::Kind::Mail: return QStringLiteral("mail");
     }
     return {};
 }
@@ -65,6 +66,33 @@ void ScriptedUiServices::answerSaveFile(const QString &fileName)
 void ScriptedUiServices::answerFolder(const QString &folder)
 {
     answers.push_back({Kind::Folder, MessageButton::None, folder, false, {}});
+}
+
+void ScriptedUiServices::setMailResult(bool ok)
+{
+    mailResult = ok;
+}
+
+void ScriptedUiServices::setMailHandler(std::function<bool(const MailMessage &)> handler)
+{
+    mailHandler = std::move(handler);
+}
+
+QList<MailMessage> ScriptedUiServices::mails() const
+{
+    QList<MailMessage> list;
+    for (const Shown &s : shownList)
+        if (s.kind == Kind::Mail)
+            list << s.mail;
+    return list;
+}
+
+bool ScriptedUiServices::sendMail(const MailMessage &message)
+{
+    Shown shown{Kind::Mail, message.subject, message.body, MessageIcon::None, {}, MessageButton::None,
+                message.to, {}, false, message};
+    shownList << shown;
+    return mailHandler ? mailHandler(message) : mailResult;
 }
 
 void ScriptedUiServices::setShellOpenResult(bool ok)
@@ -140,7 +168,7 @@ MessageButton ScriptedUiServices::message(const QString &caption, const QString 
 {
     if (!buttons)
         buttons = MessageButton::Ok;
-    Shown s{Kind::Message, caption, text, icon, buttons, defaultButton, {}, {}, false};
+    Shown s{Kind::Message, caption, text, icon, buttons, defaultButton, {}, {}, false, {}};
     Answer answer;
     if (!take(Kind::Message, s, answer))
         return neutralButton(buttons);
@@ -156,7 +184,7 @@ std::optional<QString> ScriptedUiServices::inputBox(const QString &caption, cons
                                                     const QString &defaultValue, bool password)
 {
     Shown s{Kind::Input, caption, prompt, MessageIcon::None, {}, MessageButton::None,
-            defaultValue, {}, password};
+            defaultValue, {}, password, {}};
     Answer answer;
     if (!take(Kind::Input, s, answer) || answer.cancelled)
         return std::nullopt;
@@ -166,7 +194,7 @@ std::optional<QString> ScriptedUiServices::inputBox(const QString &caption, cons
 QString ScriptedUiServices::openFileName(const QString &caption, const QString &folder,
                                          const QString &filter)
 {
-    Shown s{Kind::OpenFile, caption, {}, MessageIcon::None, {}, MessageButton::None, folder, filter, false};
+    Shown s{Kind::OpenFile, caption, {}, MessageIcon::None, {}, MessageButton::None, folder, filter, false, {}};
     Answer answer;
     return take(Kind::OpenFile, s, answer) ? answer.text : QString();
 }
@@ -174,7 +202,7 @@ QString ScriptedUiServices::openFileName(const QString &caption, const QString &
 QStringList ScriptedUiServices::openFileNames(const QString &caption, const QString &folder,
                                               const QString &filter)
 {
-    Shown s{Kind::OpenFiles, caption, {}, MessageIcon::None, {}, MessageButton::None, folder, filter, false};
+    Shown s{Kind::OpenFiles, caption, {}, MessageIcon::None, {}, MessageButton::None, folder, filter, false, {}};
     Answer answer;
     return take(Kind::OpenFiles, s, answer) ? answer.names : QStringList();
 }
@@ -182,20 +210,20 @@ QStringList ScriptedUiServices::openFileNames(const QString &caption, const QStr
 QString ScriptedUiServices::saveFileName(const QString &caption, const QString &fileName,
                                          const QString &filter)
 {
-    Shown s{Kind::SaveFile, caption, {}, MessageIcon::None, {}, MessageButton::None, fileName, filter, false};
+    Shown s{Kind::SaveFile, caption, {}, MessageIcon::None, {}, MessageButton::None, fileName, filter, false, {}};
     Answer answer;
     return take(Kind::SaveFile, s, answer) ? answer.text : QString();
 }
 
 QString ScriptedUiServices::folderName(const QString &caption, const QString &folder)
 {
-    Shown s{Kind::Folder, caption, {}, MessageIcon::None, {}, MessageButton::None, folder, {}, false};
+    Shown s{Kind::Folder, caption, {}, MessageIcon::None, {}, MessageButton::None, folder, {}, false, {}};
     Answer answer;
     return take(Kind::Folder, s, answer) ? answer.text : QString();
 }
 
 bool ScriptedUiServices::shellOpen(const QString &fileOrUrl)
 {
-    shownList << Shown{Kind::ShellOpen, {}, fileOrUrl, MessageIcon::None, {}, MessageButton::None, {}, {}, false};
+    shownList << Shown{Kind::ShellOpen, {}, fileOrUrl, MessageIcon::None, {}, MessageButton::None, {}, {}, false, {}};
     return shellOpenResult;
 }

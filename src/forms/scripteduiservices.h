@@ -14,7 +14,7 @@
 
 class ScriptedUiServices : public UiServices {
 public:
-    enum class Kind { Message, Input, OpenFile, OpenFiles, SaveFile, Folder, ShellOpen };
+    enum class Kind { Message, Input, OpenFile, OpenFiles, SaveFile, Folder, ShellOpen, Mail };
 
     // One thing shown to the user, as the program asked for it.
     struct Shown {
@@ -27,6 +27,7 @@ public:
         QString value;           // input default, dialog folder or proposed file name
         QString filter;          // file dialogs
         bool password = false;   // input boxes
+        MailMessage mail;        // mail hand-offs
     };
 
     // Installs a new scripted instance as the services in use and returns it
@@ -44,6 +45,12 @@ public:
     void answerFolder(const QString &folder);
     // Shell-open needs no answer; it succeeds unless told otherwise.
     void setShellOpenResult(bool ok);
+    // Mail hand-offs are recorded and succeed unless told otherwise; a
+    // handler answers them instead (handMailToDesktop for the real one).
+    void setMailResult(bool ok);
+    void setMailHandler(std::function<bool(const MailMessage &)> handler);
+    // The messages handed to the mail program, oldest first.
+    QList<MailMessage> mails() const;
 
     // Everything shown so far, oldest first.
     const QList<Shown> &shown() const;
@@ -73,6 +80,7 @@ public:
                          const QString &filter) override;
     QString folderName(const QString &caption, const QString &folder) override;
     bool shellOpen(const QString &fileOrUrl) override;
+    bool sendMail(const MailMessage &message) override;
 
 private:
     struct Answer {
@@ -93,4 +101,6 @@ private:
     QStringList failureList;
     std::function<void(const QString &)> failureHandler;
     bool shellOpenResult = true;
+    bool mailResult = true;
+    std::function<bool(const MailMessage &)> mailHandler;
 };

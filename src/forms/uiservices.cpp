@@ -3,6 +3,10 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEventLoop>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -144,6 +148,65 @@ bool QtUiServices::shellOpen(const QString &fileOrUrl)
         ? QUrl::fromLocalFile(QFileInfo(fileOrUrl).absoluteFilePath())
         : QUrl::fromUserInput(fileOrUrl, QDir::currentPath(), QUrl::AssumeLocalFile);
     return url.isValid() && QDesktopServices::openUrl(url);
+}
+
+bool QtUiServices::sendMail(const MailMessage &message)
+{
+    return handMailToDesktop(message);
+}
+
+QStringList xdgEmailArguments(const MailMessage &message)
+{
+    QStringList args{QStringLiteral("--utf8")};
+    if (!message.subject.isEmpty())
+        args << QStringLiteral("--subject") << message.subject;
+    QString body = message.body;
+    body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (!body.isEmpty())
+        args << QStringLiteral("--body") << body;
+    if (!message.attachment.isEmpty())
+        args << QStringLiteral("--attach") << QFileInfo(message.attachment).absoluteFilePath();
+    // The address is encoded whole, so that what the user typed can add no
+    // header, recipient or field of its own to the mailto: address.
+    args << QStringLiteral("mailto:")
+            + QString::fromLatin1(QUrl::toPercentEncoding(message.to.trimmed(), "@"));
+    return args;
+}
+
+bool handMailToDesktop(const MailMessage &message)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
+    if (tool.isEmpty())
+        return false;
+    auto *process = new QProcess;
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setInputChannelMode(QProcess::ForwardedInputChannel);
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(process, &QProcess::errorOccurred, &loop, [&loop](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart)
+            loop.quit();
+    });
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    process->start(tool, xdgEmailArguments(message));
+    if (!process->waitForStarted(10000)) {
+        delete process;
+        return false;
+    }
+    limit.start(120000);
+    if (process->state() != QProcess::NotRunning)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (process->state() != QProcess::NotRunning) {
+        // Still open with the message: it is the user's now. The process
+        // object goes when the tool ends.
+        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        return true;
+    }
+    const bool ok = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+    delete process;
+    return ok;
 }
 
 QString qtFileFilter(const QString &pipeFilter)

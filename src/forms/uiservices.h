@@ -10,6 +10,15 @@
 #include <memory>
 #include <optional>
 
+// A message handed to the user's mail program, which shows it for the user
+// to send or drop.
+struct MailMessage {
+    QString to;          // recipient address; empty: the mail program asks
+    QString subject;
+    QString body;        // lines separated by "\n" or "\r\n"
+    QString attachment;  // the file to attach; empty: none
+};
+
 enum class MessageIcon { None, Information, Warning, Error, Question };
 
 enum class MessageButton { None = 0x0, Ok = 0x1, Cancel = 0x2, Yes = 0x4, No = 0x8 };
@@ -48,6 +57,10 @@ public:
     // Opens a file or an address (http:, mailto:, ...) with the desktop's
     // program for it; false when none could be started.
     virtual bool shellOpen(const QString &fileOrUrl) = 0;
+
+    // Hands a message to the user's mail program; true when the hand-off
+    // succeeded (the mail program then shows the message).
+    virtual bool sendMail(const MailMessage &message) = 0;
 };
 
 // The services in use; the real dialogs unless a test installed others.
@@ -70,7 +83,19 @@ public:
                          const QString &filter) override;
     QString folderName(const QString &caption, const QString &folder) override;
     bool shellOpen(const QString &fileOrUrl) override;
+    bool sendMail(const MailMessage &message) override;
 };
+
+// The mail hand-off of the desktop: runs xdg-email (found in PATH) with an
+// argument list, never through a shell: --utf8, --subject and --body only
+// when not empty, --attach with the attachment's absolute path when there
+// is one, and the recipient as a mailto: address. Success is the tool's
+// exit code 0. The tool may stay until the mail program's window closes:
+// the wait keeps the windows painted and ends after two minutes, the
+// message then counting as handed over.
+bool handMailToDesktop(const MailMessage &message);
+// The arguments handMailToDesktop gives xdg-email.
+QStringList xdgEmailArguments(const MailMessage &message);
 
 // Turns a filter written as "text|mask;mask|text|mask" into Qt form
 // ("text (mask mask);;text (mask)"); masks a text names in brackets are

@@ -4,6 +4,7 @@
 #include "datos1.h"
 #include "datos2.h"
 #include "empresas.h"
+#include "plantillasdefecto.h"
 #include "wndprincipal.h"
 #include "about.h"
 
@@ -125,6 +126,28 @@ void fijacarpetaprograma()
     carpetadocs = carpetaprograma + QStringLiteral("docs/");
 }
 
+namespace {
+
+QString subcarpeta(const char *nombre)
+{
+    const QString carpeta = carpetaprograma + QLatin1String(nombre) + QLatin1Char('/');
+    if (!QFileInfo(carpeta).isDir())
+        QDir().mkpath(carpeta);   // a failure shows later, where the folder is used
+    return carpeta;
+}
+
+} // namespace
+
+QString carpetareport()
+{
+    return subcarpeta("report");
+}
+
+QString carpetaexportar()
+{
+    return subcarpeta("exportar");
+}
+
 void prepararcarpetas()
 {
     QString appData = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
@@ -207,6 +230,12 @@ int arrancar()
     } catch (...) {
         Application::showException(std::current_exception());
         return 1;
+    }
+    // The shipped templates are put back when missing; a read-only program
+    // folder leaves them out, and printing names the missing file later.
+    try {
+        escribeplantillasdefecto(carpetareport());
+    } catch (const NuvraError &) {
     }
 
     // The data modules outlive the main window and every window in it.

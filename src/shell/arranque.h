@@ -13,6 +13,12 @@ extern QString carpetaprogramaunc;  // the program folder as the engine names it
 extern QString carpetaappdata;      // the user's application-data folder
 extern QString carpetatemporal;     // carpetaappdata + "/tmp_nuvrarents"
 
+// The report folder (carpetaprograma + "report/": report files and
+// templates) and the export folder (carpetaprograma + "exportar/": invoice
+// PDFs), each created when missing; both end with "/".
+QString carpetareport();
+QString carpetaexportar();
+
 // The program's own name, used in its messages.
 QString nombreaplicacion();
 

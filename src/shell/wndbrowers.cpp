@@ -106,11 +106,11 @@ Twndbrowers::Twndbrowers(QWidget *parent)
     layout->addWidget(panel0);
     setCentralWidget(central);
 
-    // F5 anywhere in the window: the next entry of the index selector.
+    // F5 anywhere in the window, while the index selector is shown: its next entry.
     auto *f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
     f5->setContext(Qt::WidgetWithChildrenShortcut);
     connect(f5, &QShortcut::activated, this, [this] {
-        if (indice->count() == 0)
+        if (indice->count() == 0 || !indice->isVisibleTo(this))
             return;
         clave->clear();
         setIndiceactual((indice->currentIndex() + 1) % indice->count());

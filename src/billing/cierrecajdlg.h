@@ -1,0 +1,59 @@
+// The cash close: prints the cash book of a period grouped by payment form
+// and stores the period's closing cash balance under its last day in
+// saldos.DB, where the next close finds it as its opening balance.
+#pragma once
+
+#include <QDate>
+#include <QDialog>
+
+#include <memory>
+
+class QCheckBox;
+class QDateEdit;
+class QToolButton;
+class Tcajarep;
+namespace engine { class Query; }
+
+// The balance of the last close before a day: its SALDO and FETXA (an
+// invalid date and 0 when there is none).
+struct SaldoCaja {
+    double saldo = 0;
+    QDate fecha;
+};
+SaldoCaja saldoanterior(const QDate &desde);
+// The cash balance at the end of hasta: the opening balance of desde plus the
+// movements of payment form 1 from desde to hasta, rounded to cents.
+double saldocierre(const QDate &desde, const QDate &hasta);
+// Stores saldo as the balance of the day hasta (replacing that day's row).
+void cierre(const QDate &hasta, double saldo);
+
+class Tdlgcierrecaj : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tdlgcierrecaj(QWidget *parent = nullptr);
+    ~Tdlgcierrecaj() override;
+    Q_DISABLE_COPY(Tdlgcierrecaj)
+
+    void imprimirClick();
+    // Opens the query caja on the dates of the window; false when the
+    // period has no movement.
+    bool prepararconsulta();
+    // The report on the open query.
+    std::unique_ptr<Tcajarep> crearinforme();
+
+    QDateEdit *desdefecha;
+    QDateEdit *hastafecha;
+    QCheckBox *cerrar;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    std::unique_ptr<engine::Query> caja;
+    QToolButton *imprimir;
+    QToolButton *salir;
+    bool m_mostrado = false;
+};
+
+// The main window's "Cierre de caja": the dialog, modal, freed on closing.
+void abrircierrecaja();

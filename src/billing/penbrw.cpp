@@ -1,0 +1,415 @@
+#include "penbrw.h"
+
+#include "cobbrw.h"
+#include "penddlg.h"
+#include "cuentascontables.h"
+#include "recibo.h"
+
+#include "records/vivienbrw.h"
+
+#include "shell/datos.h"
+#include "shell/globales.h"
+#include "shell/ventanas.h"
+
+#include "common/formatofloat.h"
+#include "engine/field.h"
+#include "engine/table.h"
+#include "forms/application.h"
+#include "forms/dbgrid.h"
+#include "forms/dbnavigator.h"
+#include "forms/uiservices.h"
+
+#include <QBoxLayout>
+#include <QCloseEvent>
+#include <QDate>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+const QString todos = QStringLiteral("TODOS LOS INMUEBLES");
+
+template <typename F>
+bool accion(F &&f)
+{
+    try {
+        return f();
+    } catch (...) {
+        Application::showException(std::current_exception());
+        return false;
+    }
+}
+
+} // namespace
+
+Tbrwpen::Tbrwpen(QWidget *parent)
+    : Twndbrowers(parent)
+    , codcli(new QLineEdit)
+    , nomcli(new QLineEdit)
+    , bcliente(new QPushButton(QStringLiteral("Consultar cliente")))
+    , btodos(new QPushButton(QStringLiteral("Todos los clientes")))
+    , saldo(new QLabel)
+{
+    setObjectName(QStringLiteral("Tbrwpen"));
+    setWindowTitle(QStringLiteral("Cobros pendientes inmuebles-clientes"));
+    setTabla(dm1->pen);
+
+    // The search box and the index selector are not part of this window.
+    for (QAction *a : tbopciones->actions()) {
+        QWidget *w = tbopciones->widgetForAction(a);
+        if (w == clave || w == indice)
+            a->setVisible(false);
+    }
+    salir->setObjectName(QStringLiteral("bsalir"));
+    cobrar = botontexto(QStringLiteral("cobrar"), QStringLiteral("Cobrar"));
+    irecibo = botontexto(QStringLiteral("irecibo"), QStringLiteral("Imprimir Recibo"));
+    cobros = botontexto(QStringLiteral("cobros"), QStringLiteral("Histórico de cobros"));
+    connect(cobrar, &QToolButton::clicked, this, &Tbrwpen::cobrarClick);
+    connect(irecibo, &QToolButton::clicked, this, &Tbrwpen::ireciboClick);
+    connect(cobros, &QToolButton::clicked, this, &Tbrwpen::cobrosClick);
+    navegador->setObjectName(QStringLiteral("dbnav"));
+    navegador->setVisibleButtons(DBNavigator::First | DBNavigator::Prior | DBNavigator::Next
+                                 | DBNavigator::Last);
+
+    DBGrid1->setColumns({GridColumn(QStringLiteral("Inmueble"), QStringLiteral("Inmueble"), 60),
+                         GridColumn(QStringLiteral("nvivienda"), QStringLiteral("Descripción"), 180),
+                         GridColumn(QStringLiteral("Cliente"), QStringLiteral("Cliente"), 60),
+                         GridColumn(QStringLiteral("Nomcli"), QStringLiteral("Nombre"), 200),
+                         GridColumn(QStringLiteral("Fechafra"), QStringLiteral("Fecha"), 80),
+                         GridColumn(QStringLiteral("Vto"), QStringLiteral("Vencimiento"), 85),
+                         GridColumn(QStringLiteral("Serie"), QStringLiteral("Serie"), 40),
+                         GridColumn(QStringLiteral("Factura"), QStringLiteral("Factura"), 60),
+                         GridColumn(QStringLiteral("Total"), QStringLiteral("Importe"), 85),
+                         GridColumn(QStringLiteral("Pendiente"), QStringLiteral("Pendiente"), 85)});
+    DBGrid1->setRowSelect(true);
+    DBGrid1->setDataReadOnly(true);
+    DBGrid1->setBackgroundColor(DBGrid::infoColor());
+
+    codcli->setObjectName(QStringLiteral("codcli"));
+    codcli->setMaxLength(7);
+    codcli->setText(QStringLiteral("0"));
+    codcli->setToolTip(QStringLiteral("Pulse F2 para consultar cliente"));
+    codcli->setMaximumWidth(codcli->fontMetrics().averageCharWidth() * 9 + 12);
+    codcli->installEventFilter(this);
+    nomcli->setObjectName(QStringLiteral("nomcli"));
+    nomcli->setReadOnly(true);
+    nomcli->setText(todos);
+    nomcli->setMinimumWidth(nomcli->fontMetrics().averageCharWidth() * 36);
+    nomcli->installEventFilter(this);
+    bcliente->setObjectName(QStringLiteral("bcliente"));
+    bcliente->setFocusPolicy(Qt::NoFocus);
+    btodos->setObjectName(QStringLiteral("btodos"));
+    btodos->setFocusPolicy(Qt::NoFocus);
+    connect(bcliente, &QPushButton::clicked, this, &Tbrwpen::bclienteClick);
+    connect(btodos, &QPushButton::clicked, this, &Tbrwpen::btodosClick);
+    saldo->setObjectName(QStringLiteral("saldo"));
+    saldo->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    saldo->setMinimumWidth(saldo->fontMetrics().averageCharWidth() * 14);
+    saldo->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    auto *filtro = new QWidget;
+    filtro->setObjectName(QStringLiteral("filtro"));
+    auto *h = new QHBoxLayout(filtro);
+    h->setContentsMargins(6, 4, 6, 4);
+    auto *linmueble = new QLabel(QStringLiteral("Inmueble"));
+    linmueble->setBuddy(codcli);
+    h->addWidget(linmueble);
+    h->addWidget(codcli);
+    h->addWidget(nomcli);
+    h->addWidget(bcliente);
+    h->addWidget(btodos);
+    h->addStretch();
+    h->addWidget(new QLabel(QStringLiteral("Saldo")));
+    h->addWidget(saldo);
+    if (auto *v = qobject_cast<QBoxLayout *>(centralWidget()->layout()))
+        v->insertWidget(0, filtro);
+    resize(1040, 460);
+}
+
+Tbrwpen::~Tbrwpen() = default;
+
+QToolButton *Tbrwpen::botontexto(const QString &nombre, const QString &texto)
+{
+    QToolButton *b = anadirboton(nombre, texto, QIcon());
+    b->setText(texto);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    return b;
+}
+
+void Tbrwpen::FormCreate()
+{
+    Twndbrowers::FormCreate();
+}
+
+void Tbrwpen::showEvent(QShowEvent *event)
+{
+    Twndbrowers::showEvent(event);
+    if (m_mostrado)
+        return;
+    m_mostrado = true;
+    accion([this] {
+        dm1->pen->cancelRange();
+        dm1->pen->setIndexName(QStringLiteral("vivfec"));
+        dm1->pen->first();
+        return true;
+    });
+    calculasaldo();
+    codcli->setFocus();
+}
+
+void Tbrwpen::closeEvent(QCloseEvent *event)
+{
+    accion([] {
+        for (engine::Table *t : {static_cast<engine::Table *>(dm1->pen), static_cast<engine::Table *>(dm1->cob)}) {
+            t->cancelRange();
+            t->setIndexName(QString());
+        }
+        return true;
+    });
+    Twndbrowers::closeEvent(event);
+}
+
+bool Tbrwpen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == codcli || watched == nomcli) {
+        if (event->type() == QEvent::KeyPress
+            && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F2) {
+            bclienteClick();
+            return true;
+        }
+        if (watched == codcli && event->type() == QEvent::FocusOut) {
+            const auto razon = static_cast<QFocusEvent *>(event)->reason();
+            if (razon != Qt::ActiveWindowFocusReason && razon != Qt::PopupFocusReason)
+                QMetaObject::invokeMethod(this, [this] { codcliExit(); }, Qt::QueuedConnection);
+        }
+    }
+    return Twndbrowers::eventFilter(watched, event);
+}
+
+double Tbrwpen::inmueblefiltro() const
+{
+    bool ok = false;
+    const double codigo = codcli->text().trimmed().toDouble(&ok);
+    return ok ? codigo : 0;
+}
+
+bool Tbrwpen::codcliExit()
+{
+    const double codigo = inmueblefiltro();
+    const bool valido = accion([&] {
+        engine::Table *pen = dm1->pen;
+        if (codigo != 0) {
+            const QVariant descripcion = dm1->vivien->lookup(QStringLiteral("Codigo"), codigo,
+                                                             QStringLiteral("Descipcion"));
+            if (!descripcion.isValid()) {
+                showMessage(QStringLiteral("Inmueble no existe"));
+                codcli->setFocus();
+                return false;
+            }
+            codcli->setText(QString::number(codigo, 'f', 0));
+            nomcli->setText(descripcion.toString());
+            pen->setRange(codigo, codigo);
+        } else {
+            nomcli->setText(todos);
+            pen->cancelRange();
+        }
+        return true;
+    });
+    calculasaldo();
+    return valido;
+}
+
+void Tbrwpen::bclienteClick()
+{
+    selinmueble = 0;
+    accion([] {
+        abrirbrowse<Tbrwvivien>(true);
+        return true;
+    });
+    if (selinmueble != 0) {
+        codcli->setText(QString::number(selinmueble, 'f', 0));
+        codcli->setFocus();
+        if (codcliExit())
+            DBGrid1->setFocus();
+        return;
+    }
+    codcli->setFocus();
+}
+
+void Tbrwpen::btodosClick()
+{
+    accion([] {
+        dm1->pen->cancelRange();
+        return true;
+    });
+    codcli->setText(QStringLiteral("0"));
+    nomcli->setText(todos);
+    calculasaldo();
+}
+
+void Tbrwpen::calculasaldo()
+{
+    long double suma = 0;
+    accion([&] {
+        engine::Dataset *pen = dm1->pen;
+        pen->disableControls();
+        try {
+            const engine::Bookmark marca = pen->bookmark();
+            for (pen->first(); !pen->eof(); pen->next())
+                suma += pen->fieldByName(QStringLiteral("Pendiente")).asFloat();
+            if (marca.isValid() && pen->bookmarkValid(marca))
+                pen->gotoBookmark(marca);
+        } catch (...) {
+            pen->enableControls();
+            throw;
+        }
+        pen->enableControls();
+        return true;
+    });
+    saldo->setText(formatFloat(QStringLiteral("##,##0.00"), double(suma)));
+}
+
+bool Tbrwpen::filaactual()
+{
+    engine::Dataset *pen = dm1->pen;
+    if (pen->isEmpty())
+        return false;
+    if (pen->eof()) {
+        pen->prior();
+        pen->next();
+    }
+    return true;
+}
+
+bool Tbrwpen::nuevoClick()
+{
+    accion([this] {
+        engine::Table *pen = dm1->pen;
+        pen->append();
+        (*pen)["Autonum"].setAsFloat(1);
+        (*pen)["Fechafra"].setValue(QDate::currentDate());
+        const double codigo = inmueblefiltro();
+        if (codigo != 0) {
+            (*pen)["Inmueble"].setAsFloat(codigo);
+            const QVariant inquilino = dm1->vivien->lookup(QStringLiteral("Codigo"), codigo,
+                                                           QStringLiteral("Inquilino"));
+            if (inquilino.isValid() && !inquilino.isNull()) {
+                const QString nombre = dm1->cli->lookup(QStringLiteral("Codigo"), inquilino,
+                                                        QStringLiteral("Nombre")).toString();
+                (*pen)["Nomcli"].setAsString(nombre.left(35));
+            }
+        }
+        abrirdialogo<Tdlgpend>();
+        return true;
+    });
+    if (dm1->pen->isEditing())
+        dm1->pen->cancel();
+    calculasaldo();
+    DBGrid1->setFocus();
+    return true;
+}
+
+bool Tbrwpen::editarClick()
+{
+    accion([this] {
+        if (!filaactual())
+            return false;
+        dm1->pen->edit();
+        abrirdialogo<Tdlgpend>();
+        return true;
+    });
+    if (dm1->pen->isEditing())
+        dm1->pen->cancel();
+    calculasaldo();
+    return true;
+}
+
+bool Tbrwpen::borrarClick()
+{
+    const bool borrado = accion([this] {
+        if (!filaactual() || !confirmaborrar())
+            return false;
+        dm1->pen->deleteRecord();
+        ajustaposicion(dm1->pen);
+        return true;
+    });
+    if (borrado)
+        calculasaldo();
+    return borrado;
+}
+
+void Tbrwpen::cobrarClick()
+{
+    accion([this] {
+        if (!filaactual())
+            return false;
+        engine::Table *pen = dm1->pen;
+        engine::Table *cob = dm1->cob;
+        cob->cancelRange();
+        cob->setIndexName(QString());
+        double clave = 1;
+        if (!cob->isEmpty()) {
+            cob->last();
+            clave = (*cob)["Clave"].asFloat() + 1;
+        }
+        cob->append();
+        (*cob)["Clave"].setAsFloat(clave);
+        for (const char *campo : {"Inmueble", "Cliente", "Serie", "Factura"})
+            (*cob)[QString::fromLatin1(campo)].setValue((*pen)[QString::fromLatin1(campo)].value());
+        (*cob)["Concepto"].setAsString((*pen)["Descripcion"].asString().left(30));
+        (*cob)["Importe"].setAsFloat((*pen)["Pendiente"].asFloat());
+        (*cob)["Fecha"].setValue(QDate::currentDate());
+        abrirdialogo<Tdlgpend>();
+        return true;
+    });
+    if (dm1->cob->isEditing())
+        dm1->cob->cancel();
+    calculasaldo();
+}
+
+void Tbrwpen::ireciboClick()
+{
+    accion([this] {
+        if (!filaactual())
+            return false;
+        engine::Table *pen = dm1->pen;
+        imprimirrecibo((*pen)["Cliente"].asFloat(),
+                       (*pen)["Serie"].asString() + textonumero((*pen)["Factura"].asFloat()),
+                       (*pen)["Pendiente"].asFloat(), (*pen)["Descripcion"].asString(), this);
+        return true;
+    });
+}
+
+void Tbrwpen::cobrosClick()
+{
+    accion([this] {
+        double inmueble = 0;
+        QString descripcion;
+        if (filaactual()) {
+            inmueble = (*dm1->pen)["Inmueble"].asFloat();
+            descripcion = (*dm1->pen)["nvivienda"].asString();
+        } else if (inmueblefiltro() != 0) {
+            inmueble = inmueblefiltro();
+            descripcion = nomcli->text();
+        } else {
+            return false;
+        }
+        engine::Table *cob = dm1->cob;
+        cob->setIndexName(QStringLiteral("vivfec"));
+        cob->setRange(inmueble, inmueble);
+        cob->first();
+        auto *historia = new Tbrwcob(descripcion);
+        historia->show();
+        return true;
+    });
+}
+
+void abrirventanapen()
+{
+    abrirventana<Tbrwpen>(false);
+}

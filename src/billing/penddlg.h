@@ -1,0 +1,48 @@
+// The pending-receipt dialog: one page edits the receipt, the other records
+// a collection against it; the code chooses the page, there are no tabs.
+#pragma once
+
+#include "shell/wnddatos.h"
+
+class DBEdit;
+class DBDateEdit;
+class QStackedWidget;
+class QWidget;
+
+class Tdlgpend : public TWndDatos {
+    Q_OBJECT
+public:
+    explicit Tdlgpend(QWidget *parent = nullptr);
+    ~Tdlgpend() override;
+    Q_DISABLE_COPY(Tdlgpend)
+
+    // True when a collection is being recorded (page p2).
+    bool cobrando() const;
+    QStackedWidget *paginas() const { return paginasdlg; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool FormCloseQuery() override;
+
+private:
+    QWidget *createRecibo(bool activo);
+    QWidget *createCobro();
+    void enfocar();
+    // A new receipt's due date and amount in words, when not given.
+    void completarnuevo();
+
+    QStackedWidget *paginasdlg;
+    QWidget *p1;
+    QWidget *p2;
+    DBEdit *vcliente = nullptr;
+    DBEdit *vvivienda = nullptr;
+    DBDateEdit *vfechacob = nullptr;
+    bool m_mostrado = false;
+};
+
+// Records the collection being inserted in cob against the current receipt
+// of pen, in one transaction: the collection, the cash line when its payment
+// form is a cash form, and the receipt reduced (or deleted when paid in
+// full). On any failure nothing is stored, the collection is back in insert
+// with its values and the receipt as it was, and the error is raised.
+void registrarcobro();

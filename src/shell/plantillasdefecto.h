@@ -1,0 +1,37 @@
+// The document templates the program ships: one invoice template per
+// series and a receipt template, written by the program as report files of
+// the report folder, and the rows of the company's templates table and
+// parameters that name them.
+#pragma once
+
+#include "printing/report.h"
+
+#include <QString>
+
+namespace engine { class Database; }
+
+// File name of the invoice template of a series ("A" gives "facturaa.qr2").
+QString ficheroplantillafactura(const QString &serie);
+// File name of the receipt template.
+inline const QString ficheroplantillarecibo = QStringLiteral("recibo.qr2");
+
+// The invoice template over the current invoice `alb`, its lines `lalb`,
+// the tenant `cli` and the company `params`: company and invoice data, the
+// tenant's block (printed only while `cli` stands on the invoice's tenant),
+// the property, one row per line, one row per base that holds an amount
+// with its rate and tax, the IRPF withheld and the total.
+Report plantillafactura(const QString &serie);
+// The receipt template over the pending receipt `copiapen`, the tenant `cli`
+// and the company `params`.
+Report plantillarecibo();
+
+// Writes the shipped templates that are missing from the report folder
+// (created when missing); files already there are left as they are.
+// Raises ReportError when one cannot be written.
+void escribeplantillasdefecto(const QString &carpetareport);
+
+// In a company folder: the invoice templates as rows of plantillas.DB (type
+// "F") when the table has none, and the template names of PARAMS.DB
+// (PfacturaA..PfacturaD, Precibo) where they are empty. Raises the
+// engine's error.
+void registraplantillasdefecto(engine::Database &empresa);

@@ -1,0 +1,244 @@
+// The invoices browse, opened as the main window opens it: the delete
+// cascade, new invoices per series, the accounting mark and the rights.
+#include "impresionfixture.h"
+
+#include "billing/albbrw.h"
+#include "billing/ventanasfacturacion.h"
+
+#include "shell/arranque.h"
+#include "shell/datos.h"
+#include "shell/globales.h"
+#include "shell/registroventanas.h"
+#include "shell/ventanas.h"
+
+#include "engine/database.h"
+#include "engine/field.h"
+#include "engine/table.h"
+#include "forms/dbgrid.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+using impresiontest::ImpresionTest;
+
+namespace {
+
+class AlbbrwTest : public ImpresionTest {
+protected:
+    void SetUp() override
+    {
+        ImpresionTest::SetUp();
+        registrarventanasfacturacion();
+        facturaejemplo();
+        // Invoice A125: a third receipt, a collection and a cash line of
+        // type "C"; another invoice keeps its own.
+        for (int k = 1; k <= 3; ++k)
+            fila(dm1->pen, {{"Autonum", k}, {"Serie", "A"}, {"Factura", 125}, {"Cliente", 1},
+                            {"Total", 100}, {"Pendiente", 100}, {"Vto", QDate(2026, 11, k)}});
+        fila(dm1->pen, {{"Autonum", 9}, {"Serie", "A"}, {"Factura", 124}, {"Cliente", 1}, {"Total", 5}});
+        fila(dm1->cob, {{"Serie", "A"}, {"Factura", 125}, {"Cliente", 1}, {"Importe", 50},
+                        {"Fecha", QDate(2026, 11, 5)}});
+        fila(dm1->caixa, {{"Tipo", "C"}, {"Serie", "A"}, {"Numero", 125}, {"Debe", 50},
+                          {"Fecha", QDate(2026, 11, 5)}});
+        fila(dm1->caixa, {{"Tipo", "C"}, {"Serie", "B"}, {"Numero", 125}, {"Debe", 7},
+                          {"Fecha", QDate(2026, 11, 5)}});
+        fila(dm1->alb, {{"Serie", "A"}, {"Albaran", 124}, {"Cliente", 2}, {"Nombre", "MARTINEZ RUIZ, JOSE"},
+                        {"Base1", 10}, {"Fecha", QDate(2026, 10, 1)}});
+        fila(dm1->alb, {{"Serie", "B"}, {"Albaran", 7}, {"Cliente", 2}, {"Nombre", "MARTINEZ RUIZ, JOSE"},
+                        {"Base1", 10}, {"Factura", 5}, {"Fecha", QDate(2026, 10, 1)}});
+        db = engine::Database::open(carpetaprograma + "db01");
+    }
+
+    Tbrwalb *abrir()
+    {
+        EXPECT_TRUE(WindowOpeners::open("Tbrwalb"));
+        auto abiertas = ventanasabiertas<Tbrwalb>();
+        EXPECT_EQ(abiertas.size(), 1);
+        Tbrwalb *w = abiertas.value(0);
+        if (w) {
+            w->show();
+            QApplication::setActiveWindow(w);
+            QApplication::processEvents();
+        }
+        return w;
+    }
+
+    static QLineEdit *clave(Tbrwalb *w) { return w->findChild<QLineEdit *>("clave"); }
+
+    int cuenta(const QString &sql) { return db->scalar(sql).toInt(); }
+
+    std::shared_ptr<engine::Database> db;
+};
+
+TEST_F(AlbbrwTest, SuprimirBorraLaFacturaYTodoLoQueCuelgaDeEllaEnUnaTransaccion)
+{
+    Tbrwalb *w = abrir();
+    ASSERT_TRUE(dm1->alb->findKey(QVariantList{"A", 125}));
+    ui->answerMessage(MessageButton::Yes);
+    EXPECT_TRUE(w->borrarClick());
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM CABALB WHERE Serie='A' AND Albaran=125"), 0);
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM LINALB WHERE Serie='A' AND Albaran=125"), 0);
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM pendient WHERE Factura=125"), 0);
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM cobros"), 0);
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM caixa WHERE Serie='A'"), 0);
+    // What belongs to other invoices stays.
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM pendient WHERE Factura=124"), 1);
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM caixa WHERE Serie='B'"), 1);
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM CABALB"), 2);
+}
+
+TEST_F(AlbbrwTest, UnFalloEnLaCajaNoBorraNada)
+{
+    Tbrwalb *w = abrir();
+    // Another user holds the cash line: its delete fails.
+    engine::Table otro;
+    otro.setDatabaseName(aliasempresa);
+    otro.setTableName("caixa");
+    otro.open();
+    ASSERT_TRUE(otro.locate("Serie", "A"));
+    otro.edit();
+    ASSERT_TRUE(dm1->alb->findKey(QVariantList{"A", 125}));
+    ui->answerMessage(MessageButton::Yes);
+    EXPECT_FALSE(w->borrarClick());
+    otro.cancel();
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM CABALB WHERE Serie='A' AND Albaran=125"), 1);
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM LINALB WHERE Albaran=125"), 2);
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM pendient WHERE Factura=125"), 3);
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM cobros"), 1);
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM caixa"), 2);
+    EXPECT_FALSE(db->inTransaction());
+}
+
+TEST_F(AlbbrwTest, FacturaYaFacturadaYRespuestaNoNoBorran)
+{
+    Tbrwalb *w = abrir();
+    w->tipo->setCurrentIndex(4);   // "Todas"
+    w->setIndiceactual(0);
+    ASSERT_TRUE(dm1->alb->findKey(QVariantList{"B", 7}));
+    ui->answerMessage(MessageButton::Ok);
+    EXPECT_FALSE(w->borrarClick());
+    EXPECT_EQ(ui->messages().value(0).section(": ", 1), "Albaran ya está facturado");
+    ASSERT_TRUE(dm1->alb->findKey(QVariantList{"A", 125}));
+    ui->answerMessage(MessageButton::No);
+    EXPECT_FALSE(w->borrarClick());
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM CABALB"), 3);
+}
+
+TEST_F(AlbbrwTest, SinDerechoBNoSeBorraYSinMNoSeCrea)
+{
+    derechos(usuarioactual, "Facturas emitidas", "SSNSSS");
+    Tbrwalb *w = abrir();
+    tituloopcion = "Clientes";   // another window's title is current
+    ASSERT_TRUE(dm1->alb->findKey(QVariantList{"A", 125}));
+    ui->answerMessage(MessageButton::Ok);
+    EXPECT_FALSE(w->borrarClick());
+    EXPECT_TRUE(ui->messages().value(0).contains("Acceso denegado"));
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM CABALB"), 3);
+    derechos(usuarioactual, "Facturas emitidas", "SNSSSS");
+    ui->clearShown();
+    ui->answerMessage(MessageButton::Ok);
+    EXPECT_FALSE(w->nuevoClick());
+    EXPECT_TRUE(ui->messages().value(0).contains("Acceso denegado"));
+    EXPECT_FALSE(dm1->alb->isEditing());
+}
+
+TEST_F(AlbbrwTest, NuevoEnSerieBTomaSuContadorYSusInterruptores)
+{
+    Tbrwalb *w = abrir();
+    QVariantMap visto;
+    WindowOpeners::add("Tdlgalb", [&] {
+        for (const char *campo : {"Serie", "Albaran", "Iva1", "Re1", "Fecha"})
+            visto[campo] = dm1->alb->fieldByName(campo).value();
+        visto["nueva"] = facturanueva;
+    });
+    w->tipo->setCurrentIndex(1);
+    w->setIndiceactual(0);
+    EXPECT_TRUE(w->nuevoClick());
+    WindowOpeners::add("Tdlgalb", {});
+    EXPECT_EQ(visto["Serie"].toString(), "B");
+    EXPECT_EQ(visto["Albaran"].toInt(), 40);
+    EXPECT_TRUE(visto["Iva1"].isNull() || visto["Iva1"].toDouble() == 0);   // Ivasb "N"
+    EXPECT_EQ(visto["Re1"].toDouble(), 19);                                  // Irpfb "S"
+    EXPECT_EQ(visto["Fecha"].toDate(), QDate::currentDate());
+    EXPECT_TRUE(visto["nueva"].toBool());
+    EXPECT_FALSE(dm1->alb->isEditing());
+
+    w->tipo->setCurrentIndex(0);
+    w->setIndiceactual(0);
+    WindowOpeners::add("Tdlgalb", [&] { visto["Iva1"] = dm1->alb->fieldByName("Iva1").value();
+                                        visto["Re1"] = dm1->alb->fieldByName("Re1").value(); });
+    w->nuevoClick();
+    WindowOpeners::add("Tdlgalb", {});
+    EXPECT_EQ(visto["Iva1"].toDouble(), 21);
+    EXPECT_TRUE(visto["Re1"].isNull() || visto["Re1"].toDouble() == 0);
+}
+
+TEST_F(AlbbrwTest, EstadoContableVacioSYN)
+{
+    Tbrwalb *w = abrir();
+    ASSERT_TRUE(dm1->alb->findKey(QVariantList{"A", 124}));
+    EXPECT_EQ(dm1->alb->fieldByName("Conta").asString(), "N");   // new invoices start unposted
+    dm1->alb->edit();
+    dm1->alb->fieldByName("Conta").setAsString("");
+    dm1->alb->post();
+    const auto conta = [&] {
+        return db->scalar("SELECT COALESCE(Conta, '') FROM CABALB WHERE Serie='A' AND Albaran=124").toString();
+    };
+    w->bestado->click();
+    EXPECT_EQ(conta(), "S");
+    w->bestado->click();
+    EXPECT_EQ(conta(), "N");
+}
+
+TEST_F(AlbbrwTest, SeriesBusquedaYFiltroDeInmueble)
+{
+    Tbrwalb *w = abrir();
+    // Series A on opening, cursor on the last header.
+    EXPECT_EQ(dm1->alb->recordCount(), 2);
+    EXPECT_EQ(dm1->alb->fieldByName("Albaran").asInteger(), 125);
+    QTest::keyClicks(clave(w), "124");
+    EXPECT_EQ(dm1->alb->fieldByName("Albaran").asInteger(), 124);
+    // "Todas": the number is found in whichever series has it.
+    w->tipo->setCurrentIndex(4);
+    w->setIndiceactual(0);
+    EXPECT_EQ(dm1->alb->recordCount(), 3);
+    clave(w)->setFocus();
+    QTest::keyClicks(clave(w), "7");
+    EXPECT_EQ(dm1->alb->fieldByName("Serie").asString(), "B");
+
+    // Property 7 has invoice A125 only.
+    w->codcli->setFocus();
+    w->codcli->setText("7");
+    w->facturas->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(w->nomcli->text(), "PISO C/ MAYOR 12, 3 B");
+    EXPECT_EQ(dm1->alb->recordCount(), 1);
+    EXPECT_FALSE(clave(w)->isEnabled());
+    EXPECT_TRUE(w->tipo->isHidden());
+    QTest::keyClick(w->facturas, Qt::Key_F5);
+    EXPECT_EQ(w->indiceactual(), 0);   // F5 does nothing while filtered
+    EXPECT_EQ(dm1->alb->recordCount(), 1);
+
+    // An unknown property.
+    w->codcli->setFocus();
+    w->codcli->setText("99");
+    ui->answerMessage(MessageButton::Ok);
+    w->facturas->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(ui->messages().value(0).section(": ", 1), "Inmueble no existe");
+
+    w->btodas->click();
+    EXPECT_EQ(w->codcli->text(), "0");
+    EXPECT_EQ(w->nomcli->text(), "TODOS LOS INMUEBLES");
+    EXPECT_TRUE(clave(w)->isEnabled());
+
+    w->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(dm1->alb->hasRange());
+    EXPECT_TRUE(dm1->alb->indexName().isEmpty());
+}
+
+} // namespace

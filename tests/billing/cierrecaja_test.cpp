@@ -1,0 +1,159 @@
+// The cash close: the chain of balances in saldos.DB and the printed report.
+#include "cobrosfixture.h"
+
+#include "billing/cajarep.h"
+#include "billing/cierrecajdlg.h"
+
+#include "shell/datos.h"
+
+#include "engine/field.h"
+#include "engine/table.h"
+#include "printing/reportoutput.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QProcess>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+using cobrostest::CobrosTest;
+
+const QDate dia1(2026, 12, 1), dia2(2026, 12, 2), dia3(2026, 12, 3);
+
+class CierreCajaTest : public CobrosTest {
+protected:
+    void SetUp() override
+    {
+        CobrosTest::SetUp();
+        fila(dm1->fpago, {{"Codigo", 1}, {"Nombre", "CONTADO"}, {"Caja", "S"}});
+        fila(dm1->fpago, {{"Codigo", 2}, {"Nombre", "TRANSFERENCIA"}, {"Caja", "N"}});
+        fila(dm1->vivien, {{"Codigo", 3}, {"Descipcion", "PISO CENTRO"}});
+        fila(dm1->saldos, {{"FETXA", QDate(2026, 11, 30)}, {"SALDO", 1000}});
+        movimiento(dia1, "COBRO FRA PEND A12 GARCIA", 100, 0, 1, 3);
+        movimiento(dia1, "SELLOS Y CORREOS", 0, 30, 1, 0);
+        movimiento(dia2, "ENTREGA A CUENTA", 1234.5, 0, 1, 0);
+        movimiento(dia2, "COBRO TRANSFERENCIA", 200, 0, 2, 3);
+        movimiento(dia3, "COBRO TRANSFERENCIA B7", 450, 0, 2, 3);
+    }
+
+    static void movimiento(const QDate &fecha, const QString &concepto, double debe, double haber,
+                           int fpago, int inmueble)
+    {
+        fila(dm1->caixa, {{"Fecha", fecha}, {"Concept", concepto}, {"Debe", debe}, {"Haber", haber},
+                          {"Fpago", fpago}, {"Inmueble", inmueble}, {"Cuenta", "570000001"},
+                          {"Tipocta", "O"}});
+    }
+
+    // Prints (the preview is closed at once) and closes the period.
+    static void cerrar(Tdlgcierrecaj &d, const QDate &desde, const QDate &hasta)
+    {
+        d.desdefecha->setDate(desde);
+        d.hastafecha->setDate(hasta);
+        cobrostest::cuandoaparezca("PreviewWindow", [](QWidget *w) { w->close(); });
+        d.findChild<QToolButton *>("imprimir")->click();
+    }
+
+    static std::optional<double> saldo(const QDate &dia)
+    {
+        const QVariant v = dm1->saldos->lookup("FETXA", dia, "SALDO");
+        if (!v.isValid())
+            return std::nullopt;
+        return v.toDouble();
+    }
+};
+
+TEST_F(CierreCajaTest, CadenaDeTresDiasYRecierre)
+{
+    Tdlgcierrecaj d;
+    d.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(d.cerrar->isChecked());
+    cerrar(d, dia1, dia1);
+    EXPECT_EQ(saldo(dia1), 1070.0);
+    cerrar(d, dia2, dia2);
+    EXPECT_EQ(saldo(dia2), 2304.5);
+    // Only movements of another payment form: the balance is carried on.
+    cerrar(d, dia3, dia3);
+    EXPECT_EQ(saldo(dia3), 2304.5);
+    EXPECT_EQ(dm1->saldos->recordCount(), 4);
+    // A late movement of day 2 and the day closed again: its row is replaced.
+    movimiento(dia2, "DEVOLUCION FIANZA", 0, 304.5, 1, 0);
+    cerrar(d, dia2, dia2);
+    EXPECT_EQ(saldo(dia2), 2000.0);
+    EXPECT_EQ(dm1->saldos->recordCount(), 4);
+    // A day without any movement: the message, and the balance carried on.
+    ui->answerMessage(MessageButton::Ok);
+    d.desdefecha->setDate(QDate(2026, 12, 4));
+    d.hastafecha->setDate(QDate(2026, 12, 4));
+    d.findChild<QToolButton *>("imprimir")->click();
+    EXPECT_TRUE(ui->messages().last().endsWith("No existe información en este periodo"));
+    EXPECT_EQ(saldo(QDate(2026, 12, 4)), 2304.5);
+}
+
+TEST_F(CierreCajaTest, SinCierreNoGuardaNada)
+{
+    Tdlgcierrecaj d;
+    d.show();
+    d.cerrar->setChecked(false);
+    cerrar(d, dia1, dia1);
+    EXPECT_EQ(dm1->saldos->recordCount(), 1);
+}
+
+TEST_F(CierreCajaTest, SaldoAnteriorEsElUltimoCierreAntesDelPeriodo)
+{
+    fila(dm1->saldos, {{"FETXA", QDate(2026, 12, 10)}, {"SALDO", 5}});
+    struct Caso { int n; QDate desde; double saldo; QDate fecha; };
+    const Caso casos[] = {
+        {1, QDate(2026, 11, 30), 0, QDate()},
+        {2, dia1, 1000, QDate(2026, 11, 30)},
+        {3, QDate(2026, 12, 10), 1000, QDate(2026, 11, 30)},
+        {4, QDate(2026, 12, 11), 5, QDate(2026, 12, 10)},
+        {5, QDate(2027, 1, 15), 5, QDate(2026, 12, 10)},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.n);
+        const SaldoCaja s = saldoanterior(c.desde);
+        EXPECT_EQ(s.saldo, c.saldo);
+        EXPECT_EQ(s.fecha, c.fecha);
+    }
+}
+
+TEST_F(CierreCajaTest, InformeEnPdf)
+{
+    Tdlgcierrecaj d;
+    d.show();
+    d.desdefecha->setDate(dia1);
+    d.hastafecha->setDate(dia2);
+    ASSERT_TRUE(d.prepararconsulta());
+    auto informe = d.crearinforme();
+    const QString pdf = path("caja.pdf");
+    exportarpdf(informe->QuickRep1, pdf);
+    EXPECT_EQ(informe->saldofinal(), 2304.5);
+    const QString texto = cobrostest::textopdf(pdf);
+    for (const char *esperado : {"Movimientos de caja", "01/12/2026", "02/12/2026", "CONTADO",
+                                 "SALDO ANTERIOR (30/11/2026)........", "1.000,00",
+                                 "COBRO FRA PEND A12 GARCIA", "PISO CENTRO", "100,00", "1.100,00",
+                                 "SELLOS Y CORREOS", "30,00", "1.070,00", "1.234,50", "2.304,50",
+                                 "TOTALES", "1.334,50", "TRANSFERENCIA", "200,00"})
+        EXPECT_TRUE(texto.contains(QString::fromUtf8(esperado))) << esperado;
+    EXPECT_FALSE(texto.contains("NO HAY MOVIMIENTOS DE EFECTIVO"));
+    // The balance column only for the cash form: "Saldo" once.
+    EXPECT_EQ(texto.count("Saldo"), 1);
+    if (!qEnvironmentVariableIsEmpty("NUVRA_CAPTURAS"))
+        QFile::copy(pdf, qEnvironmentVariable("NUVRA_CAPTURAS") + "/cierrecaja.pdf");
+
+    d.desdefecha->setDate(dia3);
+    d.hastafecha->setDate(dia3);
+    ASSERT_TRUE(d.prepararconsulta());
+    informe = d.crearinforme();
+    exportarpdf(informe->QuickRep1, pdf);
+    const QString soloefectivo = cobrostest::textopdf(pdf);
+    EXPECT_EQ(soloefectivo.count("NO HAY MOVIMIENTOS DE EFECTIVO"), 1);
+    EXPECT_TRUE(soloefectivo.contains("450,00"));
+    EXPECT_FALSE(soloefectivo.contains("SALDO ANTERIOR"));
+    EXPECT_FALSE(soloefectivo.contains("Saldo"));
+}
+
+} // namespace

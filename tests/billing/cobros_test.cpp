@@ -1,0 +1,374 @@
+// Pending receipts and their collections: the cash line, the receipt reduced
+// or deleted, all in one transaction.
+#include "cobrosfixture.h"
+
+#include "billing/cobbrw.h"
+#include "billing/penbrw.h"
+#include "billing/penddlg.h"
+
+#include "shell/datos.h"
+#include "shell/registroventanas.h"
+#include "shell/ventanas.h"
+
+#include "engine/field.h"
+#include "engine/table.h"
+#include "forms/dbedit.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+using cobrostest::CobrosTest;
+using cobrostest::cuandoaparezca;
+
+class CobrosPendientesTest : public CobrosTest {
+protected:
+    void SetUp() override
+    {
+        CobrosTest::SetUp();
+        fila(dm1->fpago, {{"Codigo", 1}, {"Nombre", "CONTADO"}, {"Caja", "S"}});
+        fila(dm1->fpago, {{"Codigo", 2}, {"Nombre", "RECIBO BANCARIO"}, {"Caja", "N"}});
+        fila(dm1->cli, {{"Codigo", 25}, {"Nombre", "GARCIA LOPEZ, MARIA"}, {"CIF", "12345678Z"},
+                        {"DOMICILIO", "C/ MAYOR 12"}, {"CPOSTAL", "46001"}, {"POBLACION", "VALENCIA"}});
+        fila(dm1->cli, {{"Codigo", 26}, {"Nombre", "MARTINEZ RUIZ, JOSE"}});
+        fila(dm1->vivien, {{"Codigo", 3}, {"Descipcion", "PISO CENTRO"}, {"Inquilino", 25}});
+        fila(dm1->vivien, {{"Codigo", 4}, {"Descipcion", "LOCAL PUERTO"}, {"Inquilino", 26}});
+        fila(dm1->cta, {{"CODIGO", "570000001"}, {"NOMBRE", "CAJA OFICINA"}});
+        ajustescontables("570000000", "400");
+        recibo(1, 25, "GARCIA LOPEZ, MARIA", 3, "A", 12, 500, 500);
+        recibo(2, 26, "MARTINEZ RUIZ, JOSE", 4, "B", 7, 1234.5, 1234.5);
+    }
+
+    static void recibo(int autonum, int cliente, const QString &nombre, int inmueble,
+                       const QString &serie, int factura, double total, double pendiente)
+    {
+        fila(dm1->pen, {{"Autonum", autonum}, {"Cliente", cliente}, {"Nomcli", nombre},
+                        {"Inmueble", inmueble}, {"Serie", serie}, {"Factura", factura},
+                        {"Fechafra", QDate(2026, 11, 1)}, {"Vto", QDate(2026, 11, 5)},
+                        {"Descripcion", "ALQUILER NOVIEMBRE"}, {"Total", total},
+                        {"Pendiente", pendiente}});
+    }
+
+    Tbrwpen *abrir()
+    {
+        EXPECT_TRUE(WindowOpeners::open(QStringLiteral("Tbrwpen")));
+        const auto abiertas = ventanasabiertas<Tbrwpen>();
+        EXPECT_EQ(abiertas.size(), 1);
+        return abiertas.isEmpty() ? nullptr : abiertas.first();
+    }
+
+    static void teclear(QWidget *dlg, const char *nombre, const QString &texto)
+    {
+        auto *e = dlg->findChild<QLineEdit *>(QString::fromLatin1(nombre));
+        ASSERT_TRUE(e) << nombre;
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, texto);
+    }
+
+    static void aceptar(QWidget *dlg)
+    {
+        auto *b = dlg->findChild<QPushButton *>(QStringLiteral("aceptar"));
+        ASSERT_TRUE(b);
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+
+    static int filas(engine::Table *t) { t->refresh(); return t->recordCount(); }
+
+    // The receipt of invoice Serie/Factura: its Pendiente, or nullopt when gone.
+    static std::optional<double> pendiente(int autonum)
+    {
+        const QVariant v = dm1->pen->lookup("Autonum", autonum, "Pendiente");
+        if (!v.isValid())
+            return std::nullopt;
+        return v.toDouble();
+    }
+
+    // Collects the receipt the window stands on with the given amount and
+    // payment form (0: the field left alone).
+    void cobrar(Tbrwpen *w, const QString &importe, int fpago)
+    {
+        bool visto = false;
+        cuandoaparezca([&](QWidget *dlg) {
+            visto = true;
+            auto *paginas = dlg->findChild<QStackedWidget *>();
+            EXPECT_EQ(paginas->currentWidget()->objectName(), "p2");
+            teclear(dlg, "Importe", importe);
+            if (fpago != 0)
+                teclear(dlg, "cfpago", QString::number(fpago));
+            aceptar(dlg);
+        });
+        w->findChild<QToolButton *>("cobrar")->click();
+        EXPECT_TRUE(visto);
+    }
+};
+
+TEST_F(CobrosPendientesTest, CobrosCompletosParcialesYExcesivos)
+{
+    struct Caso {
+        int n;
+        QString importe;
+        int fpago;
+        std::optional<double> queda;   // Pendiente after, nullopt: receipt deleted
+        bool lineacaja;
+    };
+    const Caso casos[] = {
+        {1, "500", 1, std::nullopt, true},
+        {2, "200", 1, 300, true},
+        {3, "600", 1, -100, true},
+        {4, "500", 2, std::nullopt, false},
+        {5, "200,25", 2, 299.75, false},
+        {6, "650", 2, -150, false},
+        {7, "500", 0, std::nullopt, false},
+        {8, "0,01", 0, 499.99, false},
+    };
+    Tbrwpen *w = abrir();
+    ASSERT_TRUE(w);
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.n);
+        dm1->pen->first();
+        ASSERT_EQ((*dm1->pen)["Autonum"].asInteger(), 1);
+        const int cobros = filas(dm1->cob);
+        const int caja = filas(dm1->caixa);
+        cobrar(w, c.importe, c.fpago);
+        EXPECT_EQ(filas(dm1->cob), cobros + 1);
+        EXPECT_EQ(pendiente(1), c.queda);
+        EXPECT_EQ(filas(dm1->caixa), caja + (c.lineacaja ? 1 : 0));
+        // The collection row.
+        dm1->cob->last();
+        EXPECT_EQ((*dm1->cob)["Clave"].asInteger(), cobros + 1);
+        EXPECT_EQ((*dm1->cob)["Cliente"].asInteger(), 25);
+        EXPECT_EQ((*dm1->cob)["Factura"].asInteger(), 12);
+        EXPECT_EQ((*dm1->cob)["Concepto"].asString(), "ALQUILER NOVIEMBRE");
+        EXPECT_EQ((*dm1->cob)["Fecha"].value().toDate(), QDate::currentDate());
+        if (c.lineacaja) {
+            engine::Table *caixa = dm1->caixa;
+            caixa->cancelRange();
+            caixa->last();
+            EXPECT_EQ((*caixa)["Concept"].asString(), "COBRO FRA PEND A12 GARCIA LOPEZ, MARIA");
+            EXPECT_EQ((*caixa)["Cuenta"].asString(), "430000025");
+            EXPECT_EQ((*caixa)["Tipocta"].asString(), "C");
+            EXPECT_EQ((*caixa)["Tipo"].asString(), "C");
+            EXPECT_EQ((*caixa)["Fpago"].asInteger(), 1);
+            EXPECT_EQ((*caixa)["Inmueble"].asInteger(), 3);
+            EXPECT_EQ((*caixa)["Numero"].asInteger(), 12);
+            EXPECT_DOUBLE_EQ((*caixa)["Debe"].asFloat(), (*dm1->cob)["Importe"].asFloat());
+        }
+        // Back to a receipt of 500 for the next case.
+        dm1->pen->cancelRange();
+        if (dm1->pen->locate("Autonum", 1))
+            dm1->pen->deleteRecord();
+        recibo(1, 25, "GARCIA LOPEZ, MARIA", 3, "A", 12, 500, 500);
+        w->calculasaldo();
+    }
+    EXPECT_TRUE(ui->failures().isEmpty()) << ui->failures().join("\n").toStdString();
+}
+
+TEST_F(CobrosPendientesTest, ConceptoLargoSeCortaA40)
+{
+    dm1->pen->first();
+    dm1->pen->edit();
+    (*dm1->pen)["Nomcli"].setAsString("ABCDEFGHIJ ABCDEFGHIJ ABCDEFGHIJ AB");
+    dm1->pen->post();
+    Tbrwpen *w = abrir();
+    dm1->pen->first();
+    cobrar(w, "100", 1);
+    dm1->caixa->cancelRange();
+    dm1->caixa->last();
+    const QString concepto = (*dm1->caixa)["Concept"].asString();
+    EXPECT_EQ(concepto, QString("COBRO FRA PEND A12 ABCDEFGHIJ ABCDEFGHIJ ABCDEFGHIJ AB").left(40));
+}
+
+TEST_F(CobrosPendientesTest, BloqueoDelReciboNoGuardaNadaYElSegundoAceptarCuentaUnaVez)
+{
+    Tbrwpen *w = abrir();
+    ASSERT_TRUE(w);
+    dm1->pen->first();
+    // Another user holds the receipt.
+    engine::Table otro;
+    otro.setDatabaseName(aliasempresa);
+    otro.setTableName("pendient.DB");
+    otro.open();
+    ASSERT_TRUE(otro.locate("Autonum", 1));
+    otro.edit();
+
+    ui->answerMessage(MessageButton::Ok);
+    bool segundo = false;
+    cuandoaparezca([&](QWidget *dlg) {
+        teclear(dlg, "Importe", "200");
+        teclear(dlg, "cfpago", "1");
+        aceptar(dlg);
+        // Refused: the dialog stays, nothing is stored.
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_EQ(filas(dm1->cob), 0);
+        EXPECT_EQ(filas(dm1->caixa), 0);
+        EXPECT_EQ(pendiente(1), 500.0);
+        ASSERT_EQ(ui->messages().size(), 1);
+        EXPECT_TRUE(ui->messages().first().contains("Registro está bloqueado por otro usuario"));
+        otro.cancel();
+        aceptar(dlg);
+        segundo = !dlg->isVisible();
+    });
+    w->findChild<QToolButton *>("cobrar")->click();
+    EXPECT_TRUE(segundo);
+    EXPECT_EQ(filas(dm1->cob), 1);
+    EXPECT_EQ(filas(dm1->caixa), 1);
+    EXPECT_EQ(pendiente(1), 300.0);
+}
+
+// A cash line the table refuses (a tenant subaccount too long for the
+// line's account field) takes the collection and the receipt's update with it.
+TEST_F(CobrosPendientesTest, LineaDeCajaRechazadaNoGuardaNada)
+{
+    dm1->pen->first();
+    dm1->pen->edit();
+    (*dm1->pen)["Cliente"].setAsFloat(12345678901.0);
+    dm1->pen->post();
+    Tbrwpen *w = abrir();
+    dm1->pen->first();
+    ui->setFailureHandler([](const QString &) {});
+    bool visto = false;
+    cuandoaparezca([&](QWidget *dlg) {
+        teclear(dlg, "Importe", "200");
+        teclear(dlg, "cfpago", "1");
+        aceptar(dlg);
+        visto = dlg->isVisible();
+        EXPECT_EQ(filas(dm1->cob), 0);
+        EXPECT_EQ(filas(dm1->caixa), 0);
+        EXPECT_EQ(pendiente(1), 500.0);
+        EXPECT_EQ(dm1->cob->state(), engine::DatasetState::Insert);
+        EXPECT_DOUBLE_EQ((*dm1->cob)["Importe"].asFloat(), 200);
+        ui->answerMessage(MessageButton::Yes);
+        dlg->findChild<QPushButton *>("cancelar")->click();
+    });
+    w->findChild<QToolButton *>("cobrar")->click();
+    EXPECT_TRUE(visto);
+    EXPECT_EQ(ui->messages().size(), 2);   // the engine's refusal, then "¿ Cancelar edición ?"
+    EXPECT_EQ(filas(dm1->cob), 0);
+    EXPECT_FALSE(dm1->cob->isEditing());
+}
+
+TEST_F(CobrosPendientesTest, TeclasDeLaRejilla)
+{
+    Tbrwpen *w = abrir();
+    auto *grid = w->findChild<QWidget *>("DBGrid1");
+    dm1->pen->first();
+    bool visto = false;
+    cuandoaparezca([&](QWidget *dlg) {
+        visto = true;
+        // Another tenant brings its name.
+        teclear(dlg, "vcliente", "26");
+        dlg->findChild<QLineEdit *>("Serie")->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(dlg->findChild<QLineEdit *>("Nomcli")->text(), "MARTINEZ RUIZ, JOSE");
+        aceptar(dlg);
+    });
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_TRUE(visto);
+    EXPECT_EQ(dm1->pen->lookup("Autonum", 1, "Nomcli").toString(), "MARTINEZ RUIZ, JOSE");
+    ui->answerMessage(MessageButton::Yes);
+    QTest::keyClick(grid, Qt::Key_Minus, Qt::KeypadModifier);
+    EXPECT_EQ(dm1->pen->recordCount(), 1);
+    EXPECT_EQ(w->findChild<QLabel *>("saldo")->text(), "1.234,50");
+}
+
+TEST_F(CobrosPendientesTest, FiltroPorInmuebleYSaldo)
+{
+    Tbrwpen *w = abrir();
+    auto *saldo = w->findChild<QLabel *>("saldo");
+    auto *codcli = w->findChild<QLineEdit *>("codcli");
+    auto *nomcli = w->findChild<QLineEdit *>("nomcli");
+    EXPECT_EQ(saldo->text(), "1.734,50");
+    EXPECT_EQ(nomcli->text(), "TODOS LOS INMUEBLES");
+    codcli->setText("4");
+    EXPECT_TRUE(w->codcliExit());
+    EXPECT_EQ(nomcli->text(), "LOCAL PUERTO");
+    EXPECT_EQ(saldo->text(), "1.234,50");
+    EXPECT_EQ(dm1->pen->recordCount(), 1);
+    // Unknown: the message, the range stays.
+    ui->answerMessage(MessageButton::Ok);
+    codcli->setText("99");
+    EXPECT_FALSE(w->codcliExit());
+    EXPECT_TRUE(ui->messages().last().endsWith("Inmueble no existe"));
+    EXPECT_EQ(dm1->pen->recordCount(), 1);
+    codcli->setText("X");
+    EXPECT_TRUE(w->codcliExit());
+    EXPECT_EQ(nomcli->text(), "TODOS LOS INMUEBLES");
+    EXPECT_EQ(saldo->text(), "1.734,50");
+    codcli->setText("3");
+    w->codcliExit();
+    w->findChild<QPushButton *>("btodos")->click();
+    EXPECT_EQ(codcli->text(), "0");
+    EXPECT_EQ(dm1->pen->recordCount(), 2);
+}
+
+TEST_F(CobrosPendientesTest, VentanaVaciaNoHaceNada)
+{
+    while (!dm1->pen->isEmpty())
+        dm1->pen->deleteRecord();
+    Tbrwpen *w = abrir();
+    EXPECT_EQ(w->findChild<QLabel *>("saldo")->text(), "0,00");
+    for (const char *b : {"editar", "borrar", "cobrar", "irecibo", "cobros"})
+        w->findChild<QToolButton *>(b)->click();
+    for (QWidget *x : QApplication::topLevelWidgets())
+        EXPECT_FALSE(x->isVisible() && x->inherits("QDialog")) << x->metaObject()->className();
+    EXPECT_TRUE(ventanasabiertas<Tbrwcob>().isEmpty());
+    EXPECT_TRUE(ui->shown().isEmpty());
+}
+
+TEST_F(CobrosPendientesTest, NuevoReciboTomaElInquilinoYElTotal)
+{
+    Tbrwpen *w = abrir();
+    w->findChild<QLineEdit *>("codcli")->setText("3");
+    w->codcliExit();
+    bool visto = false;
+    cuandoaparezca([&](QWidget *dlg) {
+        visto = true;
+        EXPECT_EQ(dlg->findChild<QStackedWidget *>()->currentWidget()->objectName(), "p1");
+        EXPECT_EQ(dlg->findChild<QLineEdit *>("Nomcli")->text(), "GARCIA LOPEZ, MARIA");
+        EXPECT_EQ(dlg->findChild<QLineEdit *>("vvivienda")->text(), "3");
+        teclear(dlg, "vcliente", "25");
+        teclear(dlg, "Serie", "C");
+        teclear(dlg, "vtotal", "80");
+        teclear(dlg, "vpendiente", "");
+        EXPECT_EQ(dlg->findChild<QLineEdit *>("vpendiente")->text(), "80");
+        aceptar(dlg);
+    });
+    w->findChild<QToolButton *>("nuevo")->click();
+    EXPECT_TRUE(visto);
+    EXPECT_EQ(w->findChild<QLabel *>("saldo")->text(), "580,00");
+    EXPECT_EQ(dm1->pen->recordCount(), 2);
+    ASSERT_TRUE(dm1->pen->locate("Serie", "C"));
+    EXPECT_EQ((*dm1->pen)["Vto"].value().toDate(), QDate::currentDate());
+    EXPECT_EQ((*dm1->pen)["Enletra"].asString(), "ochenta euros");
+    EXPECT_EQ((*dm1->pen)["Inmueble"].asInteger(), 3);
+}
+
+TEST_F(CobrosPendientesTest, HistoricoDelInmueble)
+{
+    Tbrwpen *w = abrir();
+    dm1->pen->first();
+    cobrar(w, "100", 2);
+    w->findChild<QToolButton *>("cobros")->click();
+    const auto historicos = ventanasabiertas<Tbrwcob>();
+    ASSERT_EQ(historicos.size(), 1);
+    Tbrwcob *h = historicos.first();
+    EXPECT_EQ(h->findChild<QLineEdit *>("Edit1")->text(), "PISO CENTRO");
+    EXPECT_EQ(dm1->cob->recordCount(), 1);
+    // Deleting a collection gives nothing back.
+    ui->answerMessage(MessageButton::Yes);
+    h->findChild<QPushButton *>("borrar")->click();
+    EXPECT_EQ(dm1->cob->recordCount(), 0);
+    EXPECT_EQ(pendiente(1), 400.0);
+    h->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(dm1->cob->hasRange());
+}
+
+} // namespace

@@ -1,0 +1,186 @@
+// The invoice print window and the mail dialog: the template chosen, the
+// e-mailed PDF and the message handed to the mail program through a
+// recording xdg-email stand-in.
+#include "impresionfixture.h"
+#include "xdgemail.h"
+
+#include "billing/fcliprndlg.h"
+#include "billing/maildlg.h"
+
+#include "shell/arranque.h"
+#include "shell/datos.h"
+#include "shell/plantillasdefecto.h"
+
+#include "common/ficheroini.h"
+#include "engine/database.h"
+#include "engine/field.h"
+#include "engine/table.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+using impresiontest::ImpresionTest;
+using impresiontest::cuandoaparezca;
+
+namespace {
+
+class FcliprnTest : public ImpresionTest {
+protected:
+    void SetUp() override
+    {
+        ImpresionTest::SetUp();
+        facturaejemplo();
+        escribeplantillasdefecto(carpetareport());
+        auto db = engine::Database::open(carpetaprograma + "db01");
+        registraplantillasdefecto(*db);
+        dm1->plantillas->refresh();
+        dm1->params->refresh();
+        ASSERT_TRUE(dm1->alb->findKey(QVariantList{"A", 125}));
+        dm1->cli->findKey(2);   // the window finds the invoice's tenant itself
+        ui->setMailHandler(handMailToDesktop);
+    }
+
+    // What the mail dialog showed, with the answer given to it.
+    struct Correo {
+        QString para, de, asunto, texto, fichero;
+    };
+
+    // Runs the e-mail action; the mail dialog is read and sent (or closed).
+    Correo email(bool enviar)
+    {
+        Correo c;
+        cuandoaparezca([&](QWidget *w) {
+            auto *m = qobject_cast<Tdlgmail *>(w);
+            ASSERT_NE(m, nullptr);
+            c = {m->mpara->text(), m->mde->text(), m->masunto->text(), m->mtexto->toPlainText(), m->mfichero->text()};
+            if (enviar) {
+                m->benviar->click();
+                if (m->isVisible()) {
+                    c.para += " (abierto)";
+                    m->reject();
+                }
+            } else {
+                m->bcerrar->click();
+            }
+        });
+        Tdlgfcliprn d;
+        d.show();
+        QApplication::processEvents();
+        d.bemail->click();
+        return c;
+    }
+};
+
+TEST_F(FcliprnTest, PlantillaDePfacturaAOLaPrimera)
+{
+    {
+        Tdlgfcliprn d;
+        d.show();
+        EXPECT_EQ(dm1->plantillas->fieldByName("Fichero").asString(), "facturaa.qr2");
+    }
+    EXPECT_FALSE(dm1->plantillas->hasRange());
+    EXPECT_TRUE(dm1->plantillas->indexName().isEmpty());
+    dm1->params->edit();
+    dm1->params->fieldByName("PfacturaA").setAsString("nada.qr2");
+    dm1->params->post();
+    ImpresionTest::fila(dm1->plantillas, {{"Codigo", 9}, {"Nombre", "ETIQUETAS"}, {"Tipo", "E"}, {"Fichero", "a.qr2"}});
+    Tdlgfcliprn d;
+    d.show();
+    EXPECT_EQ(dm1->plantillas->recordCount(), 4);   // only "F"
+    EXPECT_EQ(dm1->plantillas->fieldByName("Codigo").asInteger(), 1);
+}
+
+TEST_F(FcliprnTest, EnviarPorEmailEscribeElPdfYPasaElMensaje)
+{
+    XdgEmailFalso xdg(path(""), 0);
+    ui->answerMessage(MessageButton::Ok);   // "Se ha enviado el mensaje"
+    const Correo c = email(true);
+    const QString pdf = carpetaprograma + "exportar/fra125.pdf";
+    EXPECT_TRUE(QFile::exists(pdf));
+    EXPECT_TRUE(textopdf(pdf).contains("GARCIA LOPEZ, MARIA"));
+    EXPECT_EQ(c.para, "maria@example.com");
+    EXPECT_EQ(c.de, "oficina@prueba.es");
+    EXPECT_EQ(c.asunto, "N/FACTURA Nº:125");
+    EXPECT_EQ(c.texto, "Apreciado Sres:\nEn el fichero adjunto les remitimos nuestra Factura nº 125\n\n"
+                       "Reciban un cordial saludo\nINMOBILIARIA PRUEBA");
+    EXPECT_EQ(c.fichero, pdf);
+    EXPECT_EQ(xdg.argumentos(), QStringList({"--utf8", "--subject", "N/FACTURA Nº:125", "--body", c.texto,
+                                             "--attach", pdf, "mailto:maria@example.com"}));
+    EXPECT_TRUE(ui->messages().value(0).endsWith("Se ha enviado el mensaje"));
+    // The sender is remembered.
+    IniFile ini(Tdlgmail::ficheroajustes());
+    EXPECT_EQ(ini.readString("Email", "De"), "oficina@prueba.es");
+    EXPECT_EQ(ini.readInteger("Email", "Cliente correo", -1), 0);
+}
+
+TEST_F(FcliprnTest, UnFalloDelProgramaDeCorreoDejaElDialogoAbierto)
+{
+    XdgEmailFalso xdg(path(""), 4);
+    const Correo c = email(true);
+    EXPECT_TRUE(c.para.endsWith("(abierto)"));
+    EXPECT_TRUE(ui->messages().isEmpty());
+    EXPECT_FALSE(xdg.argumentos().isEmpty());
+}
+
+TEST_F(FcliprnTest, SinSuInquilinoElDestinatarioQuedaVacio)
+{
+    dm1->alb->edit();
+    dm1->alb->fieldByName("Cliente").setAsInteger(55);
+    dm1->alb->post();
+    const Correo c = email(false);
+    EXPECT_EQ(c.para, "");
+    EXPECT_FALSE(textopdf(carpetaprograma + "exportar/fra125.pdf").contains("MARTINEZ"));
+}
+
+TEST_F(FcliprnTest, PlantillaQueNoExisteMuestraElError)
+{
+    dm1->plantillas->edit();
+    dm1->plantillas->fieldByName("Fichero").setAsString("../fuera.qr2");
+    dm1->plantillas->post();
+    Tdlgfcliprn d;
+    d.show();
+    ASSERT_TRUE(dm1->plantillas->findKey(QVariantList{"F", "../fuera.qr2"}));
+    ui->answerMessage(MessageButton::Ok);
+    d.bprevia->click();
+    EXPECT_TRUE(ui->messages().value(0).contains("No existe el informe")) << ui->messages().value(0).toStdString();
+    EXPECT_TRUE(d.isVisible());
+}
+
+TEST_F(FcliprnTest, CrearPdfEscribeElFicheroQueElUsuarioNombra)
+{
+    ui->answerSaveFile(path("mi factura.pdf"));
+    Tdlgfcliprn d;
+    d.show();
+    d.bpdf->click();
+    EXPECT_EQ(ui->shown().value(0).value, carpetaprograma + "exportar/fra125.pdf");
+    EXPECT_TRUE(textopdf(path("mi factura.pdf")).contains("TOTAL FACTURA"));
+}
+
+TEST_F(ImpresionTest, DialogoDeCorreoRecuerdaElRemitente)
+{
+    fila(dm1->params, {{"NOMBRE", "X"}, {"EMAIL", "empresa@x.es"}});
+    {
+        Tdlgmail m;
+        m.show();
+        EXPECT_EQ(m.mde->text(), "empresa@x.es");   // first use: the company's address
+        EXPECT_EQ(m.clientecorreo(), 0);
+        m.mde->setText("yo@x.es");
+        m.setClientecorreo(1);
+        m.mpara->setText("a@b.es");
+        ui->setMailResult(false);
+        m.benviar->click();
+        EXPECT_TRUE(m.isVisible());
+    }
+    Tdlgmail m;
+    m.mde->setText("empresa@x.es");
+    m.show();
+    EXPECT_EQ(m.mde->text(), "yo@x.es");
+    EXPECT_EQ(m.clientecorreo(), 1);
+}
+
+} // namespace
