@@ -7,6 +7,7 @@
 #include "contadlg.h"
 #include "cuentbrw.h"
 #include "facturacion.h"
+#include "genadlg.h"
 #include "penbrw.h"
 
 #include "records/vivienbrw.h"
@@ -36,6 +37,7 @@ void registrarventanasfacturacion()
     WindowOpeners::add(QStringLiteral("Tdlgalb"), [] { abrirdialogo<Tdlgalb>(); });
     // The property browse invoices its current property through billing.
     Tbrwvivien::setaccionfacturar([](TLetras &letras) { facturarinmueble(letras); });
+    WindowOpeners::add(QStringLiteral("Tdlggens"), [] { abrirdialogo<Tdlggens>(); });
     WindowOpeners::add(QStringLiteral("Tbrwalb"), [] { abrirventanaalb(); });
     WindowOpeners::add(QStringLiteral("Tbrwcuent"), [] { protegido(abrirventanacuent); });
     WindowOpeners::add(QStringLiteral("Tdlgconta"), [] { protegido(abrirparametroscontables); });
