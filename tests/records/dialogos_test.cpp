@@ -343,10 +343,17 @@ TEST_F(DialogosTest, TenantPaymentDayNamesADayOfTheMonth)
     }
     diapago->selectAll();
     QTest::keyClicks(diapago, "31");
+    // The monthly amount of the rent run is entered beside it.
+    auto *acuenta = dialogo.findChild<DBEdit *>("Acuenta");
+    ASSERT_TRUE(acuenta);
+    acuenta->setFocus();
+    acuenta->selectAll();
+    QTest::keyClicks(acuenta, "650,5");
     dialogo.findChild<QPushButton *>("aceptar")->click();
     QApplication::processEvents();
     EXPECT_FALSE(dialogo.isVisible());
     EXPECT_EQ(dm1->cli->fieldByName("Diapago").asInteger(), 31);
+    EXPECT_EQ(dm1->cli->fieldByName("Acuenta").asFloat(), 650.5);
 }
 
 TEST_F(DialogosTest, PaymentFormTypeEnabling)
