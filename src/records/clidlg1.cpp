@@ -176,7 +176,7 @@ QWidget *Tdlgcli1::createGenerales()
     generales->addWidget(new QLabel(QStringLiteral("F.Pago")), 5, 0);
     generales->addLayout(fp, 5, 1, 1, 4);
     fila(generales, 6, 0, QStringLiteral("Dia de pago"), diapago);
-    fila(generales, 6, 2, QStringLiteral("A cuenta mensual"), acuenta);
+    fila(generales, 7, 0, QStringLiteral("A cuenta mensual"), acuenta);
     generales->setColumnStretch(3, 1);
 
     // Telephones.

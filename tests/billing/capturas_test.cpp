@@ -107,6 +107,12 @@ TEST_F(CapturasFacturasTest, Facturas)
         w->close();
     }, "Tdlgalb");
     WindowOpeners::open("Tdlgalb");
+
+    cuandoaparezca([&](QWidget *w) {
+        guardar(w, "tdlggens");
+        w->close();
+    }, "Tdlggens");
+    WindowOpeners::open("Tdlggens");
 }
 
 } // namespace
