@@ -1,5 +1,8 @@
 #include "paginasinmueble.h"
 
+#include "extracto.h"
+
+#include "shell/arranque.h"
 #include "shell/datos.h"
 #include "shell/eleccionplantilla.h"
 #include "shell/impresion.h"
@@ -10,6 +13,9 @@
 #include "forms/dbgrid.h"
 #include "forms/dbnavigator.h"
 #include "forms/uiservices.h"
+#include "printing/datasetsource.h"
+
+#include <QDir>
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -145,5 +151,80 @@ void TPaginaFacturas::vpreviaClick()
         informe.sacar(SalidaInforme::VistaPrevia, QString(), nullptr);
     } catch (...) {
         Application::showException(std::current_exception());
+    }
+}
+
+TPaginaResumen::TPaginaResumen(QWidget *parent)
+    : QWidget(parent)
+    , DBGrid4(new DBGrid)
+    , navegador(new DBNavigator)
+    , vpextracto(new QPushButton(QStringLiteral(" Preparar extracto")))
+    , vimprimir(new QPushButton(QStringLiteral("Imprimir")))
+{
+    setObjectName(QStringLiteral("resumen"));
+    // The user's own temporary folder: no other user or company shares it.
+    const QString carpeta =
+        carpetatemporal.isEmpty() ? QDir::temp().filePath(QStringLiteral("tmp_nuvrarents")) : carpetatemporal;
+    m_tabla = abrirtablaextracto(carpeta);
+    escribirextracto(*m_tabla, {});
+    m_fuente = std::make_unique<DatasetSource>(m_tabla.get());
+
+    DBGrid4->setObjectName(QStringLiteral("DBGrid4"));
+    DBGrid4->setDataset(m_tabla.get());
+    DBGrid4->setDataReadOnly(true);
+    DBGrid4->setRowSelect(true);
+    DBGrid4->setColumns({GridColumn(QStringLiteral("Fecha"), QStringLiteral("Fecha"), 85),
+                         GridColumn(QStringLiteral("Concepto"), QStringLiteral("Concepto"), 230),
+                         GridColumn(QStringLiteral("Concepto1"), QStringLiteral("Concepto1"), 120),
+                         GridColumn(QStringLiteral("Debe"), QStringLiteral("Debe"), 95),
+                         GridColumn(QStringLiteral("Haber"), QStringLiteral("Haber"), 95),
+                         GridColumn(QStringLiteral("Saldo"), QStringLiteral("Saldo"), 95)});
+    navegador->setObjectName(QStringLiteral("navegadorresumen"));
+    navegador->setDataset(m_tabla.get());
+    navegador->setVisibleButtons(DBNavigator::First | DBNavigator::Prior | DBNavigator::Next
+                                 | DBNavigator::Last | DBNavigator::SetBookmark | DBNavigator::GotoBookmark);
+    vpextracto->setObjectName(QStringLiteral("vpextracto"));
+    vimprimir->setObjectName(QStringLiteral("vimprimir"));
+    for (QPushButton *b : {vpextracto, vimprimir})
+        b->setAutoDefault(false);
+    connect(vpextracto, &QPushButton::clicked, this, &TPaginaResumen::vpextractoClick);
+    connect(vimprimir, &QPushButton::clicked, this, &TPaginaResumen::vimprimirClick);
+    auto *abajo = new QHBoxLayout;
+    abajo->addWidget(navegador);
+    abajo->addStretch();
+    abajo->addWidget(vpextracto);
+    abajo->addWidget(vimprimir);
+    auto *v = new QVBoxLayout(this);
+    v->addWidget(DBGrid4, 1);
+    v->addLayout(abajo);
+}
+
+TPaginaResumen::~TPaginaResumen()
+{
+    DBGrid4->setDataset(nullptr);
+    navegador->setDataset(nullptr);
+}
+
+void TPaginaResumen::vpextractoClick()
+{
+    try {
+        engine::Table *vivien = dm1->vivien;
+        const double codigo = vivien->fieldByName(QStringLiteral("Codigo")).asFloat();
+        escribirextracto(*m_tabla, calcularextracto(codigo));
+    } catch (...) {
+        Application::showException(std::current_exception());
+    }
+}
+
+void TPaginaResumen::vimprimirClick()
+{
+    // As the statement always printed: a failure shows nothing.
+    try {
+        escribeinformeextracto(carpetareport());
+        InformeFichero informe(DestinoImpresion::Listados);
+        informe.setDataSource(QStringLiteral("extracto"), m_fuente.get());
+        informe.cargar(ficheroinformeextracto);
+        informe.sacar(SalidaInforme::VistaPrevia, QString(), nullptr);
+    } catch (...) {
     }
 }

@@ -6,7 +6,11 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class DBGrid;
+class DatasetSource;
+namespace engine { class Table; }
 class DBNavigator;
 class QPushButton;
 class QToolButton;
@@ -36,4 +40,30 @@ public:
     DBGrid *DBGrid3;
     DBNavigator *navegador;
     QPushButton *vprevia;
+};
+
+// Page " Resumen ": the property's statement, prepared on request into a
+// statement table of the user's own session (empty when the page is made)
+// and printed through "extracto vivienda.qr2".
+class TPaginaResumen : public QWidget {
+    Q_OBJECT
+public:
+    explicit TPaginaResumen(QWidget *parent = nullptr);
+    ~TPaginaResumen() override;
+
+    // " Preparar extracto": the statement of the property shown.
+    void vpextractoClick();
+    // "Imprimir": the preview of the statement.
+    void vimprimirClick();
+
+    engine::Table *tabla() const { return m_tabla.get(); }
+
+    DBGrid *DBGrid4;
+    DBNavigator *navegador;
+    QPushButton *vpextracto;
+    QPushButton *vimprimir;
+
+private:
+    std::unique_ptr<engine::Table> m_tabla;      // the statement rows of this session
+    std::unique_ptr<DatasetSource> m_fuente;     // the rows as the report reads them
 };

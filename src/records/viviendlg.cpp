@@ -191,7 +191,7 @@ Tdlgvivien::Tdlgvivien(QWidget *parent)
     pc->addTab(createLegales(), QStringLiteral(" Legales "));
     pc->addTab(createSuministros(), QStringLiteral(" Suministros "));
     pc->addTab(createFianza(), QStringLiteral(" Fianza / Características "));
-    pc->addTab(paginavacia(QStringLiteral("resumen")), QStringLiteral(" Resumen "));
+    pc->addTab(new TPaginaResumen, QStringLiteral(" Resumen "));
     auto *documentos = paginavacia(QStringLiteral("documentos"));
     colocarpaginadocumentos(documentos, Propietario::Vivienda);
     pc->addTab(documentos, QStringLiteral(" Documentos asociados "));

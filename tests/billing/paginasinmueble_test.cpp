@@ -2,6 +2,7 @@
 // the property browse as users open it.
 #include "facturasfixture.h"
 
+#include "records/extracto.h"
 #include "records/paginasinmueble.h"
 #include "records/vivienbrw.h"
 #include "records/viviendlg.h"
@@ -17,6 +18,7 @@
 #include "engine/field.h"
 #include "engine/table.h"
 #include "forms/dbgrid.h"
+#include "printing/reportfile.h"
 
 #include <QApplication>
 #include <QDate>
@@ -38,6 +40,7 @@ protected:
     {
         FacturasTest::SetUp();
         carpetaprograma = path("programa") + "/";
+        carpetatemporal = path("sesion1");
         escribeplantillasdefecto(carpetareport());
         registraplantillasdefecto(dm1->params->database());
         dm1->params->refresh();
@@ -128,6 +131,66 @@ TEST_F(PaginasInmuebleTest, GastosAbreElDocumentoAsociado)
         QTest::mouseClick(d->findChild<TPaginaGastos *>()->bdag, Qt::LeftButton);
     });
     EXPECT_TRUE(ui->shown().isEmpty());
+}
+
+TEST_F(PaginasInmuebleTest, ExtractoConIngresosYGastos)
+{
+    // Invoices 7 and 8 of property 3 have total bases 700 and 800: make them 500 and 300.
+    for (const auto &[numero, base] : {std::pair{7.0, 500.0}, std::pair{8.0, 300.0}}) {
+        dm1->alb->locate("Serie;Albaran", QVariantList{"A", numero});
+        dm1->alb->edit();
+        dm1->alb->fieldByName("Base1").setAsFloat(base);
+        dm1->alb->post();
+    }
+    const QDate hoy = QDate::currentDate();
+    const QList<FilaExtracto> esperadas = {
+        {QDate(2025, 1, 7), QStringLiteral("N/Factura Nº:A 7"), 500.0, QVariant(), QVariant()},
+        {QDate(2025, 1, 8), QStringLiteral("N/Factura Nº:A 8"), 300.0, QVariant(), QVariant()},
+        {hoy, QStringLiteral("*** Saldo ingresos a hoy ***"), QVariant(), QVariant(), 800.0},
+        {QDate(2025, 2, 1), QStringLiteral("S/Factura Nº: F-12"), QVariant(), 150.0, QVariant()},
+        {hoy, QStringLiteral("*** Saldo gastos a hoy ***"), QVariant(), QVariant(), -150.0},
+        {hoy, QStringLiteral("*** Diferencia a hoy ***"), QVariant(), QVariant(), 650.0},
+    };
+    EXPECT_EQ(calcularextracto(3), esperadas);
+    const auto vacio = calcularextracto(99);
+    ASSERT_EQ(vacio.size(), 3);
+    for (const FilaExtracto &f : vacio)
+        EXPECT_EQ(f.saldo.toDouble(), 0);
+
+    abrir(3, [&](Tdlgvivien *d) {
+        auto *pagina = d->findChild<TPaginaResumen *>();
+        ASSERT_TRUE(pagina);
+        // A freshly opened record shows an empty statement.
+        EXPECT_TRUE(pagina->tabla()->isEmpty());
+        QTest::mouseClick(pagina->vpextracto, Qt::LeftButton);
+        engine::Table *t = pagina->tabla();
+        QList<double> saldos;
+        for (t->first(); !t->eof(); t->next())
+            if (!t->fieldByName("Saldo").isNull())
+                saldos << t->fieldByName("Saldo").asFloat();
+        EXPECT_EQ(saldos, (QList<double>{800, -150, 650}));
+        QTest::mouseClick(pagina->vimprimir, Qt::LeftButton);
+        EXPECT_EQ(previas(), 1);
+    });
+    EXPECT_FALSE(findReportFile(carpetareport(), ficheroinformeextracto).isEmpty());
+}
+
+TEST_F(PaginasInmuebleTest, CadaSesionTieneSuExtracto)
+{
+    // Two sessions, each with its own temporary folder, prepare statements at once.
+    auto uno = abrirtablaextracto(path("sesion1"));
+    auto otro = abrirtablaextracto(path("sesion2"));
+    escribirextracto(*uno, calcularextracto(3));
+    escribirextracto(*otro, calcularextracto(4));
+    uno->refresh();
+    int filas = 0;
+    for (uno->first(); !uno->eof(); uno->next()) {
+        ++filas;
+        EXPECT_NE(uno->fieldByName("Concepto").asString(), "N/Factura Nº:A 9");
+    }
+    EXPECT_EQ(filas, 6);
+    otro->refresh();
+    EXPECT_EQ(otro->recordCount(), 4);
 }
 
 } // namespace
