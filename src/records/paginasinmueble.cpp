@@ -104,16 +104,16 @@ TPaginaFacturas::TPaginaFacturas(QWidget *parent)
     DBGrid3->setDataset(dm1->calb);
     DBGrid3->setDataReadOnly(true);
     DBGrid3->setRowSelect(true);
-    DBGrid3->setColumns({GridColumn(QStringLiteral("Serie"), QStringLiteral("Serie"), 40),
-                         GridColumn(QStringLiteral("Albaran"), QStringLiteral("Factura"), 65),
-                         GridColumn(QStringLiteral("Fecha"), QStringLiteral("Fecha"), 80),
-                         GridColumn(QStringLiteral("Cliente"), QStringLiteral("Cliente"), 60),
-                         GridColumn(QStringLiteral("Base0"), QStringLiteral("Base exenta"), 85),
-                         GridColumn(QStringLiteral("Base1"), QStringLiteral("Base"), 85),
-                         GridColumn(QStringLiteral("Iva1"), QStringLiteral("Iva"), 40),
+    DBGrid3->setColumns({GridColumn(QStringLiteral("Serie"), QStringLiteral("Serie"), 36),
+                         GridColumn(QStringLiteral("Albaran"), QStringLiteral("Factura"), 55),
+                         GridColumn(QStringLiteral("Fecha"), QStringLiteral("Fecha"), 82),
+                         GridColumn(QStringLiteral("Cliente"), QStringLiteral("Cliente"), 55),
+                         GridColumn(QStringLiteral("Base0"), QStringLiteral("Base exenta"), 80),
+                         GridColumn(QStringLiteral("Base1"), QStringLiteral("Base"), 80),
+                         GridColumn(QStringLiteral("Iva1"), QStringLiteral("Iva"), 34),
                          GridColumn(QStringLiteral("Re1"), QStringLiteral("Irpf"), 45),
-                         GridColumn(QStringLiteral("iiva1"), QStringLiteral("Cuota Iva"), 85),
-                         GridColumn(QStringLiteral("ire1"), QStringLiteral("Cuota Irpf"), 85),
+                         GridColumn(QStringLiteral("iiva1"), QStringLiteral("Cuota Iva"), 75),
+                         GridColumn(QStringLiteral("ire1"), QStringLiteral("Cuota Irpf"), 75),
                          GridColumn(QStringLiteral("total"), QStringLiteral("Total Factura"), 95)});
     navegador->setObjectName(QStringLiteral("navegador"));
     navegador->setDataset(dm1->calb);
@@ -174,8 +174,8 @@ TPaginaResumen::TPaginaResumen(QWidget *parent)
     DBGrid4->setDataReadOnly(true);
     DBGrid4->setRowSelect(true);
     DBGrid4->setColumns({GridColumn(QStringLiteral("Fecha"), QStringLiteral("Fecha"), 85),
-                         GridColumn(QStringLiteral("Concepto"), QStringLiteral("Concepto"), 230),
-                         GridColumn(QStringLiteral("Concepto1"), QStringLiteral("Concepto1"), 120),
+                         GridColumn(QStringLiteral("Concepto"), QStringLiteral("Concepto"), 210),
+                         GridColumn(QStringLiteral("Concepto1"), QStringLiteral("Concepto1"), 80),
                          GridColumn(QStringLiteral("Debe"), QStringLiteral("Debe"), 95),
                          GridColumn(QStringLiteral("Haber"), QStringLiteral("Haber"), 95),
                          GridColumn(QStringLiteral("Saldo"), QStringLiteral("Saldo"), 95)});

@@ -4,7 +4,11 @@
 
 #include "billing/albdlg.h"
 
+#include "records/paginasinmueble.h"
 #include "records/vivienbrw.h"
+#include "records/viviendlg.h"
+
+#include "shell/arranque.h"
 
 #include "shell/datos.h"
 #include "shell/globales.h"
@@ -18,6 +22,7 @@
 #include <QDate>
 #include <QDir>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 
 using facturastest::FacturasTest;
@@ -113,6 +118,41 @@ TEST_F(CapturasFacturasTest, Facturas)
         w->close();
     }, "Tdlggens");
     WindowOpeners::open("Tdlggens");
+
+    // The property record's statement, expenses and issued invoices.
+    carpetatemporal = path("tmp");
+    fila(dm1->tipov, {{"Codigo", 1}, {"Nombre", "PISO"}});
+    dm1->vivien->first();
+    dm1->vivien->edit();
+    dm1->vivien->fieldByName("Tipo").setAsFloat(1);
+    dm1->vivien->post();
+    fila(dm1->fpro, {{"Orden", 1}, {"Inmueble", 3}, {"FACTURA", "F-12"}, {"PROVEEDOR", 4},
+                     {"Nompro", "FONTANERIA LEVANTE S.L."}, {"Fechafra", QDate(2026, 10, 3)},
+                     {"Vto", QDate(2026, 11, 3)}, {"Base1", 120}, {"Iva1", 21}, {"Cuotai1", 25.2},
+                     {"Baseexe", 30}, {"Nomgrupo", "REPARACIONES"}, {"Pagada", "N"}});
+    Tbrwvivien *brw = ventanasabiertas<Tbrwvivien>().value(0);
+    ASSERT_TRUE(brw);
+    dm1->vivien->locate("Codigo", 3);
+    cuandoaparezca([&](QWidget *w) {
+        auto *d = qobject_cast<Tdlgvivien *>(w);
+        QTabWidget *pc = d->paginas();
+        for (int i = 0; i < pc->count(); ++i) {
+            if (auto *resumen = qobject_cast<TPaginaResumen *>(pc->widget(i))) {
+                pc->setCurrentIndex(i);
+                QTest::mouseClick(resumen->vpextracto, Qt::LeftButton);
+                guardar(w, "tdlgvivien_resumen");
+            } else if (qobject_cast<TPaginaGastos *>(pc->widget(i))) {
+                pc->setCurrentIndex(i);
+                guardar(w, "tdlgvivien_gastos");
+            } else if (qobject_cast<TPaginaFacturas *>(pc->widget(i))) {
+                pc->setCurrentIndex(i);
+                guardar(w, "tdlgvivien_facturas");
+            }
+        }
+        ui->answerMessage(MessageButton::Yes);
+        w->close();
+    }, "Tdlgvivien");
+    brw->editarClick();
 }
 
 } // namespace
