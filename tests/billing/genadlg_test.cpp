@@ -5,6 +5,7 @@
 
 #include "shell/arranque.h"
 #include "shell/datos.h"
+#include "shell/impresion.h"
 #include "shell/plantillasdefecto.h"
 #include "shell/registroventanas.h"
 
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -157,6 +159,32 @@ TEST_F(TdlggensTest, UnInquilinoQueFallaSeNombraYLosDemasSiguen)
     EXPECT_EQ(filas("LINALB.DB").size(), 2);
     EXPECT_EQ(filas("pendient.DB").size(), 2);
     EXPECT_EQ(contador(), 42);
+}
+
+TEST_F(TdlggensTest, ElReciboImpresoLlevaElImporteEnLetra)
+{
+    // The company's rent-receipt template is the receipt template.
+    parametros({{"PfacturaA", ficheroplantillarecibo}});
+    ejecutar(conceptomes(3), QDate(2025, 3, 1));
+    EXPECT_EQ(previas(), 2);
+    // The first receipt of the run, as its template prints it, into a PDF.
+    engine::Table *copiapen = dm1->copiapen;
+    copiapen->setIndexName("serfac");
+    copiapen->setRange(QVariantList{"A", 40}, QVariantList{"A", 40});
+    const QString pdf = path("recibo.pdf");
+    {
+        InformeFichero informe(DestinoImpresion::Recibos);
+        informe.cargar(ficheroplantillarecibo);
+        informe.sacar(SalidaInforme::Pdf, pdf);
+    }
+    copiapen->cancelRange();
+    copiapen->setIndexName(QString());
+    QProcess texto;
+    texto.start("pdftotext", {"-layout", pdf, "-"});
+    ASSERT_TRUE(texto.waitForFinished(30000));
+    const QString contenido = QString::fromUtf8(texto.readAllStandardOutput());
+    EXPECT_TRUE(contenido.contains("quinientos euros")) << contenido.toStdString();
+    EXPECT_TRUE(contenido.contains("ALQUILER MES DE MARZO")) << contenido.toStdString();
 }
 
 TEST(ConceptoMes, Meses)
