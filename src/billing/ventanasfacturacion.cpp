@@ -2,13 +2,17 @@
 
 #include "albbrw.h"
 #include "albdlg.h"
+#include "anulcontdlg.h"
 #include "caixabrw.h"
 #include "cierrecajdlg.h"
+#include "conta1dlg.h"
 #include "contadlg.h"
 #include "cuentbrw.h"
 #include "facturacion.h"
+#include "frasprovbrw.h"
 #include "genadlg.h"
 #include "penbrw.h"
+#include "penpbrw.h"
 
 #include "records/vivienbrw.h"
 
@@ -44,4 +48,8 @@ void registrarventanasfacturacion()
     WindowOpeners::add(QStringLiteral("Tbrwpen"), [] { protegido(abrirventanapen); });
     WindowOpeners::add(QStringLiteral("Tbrwcaixa"), [] { protegido(abrirventanacaixa); });
     WindowOpeners::add(QStringLiteral("Tdlgcierrecaj"), [] { protegido(abrircierrecaja); });
+    WindowOpeners::add(QStringLiteral("Tdlgconta1"), [] { protegido([] { abrirdialogo<Tdlgconta1>(); }); });
+    WindowOpeners::add(QStringLiteral("Tdlganulconta"), [] { protegido([] { abrirdialogo<Tdlganulconta>(); }); });
+    WindowOpeners::add(QStringLiteral("Tbrwfrasprov"), [] { protegido([] { abrirventanafrasprov(false); }); });
+    WindowOpeners::add(QStringLiteral("Tbrwpenp"), [] { protegido([] { abrirventanapenp(false); }); });
 }
