@@ -365,9 +365,8 @@ void DesignerDocument::setItem(ItemRef ref, const ReportItem &next)
     const ReportItem *current = item(ref);
     if (!current)
         throw ReportError(QStringLiteral("No hay ningún elemento seleccionado"));
-    if (next.name.trimmed().isEmpty())
-        throw ReportError(QStringLiteral("El elemento necesita un nombre"));
-    for (int b = 0; b < m_report.bands.size(); ++b)
+    // Names are optional (files may hold unnamed items) but unique when given.
+    for (int b = 0; b < m_report.bands.size() && !next.name.isEmpty(); ++b)
         for (int i = 0; i < m_report.bands[b].items.size(); ++i)
             if (!(ItemRef{b, i} == ref) && sameName(m_report.bands[b].items[i].name, next.name))
                 throw ReportError(QStringLiteral("Ya hay un elemento llamado \"%1\"").arg(next.name));

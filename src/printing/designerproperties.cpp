@@ -7,7 +7,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QFontComboBox>
+#include <QFontDatabase>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -124,7 +124,8 @@ void DesignerProperties::load()
     const Report &r = m_doc->report();
     if (const ReportItem *i = m_doc->item(m_item)) {
         m_pages->setCurrentIndex(2);
-        m_heading->setText(DesignerDocument::kindName(i->kind) + QStringLiteral(": ") + i->name);
+        m_heading->setText(DesignerDocument::kindName(i->kind) + QStringLiteral(": ")
+                           + (i->name.isEmpty() ? QStringLiteral("(sin nombre)") : i->name));
         loadItem(*i);
     } else if (m_band >= 0 && m_band < r.bands.size()) {
         m_item = {};
@@ -194,7 +195,10 @@ void DesignerProperties::loadItem(const ReportItem &i)
     setText(m_expression, i.expression);
     m_system->setCurrentIndex(int(i.systemData));
     setText(m_mask, i.mask);
-    m_font->setCurrentFont(QFont(i.font.family));
+    // The family as the report names it, even when this machine lacks it.
+    if (m_font->findText(i.font.family) < 0)
+        m_font->addItem(i.font.family);
+    m_font->setCurrentText(i.font.family);
     m_size->setValue(i.font.pointSize);
     m_bold->setChecked(i.font.bold);
     m_italic->setChecked(i.font.italic);
@@ -298,7 +302,7 @@ void DesignerProperties::applyItem()
     i.expression = m_expression->text();
     i.systemData = SystemDataKind(m_system->currentIndex());
     i.mask = m_mask->text();
-    i.font.family = m_font->currentFont().family();
+    i.font.family = m_font->currentText().trimmed();
     i.font.pointSize = m_size->value();
     i.font.bold = m_bold->isChecked();
     i.font.italic = m_italic->isChecked();
@@ -443,8 +447,7 @@ QWidget *DesignerProperties::createItemPage()
     m_mask->setToolTip(QStringLiteral("Números: #,0.00  Fechas: dd/mm/yyyy"));
     m_image = new QPushButton;
     m_image->setObjectName(QStringLiteral("imagen"));
-    m_font = new QFontComboBox;
-    m_font->setObjectName(QStringLiteral("fuente"));
+    m_font = combo(QStringLiteral("fuente"), QFontDatabase::families(), true);
     m_size = new QDoubleSpinBox;
     m_size->setObjectName(QStringLiteral("tamano"));
     m_size->setRange(4, 96);
@@ -524,7 +527,8 @@ QWidget *DesignerProperties::createItemPage()
     connect(m_dataSet->lineEdit(), &QLineEdit::editingFinished, this, &DesignerProperties::applyItem);
     connect(m_field, &QComboBox::activated, this, &DesignerProperties::applyItem);
     connect(m_field->lineEdit(), &QLineEdit::editingFinished, this, &DesignerProperties::applyItem);
-    connect(m_font, &QFontComboBox::activated, this, &DesignerProperties::applyItem);
+    connect(m_font, &QComboBox::activated, this, &DesignerProperties::applyItem);
+    connect(m_font->lineEdit(), &QLineEdit::editingFinished, this, &DesignerProperties::applyItem);
     connect(m_color, &QPushButton::clicked, this, &DesignerProperties::chooseColor);
     connect(m_image, &QPushButton::clicked, this, &DesignerProperties::chooseImage);
     return page;

@@ -13,7 +13,6 @@
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
-class QFontComboBox;
 class QFormLayout;
 class QLabel;
 class QLineEdit;
@@ -72,7 +71,7 @@ private:
     QComboBox *m_system = nullptr;
     QLineEdit *m_mask = nullptr;
     QPushButton *m_image = nullptr;
-    QFontComboBox *m_font = nullptr;
+    QComboBox *m_font = nullptr;
     QDoubleSpinBox *m_size = nullptr;
     QCheckBox *m_bold = nullptr, *m_italic = nullptr, *m_underline = nullptr;
     QPushButton *m_color = nullptr;
