@@ -88,5 +88,10 @@ bool Tdlgplantilla::FormCloseQuery()
             return false;
         }
     }
-    return TDlgRegistro::FormCloseQuery();
+    const bool editando = tabla()->state() == engine::DatasetState::Edit;
+    const bool puede = TDlgRegistro::FormCloseQuery();
+    // A refused save of a template being changed goes back to its description.
+    if (!puede && resultadomodal() == Accepted && editando)
+        nombre->setFocus();
+    return puede;
 }

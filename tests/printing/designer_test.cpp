@@ -324,6 +324,51 @@ TEST_F(DesignerTest, PreviewIsNotModalAndMaximisedAndAsksForParameters)
     delete none;
 }
 
+TEST_F(DesignerTest, TheMouseMovesAndResizesItemsAndBandsOnTheGrid)
+{
+    ReportDesigner &d = *designer;
+    d.resize(1200, 800);
+    d.show();
+    const int detail = bandIndex(QStringLiteral("Detalle"));
+    d.action(QStringLiteral("elementotexto"))->trigger();
+    clickCanvas(at(detail, {10, 0}));
+    const ItemRef ref = d.canvas()->selection().value(0);
+    ASSERT_TRUE(ref.isValid());
+    EXPECT_EQ(d.document()->item(ref)->rect, QRectF(10, 0, 30, 5));
+
+    // Dragged 20.4 mm right: it lands on the grid, 20 mm further.
+    DesignerCanvas *c = d.canvas();
+    const QPoint from = c->itemRect(ref).center();
+    QTest::mousePress(c, Qt::LeftButton, {}, from);
+    QTest::mouseMove(c, from + QPoint(int(20.4 * c->scale()), 0));
+    QTest::mouseRelease(c, Qt::LeftButton, {}, from + QPoint(int(20.4 * c->scale()), 0));
+    EXPECT_EQ(d.document()->item(ref)->rect, QRectF(30, 0, 30, 5));
+
+    // The corner handle resizes it.
+    const QPoint corner = c->itemRect(ref).bottomRight();
+    QTest::mousePress(c, Qt::LeftButton, {}, corner);
+    QTest::mouseMove(c, corner + QPoint(int(10 * c->scale()), 0));
+    QTest::mouseRelease(c, Qt::LeftButton, {}, corner + QPoint(int(10 * c->scale()), 0));
+    EXPECT_EQ(d.document()->item(ref)->rect, QRectF(30, 0, 40, 5));
+
+    // The band's lower edge makes it taller; undo takes it back.
+    const double height = d.document()->report().bands[detail].height;
+    const QPoint edge(c->bandRect(detail).center().x() - 100, c->bandRect(detail).bottom());
+    QTest::mousePress(c, Qt::LeftButton, {}, edge);
+    QTest::mouseMove(c, edge + QPoint(0, int(6 * c->scale())));
+    QTest::mouseRelease(c, Qt::LeftButton, {}, edge + QPoint(0, int(6 * c->scale())));
+    EXPECT_EQ(d.document()->report().bands[detail].height, height + 6);
+    d.action(QStringLiteral("deshacer"))->trigger();
+    EXPECT_EQ(d.document()->report().bands[detail].height, height);
+
+    // Arrow keys nudge the selected item by one grid step; Delete removes it.
+    c->selectItems({ref});
+    QTest::keyClick(c, Qt::Key_Right);
+    EXPECT_EQ(d.document()->item(ref)->rect.left(), 31);
+    QTest::keyClick(c, Qt::Key_Delete);
+    EXPECT_TRUE(d.document()->report().bands[detail].items.isEmpty());
+}
+
 TEST_F(DesignerTest, HelpPageOpensThroughTheUiServices)
 {
     const QString help = path(QStringLiteral("ayuda/ayudadisenador.html"));
