@@ -390,11 +390,9 @@ void ReportDesigner::createActions()
     tools->addSeparator();
     const ItemKind itemKinds[] = {ItemKind::Label, ItemKind::Field, ItemKind::Expression, ItemKind::SystemData,
                                   ItemKind::Image, ItemKind::Shape, ItemKind::Line};
-    const char *const captions[] = {"Texto", "Campo", "Expresión", "Dato del sistema", "Imagen", "Rectángulo", "Línea"};
-    for (int k = 0; k < 7; ++k) {
-        const ItemKind kind = itemKinds[k];
+    for (const ItemKind kind : itemKinds) {
         QAction *a = add(items, QStringLiteral("elemento") + DesignerDocument::kindName(kind).toLower(),
-                         QString::fromUtf8(captions[k]), QKeySequence(), [this, kind] {
+                         DesignerDocument::kindCaption(kind), QKeySequence(), [this, kind] {
                              m_canvas->setInsertKind(kind);
                              m_canvas->setCursor(Qt::CrossCursor);
                              m_status->setText(QStringLiteral("Pulse en una banda para colocar el elemento"));

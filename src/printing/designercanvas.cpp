@@ -259,6 +259,22 @@ void DesignerCanvas::paintEvent(QPaintEvent *)
             paintItem(p, band.items[i], itemRect({b, i}));
     }
     p.setBrush(Qt::NoBrush);
+    // Where a drag would put things, until the button is released.
+    if (m_drag != Drag::None && !m_dragOffset.isNull()) {
+        p.setPen(QPen(QColor(0x1e, 0x6f, 0xd9), 1, Qt::DashLine));
+        if (m_drag == Drag::Move) {
+            for (const ItemRef &ref : m_selection)
+                p.drawRect(itemRect(ref).translated(m_dragOffset).adjusted(0, 0, -1, -1));
+        } else if (m_drag == Drag::Resize && !m_selection.isEmpty()) {
+            QRect r = itemRect(m_selection.first());
+            r.setBottomRight(r.bottomRight() + m_dragOffset);
+            p.drawRect(r.normalized());
+        } else if (m_drag == Drag::BandHeight) {
+            const QRect b = bandRect(m_dragBand);
+            const int y = std::max(b.top(), b.bottom() + m_dragOffset.y());
+            p.drawLine(b.left(), y, b.right(), y);
+        }
+    }
     for (const ItemRef &ref : m_selection) {
         const QRect r = itemRect(ref);
         p.setPen(QPen(QColor(0x1e, 0x6f, 0xd9), 1));

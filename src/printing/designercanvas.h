@@ -61,7 +61,7 @@ private:
     int pageWidthPx() const;
 
     DesignerDocument *m_doc;
-    double m_scale = 3.0;
+    double m_scale = 3.6;
     int m_band = -1;
     QVector<ItemRef> m_selection;
     std::optional<ItemKind> m_insert;

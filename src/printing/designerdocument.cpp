@@ -684,8 +684,8 @@ QString DesignerDocument::kindName(ItemKind kind)
 QString DesignerDocument::bandKindName(BandType type)
 {
     switch (type) {
-    case BandType::Title: return QStringLiteral("Titulo");
-    case BandType::PageHeader: return QStringLiteral("Cabecera de pagina");
+    case BandType::Title: return QStringLiteral("Título");
+    case BandType::PageHeader: return QStringLiteral("Cabecera de página");
     case BandType::ColumnHeader: return QStringLiteral("Cabecera de columnas");
     case BandType::GroupHeader: return QStringLiteral("Cabecera de grupo");
     case BandType::Detail: return QStringLiteral("Detalle");
@@ -693,9 +693,23 @@ QString DesignerDocument::bandKindName(BandType type)
     case BandType::Child: return QStringLiteral("Hija");
     case BandType::GroupFooter: return QStringLiteral("Pie de grupo");
     case BandType::Summary: return QStringLiteral("Resumen");
-    case BandType::PageFooter: return QStringLiteral("Pie de pagina");
+    case BandType::PageFooter: return QStringLiteral("Pie de página");
     }
     return QStringLiteral("Banda");
+}
+
+QString DesignerDocument::kindCaption(ItemKind kind)
+{
+    switch (kind) {
+    case ItemKind::Label: return QStringLiteral("Texto");
+    case ItemKind::Field: return QStringLiteral("Campo");
+    case ItemKind::Expression: return QStringLiteral("Expresión");
+    case ItemKind::SystemData: return QStringLiteral("Dato del sistema");
+    case ItemKind::Image: return QStringLiteral("Imagen");
+    case ItemKind::Shape: return QStringLiteral("Rectángulo");
+    case ItemKind::Line: return QStringLiteral("Línea");
+    }
+    return QStringLiteral("Elemento");
 }
 
 // --- helpers ------------------------------------------------------------------

@@ -115,7 +115,10 @@ public:
     QString freeItemName(const QString &base) const;
     QString freeBandName(const QString &base) const;
 
+    // The base of new items' names ("Texto", "Expresion", ...).
     static QString kindName(ItemKind kind);
+    // What the designer calls a kind of item or band.
+    static QString kindCaption(ItemKind kind);
     static QString bandKindName(BandType type);
 
 signals:

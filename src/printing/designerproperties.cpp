@@ -124,7 +124,7 @@ void DesignerProperties::load()
     const Report &r = m_doc->report();
     if (const ReportItem *i = m_doc->item(m_item)) {
         m_pages->setCurrentIndex(2);
-        m_heading->setText(DesignerDocument::kindName(i->kind) + QStringLiteral(": ")
+        m_heading->setText(DesignerDocument::kindCaption(i->kind) + QStringLiteral(": ")
                            + (i->name.isEmpty() ? QStringLiteral("(sin nombre)") : i->name));
         loadItem(*i);
     } else if (m_band >= 0 && m_band < r.bands.size()) {
