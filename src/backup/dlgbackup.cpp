@@ -1,9 +1,16 @@
 #include "dlgbackup.h"
 
+#include "archivemanifest.h"
 #include "compress.h"
+#include "databasesnapshots.h"
+#include "empresaabierta.h"
 #include "extract.h"
 #include "listadozip.h"
+#include "nettransfer.h"
+#include "paginacd.h"
+#include "removabledrive.h"
 #include "secretstore.h"
+#include "spannedset.h"
 #include "ziparchive.h"
 
 #include "common/errores.h"
@@ -35,10 +42,18 @@
 #include <QStorageInfo>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <map>
 
 namespace {
 
@@ -144,6 +159,23 @@ Tdlgbackup::Tdlgbackup(QWidget *parent)
     connect(hzip, &ZipArchive::totalPercentDone, this, &Tdlgbackup::hzipTotalPercentDone);
     connect(hzip, &ZipArchive::startUnzip, this, &Tdlgbackup::hzipStartUnZip);
     connect(hzip, &ZipArchive::startUnzipInfo, this, &Tdlgbackup::hzipStartUnZipInfo);
+    hzip->sourceFor = [this](const QString &fichero) { return fuentecompresion(fichero); };
+    SmtpClient = new SmtpSender(this);
+    FtpClient1 = new FtpClient(this);
+    connect(SmtpClient, &NetTransfer::display, this, &Tdlgbackup::SmtpClientDisplay);
+    connect(SmtpClient, &NetTransfer::replied, this,
+            [this](const QString &orden, int codigo) { SmtpClientRequestDone(orden, codigo); });
+    connect(FtpClient1, &NetTransfer::display, this, &Tdlgbackup::FtpClient1Display);
+    connect(FtpClient1, &NetTransfer::replied, this,
+            [this](const QString &orden, int codigo) { FtpClient1Replied(orden, codigo); });
+
+    connect(copiar, &QPushButton::clicked, this, &Tdlgbackup::copiarClick);
+    connect(brestaurar, &QPushButton::clicked, this, &Tdlgbackup::brestaurarClick);
+    connect(ButtonParcourirSource, &QPushButton::clicked, this, &Tdlgbackup::ButtonParcourirSourceClick);
+    connect(ButtonParcourirSource1, &QPushButton::clicked, this, &Tdlgbackup::ButtonParcourirSource1Click);
+    connect(listaarchivos, &QListWidget::itemDoubleClicked, this, &Tdlgbackup::ButtonParcourirSource1Click);
+    connect(ConnectBut, &QPushButton::clicked, this, &Tdlgbackup::ConnectButClick);
+    connect(DownloadBut, &QPushButton::clicked, this, &Tdlgbackup::DownloadButClick);
 
     FormCreate();
 
@@ -204,8 +236,15 @@ void Tdlgbackup::FormShow()
         if (arbol->model() == carpetas)
             arbol->scrollTo(arbol->currentIndex(), QAbstractItemView::PositionAtCenter);
     Memo1->appendPlainText(QStringLiteral(">>> ") + windowTitle());
+    if (!paginacd->iniciar()) {
+        paginacd->pTop->setEnabled(false);
+        paginacd->pTop2->setEnabled(false);
+        showMessage(QStringLiteral("Error inicializando ASPI "));
+        return;
+    }
     IniFile mcdb(ficheromcdb());
     leermcdbini(mcdb, cd);
+    paginacd->aplicaropciones();
     Memo1->appendPlainText(QStringLiteral(" "));
 }
 
@@ -379,8 +418,13 @@ void Tdlgbackup::leerzip()
         if (item >= 0 && item < 4)
             lista = paginas[item]->listado;
     }
-    if (lista)
-        lista->mostrar(*hzip);
+    if (!lista)
+        return;
+    lista->mostrar(*hzip);
+    // A set of disks joined back: the disk that holds each entry.
+    if (!nombreunido.isEmpty() && nombre == nombreunido)
+        for (int i = 0; i < discosentradas.size() && i < lista->topLevelItemCount(); ++i)
+            lista->topLevelItem(i)->setText(8, QString::number(discosentradas.at(i)));
 }
 
 QStringList Tdlgbackup::leercarpeta(const QString &path)
@@ -519,8 +563,10 @@ QString Tdlgbackup::restaurarEn() const
     }
 }
 
-int Tdlgbackup::extraer()
+int Tdlgbackup::extraer(bool *confirmado)
 {
+    if (confirmado)
+        *confirmado = false;
     TExtractDlg dlg(this);
     ListadoZip *lista = listadorestaurar();
     const QList<int> filas = lista->filasseleccionadas();
@@ -546,6 +592,22 @@ int Tdlgbackup::extraer()
         return confirm(QStringLiteral("El archivo ") + fichero + QStringLiteral(" ya existe. ¿Desea sobreescribirlo?"),
                        MessageButton::No);
     };
+    // A company that a program has open is never written over.
+    const QStringList abiertas = empresasabiertas();
+    if (!abiertas.isEmpty()) {
+        QStringList nombres;
+        for (const QString &carpeta : abiertas)
+            nombres << QStringLiteral("  ") + QFileInfo(carpeta).fileName() + QStringLiteral(" (") + carpeta
+                           + QStringLiteral(")");
+        const QString texto = QStringLiteral("No se puede restaurar: estas empresas están abiertas en un programa. "
+                                             "Ciérrelo e inténtelo de nuevo.\n")
+                              + nombres.join(QLatin1Char('\n'));
+        Memo2->appendPlainText(texto);
+        uiServices().message(QGuiApplication::applicationDisplayName(), texto, MessageIcon::Warning, MessageButton::Ok);
+        return 0;
+    }
+    if (confirmado)
+        *confirmado = true;
 
     int extraidos = 0;
     {
@@ -597,6 +659,903 @@ void Tdlgbackup::informarproblemas()
     if (!texto.isEmpty())
         uiServices().message(QGuiApplication::applicationDisplayName(), texto.join(QStringLiteral("\n\n")), MessageIcon::Warning,
                              MessageButton::Ok);
+}
+
+// --- runs
+
+class Tdlgbackup::Ejecucion {
+public:
+    explicit Ejecucion(Tdlgbackup &w)
+        : w(w)
+    {
+        if (w.ejecuciones++ == 0) {
+            for (QPushButton *b : botones())
+                b->setEnabled(false);
+            w.instantaneas = std::make_unique<DatabaseSnapshots>();
+            w.marcas.clear();
+        }
+    }
+    ~Ejecucion()
+    {
+        if (--w.ejecuciones == 0) {
+            for (QPushButton *b : botones())
+                b->setEnabled(true);
+            w.instantaneas.reset();
+            w.marcas.clear();
+        }
+    }
+    Ejecucion(const Ejecucion &) = delete;
+    Ejecucion &operator=(const Ejecucion &) = delete;
+
+private:
+    // The buttons that start a run; none works while one goes on.
+    QList<QPushButton *> botones() const
+    {
+        return {w.copiar, w.brestaurar, w.ButtonParcourirSource, w.ButtonParcourirSource1, w.ConnectBut, w.DownloadBut};
+    }
+
+    Tdlgbackup &w;
+};
+
+// What the archive reads for a file it takes: a snapshot of a live database,
+// nothing for lock files and the archive marks, the file itself otherwise.
+QString Tdlgbackup::fuentecompresion(const QString &fichero)
+{
+    const QFileInfo info(fichero);
+    if (info.fileName() == ArchiveManifest::fileName())
+        return QString();
+    if (!instantaneas)
+        instantaneas = std::make_unique<DatabaseSnapshots>();
+    const QString fuente = instantaneas->sourceFor(fichero);
+    if (!fuente.isEmpty())
+        marcas.push_back({info.absoluteFilePath(), info.size(), info.lastModified()});
+    return fuente;
+}
+
+// After a backup that succeeded: the files it took are marked as archived in
+// the manifest of the folder copied (or of their own folder).
+void Tdlgbackup::guardarmarcas()
+{
+    const QString raiz = QDir::cleanPath(QDir(carpetaorigen).absolutePath());
+    std::map<QString, std::unique_ptr<ArchiveManifest>> manifiestos;
+    for (const Marca &m : marcas) {
+        const QString carpeta = !carpetaorigen.isEmpty() && m.fichero.startsWith(raiz + QLatin1Char('/'))
+                                    ? raiz
+                                    : QFileInfo(m.fichero).absolutePath();
+        auto &manifiesto = manifiestos[carpeta];
+        if (!manifiesto)
+            manifiesto = std::make_unique<ArchiveManifest>(carpeta);
+        manifiesto->mark(m.fichero, m.size, m.modified);
+    }
+    marcas.clear();
+    for (const auto &[carpeta, manifiesto] : manifiestos) {
+        QString error;
+        if (!manifiesto->save(&error))
+            Memo1->appendPlainText(QStringLiteral("No se pudo guardar la marca de archivo en ") + carpeta
+                                   + QStringLiteral(": ") + error);
+    }
+}
+
+void Tdlgbackup::copiarClick()
+{
+    Ejecucion ejecucion(*this);
+    switch (medio->checkedId()) {
+    case 0: copiadisco(); break;
+    case 1: copiaemail(); break;
+    case 2: copiaftp(); break;
+    case 3: copiaotromedio(); break;
+    default: break;
+    }
+}
+
+void Tdlgbackup::brestaurarClick()
+{
+    Ejecucion ejecucion(*this);
+    switch (medior->checkedId()) {
+    case 0:
+    case 2: restaurararchivo(); break;
+    case 1: restaurarftp(); break;
+    default: break;
+    }
+}
+
+// --- removable disks
+
+bool Tdlgbackup::hayvolumen()
+{
+    return removableDrive().hasVolume();
+}
+
+bool Tdlgbackup::discoenunidad()
+{
+    return removableDrive().hasDisk();
+}
+
+bool Tdlgbackup::discovacio()
+{
+    const QString raiz = removableDrive().root();
+    return raiz.isEmpty()
+           || QDir(raiz).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty();
+}
+
+void Tdlgbackup::formatear()
+{
+    const MessageButton respuesta = uiServices().message(
+        QStringLiteral("Formatear"), QStringLiteral("Se va a formatear el disco de la unidad. ¿Desea continuar?"),
+        MessageIcon::Question, MessageButton::Ok | MessageButton::Cancel, MessageButton::Ok);
+    if (respuesta != MessageButton::Ok) {
+        Label45->setText(QStringLiteral("Cancelado por el usuario"));
+        return;
+    }
+    QString error;
+    RelojArena reloj;
+    if (!removableDrive().format(&error))
+        Label45->setText(QStringLiteral("Error en el formateo del disquete"));
+}
+
+bool Tdlgbackup::hzipGetNextDisk(int n, const QString &nombre)
+{
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    const MessageButton respuesta = uiServices().message(
+        QGuiApplication::applicationDisplayName(),
+        QStringLiteral("Introduzca el diskette ") + QString::number(n)
+            + QStringLiteral(" correspondiente a la copia de seguridad.") + nombre,
+        MessageIcon::Question, MessageButton::Ok | MessageButton::Cancel, MessageButton::Ok);
+    QApplication::restoreOverrideCursor();
+    return respuesta == MessageButton::Ok;
+}
+
+void Tdlgbackup::copiadisco()
+{
+    const QString terminado =
+        QStringLiteral("Ha terminado el proceso de copias de seguridad. Retire el diskette de la unidad A");
+    carpetaorigen = pb1.origen->text();
+    if (pb1.seleccion->isChecked()) {
+        comprimirseleccion();
+        if (cancelado) {
+            showMessage(QStringLiteral(" Proceso cancelado por el usuario "));
+            return;
+        }
+        leerzip();
+        guardarmarcas();
+        limpiar();
+        showMessage(terminado);
+        return;
+    }
+
+    RemovableDrive &unidad = removableDrive();
+    if (!hayvolumen()) {
+        showMessage(QStringLiteral("No hay ningún disquete en la unidad A"));
+        return;
+    }
+    while (!discoenunidad()) {
+        if (uiServices().message(QGuiApplication::applicationDisplayName(),
+                                 QStringLiteral(" Introduzca un disquete en la unidad A: "), MessageIcon::Information,
+                                 MessageButton::Ok | MessageButton::Cancel, MessageButton::Ok)
+            != MessageButton::Ok)
+            return;
+    }
+    if (formateardisco->isChecked() && discovacio())
+        formatear();
+    if (!discoenunidad() || !hayvolumen()) {
+        showMessage(QStringLiteral("No hay ningún disquete en la unidad A"));
+        return;
+    }
+
+    // Clearing the disk: only the files on the root of the removable disk,
+    // and only those the user saw listed.
+    const QString raiz = unidad.root();
+    const QStringList nombres = leercarpeta(raiz);
+    if (!nombres.isEmpty()) {
+        QStringList lista = nombres.mid(0, 30);
+        if (nombres.size() > lista.size())
+            lista << QStringLiteral("(y %1 archivos más)").arg(nombres.size() - lista.size());
+        if (!confirm(QStringLiteral("Se borrarán estos archivos del disco ") + raiz + QStringLiteral(":\n")
+                         + lista.join(QLatin1Char('\n')) + QStringLiteral("\n¿Desea continuar?"),
+                     MessageButton::No)) {
+            showMessage(QStringLiteral(" Proceso cancelado por el usuario "));
+            return;
+        }
+        barra->setMaximum(nombres.size());
+        barra->setValue(0);
+        Label4->show();
+        QStringList fallidos;
+        for (const QString &nombre : nombres) {
+            Label4->setText(QStringLiteral("Borrando archivos..."));
+            if (!QFile::remove(raiz + nombre))
+                fallidos << nombre;
+            barra->setValue(barra->value() + 1);
+            QCoreApplication::processEvents();
+        }
+        barra->setMaximum(100);
+        barra->setValue(0);
+        for (const QString &nombre : fallidos)
+            Memo1->appendPlainText(QStringLiteral("No se pudo borrar ") + raiz + nombre);
+    }
+
+    hzip->password = pb1.clave->text();
+    hzip->comment = pb1.comentario->text();
+    Label4->show();
+    Label4->setText(QStringLiteral("Copiando archivos..."));
+
+    // The archive is made whole in a private folder, then spread over the disks.
+    QTemporaryDir temporal;
+    if (!temporal.isValid())
+        throw ZipError(QStringLiteral("No se puede crear una carpeta temporal: %1").arg(temporal.errorString()));
+    const QString completo = temporal.filePath(nombreconjunto);
+    hzip->setZipName(completo);
+    hzip->multiMode = ZipArchive::MultiMode::None;
+    hzip->writeDiskLabels = true;
+    hzip->keepFreeOnFirstDisk = 200000;
+    hzip->filesList = {carpetaorigen + QStringLiteral("/*.*")};
+    hzip->recurse = true;
+    hzip->storePaths = true;
+    try {
+        RelojArena reloj;
+        hzip->zip(true);
+        Label4->setText(QStringLiteral("Copiando archivos..."));
+        const QString conjunto = pb1.archivo->text();
+        SpannedSet::write(
+            completo, nombreconjunto, unidad, hzip->keepFreeOnFirstDisk, hzip->writeDiskLabels,
+            [this, &conjunto](int n) { return hzipGetNextDisk(n, conjunto); },
+            [this](qint64 hecho, qint64 total) {
+                barra->setValue(total > 0 ? static_cast<int>(hecho * 100 / total) : 100);
+                QCoreApplication::processEvents();
+            });
+    } catch (const ZipError &e) {
+        if (!e.cancelled())
+            throw;
+        hzip->setZipName(QString());
+        Label4->clear();
+        return;
+    }
+    leerzip();
+    guardarmarcas();
+    limpiar();
+    showMessage(terminado);
+}
+
+void Tdlgbackup::ButtonParcourirSourceClick()
+{
+    Ejecucion ejecucion(*this);
+    const QString raiz = hayvolumen() ? removableDrive().root() : QString();
+    const QString elegido = uiServices().openFileName(QStringLiteral("Abrir"), raiz.isEmpty() ? carpetaexe : raiz,
+                                                      qtFileFilter(QStringLiteral("Copias de seguridad Zip|*.zip")));
+    if (elegido.isEmpty())
+        return;
+    archivodiscor->setText(elegido);
+    if (!abrirarchivo(elegido, true))
+        return;
+    leerzip();
+}
+
+void Tdlgbackup::ButtonParcourirSource1Click()
+{
+    Ejecucion ejecucion(*this);
+    const QListWidgetItem *item = listaarchivos->currentItem();
+    if (!item)
+        return;
+    nombrearchivo->setText(item->text());
+    const QString carpeta = carpetas->filePath(directorio5->currentIndex());
+    if (!abrirarchivo(QDir(carpeta).filePath(item->text()), false))
+        return;
+    leerzip();
+}
+
+bool Tdlgbackup::abrirarchivo(const QString &fichero, bool desdeunidad)
+{
+    hzip->setZipName(QString());
+    conjuntounido.reset();
+    nombreunido.clear();
+    discosentradas.clear();
+    RemovableDrive &unidad = removableDrive();
+    // A file on the removable disk is named from the disk's root, which may
+    // change as disks are swapped.
+    QString relativo;
+    if (desdeunidad) {
+        const QString raiz = unidad.hasVolume() ? unidad.root() : QString();
+        if (!raiz.isEmpty() && fichero.startsWith(raiz))
+            relativo = fichero.mid(raiz.size());
+    }
+    QString nombre = fichero;
+    for (;;) {
+        const SpannedSet::Info info = SpannedSet::inspect(nombre);
+        if (info.kind == SpannedSet::Kind::Plain || info.kind == SpannedSet::Kind::NotAnArchive) {
+            hzip->setZipName(nombre);
+            return true;
+        }
+        if (info.kind == SpannedSet::Kind::OtherDisk) {
+            if (!confirm(QStringLiteral("Introduzca ultimo disco. Pulse SI o Yes para continuar o No para cancelar"))) {
+                hzip->setZipName(QString());
+                return false;
+            }
+            if (!relativo.isEmpty() && unidad.hasVolume())
+                nombre = unidad.root() + relativo;
+            continue;
+        }
+        if (relativo.isEmpty())
+            throw ZipError(QStringLiteral("%1 es el último disco de una copia de seguridad en varios discos: "
+                                          "restáurela desde la unidad de discos extraíbles")
+                               .arg(fichero));
+        auto carpeta = std::make_unique<QTemporaryDir>();
+        if (!carpeta->isValid())
+            throw ZipError(QStringLiteral("No se puede crear una carpeta temporal: %1").arg(carpeta->errorString()));
+        const QString unido = carpeta->filePath(QFileInfo(relativo).fileName());
+        const QString conjunto = QFileInfo(relativo).fileName();
+        try {
+            RelojArena reloj;
+            discosentradas = SpannedSet::join(relativo, info.disks, unidad,
+                                              [this, &conjunto](int n) { return hzipGetNextDisk(n, conjunto); }, unido);
+        } catch (const ZipError &e) {
+            if (!e.cancelled())
+                throw;
+            return false;
+        }
+        conjuntounido = std::move(carpeta);
+        nombreunido = unido;
+        hzip->setZipName(unido);
+        return true;
+    }
+}
+
+QStringList Tdlgbackup::empresasabiertas() const
+{
+    QStringList carpetasdestino;
+    const QString destino = QDir::cleanPath(QDir(hzip->destDir).absolutePath());
+    carpetasdestino << destino;
+    if (hzip->recreateDirs)
+        for (int i = 0; i < hzip->count(); ++i)
+            if (!hzip->entry(i).path.isEmpty())
+                carpetasdestino << QDir::cleanPath(destino + QLatin1Char('/') + hzip->entry(i).path);
+    carpetasdestino.removeDuplicates();
+    QStringList abiertas;
+    for (const QString &c : carpetasdestino)
+        if (empresaabierta(c))
+            abiertas << c;
+    return abiertas;
+}
+
+// Restore of the archive chosen on the removable-disk page or the chosen-file page.
+void Tdlgbackup::restaurararchivo()
+{
+    int extraidos = 0;
+    const bool conentradas = hzip->count() > 0;
+    const auto resultado = [&] {
+        Gauge1->setValue(0);
+        Gauge2->setValue(0);
+        CurrentFileLabel->clear();
+        QApplication::beep();
+        if (extraidos > 0)
+            Memo2->appendPlainText(QString::number(extraidos) + QStringLiteral(" archivos descomprimidos"));
+        else if (conentradas)
+            Memo2->appendPlainText(QStringLiteral("No se descomprimieron archivos algunos"));
+    };
+    if (conentradas) {
+        bool confirmado = false;
+        try {
+            extraidos = extraer(&confirmado);
+        } catch (...) {
+            resultado();
+            throw;
+        }
+        if (confirmado) {
+            resultado();
+            limpiar();
+            return;
+        }
+    } else {
+        QApplication::beep();
+    }
+    resultado();
+}
+
+// --- e-mail, FTP and another medium
+
+bool Tdlgbackup::preparar(int item)
+{
+    const QString nombre = carpetaexe + QStringLiteral("zip/") + nombreconjunto;
+    if (QFileInfo::exists(nombre))
+        QFile::remove(nombre);
+    const PaginaZip *paginas[] = {&pb1, &pb2, &pb3, &pb4};
+    const PaginaZip &p = *paginas[qBound(1, item, 3)];
+    hzip->password = p.clave->text();
+    carpetaorigen = p.origen->text();
+    hzip->setZipName(nombre);
+    hzip->storePaths = true;
+    if (!p.comentario->text().isEmpty())
+        hzip->comment = p.comentario->text();
+    if (leercarpeta(carpetaorigen + QStringLiteral("/*.*")).isEmpty()) {
+        showMessage(QStringLiteral("No hay información para enviar"));
+        return false;
+    }
+    hzip->filesList = {carpetaorigen + QStringLiteral("/*.*")};
+    hzip->multiMode = ZipArchive::MultiMode::None;
+    RelojArena reloj;
+    hzip->zip();
+    return true;
+}
+
+bool Tdlgbackup::copiarashell(const QString &origen, const QString &carpetadestino)
+{
+    const QFileInfo fuente(origen);
+    const QString destino = QDir(carpetadestino).filePath(fuente.fileName());
+    const auto fallo = [&](const QString &motivo) {
+        const QString texto = QStringLiteral("No se pudo copiar ") + origen + QStringLiteral(" en ") + carpetadestino
+                              + QStringLiteral(": ") + motivo;
+        Memo1->appendPlainText(texto);
+        uiServices().message(QGuiApplication::applicationDisplayName(), texto, MessageIcon::Error, MessageButton::Ok);
+        return false;
+    };
+    if (!fuente.isFile())
+        return fallo(QStringLiteral("el archivo no existe"));
+    if (!QFileInfo(carpetadestino).isDir())
+        return fallo(QStringLiteral("la carpeta no existe"));
+    if (QFileInfo(destino).absoluteFilePath() == fuente.absoluteFilePath())
+        return true;
+    if (QFileInfo::exists(destino)
+        && !confirm(QStringLiteral("El archivo ") + destino + QStringLiteral(" ya existe. ¿Desea reemplazarlo?"),
+                    MessageButton::No)) {
+        showMessage(QStringLiteral(" Proceso cancelado por el usuario "));
+        return false;
+    }
+    // Copied under a temporary name and renamed into place once complete.
+    const QString parcial = QDir(carpetadestino).filePath(QStringLiteral(".") + fuente.fileName() + QStringLiteral(".parcial"));
+    QFile::remove(parcial);
+    QFile entrada(origen);
+    if (!entrada.copy(parcial)) {
+        const QString motivo = entrada.errorString();
+        QFile::remove(parcial);
+        return fallo(motivo);
+    }
+    if (std::rename(QFile::encodeName(parcial).constData(), QFile::encodeName(destino).constData()) != 0) {
+        const QString motivo = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(parcial);
+        return fallo(motivo);
+    }
+    return true;
+}
+
+void Tdlgbackup::copiaotromedio()
+{
+    if (editcible->text().isEmpty()) {
+        showMessage(QStringLiteral(" Seleccione carpeta y/o unidad destino "));
+        return;
+    }
+    if (!pb4.seleccion->isChecked()) {
+        if (preparar(3)) {
+            archivozip = hzip->zipName();
+            if (!copiarashell(archivozip, editcible->text()))
+                return;
+            guardarmarcas();
+        }
+        limpiar();
+        showMessage(QStringLiteral(" Proceso finalizado "));
+        return;
+    }
+    carpetaorigen = pb1.origen->text();
+    comprimirseleccion();
+    archivozip = hzip->zipName().isEmpty() ? carpetaexe + QStringLiteral("zip/") + nombreconjunto : hzip->zipName();
+    if (cancelado) {
+        showMessage(QStringLiteral(" Proceso cancelado por el usuario "));
+        return;
+    }
+    leerzip();
+    hzip->setZipName(QString());
+    if (!copiarashell(archivozip, editcible->text()))
+        return;
+    guardarmarcas();
+    showMessage(QStringLiteral(" Proceso finalizado "));
+    limpiar();
+}
+
+// --- e-mail and FTP
+
+QStringList Tdlgbackup::destinatarios(const QString &para)
+{
+    QStringList lista;
+    QString resto = para.trimmed();
+    if (resto.startsWith(QLatin1Char(';')))
+        resto = resto.mid(1).trimmed();
+    int punto = resto.indexOf(QLatin1Char(';'));
+    while (punto >= 0) {
+        lista << resto.left(punto).trimmed();
+        resto = resto.mid(punto + 1);
+        punto = resto.indexOf(QLatin1Char(';'));
+    }
+    lista << resto.trimmed();
+    return lista;
+}
+
+QString Tdlgbackup::LookupRequest(int request)
+{
+    static const char *const nombres[] = {
+        "none", "OpenAsync", "UserAsync", "PassAsync", "CwdAsync", "ConnectAsync", "ReceiveAsync", "DirAsync",
+        "LsAsync", "PortAsync", "GetAsync", "DirectoryAsync", "ListAsync", "SystemAsync", "SystAsync", "QuitAsync",
+        nullptr, "SizeAsync", "PutAsync", "AppendAsync", "FileSizeAsync", "RqAbort", "MkdAsync", "RmdAsync",
+        "RenameAsync", "DeleAsync", "RenAsync", "RenToAsync", "RenFromAsync", "DeleteAsync", "MkdirAsync",
+        "RmdirAsync", "PwdAsync", "QuoteAsync", "CDupAsync", "DoQuoteAsync", "TransmitAsync", "TypeSetAsync",
+        "RestAsync", "RestGetAsync", "RestartGetAsync"};
+    if (request < 0 || request >= static_cast<int>(std::size(nombres)) || !nombres[request])
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(nombres[request]);
+}
+
+Tdlgbackup::EntradaFtp Tdlgbackup::ParseDirEntry(const QString &linea)
+{
+    EntradaFtp e;
+    if (linea.isEmpty())
+        return e;
+    const QChar tipo = linea.at(0).toLower();
+    e.carpeta = tipo == QLatin1Char('d');
+    // Fields separated by runs of blanks: permissions, links, owner, group,
+    // size, month, day, time or year, then the name to the end of the line.
+    int i = 0;
+    QStringList campos;
+    while (campos.size() < 8) {
+        while (i < linea.size() && linea.at(i) == QLatin1Char(' '))
+            ++i;
+        if (i >= linea.size())
+            break;
+        const int inicio = i;
+        while (i < linea.size() && linea.at(i) != QLatin1Char(' '))
+            ++i;
+        campos << linea.mid(inicio, i - inicio);
+    }
+    while (i < linea.size() && linea.at(i) == QLatin1Char(' '))
+        ++i;
+    e.tamano = campos.value(4);
+    e.fecha = campos.value(5) + QLatin1Char(' ') + campos.value(6) + QLatin1Char(' ') + campos.value(7);
+    e.nombre = linea.mid(i);
+    if (tipo == QLatin1Char('l')) {
+        const int flecha = e.nombre.indexOf(QStringLiteral(" -> "));
+        if (!(flecha >= 0 ? e.nombre.left(flecha) : e.nombre).contains(QLatin1Char('.')))
+            e.carpeta = true;
+    }
+    return e;
+}
+
+bool Tdlgbackup::pedirclave(ServerAddress &servidor)
+{
+    if (!servidor.password.isEmpty() || servidor.user.isEmpty())
+        return true;
+    const std::optional<QString> clave =
+        uiServices().inputBox(QGuiApplication::applicationDisplayName(),
+                              QStringLiteral("Contraseña de ") + servidor.user + QStringLiteral(" en ") + servidor.host,
+                              QString(), true);
+    if (!clave)
+        return false;
+    servidor.password = *clave;
+    return true;
+}
+
+void Tdlgbackup::anotarftp(const QString &linea)
+{
+    Memo1->appendPlainText(linea);
+    Memo2->appendPlainText(linea);
+}
+
+void Tdlgbackup::FtpClient1Display(const QString &linea)
+{
+    if (linea.contains(QStringLiteral("PASS ")))
+        anotarftp(QStringLiteral("> PASS ") + mascaraclave);
+    else
+        anotarftp(linea);
+}
+
+void Tdlgbackup::FtpClient1Replied(const QString &orden, int codigo)
+{
+    if (pc->currentWidget() != p2)
+        return;
+    static const QHash<QString, int> peticiones = {
+        {QStringLiteral("PASS"), 5}, {QStringLiteral("CWD"), 4},    {QStringLiteral("LIST"), 7},
+        {QStringLiteral("RETR"), 10}, {QStringLiteral("QUIT"), 15}, {QStringLiteral("SIZE"), 17},
+        {QStringLiteral("STOR"), 18}, {QStringLiteral("PWD"), 32},  {QStringLiteral("TYPE"), 37}};
+    if (orden.isEmpty()) {
+        Memo2->appendPlainText(QStringLiteral("Conectado"));
+        return;
+    }
+    int peticion = peticiones.value(orden, -1);
+    if (orden == QLatin1String("USER") && codigo != 331)
+        peticion = 5;
+    if (peticion < 0)
+        return;
+    Memo2->appendPlainText(QStringLiteral("Done (request=") + LookupRequest(peticion) + QStringLiteral("  error code=")
+                           + QString::number(codigo >= 400 ? codigo : 0) + QLatin1Char(')'));
+}
+
+void Tdlgbackup::SmtpClientDisplay(const QString &linea)
+{
+    if (linea.startsWith(QStringLiteral("< ")))
+        anotarsmtp(linea.mid(2));
+}
+
+void Tdlgbackup::SmtpClientRequestDone(const QString &orden, int codigo)
+{
+    static const QHash<QString, int> peticiones = {{QString(), 0},          {QStringLiteral("EHLO"), 1},
+                                                   {QStringLiteral("HELO"), 1}, {QStringLiteral("MAIL"), 2},
+                                                   {QStringLiteral("RCPT"), 4}, {QStringLiteral("DATA"), 5},
+                                                   {QStringLiteral("QUIT"), 6}};
+    const auto it = peticiones.constFind(orden);
+    if (it == peticiones.constEnd())
+        return;
+    anotarsmtp(QStringLiteral("RequestDone Rq=") + QString::number(*it) + QStringLiteral(" Error=")
+               + QString::number(codigo >= 400 ? codigo : 0));
+}
+
+void Tdlgbackup::copiaemail()
+{
+    if (!pb2.seleccion->isChecked()) {
+        if (!preparar(1))
+            return;
+        archivozip = hzip->zipName();
+        enviarcorreo();
+        return;
+    }
+    carpetaorigen = pb1.origen->text();
+    archivozip = carpetaexe + QStringLiteral("zip/") + nombreconjunto;
+    comprimirseleccion();
+    if (cancelado) {
+        showMessage(QStringLiteral(" Proceso cancelado por el usuario "));
+        return;
+    }
+    leerzip();
+    if (!hzip->zipName().isEmpty())
+        archivozip = hzip->zipName();
+    hzip->setZipName(QString());
+    enviarcorreo();
+}
+
+void Tdlgbackup::enviarcorreo()
+{
+    if (enviando) {
+        QApplication::beep();
+        anotarsmtp(QStringLiteral("Error al conectar"));
+        return;
+    }
+    ServerAddress servidor{hostedit->text(), portedit->text(), usernameedit->text(), passwordedit->text()};
+    const int autenticacion = AuthComboBox->currentIndex();
+    if (autenticacion > 0 && !pedirclave(servidor)) {
+        showMessage(QStringLiteral(" Proceso cancelado por el usuario "));
+        return;
+    }
+    const QString nombre = QFileInfo(archivozip).fileName();
+    const QStringList para = destinatarios(toedit->text());
+
+    // The copy kept of every archive sent; losing it does not stop the send.
+    const QString envio = carpetaexe + QStringLiteral("envios/") + nombre;
+    QFile::remove(envio);
+    QFile::copy(archivozip, envio);
+
+    // The message carries a private copy, which nothing else can change while it goes.
+    QTemporaryDir privado;
+    const QString adjunto = privado.filePath(nombre);
+    if (!privado.isValid() || !QFile::copy(archivozip, adjunto)) {
+        anotarsmtp(QStringLiteral("No se puede leer ") + archivozip);
+        anotarsmtp(QStringLiteral("Error, finalizando proceso"));
+        return;
+    }
+    limpiar();
+    enviando = true;
+    const bool enviado = SmtpClient->send(servidor, static_cast<SmtpSender::Auth>(qMax(0, autenticacion)),
+                                          fromedit->text(), para, SubjectEdit->text(), adjunto, nombre);
+    enviando = false;
+    if (!enviado) {
+        anotarsmtp(SmtpClient->errorText());
+        anotarsmtp(QStringLiteral("Error, finalizando proceso"));
+        return;
+    }
+    anotarsmtp(QStringLiteral("*** MENSAJE ENVIADO ***"));
+    QFile::remove(carpetaexe + QStringLiteral("zip/") + nombreconjunto);
+}
+
+void Tdlgbackup::copiaftp()
+{
+    if (!pb3.seleccion->isChecked()) {
+        if (!preparar(2)) {
+            limpiar();
+            return;
+        }
+        enviarftp(true);
+        return;
+    }
+    carpetaorigen = pb1.origen->text();
+    comprimirseleccion();
+    if (cancelado) {
+        showMessage(QStringLiteral(" Proceso cancelado por el usuario "));
+        return;
+    }
+    enviarftp(false);
+}
+
+void Tdlgbackup::enviarftp(bool reiniciar)
+{
+    QCoreApplication::processEvents();
+    archivozip = hzip->zipName().isEmpty() ? carpetaexe + QStringLiteral("zip/") + nombreconjunto : hzip->zipName();
+    tamanozip = QFileInfo(archivozip).size();
+    Ficheros->clear();
+    Ficheros->addItems(leercarpeta(archivozip));
+    Ficheros->setCurrentRow(0);
+    // The bar counts bytes, in steps of a kilobyte for archives beyond its range.
+    const int escala = tamanozip > std::numeric_limits<int>::max() ? 1024 : 1;
+    ProgressBar1->setRange(0, static_cast<int>(tamanozip / escala));
+    ProgressBar1->setValue(0);
+    ServerAddress servidor{host->text(), ftpport->text(), usuario->text(), fpassword->text()};
+    if (!pedirclave(servidor)) {
+        showMessage(QStringLiteral(" Proceso cancelado por el usuario "));
+        return;
+    }
+    const QString remoto = Ficheros->currentItem() ? Ficheros->currentItem()->text() : QFileInfo(archivozip).fileName();
+    const auto conexion = connect(FtpClient1, &NetTransfer::progress, this, [this, escala](qint64 hecho, qint64) {
+        ProgressBar1->setValue(static_cast<int>(hecho / escala));
+        ProgressBar1->repaint();
+    });
+    const bool enviado = FtpClient1->put(servidor, fdirectorio->text(), remoto, archivozip);
+    disconnect(conexion);
+    QString fallo;
+    if (!enviado) {
+        switch (FtpClient1->failedStep()) {
+        case FtpClient::Step::Connect: fallo = QStringLiteral("Error al conectar con ftp"); break;
+        case FtpClient::Step::Folder: fallo = QStringLiteral("Error al cambiar de directorio"); break;
+        case FtpClient::Step::Type: fallo = QStringLiteral("Error al cambiar a modo binario"); break;
+        default: fallo = QStringLiteral("Error al enviar fichero"); break;
+        }
+        anotarftp(fallo);
+        anotarftp(FtpClient1->errorText());
+    }
+    FtpClient1->close();
+    if (enviado)
+        anotarftp(QStringLiteral("Proceso terminado"));
+    if (reiniciar)
+        limpiar();
+    // The log is gone with the reset: a failure is also told in a message.
+    if (!enviado)
+        uiServices().message(QGuiApplication::applicationDisplayName(), fallo + QStringLiteral("\n") + FtpClient1->errorText(),
+                             MessageIcon::Error, MessageButton::Ok);
+}
+
+void Tdlgbackup::ParseDir(const QString &fichero)
+{
+    StringGrid1->setRowCount(0);
+    QFile f(fichero);
+    if (f.open(QIODevice::ReadOnly)) {
+        while (!f.atEnd()) {
+            QString linea = QString::fromUtf8(f.readLine());
+            while (linea.endsWith(QLatin1Char('\n')) || linea.endsWith(QLatin1Char('\r')))
+                linea.chop(1);
+            if (linea.size() < 20)
+                continue;
+            const EntradaFtp e = ParseDirEntry(linea);
+            if (e.carpeta)
+                continue;
+            if (!isBareFileName(e.nombre)) {
+                Memo2->appendPlainText(QStringLiteral("Nombre no válido en el listado: ") + e.nombre);
+                continue;
+            }
+            const int fila = StringGrid1->rowCount();
+            StringGrid1->insertRow(fila);
+            StringGrid1->setItem(fila, 0, new QTableWidgetItem(e.nombre));
+            StringGrid1->setItem(fila, 1, new QTableWidgetItem(e.tamano));
+            StringGrid1->setItem(fila, 2, new QTableWidgetItem(e.fecha));
+        }
+        f.close();
+    }
+    QFile::remove(fichero);
+    if (StringGrid1->rowCount() == 0)
+        StringGrid1->setRowCount(1);
+}
+
+void Tdlgbackup::ConnectButClick()
+{
+    Ejecucion ejecucion(*this);
+    StringGrid1->setRowCount(0);
+    FtpClient1->close();
+    Memo2->clear();
+    Memo2->appendPlainText(QStringLiteral("Connectando a ") + hostnameedit->text() + QStringLiteral(" ..."));
+    // The mask shows that a password went, not how long it is.
+    mascaraclave = QStringLiteral("????????");
+    ServerAddress servidor{hostnameedit->text(), ftpport->text(), usernameeditftp->text(), passwordeditftp->text()};
+    if (!pedirclave(servidor))
+        return;
+    QTemporaryDir privado;
+    const QString listado = privado.filePath(QStringLiteral("ftpdir.txt"));
+    QString carpeta;
+    bool listo = false;
+    {
+        RelojArena reloj;
+        QCoreApplication::processEvents();
+        listo = privado.isValid() && FtpClient1->list(servidor, initialdiredit->text(), listado, &carpeta);
+    }
+    if (!listo) {
+        StringGrid1->setRowCount(1);
+        showMessage(QStringLiteral("Error ") + FtpClient1->errorText());
+        return;
+    }
+    RemoteDirEdit->setText(carpeta);
+    ParseDir(listado);
+}
+
+void Tdlgbackup::DownloadButClick()
+{
+    Ejecucion ejecucion(*this);
+    listadescarga.clear();
+    QList<int> filas;
+    for (const QModelIndex &i : StringGrid1->selectionModel()->selectedRows())
+        filas << i.row();
+    std::sort(filas.begin(), filas.end());
+    for (int fila : filas)
+        if (const QTableWidgetItem *item = StringGrid1->item(fila, 0); item && !item->text().isEmpty())
+            listadescarga << item->text();
+    if (listadescarga.isEmpty())
+        return;
+    QFile descargas(carpetaexe + QStringLiteral("zip/descargas.txt"));
+    if (!descargas.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        showMessage(QStringLiteral("No se puede escribir ") + descargas.fileName() + QStringLiteral(": ")
+                    + descargas.errorString());
+        return;
+    }
+    ServerAddress servidor{hostnameedit->text(), ftpport->text(), usernameeditftp->text(), passwordeditftp->text()};
+    if (!pedirclave(servidor))
+        return;
+    descargaspendientes = listadescarga.size();
+    while (downloadnext(descargas, servidor)) {
+    }
+    descargas.close();
+}
+
+bool Tdlgbackup::downloadnext(QFile &descargas, const ServerAddress &servidor)
+{
+    --descargaspendientes;
+    if (descargaspendientes < 0)
+        return false;
+    const QString nombre = listadescarga.at(descargaspendientes);
+    // A name from the server is only ever a file name inside the zip folder.
+    if (!isBareFileName(nombre)) {
+        descargaspendientes = 0;
+        const QString texto = QStringLiteral("Nombre de archivo no válido: ") + nombre;
+        anotarftp(texto);
+        showMessage(texto);
+        return false;
+    }
+    const QString local = carpetaexe + QStringLiteral("zip/") + nombre.toLower();
+    descargas.write(nombre.toUtf8() + '\n');
+    descargas.flush();
+    Memo1->appendPlainText(QStringLiteral("get ") + nombre + QLatin1Char(' ') + local);
+    bool descargado = false;
+    {
+        RelojArena reloj;
+        descargado = FtpClient1->get(servidor, RemoteDirEdit->text(), nombre, local);
+    }
+    if (!descargado) {
+        descargaspendientes = 0;
+        showMessage(QStringLiteral("Error ") + FtpClient1->errorText());
+        return false;
+    }
+    return true;
+}
+
+void Tdlgbackup::restaurarftp()
+{
+    QString nombre;
+    QFile descargas(carpetaexe + QStringLiteral("zip/descargas.txt"));
+    if (descargas.open(QIODevice::ReadOnly | QIODevice::Text))
+        while (!descargas.atEnd()) {
+            const QString linea = QString::fromUtf8(descargas.readLine()).trimmed();
+            if (!linea.isEmpty())
+                nombre = linea;
+        }
+    if (nombre.isEmpty()) {
+        limpiar();
+        return;
+    }
+    if (!isBareFileName(nombre)) {
+        showMessage(QStringLiteral("Nombre de archivo no válido: ") + nombre);
+        return;
+    }
+    // Downloads are stored under their name in lower case.
+    if (!abrirarchivo(carpetaexe + QStringLiteral("zip/") + nombre.toLower(), false))
+        return;
+    leerzip();
+    restaurararchivo();
 }
 
 // --- builders
@@ -834,8 +1793,9 @@ QWidget *Tdlgbackup::crearcopia()
         pb4.extra->layout()->addWidget(destino);
     }
 
-    pb5 = new QWidget;
-    pb5->setObjectName(QStringLiteral("pb5"));
+    paginacd = new PaginaCd(cd, [this](const QString &linea) { Memo1->appendPlainText(linea); });
+    paginacd->setObjectName(QStringLiteral("pb5"));
+    pb5 = paginacd;
 
     pcb->addTab(pb1.pagina, QStringLiteral(" Disquete "));
     pcb->addTab(pb2.pagina, QStringLiteral("e mail "));
@@ -973,6 +1933,7 @@ QWidget *Tdlgbackup::crearrestaurar()
     StringGrid1->setSelectionMode(QAbstractItemView::ContiguousSelection);
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGrid1->verticalHeader()->hide();
+    StringGrid1->setWordWrap(false);
     {
         QPalette p = StringGrid1->palette();
         p.setColor(QPalette::Base, p.color(QPalette::ToolTipBase));

@@ -4,8 +4,14 @@
 
 #include "opcionescd.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QMainWindow>
 #include <QStringList>
+#include <QVector>
+
+#include <memory>
+#include <vector>
 
 class QButtonGroup;
 class QCheckBox;
@@ -22,8 +28,14 @@ class QTabWidget;
 class QTableWidget;
 class QTreeView;
 class ListadoZip;
+class PaginaCd;
 class TCompressDlg;
 class ZipArchive;
+class DatabaseSnapshots;
+class FtpClient;
+class SmtpSender;
+struct ServerAddress;
+class QTemporaryDir;
 
 class Tdlgbackup : public QMainWindow {
     Q_OBJECT
@@ -50,7 +62,43 @@ public:
     void comprimirseleccion();
     // The extraction step of a restore: asks destination and options, then
     // extracts; returns the number of files written (0 when cancelled).
-    int extraer();
+    int extraer(bool *confirmado = nullptr);
+
+    // "Empezar" of the backup page and of the restore page: the run of the
+    // medium chosen. "Empezar" stays disabled while a run goes on.
+    void copiarClick();
+    void brestaurarClick();
+    // "Seleccionar archivo" of the removable-disk restore page and of the
+    // chosen-file restore page (also a double click in its file list).
+    void ButtonParcourirSourceClick();
+    void ButtonParcourirSource1Click();
+
+    // Builds the archive of the e-mail, FTP or other medium (1, 2, 3) in the
+    // zip folder; false when there was nothing to compress.
+    bool preparar(int medio);
+    // Copies a file into a folder; reports a failure itself and returns false.
+    bool copiarashell(const QString &origen, const QString &carpetadestino);
+    // Asks for disk n of the set nombre; false when the user cancels.
+    bool hzipGetNextDisk(int n, const QString &nombre);
+
+    // The recipients of a "para" text: the parts between ";", trimmed (an
+    // empty last part included; the send skips empty ones).
+    static QStringList destinatarios(const QString &para);
+    // One line of a Unix long listing: folder, size, date and name.
+    struct EntradaFtp {
+        bool carpeta = false;
+        QString tamano;
+        QString fecha;
+        QString nombre;
+    };
+    static EntradaFtp ParseDirEntry(const QString &linea);
+    // Name of an FTP request number, for the restore log.
+    static QString LookupRequest(int request);
+
+    // The FTP restore page: "&Connectar" lists the remote folder, "<== &Descargar"
+    // fetches the rows selected into the zip folder, last row first.
+    void ConnectButClick();
+    void DownloadButClick();
 
     ZipArchive &zip() { return *hzip; }
 
@@ -72,6 +120,56 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+
+private:
+    // One run of "Empezar": the buttons disabled, the snapshots of the live
+    // databases and the archive marks of the files taken.
+    class Ejecucion;
+    struct Marca {
+        QString fichero;
+        qint64 size;
+        QDateTime modified;
+    };
+    QString fuentecompresion(const QString &fichero);
+    void guardarmarcas();
+    bool hayvolumen();
+    bool discoenunidad();
+    bool discovacio();
+    void formatear();
+    void copiadisco();
+    void copiaotromedio();
+    void restaurararchivo();
+    // Opens the archive to restore: an ordinary archive, or a set of disks
+    // joined back (desdeunidad: chosen on the removable disk). False when the
+    // user cancelled.
+    bool abrirarchivo(const QString &fichero, bool desdeunidad);
+    // The folders an extraction would write into that a program holds open.
+    QStringList empresasabiertas() const;
+    void copiaemail();
+    void copiaftp();
+    void enviarcorreo();
+    void enviarftp(bool reiniciar);
+    void restaurarftp();
+    bool downloadnext(QFile &descargas, const ServerAddress &servidor);
+    void ParseDir(const QString &fichero);
+    void FtpClient1Display(const QString &linea);
+    void FtpClient1Replied(const QString &orden, int codigo);
+    void SmtpClientDisplay(const QString &linea);
+    void SmtpClientRequestDone(const QString &orden, int codigo);
+    // Both logs (the FTP dialogue is shown in both).
+    void anotarftp(const QString &linea);
+    // A password left empty (no keyring) is asked for; false when cancelled.
+    static bool pedirclave(ServerAddress &servidor);
+
+    SmtpSender *SmtpClient;
+    FtpClient *FtpClient1;
+
+    std::unique_ptr<DatabaseSnapshots> instantaneas;
+    std::vector<Marca> marcas;
+    std::unique_ptr<QTemporaryDir> conjuntounido; // a set of disks joined back for a restore
+    QString nombreunido;                          // the archive inside it
+    QVector<int> discosentradas;                  // disk of each of its entries
+    int ejecuciones = 0;                          // runs going on
 
 private slots:
     void FormShow();
@@ -129,6 +227,7 @@ private:
     QButtonGroup *medio, *medior;
     PaginaZip pb1, pb2, pb3, pb4;
     QWidget *pb5;
+    PaginaCd *paginacd;
     QWidget *pr1, *pr3, *pr4;
 
     // Backup page

@@ -113,6 +113,7 @@ mode_t currentUmask()
 struct SourceFile {
     QString fullPath;
     QString storedName;
+    QString readPath; // the file read: fullPath, or what sourceFor gave in its place
     qint64 size = 0;
     QDateTime modified;
     QFile::Permissions permissions;
@@ -400,8 +401,11 @@ std::vector<SourceFile> ZipArchive::Private::expandFilesList() const
             if (storedNames.contains(stored))
                 throw ZipError(QStringLiteral("Dos archivos tendrían el mismo nombre %1 en el archivo zip: %2 y %3")
                                    .arg(stored, storedNames.value(stored), path));
+            const QString readPath = q->sourceFor ? q->sourceFor(path) : path;
+            if (readPath.isEmpty())
+                continue;
             storedNames.insert(stored, path);
-            files.push_back({path, stored, info.size(), info.lastModified(), info.permissions()});
+            files.push_back({path, stored, readPath, QFileInfo(readPath).size(), info.lastModified(), info.permissions()});
         }
     }
     return files;
@@ -426,7 +430,7 @@ zip_int64_t fileSourceCallback(void *state, void *data, zip_uint64_t length, zip
     auto *s = static_cast<FileSource *>(state);
     switch (command) {
     case ZIP_SOURCE_OPEN:
-        s->device.setFileName(s->file.fullPath);
+        s->device.setFileName(s->file.readPath);
         if (!s->device.open(QIODevice::ReadOnly)) {
             if (s->owner->sourceError.isEmpty())
                 s->owner->sourceError = QStringLiteral("No se puede leer %1: %2")
@@ -470,7 +474,7 @@ zip_int64_t fileSourceCallback(void *state, void *data, zip_uint64_t length, zip
         if (!st)
             return -1;
         zip_stat_init(st);
-        st->size = static_cast<zip_uint64_t>(QFileInfo(s->file.fullPath).size());
+        st->size = static_cast<zip_uint64_t>(QFileInfo(s->file.readPath).size());
         st->mtime = static_cast<time_t>(s->file.modified.toSecsSinceEpoch());
         st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
         return sizeof(*st);

@@ -90,6 +90,10 @@ public:
     // Files of the next compression (masks with * and ?, folders ending in
     // "/"), or masks of the entries the next extraction takes.
     QStringList filesList;
+    // Asked for each file found for a compression: the file to read in its
+    // place under the same stored name, or an empty name to leave it out
+    // (may throw ZipError). Unset: every file is read as it is.
+    std::function<QString(const QString &fileName)> sourceFor;
 
     // --- compression options
     QString rootDir;            // base of relative masks; stripped from stored paths (relative paths, extraction)

@@ -1,5 +1,6 @@
 #include "albbrw.h"
 
+#include "albdlg.h"
 #include "fcliprndlg.h"
 
 #include "records/vivienbrw.h"
@@ -16,11 +17,6 @@
 #include "forms/application.h"
 #include "forms/dbgrid.h"
 #include "forms/uiservices.h"
-
-#if __has_include("billing/albdlg.h")
-#include "billing/albdlg.h"
-#define NUVRA_TDLGALB 1
-#endif
 
 #include <QComboBox>
 #include <QDate>
@@ -398,11 +394,7 @@ bool Tbrwalb::eventFilter(QObject *watched, QEvent *event)
 
 void Tbrwalb::abrirficha()
 {
-#ifdef NUVRA_TDLGALB
     abrirdialogo<Tdlgalb>();
-#else
-    WindowOpeners::open(QStringLiteral("Tdlgalb"));
-#endif
     // Whatever way the dialog closed, the header leaves the edit state.
     if (dm1->alb->isEditing())
         dm1->alb->cancel();

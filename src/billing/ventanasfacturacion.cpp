@@ -1,13 +1,22 @@
 #include "ventanasfacturacion.h"
 
 #include "albbrw.h"
+#include "albdlg.h"
+#include "anulcontdlg.h"
 #include "caixabrw.h"
 #include "cierrecajdlg.h"
+#include "conta1dlg.h"
 #include "contadlg.h"
 #include "cuentbrw.h"
+#include "facturacion.h"
+#include "frasprovbrw.h"
 #include "penbrw.h"
+#include "penpbrw.h"
+
+#include "records/vivienbrw.h"
 
 #include "shell/registroventanas.h"
+#include "shell/ventanas.h"
 
 #include "forms/application.h"
 
@@ -33,4 +42,12 @@ void registrarventanasfacturacion()
     WindowOpeners::add(QStringLiteral("Tbrwpen"), [] { protegido(abrirventanapen); });
     WindowOpeners::add(QStringLiteral("Tbrwcaixa"), [] { protegido(abrirventanacaixa); });
     WindowOpeners::add(QStringLiteral("Tdlgcierrecaj"), [] { protegido(abrircierrecaja); });
+    // The invoice record on the header the caller has put into insert or edit.
+    WindowOpeners::add(QStringLiteral("Tdlgalb"), [] { abrirdialogo<Tdlgalb>(); });
+    // The property browse invoices its current property through billing.
+    Tbrwvivien::setaccionfacturar([](TLetras &letras) { facturarinmueble(letras); });
+    WindowOpeners::add(QStringLiteral("Tdlgconta1"), [] { protegido([] { abrirdialogo<Tdlgconta1>(); }); });
+    WindowOpeners::add(QStringLiteral("Tdlganulconta"), [] { protegido([] { abrirdialogo<Tdlganulconta>(); }); });
+    WindowOpeners::add(QStringLiteral("Tbrwfrasprov"), [] { protegido([] { abrirventanafrasprov(false); }); });
+    WindowOpeners::add(QStringLiteral("Tbrwpenp"), [] { protegido([] { abrirventanapenp(false); }); });
 }

@@ -10,11 +10,13 @@
 #include "shell/ventanas.h"
 
 #include "engine/table.h"
+#include "forms/application.h"
 #include "forms/dbcheckbox.h"
 #include "forms/dbedit.h"
 #include "forms/dbgrid.h"
 #include "forms/dbrichedit.h"
 #include "forms/dbtext.h"
+#include "forms/uiservices.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -23,6 +25,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -132,8 +136,10 @@ QWidget *Tdlgcli1::createGenerales()
     // Own data.
     DBEdit *cif = caja(QStringLiteral("CIF"), true);
     cif->setMaximumWidth(ancho(cif, 12));
+    cif->setMinimumWidth(ancho(cif, 12));
     DBEdit *contable = caja(QStringLiteral("CONTABLE"));
-    contable->setMaximumWidth(ancho(contable, 13));
+    // Twelve digits of an account, whole: digits are wider than the average letter.
+    contable->setFixedWidth(contable->fontMetrics().horizontalAdvance(QString(12, QLatin1Char('0'))) + 16);
     auto *moroso = new DBCheckBox(QStringLiteral("Moroso"), tabla(), QStringLiteral("Moroso"));
     moroso->setObjectName(QStringLiteral("Moroso"));
     DBEdit *domicilio = caja(QStringLiteral("DOMICILIO"), true);
@@ -145,7 +151,7 @@ QWidget *Tdlgcli1::createGenerales()
     fpago = caja(QStringLiteral("Fpago"));
     fpago->setMaximumWidth(ancho(fpago, 5));
     bfpag = botonbuscar(QStringLiteral("bfpag"), QStringLiteral("Buscar forma de pago"));
-    DBEdit *diapago = caja(QStringLiteral("Diapago"));
+    diapago = caja(QStringLiteral("Diapago"));
     diapago->setMaximumWidth(ancho(diapago, 4));
 
     auto *generales = new QGridLayout;
@@ -296,6 +302,22 @@ bool Tdlgcli1::FormCloseQuery()
         if (cerrado)
             detalles->descartar();
         return cerrado;
+    }
+    // The payment day names a day of the month (0: none); the due dates of
+    // the receipts move to it.
+    try {
+        diapago->updateRecord();
+        const double dia = cli->fieldByName(QStringLiteral("Diapago")).asFloat();
+        if (dia < 0 || dia > 31 || dia != std::trunc(dia)) {
+            showMessage(QStringLiteral("Día de pago no válido"));
+            pc1->setCurrentIndex(0);
+            diapago->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
+    } catch (...) {
+        Application::showException(std::current_exception());
+        diapago->setFocus(Qt::OtherFocusReason);
+        return false;
     }
     if (cli->state() != engine::DatasetState::Insert)
         return TDlgRegistro::FormCloseQuery();

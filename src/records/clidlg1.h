@@ -35,6 +35,7 @@ private:
     DBEdit *nombre;
     DBEdit *razonsocial;
     DBEdit *fpago;
+    DBEdit *diapago;
     DBEdit *profesion;
     DBEdit *nacionalidad;
     QToolButton *bfpag;

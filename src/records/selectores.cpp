@@ -1,8 +1,11 @@
 #include "selectores.h"
 
+#include "clibrw.h"
+#include "fambrw.h"
 #include "fpagbrw.h"
 #include "provbrw.h"
 #include "referencias.h"
+#include "vivienbrw.h"
 
 #include "shell/globales.h"
 #include "shell/ventanas.h"
@@ -47,4 +50,25 @@ bool elegirproveedor()
     selproveedor = 0;
     abrirbrowse<Tbrwprov>(true);
     return selproveedor != 0;
+}
+
+bool elegirinquilino()
+{
+    selcliente = 0;
+    abrirbrowse<Tbrwcli>(true);
+    return selcliente != 0;
+}
+
+bool elegirinmueble()
+{
+    selinmueble = 0;
+    abrirbrowse<Tbrwvivien>(true);
+    return selinmueble != 0;
+}
+
+bool elegirconcepto()
+{
+    selconcepto = 0;
+    abrirbrowse<Tbrwfam>(true);
+    return selconcepto != 0;
 }

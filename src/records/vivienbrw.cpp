@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QToolBar>
 #include <QToolButton>
 
 namespace {
@@ -42,6 +43,35 @@ public:
 private:
     QColor m_color;
 };
+
+// The invoicing billing lends to the window.
+Tbrwvivien::AccionFacturar &accionfacturar()
+{
+    static Tbrwvivien::AccionFacturar accion;
+    return accion;
+}
+
+// A sheet with lines and a euro sign: invoice.
+QIcon iconofacturar()
+{
+    QPixmap pixmap(24, 24);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(60, 60, 60), 1));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(4.5, 2.5, 15, 19));
+    p.setPen(QPen(QColor(120, 120, 120), 1));
+    for (int y = 6; y < 12; y += 2)
+        p.drawLine(QPointF(7, y + 0.5), QPointF(17, y + 0.5));
+    QFont letra = p.font();
+    letra.setBold(true);
+    letra.setPixelSize(10);
+    p.setFont(letra);
+    p.setPen(QColor(0, 110, 0));
+    p.drawText(QRectF(8, 11, 11, 10), Qt::AlignCenter, QStringLiteral("€"));
+    return QIcon(pixmap);
+}
 
 TBrwRegistro::Config configuracion()
 {
@@ -72,7 +102,12 @@ Tbrwvivien::Tbrwvivien(QWidget *parent)
     , mtipov(new QLineEdit)
     , mntipov(new QLineEdit)
     , btipov(new QToolButton)
+    , facturar(nullptr)
 {
+    Letras1.Separador = QLatin1Char(',');
+    facturar = anadirboton(QStringLiteral("facturar"), QStringLiteral("Facturar inmueble en curso"),
+                           iconofacturar());
+    connect(facturar, &QToolButton::clicked, this, &Tbrwvivien::facturarClick);
     setTitulo(QStringLiteral("Inmuebles"));
     DBGrid1->setItemDelegateForColumn(7, new FondoColumna(QColor(192, 220, 192), DBGrid1));
 
@@ -110,6 +145,28 @@ Tbrwvivien::~Tbrwvivien() = default;
 void Tbrwvivien::FormCreate()
 {
     TBrwRegistro::FormCreate();
+    const bool visible = !espicker() && accionfacturar();
+    for (QAction *accion : tbopciones->actions())
+        if (tbopciones->widgetForAction(accion) == facturar)
+            accion->setVisible(visible);
+}
+
+void Tbrwvivien::setaccionfacturar(AccionFacturar accion)
+{
+    accionfacturar() = std::move(accion);
+}
+
+void Tbrwvivien::facturarClick()
+{
+    if (espicker() || !accionfacturar())
+        return;
+    // A copy: the action may be replaced while it runs.
+    const AccionFacturar accion = accionfacturar();
+    try {
+        accion(Letras1);
+    } catch (...) {
+        Application::showException(std::current_exception());
+    }
 }
 
 void Tbrwvivien::FormActivate()

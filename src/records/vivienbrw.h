@@ -6,6 +6,10 @@
 
 #include "brwregistro.h"
 
+#include "common/letras.h"
+
+#include <functional>
+
 class QLineEdit;
 class QToolButton;
 
@@ -23,6 +27,16 @@ public:
     // The type filter: by picker and by the typed code.
     void btipovClick();
     bool mtipovExit();
+    // Invoices the current property through the action billing lends.
+    void facturarClick();
+
+    // The invoicing of the current property, lent by billing at start-up
+    // (records cannot reach billing); the button "facturar" shows only while
+    // an action is registered, and never in a picker. An empty action removes it.
+    using AccionFacturar = std::function<void(TLetras &letras)>;
+    static void setaccionfacturar(AccionFacturar accion);
+
+    TLetras Letras1;   // amounts in words of the invoice's receipts
 
 protected:
     void proponer() override;
@@ -38,4 +52,5 @@ private:
     QLineEdit *mtipov;
     QLineEdit *mntipov;
     QToolButton *btipov;
+    QToolButton *facturar;
 };

@@ -17,8 +17,10 @@
 #include "forms/dbgrid.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QTest>
 #include <QToolButton>
 
@@ -148,16 +150,24 @@ TEST_F(AlbbrwTest, SinDerechoBNoSeBorraYSinMNoSeCrea)
 TEST_F(AlbbrwTest, NuevoEnSerieBTomaSuContadorYSusInterruptores)
 {
     Tbrwalb *w = abrir();
-    QVariantMap visto;
-    WindowOpeners::add("Tdlgalb", [&] {
-        for (const char *campo : {"Serie", "Albaran", "Iva1", "Re1", "Fecha"})
-            visto[campo] = dm1->alb->fieldByName(campo).value();
-        visto["nueva"] = facturanueva;
-    });
+    // Reads the new header while the invoice dialog shows it, then cancels it.
+    const auto nueva = [&] {
+        QVariantMap visto;
+        impresiontest::cuandoaparezca([&](QWidget *d) {
+            for (const char *campo : {"Serie", "Albaran", "Iva1", "Re1", "Fecha"})
+                visto[campo] = dm1->alb->fieldByName(campo).value();
+            visto["nueva"] = facturanueva;
+            visto["dialogo"] = QString::fromLatin1(d->metaObject()->className());
+            ui->answerMessage(MessageButton::Yes);   // "¿ Cancelar edición ?"
+            static_cast<QDialog *>(d)->reject();
+        });
+        EXPECT_TRUE(w->nuevoClick());
+        return visto;
+    };
     w->tipo->setCurrentIndex(1);
     w->setIndiceactual(0);
-    EXPECT_TRUE(w->nuevoClick());
-    WindowOpeners::add("Tdlgalb", {});
+    QVariantMap visto = nueva();
+    EXPECT_EQ(visto["dialogo"].toString(), "Tdlgalb");
     EXPECT_EQ(visto["Serie"].toString(), "B");
     EXPECT_EQ(visto["Albaran"].toInt(), 40);
     EXPECT_TRUE(visto["Iva1"].isNull() || visto["Iva1"].toDouble() == 0);   // Ivasb "N"
@@ -165,13 +175,13 @@ TEST_F(AlbbrwTest, NuevoEnSerieBTomaSuContadorYSusInterruptores)
     EXPECT_EQ(visto["Fecha"].toDate(), QDate::currentDate());
     EXPECT_TRUE(visto["nueva"].toBool());
     EXPECT_FALSE(dm1->alb->isEditing());
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM CABALB"), 3);
 
     w->tipo->setCurrentIndex(0);
     w->setIndiceactual(0);
-    WindowOpeners::add("Tdlgalb", [&] { visto["Iva1"] = dm1->alb->fieldByName("Iva1").value();
-                                        visto["Re1"] = dm1->alb->fieldByName("Re1").value(); });
-    w->nuevoClick();
-    WindowOpeners::add("Tdlgalb", {});
+    visto = nueva();
+    EXPECT_EQ(visto["Serie"].toString(), "A");
+    EXPECT_EQ(visto["Albaran"].toInt(), 126);
     EXPECT_EQ(visto["Iva1"].toDouble(), 21);
     EXPECT_TRUE(visto["Re1"].isNull() || visto["Re1"].toDouble() == 0);
 }
@@ -239,6 +249,27 @@ TEST_F(AlbbrwTest, SeriesBusquedaYFiltroDeInmueble)
     QApplication::processEvents();
     EXPECT_FALSE(dm1->alb->hasRange());
     EXPECT_TRUE(dm1->alb->indexName().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AlbbrwTest, EnterEnLaRejillaEditaLaFactura)
+{
+    Tbrwalb *w = abrir();
+    ASSERT_TRUE(dm1->alb->findKey(QVariantList{"A", 124}));
+    QString estado;
+    impresiontest::cuandoaparezca([&](QWidget *d) {
+        estado = QString::fromLatin1(d->metaObject()->className())
+            + (dm1->alb->state() == engine::DatasetState::Edit ? " edit" : " otro")
+            + " " + dm1->alb->fieldByName("Albaran").asString();
+        static_cast<QDialog *>(d)->reject();
+    });
+    w->facturas->setFocus();
+    QTest::keyClick(w->facturas, Qt::Key_Return);
+    EXPECT_EQ(estado, "Tdlgalb edit 124");
+    EXPECT_FALSE(dm1->alb->isEditing());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Pictures of the invoice windows for a look by eye: written only when
 // NUVRA_CAPTURAS names a folder (run under a real X server).
 #include "impresionfixture.h"
+#include "xdgemail.h"
 
 #include "billing/albbrw.h"
 #include "billing/fcliprndlg.h"
@@ -18,6 +19,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -65,15 +68,21 @@ TEST_F(CapturasFacturas, Ventanas)
     dm1->alb->findKey(QVariantList{"A", 125});
     guardar(w, "tbrwalb");
 
-    Tdlgfcliprn d;
-    guardar(&d, "tdlgfcliprn");
-    Tdlgmail m;
-    m.mpara->setText("maria@example.com");
-    m.masunto->setText("N/FACTURA Nº:125");
-    m.mtexto->setPlainText("Apreciado Sres:\nEn el fichero adjunto les remitimos nuestra Factura nº 125\n\n"
-                           "Reciban un cordial saludo\nINMOBILIARIA PRUEBA");
-    m.mfichero->setText(carpetaprograma + "exportar/fra125.pdf");
-    guardar(&m, "tdlgmail");
+    // The print window from the browse's "Imprimir", the mail dialog from
+    // its "Enviar por email".
+    XdgEmailFalso xdg(path(""), 4);
+    ui->setMailHandler(handMailToDesktop);
+    impresiontest::cuandoaparezca([&](QWidget *d) {
+        guardar(d, "tdlgfcliprn");
+        impresiontest::cuandoaparezca([&](QWidget *m) {
+            guardar(m, "tdlgmail");
+            static_cast<QDialog *>(m)->reject();
+        });
+        static_cast<Tdlgfcliprn *>(d)->bemail->click();
+        static_cast<QDialog *>(d)->reject();
+    });
+    w->imprimirClick();
+    EXPECT_TRUE(QFile::exists(carpetaprograma + "exportar/fra125.pdf"));
 }
 
 } // namespace

@@ -21,7 +21,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QPrinterInfo>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTimer>
 
 using impresiontest::ImpresionTest;
@@ -181,6 +183,23 @@ TEST_F(ImpresionTest, DialogoDeCorreoRecuerdaElRemitente)
     m.show();
     EXPECT_EQ(m.mde->text(), "yo@x.es");
     EXPECT_EQ(m.clientecorreo(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FcliprnTest, ImprimirSinImpresoraMuestraElErrorYSigueAbierta)
+{
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        GTEST_SKIP() << "a printer is installed";
+    Tdlgfcliprn d;
+    d.show();
+    d.mcopias->setValue(3);
+    ui->answerMessage(MessageButton::Ok);
+    d.bimprimir->click();
+    ASSERT_EQ(ui->messages().size(), 1);
+    EXPECT_TRUE(d.isVisible());
 }
 
 } // namespace

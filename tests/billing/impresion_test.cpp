@@ -122,6 +122,11 @@ TEST_F(ImpresionTestF, PlantillaDeReciboSobreElPendiente)
     InformeFichero informe(DestinoImpresion::Recibos);
     informe.cargar("recibo.qr2");
     informe.sacar(SalidaInforme::Pdf, path("recibo.pdf"));
+    if (const QString carpeta = qEnvironmentVariable("NUVRA_CAPTURAS"); !carpeta.isEmpty()) {
+        QDir().mkpath(carpeta);
+        QFile::remove(carpeta + "/recibo.pdf");
+        QFile::copy(path("recibo.pdf"), carpeta + "/recibo.pdf");
+    }
     const QString plano = espacios(textopdf(path("recibo.pdf")));
     for (const char *esperado : {"RECIBO", "125", "1.234,50", "10/11/2026", "ALQUILER NOVIEMBRE",
                                  "MIL DOSCIENTOS", "GARCIA LOPEZ, MARIA", "INMOBILIARIA PRUEBA, S.L."})

@@ -1,6 +1,7 @@
 #include "generadorfixture.h"
 
 #include "reports/brwrepor.h"
+#include "reports/paramdlg.h"
 #include "shell/arranque.h"
 #include "shell/datos.h"
 #include "shell/globales.h"
@@ -86,6 +87,24 @@ TEST_F(BrwreporTest, PickerReturnsTheChosenFileAndNothingWithoutASelection)
     });
     EXPECT_TRUE(abrirventanarepor(true));
     EXPECT_EQ(selinforme, QStringLiteral("recibo.qr2"));
+}
+
+TEST_F(BrwreporTest, TheCompanyParametersPickTheirTemplatesHere)
+{
+    informe(QStringLiteral("recibo.qr2"), QStringLiteral("Recibo"));
+    ASSERT_TRUE(bool(selectorplantilla()));
+    selinforme = QStringLiteral("anterior.qr2");
+    cuandoaparezca([](QWidget *w) {
+        auto *v = qobject_cast<Tbrwrepor *>(w);
+        ASSERT_NE(v, nullptr);
+        EXPECT_TRUE(v->espicker());
+        v->ListView1->setCurrentItem(v->ListView1->topLevelItem(0));
+        QTest::keyClick(v->ListView1, Qt::Key_Return);
+    });
+    EXPECT_EQ(selectorplantilla()(), QStringLiteral("recibo.qr2"));
+    // Closed without a choice: nothing, whatever was picked before.
+    cuandoaparezca([](QWidget *w) { w->close(); });
+    EXPECT_EQ(selectorplantilla()(), QString());
 }
 
 TEST_F(BrwreporTest, DeleteAsksFirstAndNamesTheTemplateThatUsesTheFile)

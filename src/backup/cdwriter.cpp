@@ -1,0 +1,1004 @@
+#include "cdwriter.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QMutex>
+#include <QThread>
+
+#include <libburn/libburn.h>
+#include <libisofs/libisofs.h>
+#include <libisoburn/libisoburn.h>
+
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+constexpr double kbPerSpeedFactor = 176.46;
+
+// libburn declares its types in namespace burn for C++, libisoburn and
+// libisofs name them globally: the same objects under two names.
+burn::burn_drive *B(::burn_drive *d)
+{
+    return reinterpret_cast<burn::burn_drive *>(d);
+}
+
+bool initialise()
+{
+    static const bool ok = [] {
+        char message[1024] = {};
+        if (isoburn_initialize(message, 0) <= 0)
+            return false;
+        burn::burn_msgs_set_severities(const_cast<char *>("SORRY"), const_cast<char *>("NEVER"),
+                                       const_cast<char *>("copias : "));
+        iso_set_msgs_severities(const_cast<char *>("NEVER"), const_cast<char *>("NEVER"), const_cast<char *>("copias : "));
+        burn::burn_set_signal_handling(nullptr, nullptr, 2);
+        return true;
+    }();
+    return ok;
+}
+
+// The messages libburn queued since the last call.
+QString burnMessages()
+{
+    QStringList lines;
+    char text[4096];
+    char severity[80];
+    int code = 0;
+    int osErrno = 0;
+    while (burn::burn_msgs_obtain(const_cast<char *>("SORRY"), &code, text, &osErrno, severity) > 0)
+        lines << QString::fromLocal8Bit(text);
+    return lines.join(QStringLiteral("; "));
+}
+
+QStringList &extraDrives()
+{
+    static QStringList drives;
+    return drives;
+}
+
+// A drive held for one operation.
+struct HeldDrive {
+    burn::burn_drive_info *info = nullptr;
+    ::burn_drive *drive = nullptr;
+    bool acquire(const QString &address, bool loadTray)
+    {
+        if (!initialise() || address.isEmpty())
+            return false;
+        QByteArray adr = address.toLocal8Bit();
+        ::burn_drive_info *infos = nullptr;
+        if (isoburn_drive_aquire(&infos, adr.data(), loadTray ? 1 : 0) <= 0 || !infos)
+            return false;
+        info = reinterpret_cast<burn::burn_drive_info *>(infos);
+        drive = reinterpret_cast<::burn_drive *>(info[0].drive);
+        return true;
+    }
+    void release(bool eject = false)
+    {
+        if (drive)
+            isoburn_drive_release(drive, eject ? 1 : 0);
+        if (info)
+            burn::burn_drive_info_free(info);
+        drive = nullptr;
+        info = nullptr;
+    }
+    ~HeldDrive() { release(); }
+};
+
+int mediumCode(int profile)
+{
+    switch (profile) {
+    case 0x08: return 1;
+    case 0x09: return 2;
+    case 0x0a: return 3;
+    case 0x10: return 4;
+    case 0x11:
+    case 0x15:
+    case 0x16: return 5;
+    case 0x12: return 6;
+    case 0x13:
+    case 0x14: return 7;
+    case 0x1a: return 8;
+    default: return 0;
+    }
+}
+
+void countNodes(const CdNode &n, int &files, int &folders, qint64 &bytes)
+{
+    for (const auto &c : n.children) {
+        if (c->folder) {
+            ++folders;
+            countNodes(*c, files, folders, bytes);
+        } else {
+            ++files;
+            bytes += c->size;
+        }
+    }
+}
+
+} // namespace
+
+CdNode *CdNode::child(const QString &childName) const
+{
+    for (const auto &c : children)
+        if (c->name == childName)
+            return c.get();
+    return nullptr;
+}
+
+QString CdNode::path() const
+{
+    if (!parent)
+        return QStringLiteral("/");
+    const QString up = parent->path();
+    return (up == QLatin1String("/") ? up : up + QLatin1Char('/')) + name;
+}
+
+struct CdWriter::Private {
+    CdWriter *q = nullptr;
+    QString address;
+    QString error;
+    int speedFactor = 0;
+    CdNode root;
+    int importedSession = 0;
+
+    // State of a prepared write
+    HeldDrive held;
+    IsoImage *image = nullptr;
+    ::burn_disc *disc = nullptr;
+    burn::burn_source *imageSource = nullptr;
+    int startLba = 0; // where the prepared session goes
+
+    std::thread worker;
+    std::atomic<bool> running{false};
+    std::atomic<bool> abortRequested{false};
+    std::atomic<qint64> written{0};
+    std::atomic<int> bufferPercent{0};
+    std::atomic<int> erasePercent{0};
+    std::atomic<int> deviceBuffer{0};
+    std::atomic<int> deviceFree{0};
+
+    ~Private() { join(); }
+
+    void join()
+    {
+        if (worker.joinable())
+            worker.join();
+    }
+
+    void dropPrepared()
+    {
+        if (disc) {
+            burn::burn_disc_free(reinterpret_cast<burn::burn_disc *>(disc));
+            disc = nullptr;
+        }
+        if (imageSource) {
+            burn::burn_source_free(imageSource);
+            imageSource = nullptr;
+        }
+        if (image) {
+            iso_image_unref(image);
+            image = nullptr;
+        }
+        held.release();
+    }
+
+    CdNode *folderAt(const QString &destination)
+    {
+        CdNode *n = &root;
+        for (const QString &part : QString(destination).replace(QLatin1Char('\\'), QLatin1Char('/'))
+                                       .split(QLatin1Char('/'), Qt::SkipEmptyParts))
+            n = ensureFolder(n, part);
+        return n;
+    }
+
+    CdNode *ensureFolder(CdNode *parent, const QString &name)
+    {
+        if (CdNode *c = parent->child(name); c && c->folder)
+            return c;
+        auto node = std::make_unique<CdNode>();
+        node->name = name;
+        node->folder = true;
+        node->parent = parent;
+        parent->children.push_back(std::move(node));
+        return parent->children.back().get();
+    }
+
+    // The folder under parent that holds the files of a source folder kept
+    // with its path: its whole path, or only its last level.
+    CdNode *pathFolder(CdNode *parent, const QString &folder)
+    {
+        const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+        if (q->keepLastFolderOnly)
+            return clean == QLatin1String("/") ? parent : ensureFolder(parent, QFileInfo(clean).fileName());
+        CdNode *n = parent;
+        for (const QString &part : clean.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+            n = ensureFolder(n, part);
+        return n;
+    }
+
+    void addFile(CdNode *folder, const QString &file)
+    {
+        const QFileInfo info(file);
+        if (q->onAddFile && !q->onAddFile(info.absoluteFilePath(), info.fileName()))
+            return;
+        const QString source = q->sourceFor ? q->sourceFor(info.absoluteFilePath()) : info.absoluteFilePath();
+        if (source.isEmpty())
+            return;
+        for (auto it = folder->children.begin(); it != folder->children.end(); ++it)
+            if ((*it)->name == info.fileName()) {
+                folder->children.erase(it);
+                break;
+            }
+        auto node = std::make_unique<CdNode>();
+        node->name = info.fileName();
+        node->source = source;
+        node->origin = info.absoluteFilePath();
+        node->size = QFileInfo(source).size();
+        node->originSize = info.size();
+        node->modified = info.lastModified();
+        node->parent = folder;
+        folder->children.push_back(std::move(node));
+    }
+
+    void addFolderContents(CdNode *target, const QString &folder, bool archiveOnly, bool recurse,
+                           const QString &mask, const std::function<bool(const QString &)> &archived)
+    {
+        const QDir dir(folder);
+        const QStringList masks = mask.isEmpty() || mask == QLatin1String("*.*") ? QStringList{QStringLiteral("*")}
+                                                                                 : QStringList{mask};
+        for (const QFileInfo &f : dir.entryInfoList(masks, QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+            if (archiveOnly && archived && !archived(f.absoluteFilePath()))
+                continue;
+            addFile(target, f.absoluteFilePath());
+        }
+        if (!recurse)
+            return;
+        for (const QFileInfo &sub : dir.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                                      QDir::Name)) {
+            if (sub.isSymLink())
+                continue;
+            if (q->onAddDir && !q->onAddDir(sub.fileName()))
+                continue;
+            emit q->addedDir(sub.fileName());
+            addFolderContents(ensureFolder(target, sub.fileName()), sub.absoluteFilePath(), archiveOnly, recurse, mask,
+                              archived);
+        }
+    }
+
+    // Fills image's root from the layout: the imported nodes the layout no
+    // longer holds go, the files from disk come in.
+    bool fillImage(IsoImage *img)
+    {
+        IsoDir *isoRoot = iso_image_get_root(img);
+        prune(isoRoot, root);
+        return addNodes(img, isoRoot, root);
+    }
+
+    void prune(IsoDir *dir, const CdNode &layout)
+    {
+        IsoDirIter *it = nullptr;
+        if (iso_dir_get_children(dir, &it) < 0)
+            return;
+        IsoNode *n = nullptr;
+        std::vector<IsoNode *> gone;
+        while (iso_dir_iter_next(it, &n) == 1) {
+            const CdNode *kept = layout.child(QString::fromUtf8(iso_node_get_name(n)));
+            if (!kept || !kept->imported)
+                gone.push_back(n);
+            else if (iso_node_get_type(n) == LIBISO_DIR)
+                prune(reinterpret_cast<IsoDir *>(n), *kept);
+        }
+        iso_dir_iter_free(it);
+        for (IsoNode *g : gone)
+            iso_node_remove(g);
+    }
+
+    bool addNodes(IsoImage *img, IsoDir *dir, const CdNode &layout)
+    {
+        for (const auto &c : layout.children) {
+            const QByteArray name = c->name.toUtf8();
+            IsoNode *existing = nullptr;
+            iso_dir_get_node(dir, name.constData(), &existing);
+            if (c->folder) {
+                IsoDir *sub = nullptr;
+                if (existing && iso_node_get_type(existing) == LIBISO_DIR) {
+                    sub = reinterpret_cast<IsoDir *>(existing);
+                } else {
+                    if (existing)
+                        iso_node_remove(existing);
+                    if (iso_tree_add_new_dir(dir, name.constData(), &sub) < 0) {
+                        error = QStringLiteral("No se puede añadir la carpeta %1").arg(c->path());
+                        return false;
+                    }
+                }
+                if (!addNodes(img, sub, *c))
+                    return false;
+            } else if (!c->imported) {
+                if (existing)
+                    iso_node_remove(existing);
+                IsoNode *node = nullptr;
+                const QByteArray source = QFile::encodeName(c->source);
+                if (iso_tree_add_new_node(img, dir, name.constData(), source.constData(), &node) < 0) {
+                    error = QStringLiteral("No se puede añadir %1").arg(c->origin);
+                    return false;
+                }
+                iso_node_set_mtime(node, static_cast<time_t>(c->modified.toSecsSinceEpoch()));
+            }
+        }
+        return true;
+    }
+
+    void importTree(IsoDir *dir, CdNode &layout)
+    {
+        IsoDirIter *it = nullptr;
+        if (iso_dir_get_children(dir, &it) < 0)
+            return;
+        IsoNode *n = nullptr;
+        while (iso_dir_iter_next(it, &n) == 1) {
+            auto node = std::make_unique<CdNode>();
+            node->name = QString::fromUtf8(iso_node_get_name(n));
+            node->imported = true;
+            node->parent = &layout;
+            node->modified = QDateTime::fromSecsSinceEpoch(iso_node_get_mtime(n));
+            const IsoNodeType type = iso_node_get_type(n);
+            if (type == LIBISO_DIR) {
+                node->folder = true;
+                importTree(reinterpret_cast<IsoDir *>(n), *node);
+            } else if (type == LIBISO_FILE) {
+                node->size = static_cast<qint64>(iso_file_get_size(reinterpret_cast<IsoFile *>(n)));
+            } else {
+                continue;
+            }
+            if (CdNode *old = layout.child(node->name))
+                for (auto i = layout.children.begin(); i != layout.children.end(); ++i)
+                    if (i->get() == old) {
+                        layout.children.erase(i);
+                        break;
+                    }
+            layout.children.push_back(std::move(node));
+        }
+        iso_dir_iter_free(it);
+    }
+
+    // Reads the image of session (from 1; -1 or 0 the last) of the held drive.
+    IsoImage *readImage(int session, bool blank)
+    {
+        isoburn_read_opts *ropts = nullptr;
+        isoburn_ropt_new(&ropts, 0);
+        isoburn_ropt_set_extensions(ropts, isoburn_ropt_noiso1999 | isoburn_ropt_noacl | isoburn_ropt_noea
+                                               | (blank ? isoburn_ropt_pretend_blank : 0));
+        if (session > 0) {
+            QByteArray n = QByteArray::number(session);
+            isoburn_set_msc1(held.drive, 1, n.data(), 0);
+        }
+        IsoImage *img = nullptr;
+        const int r = isoburn_read_image(held.drive, ropts, &img);
+        isoburn_ropt_destroy(&ropts, 0);
+        if (r <= 0) {
+            error = QStringLiteral("No se puede leer el disco: %1").arg(burnMessages());
+            return nullptr;
+        }
+        return img;
+    }
+
+    void finishWrite(const QString &message)
+    {
+        running = false;
+        QMetaObject::invokeMethod(q, [this, message] {
+            join();
+            emit q->writeDone(message);
+        }, Qt::QueuedConnection);
+    }
+
+    // Writes disc on the held drive and waits for the end; the error text, empty on success.
+    QString writeDisc(burn::burn_disc *toWrite, bool multi, int startLba)
+    {
+        burn::burn_write_opts *wopts = burn::burn_write_opts_new(B(held.drive));
+        // Media written at random take the session where libisoburn placed it.
+        if (isoburn_needs_emulation(held.drive) > 0)
+            burn::burn_write_opts_set_start_byte(wopts, static_cast<off_t>(startLba) * 2048);
+        burn::burn_write_opts_set_perform_opc(wopts, q->opc ? 1 : 0);
+        burn::burn_write_opts_set_underrun_proof(wopts, q->underrunProtection ? 1 : 0);
+        burn::burn_write_opts_set_simulate(wopts, q->testWrite ? 1 : 0);
+        burn::burn_write_opts_set_multi(wopts, multi ? 1 : 0);
+        char reasons[BURN_REASONS_LEN] = {};
+        // Media written at random (DVD+RW, a file) keep their sessions
+        // through libisoburn, not through the drive's multi-session mode.
+        if (multi && burn::burn_write_opts_auto_write_type(wopts, toWrite, reasons, 2) == burn::BURN_WRITE_NONE) {
+            burn::burn_write_opts_set_multi(wopts, 0);
+            reasons[0] = '\0';
+        }
+        if (burn::burn_write_opts_auto_write_type(wopts, toWrite, reasons, 0) == burn::BURN_WRITE_NONE) {
+            burn::burn_write_opts_free(wopts);
+            return QStringLiteral("No se puede escribir en el disco: %1").arg(QString::fromLocal8Bit(reasons));
+        }
+        const int speed = speedFactor > 0 ? static_cast<int>(std::lround(speedFactor * kbPerSpeedFactor)) : 0;
+        burn::burn_drive_set_speed(B(held.drive), 0, speed);
+        burn::burn_disc_write(wopts, toWrite);
+        burn::burn_write_opts_free(wopts);
+        bool finalizing = false;
+        burn::burn_progress p{};
+        for (;;) {
+            const burn::burn_drive_status s = burn::burn_drive_get_status(B(held.drive), &p);
+            if (s == burn::BURN_DRIVE_IDLE)
+                break;
+            if (s == burn::BURN_DRIVE_CLOSING_TRACK && !finalizing) {
+                finalizing = true;
+                QMetaObject::invokeMethod(q, [this] { emit q->finalizingTrack(); }, Qt::QueuedConnection);
+            }
+            written = static_cast<qint64>(p.sector) * 2048;
+            deviceBuffer = static_cast<int>(p.buffer_capacity);
+            deviceFree = static_cast<int>(p.buffer_available);
+            bufferPercent = p.buffer_capacity > 0
+                                ? static_cast<int>(100 - qint64(p.buffer_available) * 100 / p.buffer_capacity)
+                                : 0;
+            if (abortRequested)
+                burn::burn_drive_cancel(B(held.drive));
+            QThread::msleep(50);
+        }
+        if (abortRequested)
+            return QStringLiteral("Escritura cancelada por el usuario");
+        if (!burn::burn_drive_wrote_well(B(held.drive))) {
+            const QString m = burnMessages();
+            return QStringLiteral("Error de escritura") + (m.isEmpty() ? QString() : QStringLiteral(": ") + m);
+        }
+        return QString();
+    }
+};
+
+CdWriter::CdWriter(QObject *parent)
+    : QObject(parent), d(std::make_unique<Private>())
+{
+    d->q = this;
+}
+
+CdWriter::~CdWriter()
+{
+    d->abortRequested = true;
+    d->join();
+    d->dropPrepared();
+}
+
+void CdWriter::setExtraDrives(const QStringList &addresses)
+{
+    extraDrives() = addresses;
+}
+
+QStringList CdWriter::drives()
+{
+    QStringList result;
+    if (qEnvironmentVariableIsEmpty("NUVRA_SIN_GRABADORAS") && initialise()) {
+        burn::burn_drive_info *infos = nullptr;
+        unsigned int count = 0;
+        if (burn::burn_drive_scan(&infos, &count) > 0) {
+            for (unsigned int i = 0; i < count; ++i) {
+                char adr[BURN_DRIVE_ADR_LEN] = {};
+                if (burn::burn_drive_get_adr(&infos[i], adr) > 0)
+                    result << QString::fromLocal8Bit(adr);
+            }
+            burn::burn_drive_info_free(infos);
+        }
+    }
+    return result + extraDrives();
+}
+
+bool CdWriter::selectDrive(const QString &address)
+{
+    d->address = address;
+    return !address.isEmpty();
+}
+
+QString CdWriter::drive() const
+{
+    return d->address;
+}
+
+QString CdWriter::description() const
+{
+    return d->address;
+}
+
+CdCapabilities CdWriter::capabilities()
+{
+    CdCapabilities c;
+    HeldDrive h;
+    if (!h.acquire(d->address, false))
+        return c;
+    const burn::burn_drive_info &i = h.info[0];
+    c.readCdr = i.read_cdr;
+    c.readCdrw = i.read_cdrw;
+    c.readDvd = i.read_dvdrom;
+    c.readDvdr = i.read_dvdr;
+    c.readDvdram = i.read_dvdram;
+    c.writeCdr = i.write_cdr;
+    c.writeCdrw = i.write_cdrw;
+    c.writeDvdr = i.write_dvdr;
+    c.writeDvdram = i.write_dvdram;
+    c.testWrite = i.write_simulate;
+    // A file standing for a drive writes whatever is asked of it.
+    if (d->address.startsWith(QLatin1String("stdio:")))
+        c.writeCdr = c.writeCdrw = c.writeDvdr = c.writeDvdram = c.underrunProtection = true;
+    c.maxWriteSpeed = static_cast<int>(std::lround(burn::burn_drive_get_write_speed(B(h.drive)) / kbPerSpeedFactor));
+    c.maxReadSpeed = static_cast<int>(std::lround(burn::burn_drive_get_read_speed(B(h.drive)) / kbPerSpeedFactor));
+    return c;
+}
+
+int CdWriter::maxWriteSpeed()
+{
+    return capabilities().maxWriteSpeed;
+}
+
+void CdWriter::setWriteSpeed(int factor)
+{
+    d->speedFactor = qMax(0, factor);
+}
+
+int CdWriter::currentWriteSpeed()
+{
+    const int max = maxWriteSpeed();
+    return d->speedFactor == 0 || d->speedFactor > max ? max : d->speedFactor;
+}
+
+CdNode &CdWriter::root()
+{
+    return d->root;
+}
+
+void CdWriter::clearLayout(int, int)
+{
+    d->root.children.clear();
+    d->importedSession = 0;
+}
+
+bool CdWriter::importSession(int session)
+{
+    d->error.clear();
+    HeldDrive &h = d->held;
+    if (!h.acquire(d->address, true)) {
+        d->error = QStringLiteral("No se puede acceder a la unidad %1").arg(d->address);
+        return false;
+    }
+    IsoImage *img = d->readImage(session, false);
+    if (img) {
+        d->importTree(iso_image_get_root(img), d->root);
+        iso_image_unref(img);
+        d->importedSession = session;
+    }
+    h.release();
+    return img != nullptr;
+}
+
+void CdWriter::insertFolder(const QString &destination, const QString &sourceFolder, bool archiveOnly, bool savePath,
+                            bool recurse, const QString &mask, const std::function<bool(const QString &)> &archived)
+{
+    const QFileInfo info(sourceFolder);
+    if (onAddDir && !onAddDir(info.fileName()))
+        return;
+    CdNode *target = d->folderAt(destination);
+    if (savePath)
+        target = d->pathFolder(target, sourceFolder);
+    d->addFolderContents(target, info.absoluteFilePath(), archiveOnly, recurse, mask, archived);
+}
+
+void CdWriter::insertFile(const QString &destination, const QString &sourceFile, bool savePath)
+{
+    CdNode *target = d->folderAt(destination);
+    if (savePath)
+        target = d->pathFolder(target, QFileInfo(sourceFile).absolutePath());
+    d->addFile(target, sourceFile);
+}
+
+bool CdWriter::removeNode(CdNode *node)
+{
+    if (!node || !node->parent)
+        return false;
+    auto &siblings = node->parent->children;
+    for (auto it = siblings.begin(); it != siblings.end(); ++it)
+        if (it->get() == node) {
+            siblings.erase(it);
+            return true;
+        }
+    return false;
+}
+
+int CdWriter::folderCount() const
+{
+    int files = 0, folders = 0;
+    qint64 bytes = 0;
+    countNodes(d->root, files, folders, bytes);
+    return folders;
+}
+
+int CdWriter::fileCount() const
+{
+    int files = 0, folders = 0;
+    qint64 bytes = 0;
+    countNodes(d->root, files, folders, bytes);
+    return files;
+}
+
+qint64 CdWriter::totalSize() const
+{
+    int files = 0, folders = 0;
+    qint64 bytes = 0;
+    countNodes(d->root, files, folders, bytes);
+    return bytes;
+}
+
+std::vector<const CdNode *> CdWriter::diskFiles() const
+{
+    std::vector<const CdNode *> result;
+    std::function<void(const CdNode &)> walk = [&](const CdNode &n) {
+        for (const auto &c : n.children) {
+            if (c->folder)
+                walk(*c);
+            else if (!c->imported)
+                result.push_back(c.get());
+        }
+    };
+    walk(d->root);
+    return result;
+}
+
+qint64 CdWriter::prepare(bool toImage)
+{
+    d->join();
+    d->dropPrepared();
+    d->error.clear();
+    const QByteArray label = volumeLabel.toUpper().left(32).toLatin1();
+    if (toImage) {
+        if (!initialise() || iso_image_new(label.constData(), &d->image) < 0) {
+            d->error = QStringLiteral("No se puede crear la imagen");
+            return -1;
+        }
+        if (!d->fillImage(d->image)) {
+            d->dropPrepared();
+            return -1;
+        }
+        IsoWriteOpts *opts = nullptr;
+        iso_write_opts_new(&opts, 1);
+        iso_write_opts_set_rockridge(opts, 1);
+        iso_write_opts_set_joliet(opts, joliet ? 1 : 0);
+        iso_write_opts_set_joliet_long_names(opts, 1);
+        ::burn_source *source = nullptr;
+        const int r = iso_image_create_burn_source(d->image, opts, &source);
+        d->imageSource = reinterpret_cast<burn::burn_source *>(source);
+        iso_write_opts_free(opts);
+        if (r < 0) {
+            d->error = QStringLiteral("No se puede crear la imagen");
+            d->dropPrepared();
+            return -1;
+        }
+        return static_cast<qint64>(d->imageSource->get_size(d->imageSource) / 2048);
+    }
+    if (!d->held.acquire(d->address, true)) {
+        d->error = QStringLiteral("No se puede acceder a la unidad %1").arg(d->address);
+        return -1;
+    }
+    // Without an imported session the new session holds only the new files.
+    d->image = d->readImage(d->importedSession, d->importedSession == 0);
+    if (!d->image) {
+        d->dropPrepared();
+        return -1;
+    }
+    iso_image_set_volume_id(d->image, label.constData());
+    if (!d->fillImage(d->image)) {
+        d->dropPrepared();
+        return -1;
+    }
+    isoburn_imgen_opts *opts = nullptr;
+    isoburn_igopt_new(&opts, 0);
+    isoburn_igopt_set_level(opts, 2);
+    isoburn_igopt_set_extensions(opts, isoburn_igopt_rockridge | (joliet ? isoburn_igopt_joliet : 0));
+    isoburn_igopt_set_relaxed(opts, isoburn_igopt_joliet_longer_paths | isoburn_igopt_joliet_long_names
+                                        | isoburn_igopt_allow_deep_paths);
+    const int r = isoburn_prepare_disc(d->held.drive, &d->disc, opts);
+    d->startLba = 0;
+    isoburn_igopt_get_effective_lba(opts, &d->startLba);
+    isoburn_igopt_destroy(&opts, 0);
+    if (r <= 0 || !d->disc) {
+        d->error = QStringLiteral("No se puede preparar el disco: %1").arg(burnMessages());
+        d->dropPrepared();
+        return -1;
+    }
+    return static_cast<qint64>(burn::burn_disc_get_sectors(reinterpret_cast<burn::burn_disc *>(d->disc)));
+}
+
+void CdWriter::burn()
+{
+    if (!d->disc) {
+        emit writeDone(d->error.isEmpty() ? QStringLiteral("No hay nada preparado para escribir") : d->error);
+        return;
+    }
+    d->join();
+    d->running = true;
+    d->abortRequested = false;
+    d->written = 0;
+    d->worker = std::thread([this] {
+        QString message = d->writeDisc(reinterpret_cast<burn::burn_disc *>(d->disc), !closeDisc, d->startLba);
+        if (message.isEmpty() && isoburn_activate_session(d->held.drive) <= 0)
+            message = QStringLiteral("No se puede cerrar la sesión: %1").arg(burnMessages());
+        burn::burn_disc_free(reinterpret_cast<burn::burn_disc *>(d->disc));
+        d->disc = nullptr;
+        if (d->image) {
+            iso_image_unref(d->image);
+            d->image = nullptr;
+        }
+        d->held.release();
+        d->finishWrite(message);
+    });
+}
+
+void CdWriter::discardPrepared()
+{
+    if (!d->running)
+        d->dropPrepared();
+}
+
+void CdWriter::buildImage(const QString &fileName, bool)
+{
+    if (!d->imageSource) {
+        emit writeDone(d->error.isEmpty() ? QStringLiteral("No hay nada preparado para escribir") : d->error);
+        return;
+    }
+    d->join();
+    d->running = true;
+    d->abortRequested = false;
+    d->written = 0;
+    isoFileName = fileName;
+    d->worker = std::thread([this, fileName] {
+        QString message;
+        const QString partial = fileName + QStringLiteral(".parcial");
+        QFile out(partial);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            message = QStringLiteral("No se puede escribir %1: %2").arg(fileName, out.errorString());
+        } else {
+            QByteArray buffer(2048 * 32, '\0');
+            burn::burn_source *src = d->imageSource;
+            const qint64 total = static_cast<qint64>(src->get_size(src));
+            for (;;) {
+                if (d->abortRequested) {
+                    message = QStringLiteral("Escritura cancelada por el usuario");
+                    break;
+                }
+                const int n = src->read_xt ? src->read_xt(src, reinterpret_cast<unsigned char *>(buffer.data()), buffer.size())
+                                           : src->read(src, reinterpret_cast<unsigned char *>(buffer.data()), buffer.size());
+                if (n < 0) {
+                    message = QStringLiteral("No se puede crear la imagen");
+                    break;
+                }
+                if (n == 0)
+                    break;
+                if (out.write(buffer.constData(), n) != n) {
+                    message = QStringLiteral("No se puede escribir %1: %2").arg(fileName, out.errorString());
+                    break;
+                }
+                d->written += n;
+                if (d->written >= total)
+                    break;
+            }
+            out.close();
+            if (message.isEmpty() && std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(fileName).constData()) != 0)
+                message = QStringLiteral("No se puede escribir %1").arg(fileName);
+            if (!message.isEmpty())
+                QFile::remove(partial);
+        }
+        burn::burn_source_free(d->imageSource);
+        d->imageSource = nullptr;
+        iso_image_unref(d->image);
+        d->image = nullptr;
+        d->finishWrite(message);
+    });
+}
+
+void CdWriter::burnImage(const QString &fileName)
+{
+    d->join();
+    d->dropPrepared();
+    d->running = true;
+    d->abortRequested = false;
+    d->written = 0;
+    const QString address = d->address;
+    d->worker = std::thread([this, fileName, address] {
+        QString message;
+        if (!d->held.acquire(address, true)) {
+            message = QStringLiteral("No se puede acceder a la unidad %1").arg(address);
+        } else {
+            burn::burn_source *file = burn::burn_file_source_new(QFile::encodeName(fileName).constData(), nullptr);
+            if (!file) {
+                message = QStringLiteral("No se puede leer %1").arg(fileName);
+            } else {
+                burn::burn_source *fifo =
+                    burn::burn_fifo_source_new(file, 2048, static_cast<int>(qMax<qint64>(32, cacheSize / 2048)), 0);
+                burn::burn_disc *disc = burn::burn_disc_create();
+                burn::burn_session *session = burn::burn_session_create();
+                burn::burn_track *track = burn::burn_track_create();
+                burn::burn_track_define_data(track, 0, 0, 0, BURN_MODE1);
+                burn::burn_track_set_source(track, fifo);
+                burn::burn_session_add_track(session, track, BURN_POS_END);
+                burn::burn_disc_add_session(disc, session, BURN_POS_END);
+                message = d->writeDisc(disc, false, 0);
+                burn::burn_track_free(track);
+                burn::burn_session_free(session);
+                burn::burn_disc_free(disc);
+                burn::burn_source_free(fifo);
+                burn::burn_source_free(file);
+            }
+            d->held.release();
+        }
+        d->finishWrite(message);
+    });
+}
+
+void CdWriter::erase(bool quick)
+{
+    d->join();
+    d->dropPrepared();
+    d->running = true;
+    d->erasePercent = 0;
+    const QString address = d->address;
+    d->worker = std::thread([this, quick, address] {
+        bool failed = true;
+        if (d->held.acquire(address, true)) {
+            isoburn_disc_erase(d->held.drive, quick ? 1 : 0);
+            burn::burn_progress p{};
+            QThread::msleep(20);
+            while (burn::burn_drive_get_status(B(d->held.drive), &p) != burn::BURN_DRIVE_IDLE) {
+                d->erasePercent = static_cast<int>(qint64(p.sector) * 100 / 0x10000);
+                QThread::msleep(50);
+            }
+            failed = !burn::burn_drive_wrote_well(B(d->held.drive));
+            d->held.release();
+        }
+        d->erasePercent = 100;
+        d->running = false;
+        QMetaObject::invokeMethod(this, [this, failed] {
+            d->join();
+            emit eraseDone(failed);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void CdWriter::abort()
+{
+    d->abortRequested = true;
+}
+
+bool CdWriter::busy() const
+{
+    return d->running;
+}
+
+QString CdWriter::errorText() const
+{
+    return d->error;
+}
+
+int CdWriter::eraseProgress() const { return d->erasePercent; }
+int CdWriter::bufferFill() const { return d->bufferPercent; }
+qint64 CdWriter::bytesWritten() const { return d->written; }
+int CdWriter::deviceBufferSize() const { return d->deviceBuffer; }
+int CdWriter::deviceBufferFree() const { return d->deviceFree; }
+
+bool CdWriter::erasable()
+{
+    HeldDrive h;
+    return h.acquire(d->address, true) && isoburn_disc_erasable(h.drive) > 0;
+}
+
+int CdWriter::mediumType()
+{
+    HeldDrive h;
+    if (!h.acquire(d->address, true))
+        return 0;
+    int profile = 0;
+    char name[80] = {};
+    burn::burn_disc_get_profile(B(h.drive), &profile, name);
+    return mediumCode(profile);
+}
+
+bool CdWriter::testUnitReady()
+{
+    HeldDrive h;
+    return h.acquire(d->address, false);
+}
+
+bool CdWriter::load()
+{
+    HeldDrive h;
+    return h.acquire(d->address, true);
+}
+
+bool CdWriter::eject()
+{
+    HeldDrive h;
+    if (!h.acquire(d->address, false))
+        return false;
+    h.release(true);
+    return true;
+}
+
+CdDiscInfo CdWriter::discInfo()
+{
+    CdDiscInfo info;
+    HeldDrive h;
+    if (!h.acquire(d->address, true))
+        return info;
+    int profile = 0;
+    char name[80] = {};
+    burn::burn_disc_get_profile(B(h.drive), &profile, name);
+    info.mediumType = mediumCode(profile);
+    isoburn_toc_disc *toc = isoburn_toc_drive_get_disc(h.drive);
+    info.valid = true;
+    if (toc) {
+        int count = 0;
+        isoburn_toc_session **sessions = isoburn_toc_disc_get_sessions(toc, &count);
+        for (int s = 0; s < count; ++s) {
+            int tracks = 0;
+            isoburn_toc_track **t = isoburn_toc_session_get_tracks(sessions[s], &tracks);
+            CdSession session;
+            session.number = s + 1;
+            if (tracks > 0) {
+                burn::burn_toc_entry entry{};
+                isoburn_toc_track_get_entry(t[0], reinterpret_cast<::burn_toc_entry *>(&entry));
+                session.startLba = entry.start_lba;
+                int start = 0, blocks = 0;
+                char volid[33] = {};
+                if (isoburn_toc_track_get_emul(t[0], &start, &blocks, volid, 0) == 1)
+                    session.blocks = blocks;
+                else
+                    session.blocks = isoburn_toc_session_get_sectors(sessions[s]);
+            }
+            info.sessions.push_back(session);
+            burn::burn_toc_entry leadout{};
+            isoburn_toc_session_get_leadout_entry(sessions[s], reinterpret_cast<::burn_toc_entry *>(&leadout));
+            info.leadoutLba = leadout.start_lba;
+        }
+        info.usedSectors = isoburn_toc_disc_get_sectors(toc);
+        isoburn_toc_disc_free(toc);
+    }
+    info.freeSectors = static_cast<qint64>(burn::burn_disc_available_space(B(h.drive), nullptr) / 2048);
+    info.capacitySectors = info.usedSectors + info.freeSectors;
+    return info;
+}
+
+bool CdWriter::extract(const CdNode &node, const QString &target)
+{
+    d->error.clear();
+    HeldDrive &h = d->held;
+    if (!h.acquire(d->address, true)) {
+        d->error = QStringLiteral("No se puede acceder a la unidad %1").arg(d->address);
+        return false;
+    }
+    bool ok = false;
+    if (IsoImage *img = d->readImage(d->importedSession, false)) {
+        IsoNode *n = nullptr;
+        const QByteArray path = node.path().toUtf8();
+        if (iso_tree_path_to_node(img, path.constData(), &n) == 1 && iso_node_get_type(n) == LIBISO_FILE) {
+            IsoStream *stream = iso_file_get_stream(reinterpret_cast<IsoFile *>(n));
+            QFile out(target);
+            if (stream && iso_stream_open(stream) >= 0 && out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                QByteArray buffer(65536, '\0');
+                int r = 0;
+                ok = true;
+                while ((r = iso_stream_read(stream, buffer.data(), static_cast<size_t>(buffer.size()))) > 0)
+                    if (out.write(buffer.constData(), r) != r) {
+                        ok = false;
+                        break;
+                    }
+                ok = ok && r == 0;
+                iso_stream_close(stream);
+            }
+            if (!ok)
+                d->error = QStringLiteral("No se puede extraer %1 en %2").arg(node.path(), target);
+        }
+        iso_image_unref(img);
+    }
+    h.release();
+    return ok;
+}

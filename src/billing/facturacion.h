@@ -1,0 +1,57 @@
+// The rules every road to a client invoice shares: the VAT base a line's
+// amount belongs to, the series' counters and switches, the free number of a
+// series, and the invoicing of the current property in one go.
+#pragma once
+
+#include <QString>
+
+class TLetras;
+namespace engine { class Dataset; class Table; }
+
+// The company rates that name the bases of an invoice (PARAMS.DB).
+struct TiposBases {
+    double ivan = 0;   // Base1
+    double ivar = 0;   // Base2
+    double ivas = 0;   // Base3
+    double irpf = 0;   // Birpf
+};
+TiposBases tiposbases(const engine::Dataset &params);
+
+// The VAT base of a line at rate iva: 0 for a rate of 0, else 1, 2 or 3 for
+// the first of IVAN, IVAR, IVAS it equals; -1 when it equals none.
+int baseiva(double iva, const TiposBases &tipos);
+// The refusal of a line whose rate names no base of the company.
+QString mensajetipoiva(double iva);
+
+// Adds signo x importe (a line's amount) to the header's VAT base chosen by
+// iva and, when irpf equals the company's IRPF rate, to Birpf; an amount of 0
+// changes nothing. The header must be in edit or insert state. Adding at a
+// rate that names no base throws a NuvraError with mensajetipoiva(); taking
+// out such an amount (signo -1) leaves the VAT bases alone.
+void sumarbases(engine::Dataset &alb, const TiposBases &tipos, double importe, double iva,
+                double irpf, int signo);
+// Iva2 and Iva3 of a header whose Base2 or Base3 holds an amount take IVAR and
+// IVAS when the series applies VAT, and the empty bases and rates of the
+// header become 0 (an empty one would leave the total empty); the header
+// must be in edit or insert state.
+void ponertiposbases(engine::Dataset &alb, const engine::Dataset &params);
+
+// The counter (FACTURAA..FACTURAD), VAT switch (Ivasa..Ivasd) and IRPF switch
+// (Irpfa..Irpfd) field names of a series; empty for another series.
+QString campocontador(const QString &serie);
+QString campoiva(const QString &serie);
+QString campoirpf(const QString &serie);
+
+// The first number from numero on that series has not stored in CABALB.DB.
+double numerolibre(const QString &serie, double numero);
+// The counter of serie becomes numero + 1 unless it is already greater
+// (params is edited and posted; it must not be in edit state).
+void avanzarcontador(engine::Table &params, const QString &serie, double numero);
+
+// Invoices the current property of dm1->vivien: a header, one line per
+// billing line with a concept, the counter, all in one transaction, then the
+// pending receipts, then the message naming the invoice. Ends silently when
+// the property has no tenant, amount or series; refuses (with a message and
+// storing nothing) a series other than A to D and a billing line at a VAT rate
+// that names no base. Returns true when an invoice was stored.
+bool facturarinmueble(TLetras &letras);

@@ -1,0 +1,40 @@
+// What the two line editors of a client invoice share: the line's values as
+// they were when the editor opened, and the save of the line together with
+// the header's bases in one transaction.
+#pragma once
+
+#include "shell/wnddatos.h"
+
+class DBEdit;
+
+class TDlgLineaFactura : public TWndDatos {
+    Q_OBJECT
+public:
+    explicit TDlgLineaFactura(QWidget *parent = nullptr);
+    ~TDlgLineaFactura() override;
+
+protected:
+    // OK: the line is stored and its old amount leaves the header's bases and
+    // its new amount enters them, all in one transaction, then the header is
+    // put back into edit. A rate that names no base, or any failure, keeps the
+    // editor open with the line and the header as they were. Cancel drops the
+    // line's changes (a new line is discarded).
+    bool FormCloseQuery() override;
+    void showEvent(QShowEvent *event) override;
+
+    // The line's values when the editor opened.
+    void recordar();
+    // The control that takes the focus when the editor opens and after a refusal.
+    virtual QWidget *primercontrol() const = 0;
+
+    // An edit box bound to a field of the line.
+    static DBEdit *caja(const QString &campo, const QString &nombre, bool sololectura);
+
+    double m_iva = 0;         // remembered VAT rate
+    double m_irpf = 0;        // remembered IRPF rate
+    double m_importe = 0;     // remembered amount
+    QVariant m_referencia;    // remembered reference
+
+private:
+    bool m_mostrado = false;  // first show done
+};

@@ -1,0 +1,393 @@
+#include "dlgrango.h"
+
+#include "records/clibrw.h"
+#include "records/provbrw.h"
+#include "records/referencias.h"
+#include "records/vivienbrw.h"
+#include "shell/datos.h"
+#include "shell/globales.h"
+#include "shell/impresion.h"
+#include "shell/ventanas.h"
+
+#include "common/fechas.h"
+#include "engine/field.h"
+#include "engine/query.h"
+#include "engine/table.h"
+#include "forms/uiservices.h"
+#include "printing/msgaviso.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QStyle>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QShowEvent>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <optional>
+#include <limits>
+
+namespace {
+
+// The caption down the left side of the dialog.
+class RotuloVertical : public QWidget {
+public:
+    explicit RotuloVertical(const QString &texto) : m_texto(texto)
+    {
+        QFont f = font();
+        f.setPointSizeF(f.pointSizeF() * 1.6);
+        f.setBold(true);
+        setFont(f);
+        setFixedWidth(QFontMetrics(f).height() + 10);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0x37, 0x47, 0x4f));
+        p.setPen(Qt::white);
+        p.translate(width() / 2.0 + QFontMetrics(font()).ascent() / 2.0 - 2, height() - 12);
+        p.rotate(-90);
+        p.drawText(0, 0, m_texto);
+    }
+
+private:
+    QString m_texto;
+};
+
+struct DatosEntidad {
+    engine::Table *tabla;
+    QString codigo;
+    QString nombre;
+};
+
+DatosEntidad datosentidad(TDlgRango::Entidad e)
+{
+    switch (e) {
+    case TDlgRango::Entidad::Inquilino: return {dm1->cli, QStringLiteral("Codigo"), QStringLiteral("Nombre")};
+    case TDlgRango::Entidad::Proveedor: return {dm1->pro, QStringLiteral("CODIGO"), QStringLiteral("NOMBRE")};
+    case TDlgRango::Entidad::Inmueble: return {dm1->vivien, QStringLiteral("Codigo"), QStringLiteral("Descipcion")};
+    case TDlgRango::Entidad::Grupo: return {dm1->congi, QStringLiteral("Codigo"), QStringLiteral("Des")};
+    }
+    return {dm1->cli, QStringLiteral("Codigo"), QStringLiteral("Nombre")};
+}
+
+// Opens the entity's picker; true when a row was chosen (the table stands on it).
+bool elige(TDlgRango::Entidad e)
+{
+    switch (e) {
+    case TDlgRango::Entidad::Inquilino:
+        selcliente = 0;
+        abrirbrowse<Tbrwcli>(true);
+        return selcliente != 0;
+    case TDlgRango::Entidad::Proveedor:
+        selproveedor = 0;
+        abrirbrowse<Tbrwprov>(true);
+        return selproveedor != 0;
+    case TDlgRango::Entidad::Inmueble:
+        selinmueble = 0;
+        abrirbrowse<Tbrwvivien>(true);
+        return selinmueble != 0;
+    case TDlgRango::Entidad::Grupo:
+        selgrupo = 0;
+        abrirbrowse<Tbrwcongi>(true);
+        return selgrupo != 0;
+    }
+    return false;
+}
+
+QString textocodigo(const QVariant &v)
+{
+    return v.isNull() ? QString() : QString::number(v.toDouble(), 'g', 15);
+}
+
+} // namespace
+
+QWidget *rotulovertical(const QString &texto)
+{
+    return new RotuloVertical(texto);
+}
+
+TDlgRango::TDlgRango(const QString &caption, QWidget *parent) : QDialog(parent)
+{
+    setWindowTitle(caption);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+
+    auto *barra = new QToolBar;
+    barra->setIconSize(QSize(24, 24));
+    barra->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    const auto boton = [&](const QString &nombre, const QString &texto) {
+        auto *b = new QToolButton;
+        b->setObjectName(nombre);
+        b->setText(texto);
+        b->setToolTip(texto);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setAutoRaise(true);
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        barra->addWidget(b);
+        return b;
+    };
+    bsalir = boton(QStringLiteral("bsalir"), QStringLiteral("Salir"));
+    bimprimir = boton(QStringLiteral("bimprimir"), QStringLiteral("Imprimir informe"));
+    bsalir->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    bimprimir->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    connect(bsalir, &QToolButton::clicked, this, &QDialog::reject);
+    connect(bimprimir, &QToolButton::clicked, this, [this] { imprimirClick(); });
+
+    m_rejilla = new QGridLayout;
+    m_rejilla->setHorizontalSpacing(6);
+    m_rejilla->setColumnMinimumWidth(0, 110);
+    desdefecha = new QLineEdit;
+    desdefecha->setObjectName(QStringLiteral("desdefecha"));
+    hastafecha = new QLineEdit;
+    hastafecha->setObjectName(QStringLiteral("hastafecha"));
+    for (QLineEdit *f : {desdefecha, hastafecha}) {
+        f->setMaxLength(10);
+        f->setFixedWidth(f->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 12);
+    }
+    hastafecha->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+
+    m_panel = new QVBoxLayout;
+    m_panel->setContentsMargins(10, 8, 10, 10);
+    m_panel->addLayout(m_rejilla);
+    auto *fechas = new QGridLayout;
+    auto *l1 = new QLabel(QStringLiteral("Desde fecha"));
+    l1->setBuddy(desdefecha);
+    auto *l2 = new QLabel(QStringLiteral("Hasta fecha"));
+    l2->setBuddy(hastafecha);
+    fechas->addWidget(l1, 0, 0);
+    fechas->addWidget(desdefecha, 0, 1);
+    fechas->addWidget(l2, 1, 0);
+    fechas->addWidget(hastafecha, 1, 1);
+    fechas->setColumnStretch(2, 1);
+    fechas->setColumnMinimumWidth(0, 110);
+    fechas->setHorizontalSpacing(6);
+    m_panel->addSpacing(6);
+    m_panel->addLayout(fechas);
+
+    auto *derecha = new QVBoxLayout;
+    derecha->setContentsMargins(0, 0, 0, 0);
+    derecha->addWidget(barra);
+    derecha->addLayout(m_panel);
+    derecha->addStretch();
+    auto *todo = new QHBoxLayout(this);
+    todo->setContentsMargins(0, 0, 0, 0);
+    todo->setSpacing(0);
+    todo->addWidget(new RotuloVertical(QStringLiteral("Informe")));
+    todo->addLayout(derecha, 1);
+}
+
+TDlgRango::~TDlgRango() = default;
+
+QString TDlgRango::mensajeentidad(Entidad entidad)
+{
+    switch (entidad) {
+    case Entidad::Inquilino: return QStringLiteral("Cliente inexistente");
+    case Entidad::Proveedor: return QStringLiteral("Proveedor inexistente");
+    case Entidad::Inmueble: return QStringLiteral("Vivienda inexistente");
+    case Entidad::Grupo: return QStringLiteral("Grupo inexistente");
+    }
+    return {};
+}
+
+TDlgRango::Rango &TDlgRango::anadirrango(Entidad entidad, bool validado, const QString &nombredesde,
+                                         const QString &nombrehasta, const QString &rotulodesde,
+                                         const QString &rotulohasta)
+{
+    Rango r;
+    r.entidad = entidad;
+    r.validado = validado;
+    const int fila0 = m_rejilla->rowCount();
+    const auto linea = [&](int fila, const QString &nombre, const QString &rotulo, QLineEdit *&campo,
+                           QToolButton *&boton, QLabel *&etiqueta) {
+        auto *l = new QLabel(rotulo);
+        campo = new QLineEdit;
+        campo->setObjectName(nombre);
+        campo->setMaxLength(7);
+        campo->setFixedWidth(campo->fontMetrics().horizontalAdvance(QStringLiteral("00000000")) + 12);
+        l->setBuddy(campo);
+        boton = new QToolButton;
+        boton->setObjectName(QStringLiteral("b") + nombre);
+        boton->setToolTip(QStringLiteral("Selección"));
+        boton->setText(QStringLiteral("..."));
+        boton->setFocusPolicy(Qt::NoFocus);
+        etiqueta = new QLabel;
+        etiqueta->setObjectName(QStringLiteral("n") + nombre);
+        etiqueta->setMinimumWidth(240);
+        etiqueta->setFrameShape(QFrame::StyledPanel);
+        m_rejilla->addWidget(l, fila, 0);
+        m_rejilla->addWidget(campo, fila, 1);
+        m_rejilla->addWidget(boton, fila, 2);
+        m_rejilla->addWidget(etiqueta, fila, 3);
+    };
+    linea(fila0, nombredesde, rotulodesde, r.desde, r.bdesde, r.ndesde);
+    linea(fila0 + 1, nombrehasta, rotulohasta, r.hasta, r.bhasta, r.nhasta);
+    m_rejilla->setRowMinimumHeight(fila0 + 2, 6);
+    m_rangos.append(r);
+    const int i = int(m_rangos.size()) - 1;
+    r.desde->installEventFilter(this);
+    r.hasta->installEventFilter(this);
+    connect(r.bdesde, &QToolButton::clicked, this, [this, i] { picker(m_rangos[i], true); });
+    connect(r.bhasta, &QToolButton::clicked, this, [this, i] { picker(m_rangos[i], false); });
+    return m_rangos.last();
+}
+
+void TDlgRango::anadircontrol(QWidget *w)
+{
+    m_panel->addWidget(w);
+}
+
+void TDlgRango::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    hastafecha->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+    for (Rango &r : m_rangos)
+        valores(r);
+    alabrir();
+    if (!m_rangos.isEmpty())
+        m_rangos.first().desde->setFocus();
+}
+
+void TDlgRango::valores(Rango &r)
+{
+    const DatosEntidad e = datosentidad(r.entidad);
+    e.tabla->cancelRange();
+    e.tabla->setIndexName(QString());
+    e.tabla->first();
+    if (e.tabla->isEmpty())
+        return;
+    r.desde->setText(textocodigo(e.tabla->fieldByName(e.codigo).value()));
+    r.ndesde->setText(e.tabla->fieldByName(e.nombre).asString());
+    e.tabla->last();
+    r.hasta->setText(textocodigo(e.tabla->fieldByName(e.codigo).value()));
+    r.nhasta->setText(e.tabla->fieldByName(e.nombre).asString());
+}
+
+void TDlgRango::codigoExit(Rango &r, bool desde)
+{
+    QLineEdit *campo = desde ? r.desde : r.hasta;
+    QLabel *etiqueta = desde ? r.ndesde : r.nhasta;
+    const DatosEntidad e = datosentidad(r.entidad);
+    const double n = codigo(campo);
+    if (!std::isnan(n) && e.tabla->locate(e.codigo, n)) {
+        etiqueta->setText(e.tabla->fieldByName(e.nombre).asString());
+        return;
+    }
+    showMessage(mensajeentidad(r.entidad));
+    campo->setFocus();
+}
+
+void TDlgRango::picker(Rango &r, bool desde)
+{
+    QLineEdit *campo = desde ? r.desde : r.hasta;
+    if (elige(r.entidad)) {
+        const DatosEntidad e = datosentidad(r.entidad);
+        campo->setText(textocodigo(e.tabla->fieldByName(e.codigo).value()));
+        (desde ? r.ndesde : r.nhasta)->setText(e.tabla->fieldByName(e.nombre).asString());
+    }
+    campo->setFocus();
+}
+
+double TDlgRango::codigo(const QLineEdit *campo)
+{
+    bool ok = false;
+    const double n = campo->text().trimmed().toDouble(&ok);
+    return ok ? n : std::numeric_limits<double>::quiet_NaN();
+}
+
+QDate TDlgRango::fechadesde() const
+{
+    const QDate d = textoafecha(desdefecha->text());
+    return d.isValid() ? d : QDate(1899, 12, 30);
+}
+
+QDate TDlgRango::fechahasta() const
+{
+    const QDate d = textoafecha(hastafecha->text());
+    return d.isValid() ? d : QDate::currentDate();
+}
+
+bool TDlgRango::compruebacodigos()
+{
+    for (Rango &r : m_rangos) {
+        for (QLineEdit *campo : {r.desde, r.hasta}) {
+            if (std::isnan(codigo(campo))) {
+                showMessage(mensajeentidad(r.entidad));
+                campo->setFocus();
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool TDlgRango::consultar()
+{
+    if (!compruebaopciones() || !compruebacodigos())
+        return false;
+    engine::Query q;
+    q.setDatabaseName(aliasempresa);
+    q.setSql(sql());
+    const QVariantMap p = parametros();
+    for (auto it = p.begin(); it != p.end(); ++it)
+        q.setParam(it.key(), it.value());
+    q.open();
+    const QStringList nombres = campos();
+    m_datos = std::make_unique<MemoryDataSource>(nombres);
+    for (q.first(); !q.eof(); q.next()) {
+        QVariantMap fila;
+        for (const auto &f : q.fields())
+            fila.insert(f->name().toLower(), f->value());
+        calcula(fila);
+        QVariantList valores;
+        for (const QString &n : nombres)
+            valores << fila.value(n.toLower());
+        m_datos->appendRow(valores);
+    }
+    return true;
+}
+
+bool TDlgRango::imprimirClick()
+{
+    if (!compruebaopciones() || !compruebacodigos())
+        return false;
+    std::optional<AvisoEspera> aviso;
+    aviso.emplace(QStringLiteral("Preparando informe, espere por favor..."), this);
+    consultar();
+    if (m_datos->rowCount() == 0) {
+        showMessage(QStringLiteral("No hay información"));
+        return false;
+    }
+    Report r = informe();
+    sacarinforme(r, DestinoImpresion::Listados, SalidaInforme::VistaPrevia, QString(), this);
+    return true;
+}
+
+bool TDlgRango::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusOut) {
+        const auto razon = static_cast<QFocusEvent *>(event)->reason();
+        if (razon == Qt::ActiveWindowFocusReason || razon == Qt::PopupFocusReason)
+            return QDialog::eventFilter(watched, event);
+        for (int i = 0; i < m_rangos.size(); ++i) {
+            Rango &r = m_rangos[i];
+            if (!r.validado || (watched != r.desde && watched != r.hasta))
+                continue;
+            const bool desde = watched == r.desde;
+            QMetaObject::invokeMethod(this, [this, i, desde] {
+                if (isVisible())
+                    codigoExit(m_rangos[i], desde);
+            }, Qt::QueuedConnection);
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,111 @@
+// The frame of the range-report dialogs: code ranges of tenants, suppliers,
+// properties or expense groups with their pickers and checks, a date range,
+// the toolbar with "Salir" and "Imprimir informe", and the print run (wait
+// window, the dialog's own query with bound parameters, "No hay
+// información" or the report's modal preview).
+#pragma once
+
+#include "printing/datasource.h"
+#include "printing/report.h"
+
+#include <QDate>
+#include <QDialog>
+#include <QList>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class QVBoxLayout;
+
+// The caption down the left side of the report dialogs ("Informe").
+QWidget *rotulovertical(const QString &texto);
+
+class TDlgRango : public QDialog {
+    Q_OBJECT
+public:
+    enum class Entidad { Inquilino, Proveedor, Inmueble, Grupo };
+
+    // One code range: two code fields with their pickers and name labels.
+    struct Rango {
+        Entidad entidad = Entidad::Inquilino;
+        bool validado = true;       // checked when left
+        QLineEdit *desde = nullptr;
+        QLineEdit *hasta = nullptr;
+        QToolButton *bdesde = nullptr;
+        QToolButton *bhasta = nullptr;
+        QLabel *ndesde = nullptr;
+        QLabel *nhasta = nullptr;
+    };
+
+    explicit TDlgRango(const QString &caption, QWidget *parent = nullptr);
+    ~TDlgRango() override;
+
+    QLineEdit *desdefecha = nullptr;
+    QLineEdit *hastafecha = nullptr;
+    QToolButton *bsalir = nullptr;
+    QToolButton *bimprimir = nullptr;
+
+    // The entity's message for a code no row holds ("Cliente inexistente").
+    static QString mensajeentidad(Entidad entidad);
+
+    // "Imprimir informe": checks the code fields (a text that is not a
+    // number gets the entity's message and nothing runs), then, behind the
+    // wait window, runs the query; no rows: "No hay información"; rows: the
+    // report's modal preview. False when nothing was shown.
+    bool imprimirClick();
+
+    // The query run and its rows as the report reads them (tests and the
+    // preview). False (after the message) when a code is not a number.
+    bool consultar();
+    MemoryDataSource *datos() const { return m_datos.get(); }
+    // The report over the rows of the last consultar().
+    virtual Report informe() = 0;
+
+protected:
+    // Adds a code range; the code fields are named nombredesde/nombrehasta
+    // ("mcli1"/"mcli2") and labelled rotulodesde / rotulohasta.
+    Rango &anadirrango(Entidad entidad, bool validado, const QString &nombredesde,
+                       const QString &nombrehasta, const QString &rotulodesde,
+                       const QString &rotulohasta);
+    // Adds a widget below the ranges (series, flags).
+    void anadircontrol(QWidget *w);
+    // The dialog's query: SQL text and its parameters (bound, never spliced).
+    virtual QString sql() const = 0;
+    virtual QVariantMap parametros() const = 0;
+    // Fills each row's calculated fields (the row holds the query's fields).
+    virtual void calcula(QVariantMap &fila) const { Q_UNUSED(fila); }
+    // The fields of the rows the report reads, in order.
+    virtual QStringList campos() const = 0;
+    // The code of a range field as a number (NaN when not a number).
+    static double codigo(const QLineEdit *campo);
+    // The dates of the date range: an empty "Desde" is 30/12/1899, an empty
+    // (or unreadable) "Hasta" is today.
+    QDate fechadesde() const;
+    QDate fechahasta() const;
+    // On show, after the ranges took their defaults: the dialog's table of
+    // documents goes to its primary index without range.
+    virtual void alabrir() {}
+    // Before a run: false (after telling the user) when the dialog's options
+    // cannot give a report.
+    virtual bool compruebaopciones() { return true; }
+
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    QList<Rango> m_rangos;
+
+private:
+    void valores(Rango &r);
+    void codigoExit(Rango &r, bool desde);
+    void picker(Rango &r, bool desde);
+    bool compruebacodigos();
+
+    QVBoxLayout *m_panel = nullptr;
+    QGridLayout *m_rejilla = nullptr;
+    std::unique_ptr<MemoryDataSource> m_datos;
+};

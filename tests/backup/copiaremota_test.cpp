@@ -1,0 +1,359 @@
+// Backup by e-mail and FTP and restore by FTP, against local servers.
+#include "backup/dlgbackup.h"
+#include "backup/extract.h"
+#include "backup/listadozip.h"
+#include "backup/nettransfer.h"
+#include "backup/ziparchive.h"
+
+#include "backupfixture.h"
+#include "capturas.h"
+#include "servidoresfixture.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRandomGenerator>
+#include <QTabWidget>
+#include <QTableWidget>
+
+namespace {
+
+using testsupport::readFile;
+using testsupport::writeFile;
+
+QByteArray aleatorio(int size, quint32 semilla)
+{
+    QRandomGenerator g(semilla);
+    QByteArray b(size, '\0');
+    for (int i = 0; i < size; ++i)
+        b[i] = static_cast<char>(g.bounded(256));
+    return b;
+}
+
+void pulsar(QWidget &w, const char *nombre)
+{
+    auto *b = w.findChild<QPushButton *>(QLatin1String(nombre));
+    ASSERT_NE(b, nullptr) << nombre;
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+void radio(QWidget &w, const char *nombre)
+{
+    auto *r = w.findChild<QRadioButton *>(QLatin1String(nombre));
+    ASSERT_NE(r, nullptr) << nombre;
+    QTest::mouseClick(r, Qt::LeftButton, {}, QPoint(6, r->height() / 2));
+}
+
+void poner(QWidget &w, const char *nombre, const QString &texto)
+{
+    auto *e = w.findChild<QLineEdit *>(QLatin1String(nombre));
+    ASSERT_NE(e, nullptr) << nombre;
+    e->setText(texto);
+}
+
+// Every text both logs held during a run (the reset at its end clears them).
+class Registros {
+public:
+    explicit Registros(QWidget &w)
+    {
+        for (const char *n : {"Memo1", "Memo2"}) {
+            auto *m = w.findChild<QPlainTextEdit *>(QLatin1String(n));
+            QObject::connect(m, &QPlainTextEdit::textChanged, m, [this, m] {
+                const QString t = m->toPlainText();
+                if (!t.isEmpty())
+                    vistos << t;
+            });
+        }
+    }
+    bool contiene(const QString &texto) const
+    {
+        for (const QString &v : vistos)
+            if (v.contains(texto))
+                return true;
+        return false;
+    }
+    QStringList vistos;
+};
+
+class CopiaRemotaTest : public BackupWindowTest {
+protected:
+    void SetUp() override
+    {
+        BackupWindowTest::SetUp();
+        QDir().mkpath(home + QStringLiteral("/envios"));
+        writeFile(home + QStringLiteral("/db/clientes.dbf"), aleatorio(300000, 3));
+        writeFile(home + QStringLiteral("/db/notas.txt"), "notas");
+    }
+};
+
+TEST_F(CopiaRemotaTest, MailArrivesWithTheArchiveAttached)
+{
+    const QString buzon = path(QStringLiteral("buzon"));
+    QDir().mkpath(buzon);
+    const QString clave = QStringLiteral("Clave-Smtp-91");
+    ServidorLocal smtp(servidorSmtp, {buzon, QStringLiteral("60"), QStringLiteral("oficina"), clave});
+    ASSERT_NE(smtp.puerto, 0);
+
+    Tdlgbackup w;
+    w.show();
+    radio(w, "medio1");
+    poner(w, "hostedit", QStringLiteral("127.0.0.1"));
+    poner(w, "portedit", QString::number(smtp.puerto));
+    poner(w, "fromedit", QStringLiteral("copias@oficina.test"));
+    poner(w, "toedit", QStringLiteral("; uno@oficina.test ;  dos@oficina.test;"));
+    poner(w, "SubjectEdit", QStringLiteral("COPIAS DE SEGURIDAD"));
+    poner(w, "usernameedit", QStringLiteral("oficina"));
+    poner(w, "passwordedit", clave);
+    w.findChild<QComboBox *>(QStringLiteral("AuthComboBox"))->setCurrentIndex(2);
+    pulsar(w, "copiar");
+
+    const QString nombre = w.nombreconjunto;
+    ASSERT_TRUE(QFileInfo::exists(buzon + QStringLiteral("/mensaje1.listo"))) << smtp.errores().toStdString();
+    const QByteArray adjunto = readFile(buzon + QStringLiteral("/mensaje1-") + nombre);
+    EXPECT_FALSE(adjunto.isEmpty());
+    EXPECT_EQ(adjunto, readFile(home + QStringLiteral("/envios/") + nombre));
+    EXPECT_EQ(readFile(buzon + QStringLiteral("/mensaje1.rcpt")), QByteArray("uno@oficina.test\ndos@oficina.test"));
+    const QByteArray mensaje = readFile(buzon + QStringLiteral("/mensaje1.eml"));
+    EXPECT_TRUE(mensaje.contains("Subject: COPIAS DE SEGURIDAD"));
+    EXPECT_TRUE(mensaje.contains("From: copias@oficina.test"));
+    // Sent: the archive goes from the zip folder, its copy stays in envios.
+    EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/zip/") + nombre));
+    ZipArchive z;
+    z.setZipName(home + QStringLiteral("/envios/") + nombre);
+    EXPECT_EQ(z.count(), 2);
+
+    const QString log = w.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))->toPlainText();
+    for (const char *linea : {"RequestDone Rq=0 Error=0", "RequestDone Rq=1 Error=0", "RequestDone Rq=2 Error=0",
+                              "RequestDone Rq=4 Error=0", "RequestDone Rq=5 Error=0", "*** MENSAJE ENVIADO ***"})
+        EXPECT_TRUE(log.contains(QLatin1String(linea))) << linea << "\n" << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("RequestDone Rq=4 Error=0")), 2);
+    EXPECT_FALSE(log.contains(clave));
+    EXPECT_FALSE(log.contains(QString::fromLatin1(clave.toLatin1().toBase64())));
+    EXPECT_FALSE(log.contains(QString::fromLatin1(QByteArray("\0oficina\0" + clave.toLatin1(), 9 + clave.size()).toBase64())));
+    EXPECT_TRUE(w.findChild<QPushButton *>(QStringLiteral("copiar"))->isEnabled());
+    captura(&w, QStringLiteral("copias_email_enviado"));
+}
+
+TEST_F(CopiaRemotaTest, MailServerThatIsNotThereEndsInError)
+{
+    Tdlgbackup w;
+    w.show();
+    radio(w, "medio1");
+    poner(w, "hostedit", QStringLiteral("127.0.0.1"));
+    poner(w, "portedit", QStringLiteral("1"));
+    poner(w, "toedit", QStringLiteral("uno@oficina.test"));
+    pulsar(w, "copiar");
+    const QStringList log = w.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))->toPlainText().split(QLatin1Char('\n'));
+    EXPECT_EQ(log.last(), QStringLiteral("Error, finalizando proceso"));
+    EXPECT_FALSE(log.contains(QStringLiteral("*** MENSAJE ENVIADO ***")));
+    // The archive stays in the zip folder.
+    EXPECT_TRUE(QFileInfo::exists(home + QStringLiteral("/zip/") + w.nombreconjunto));
+}
+
+class FtpTest : public CopiaRemotaTest {
+protected:
+    void prepararCopia(Tdlgbackup &w, int puerto, const QString &carpeta)
+    {
+        radio(w, "medio2");
+        poner(w, "host", QStringLiteral("127.0.0.1"));
+        poner(w, "ftpport", QString::number(puerto));
+        poner(w, "usuario", QStringLiteral("copias"));
+        poner(w, "fpassword", clave);
+        poner(w, "fdirectorio", carpeta);
+    }
+    const QString clave = QStringLiteral("Ftp-Clave-73");
+};
+
+TEST_F(FtpTest, UploadLandsInTheRemoteFolder)
+{
+    const QString remoto = path(QStringLiteral("remoto"));
+    QDir().mkpath(remoto + QStringLiteral("/entrada"));
+    ServidorLocal ftp(servidorFtp, {remoto, QStringLiteral("60"), clave, QStringLiteral("normal")});
+    ASSERT_NE(ftp.puerto, 0);
+    Tdlgbackup w;
+    w.show();
+    prepararCopia(w, ftp.puerto, QStringLiteral("entrada"));
+    Registros registros(w);
+    pulsar(w, "copiar");
+    const QString nombre = w.nombreconjunto;
+    EXPECT_EQ(readFile(remoto + QStringLiteral("/entrada/") + nombre), readFile(home + QStringLiteral("/zip/") + nombre));
+    EXPECT_TRUE(registros.contiene(QStringLiteral("Proceso terminado")));
+    EXPECT_TRUE(registros.contiene(QStringLiteral("> PASS ")));
+    EXPECT_FALSE(registros.contiene(clave));
+    EXPECT_TRUE(ui->messages().isEmpty()) << ui->messages().join(QLatin1Char('|')).toStdString();
+
+    // A remote folder that does not exist is a failure, not "Proceso terminado".
+    Registros otra(w);
+    poner(w, "fdirectorio", QStringLiteral("no/existe"));
+    ui->answerMessage(MessageButton::Ok);
+    pulsar(w, "copiar");
+    ASSERT_EQ(ui->messages().size(), 1);
+    EXPECT_TRUE(ui->messages().first().contains(QStringLiteral("Error al cambiar de directorio")));
+    EXPECT_FALSE(otra.contiene(QStringLiteral("Proceso terminado")));
+}
+
+TEST_F(FtpTest, ServerDroppingTheUploadIsAFailure)
+{
+    writeFile(home + QStringLiteral("/db/grande.bin"), aleatorio(3000000, 5));
+    const QString remoto = path(QStringLiteral("remoto"));
+    QDir().mkpath(remoto);
+    ServidorLocal ftp(servidorFtp, {remoto, QStringLiteral("60"), clave, QStringLiteral("corta")});
+    ASSERT_NE(ftp.puerto, 0);
+    Tdlgbackup w;
+    w.show();
+    prepararCopia(w, ftp.puerto, QString());
+    for (NetTransfer *t : w.findChildren<NetTransfer *>())
+        t->timeoutSeconds = 10;
+    Registros registros(w);
+    ui->answerMessage(MessageButton::Ok);
+    pulsar(w, "copiar");
+    ASSERT_EQ(ui->messages().size(), 1);
+    EXPECT_TRUE(ui->messages().first().contains(QStringLiteral("Error al enviar fichero")))
+        << ui->messages().first().toStdString();
+    EXPECT_FALSE(registros.contiene(QStringLiteral("Proceso terminado")));
+    EXPECT_TRUE(w.findChild<QPushButton *>(QStringLiteral("copiar"))->isEnabled());
+}
+
+TEST_F(FtpTest, RestoreDownloadsTheSelectedRowsLastFirst)
+{
+    const QString remoto = path(QStringLiteral("remoto"));
+    QDir().mkpath(remoto + QStringLiteral("/copias/carpeta"));
+    const QStringList nombres = {QStringLiteral("a1.zip"), QStringLiteral("a2.zip"), QStringLiteral("a3.zip"),
+                                 QStringLiteral("A4.ZIP"), QStringLiteral("a5.zip")};
+    for (int i = 0; i < nombres.size(); ++i) {
+        writeFile(path(QStringLiteral("origen%1/dato%1.txt").arg(i)), "dato " + QByteArray::number(i));
+        ZipArchive z;
+        z.setZipName(remoto + QStringLiteral("/copias/") + nombres[i]);
+        z.storePaths = false;
+        z.filesList = {path(QStringLiteral("origen%1/*.*").arg(i))};
+        ASSERT_EQ(z.zip(), 1);
+    }
+    ServidorLocal ftp(servidorFtp, {remoto, QStringLiteral("60"), clave, QStringLiteral("trampa")});
+    ASSERT_NE(ftp.puerto, 0);
+
+    Tdlgbackup w;
+    w.show();
+    poner(w, "ftpport", QString::number(ftp.puerto));
+    w.findChild<QTabWidget *>(QStringLiteral("pc"))->setCurrentIndex(1);
+    radio(w, "medior1");
+    poner(w, "hostnameedit", QStringLiteral("127.0.0.1"));
+    poner(w, "usernameeditftp", QStringLiteral("copias"));
+    poner(w, "passwordeditftp", clave);
+    poner(w, "initialdiredit", QStringLiteral("copias"));
+    pulsar(w, "ConnectBut");
+    EXPECT_TRUE(ui->messages().isEmpty()) << ui->messages().join(QLatin1Char('|')).toStdString();
+    auto *grid = w.findChild<QTableWidget *>(QStringLiteral("StringGrid1"));
+    ASSERT_EQ(grid->rowCount(), 5);
+    EXPECT_EQ(w.findChild<QLineEdit *>(QStringLiteral("RemoteDirEdit"))->text(), QStringLiteral("/copias"));
+    const QString memo2 = w.findChild<QPlainTextEdit *>(QStringLiteral("Memo2"))->toPlainText();
+    EXPECT_TRUE(memo2.contains(QStringLiteral("Nombre no válido en el listado: ../fuera.zip")));
+    EXPECT_TRUE(memo2.contains(QStringLiteral("Conectado")));
+    EXPECT_TRUE(memo2.contains(QStringLiteral("Done (request=ConnectAsync  error code=0)")));
+    EXPECT_TRUE(memo2.contains(QStringLiteral("Done (request=DirAsync  error code=0)")));
+    EXPECT_TRUE(memo2.contains(QStringLiteral("> PASS ????????")));
+    EXPECT_FALSE(memo2.contains(clave));
+
+    // Rows 3 to 5 under the title row: 5, then 4, then 3.
+    grid->selectionModel()->select(QItemSelection(grid->model()->index(2, 0), grid->model()->index(4, 2)),
+                                   QItemSelectionModel::Select);
+    QStringList elegidos;
+    for (int f = 2; f <= 4; ++f)
+        elegidos << grid->item(f, 0)->text();
+    pulsar(w, "DownloadBut");
+    EXPECT_TRUE(ui->messages().isEmpty()) << ui->messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(readFile(home + QStringLiteral("/zip/descargas.txt")),
+              (elegidos[2] + QLatin1Char('\n') + elegidos[1] + QLatin1Char('\n') + elegidos[0] + QLatin1Char('\n')).toUtf8());
+    QStringList gets;
+    for (const QString &l : w.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))->toPlainText().split(QLatin1Char('\n')))
+        if (l.startsWith(QStringLiteral("get ")))
+            gets << l.section(QLatin1Char(' '), 1, 1);
+    EXPECT_EQ(gets, (QStringList{elegidos[2], elegidos[1], elegidos[0]}));
+    for (const QString &n : elegidos)
+        EXPECT_EQ(readFile(home + QStringLiteral("/zip/") + n.toLower()), readFile(remoto + QStringLiteral("/copias/") + n));
+    EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/fuera.zip")));
+    captura(&w, QStringLiteral("copias_ftp_descargado"));
+
+    // "Empezar" restores the archive named last in descargas.txt.
+    const QString destino = path(QStringLiteral("restaurado"));
+    onDialog<TExtractDlg>([destino](TExtractDlg *d) {
+        d->DestDir->setText(destino);
+        QTest::mouseClick(d->OKBtn, Qt::LeftButton);
+    });
+    pulsar(w, "brestaurar");
+    const int fila = nombres.indexOf(elegidos[0]);
+    EXPECT_EQ(readFile(destino + QStringLiteral("/dato%1.txt").arg(fila)), "dato " + QByteArray::number(fila));
+}
+
+TEST_F(FtpTest, DownloadRefusesNamesThatAreNotBareFileNames)
+{
+    Tdlgbackup w;
+    w.show();
+    w.findChild<QTabWidget *>(QStringLiteral("pc"))->setCurrentIndex(1);
+    radio(w, "medior1");
+    auto *grid = w.findChild<QTableWidget *>(QStringLiteral("StringGrid1"));
+    grid->setRowCount(1);
+    grid->setItem(0, 0, new QTableWidgetItem(QStringLiteral("../fuera.zip")));
+    grid->selectRow(0);
+    ui->answerMessage(MessageButton::Ok);
+    pulsar(w, "DownloadBut");
+    EXPECT_EQ(ui->messages().size(), 1);
+    EXPECT_TRUE(ui->messages().first().contains(QStringLiteral("Nombre de archivo no válido: ../fuera.zip")));
+    EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/fuera.zip")));
+    EXPECT_TRUE(readFile(home + QStringLiteral("/zip/descargas.txt")).isEmpty());
+}
+
+TEST(Destinatarios, SplitAsTheSendExpects)
+{
+    const struct {
+        const char *para;
+        QStringList esperados;
+    } casos[] = {
+        {"; uno@a.es ;  dos@b.es ", {QStringLiteral("uno@a.es"), QStringLiteral("dos@b.es")}},
+        {"uno@a.es;", {QStringLiteral("uno@a.es"), QString()}},
+        {"uno@a.es", {QStringLiteral("uno@a.es")}},
+        {"", {QString()}},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(Tdlgbackup::destinatarios(QString::fromUtf8(c.para)), c.esperados) << c.para;
+}
+
+TEST(ParseDirEntry, UnixLongListingLines)
+{
+    const struct {
+        const char *linea;
+        bool carpeta;
+        const char *tamano;
+        const char *fecha;
+        const char *nombre;
+    } casos[] = {
+        {"-rw-r--r--   1 owner    group     123456 Jan 31 10:15 20250131_1.zip", false, "123456", "Jan 31 10:15",
+         "20250131_1.zip"},
+        {"-rw-r--r--   1 owner    group         12 Feb  3  2024 con espacios.zip", false, "12", "Feb 3 2024",
+         "con espacios.zip"},
+        {"drwxr-xr-x   2 owner    group       4096 Jan 31 10:15 copias", true, "4096", "Jan 31 10:15", "copias"},
+        {"lrwxrwxrwx   1 owner    group          9 Jan 31 10:15 ultima -> copias/x", true, "9", "Jan 31 10:15",
+         "ultima -> copias/x"},
+        {"lrwxrwxrwx   1 owner    group          9 Jan 31 10:15 ultima.zip -> x.zip", false, "9", "Jan 31 10:15",
+         "ultima.zip -> x.zip"},
+        {"-rw-r--r--   1 owner    group", false, "", "  ", ""},
+    };
+    for (const auto &c : casos) {
+        const Tdlgbackup::EntradaFtp e = Tdlgbackup::ParseDirEntry(QString::fromUtf8(c.linea));
+        EXPECT_EQ(e.carpeta, c.carpeta) << c.linea;
+        EXPECT_EQ(e.tamano, QString::fromUtf8(c.tamano)) << c.linea;
+        EXPECT_EQ(e.fecha, QString::fromUtf8(c.fecha)) << c.linea;
+        EXPECT_EQ(e.nombre, QString::fromUtf8(c.nombre)) << c.linea;
+    }
+    EXPECT_EQ(Tdlgbackup::LookupRequest(37), QStringLiteral("TypeSetAsync"));
+    EXPECT_EQ(Tdlgbackup::LookupRequest(16), QStringLiteral("unknown"));
+    EXPECT_EQ(Tdlgbackup::LookupRequest(41), QStringLiteral("unknown"));
+    EXPECT_FALSE(isBareFileName(QStringLiteral("..")));
+    EXPECT_FALSE(isBareFileName(QStringLiteral("a/b.zip")));
+    EXPECT_TRUE(isBareFileName(QStringLiteral("a b.zip")));
+}
+
+} // namespace

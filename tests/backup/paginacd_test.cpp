@@ -1,0 +1,315 @@
+// The CD page of the backup window and its dialogs, on a file-backed drive.
+#include "backup/cdwriter.h"
+#include "backup/dialogoscd.h"
+#include "backup/dlgbackup.h"
+#include "backup/paginacd.h"
+
+#include "capturas.h"
+#include "common/ficheroini.h"
+#include "discosfixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTableWidget>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <unistd.h>
+
+namespace {
+
+using testsupport::readFile;
+using testsupport::writeFile;
+
+QStringList xorrisoFicheros(const QString &imagen)
+{
+    QProcess p;
+    p.start(QStringLiteral("xorriso"), {QStringLiteral("-indev"), QStringLiteral("stdio:") + imagen,
+                                         QStringLiteral("-find"), QStringLiteral("/"), QStringLiteral("-type"),
+                                         QStringLiteral("f")});
+    p.waitForFinished(60000);
+    QStringList lineas;
+    for (const QByteArray &l : p.readAllStandardOutput().split('\n'))
+        if (!l.trimmed().isEmpty())
+            lineas << QString::fromUtf8(l.trimmed()).remove(QLatin1Char('\''));
+    lineas.sort();
+    return lineas;
+}
+
+class PaginaCdTest : public DiscosWindowTest {
+protected:
+    void SetUp() override
+    {
+        DiscosWindowTest::SetUp();
+        disco = path(QStringLiteral("disco.iso"));
+        writeFile(disco, QByteArray());
+        qputenv("NUVRA_SIN_GRABADORAS", "1");
+        CdWriter::setExtraDrives({QStringLiteral("stdio:") + disco});
+    }
+    void TearDown() override
+    {
+        CdWriter::setExtraDrives({});
+        DiscosWindowTest::TearDown();
+    }
+
+    PaginaCd *abrir(Tdlgbackup &w)
+    {
+        w.show();
+        for (QAction *m : w.menuBar()->actions())
+            if (m->text() == QStringLiteral("Copias de seguridad"))
+                for (QAction *a : m->menu()->actions())
+                    if (a->text() == QStringLiteral("Cdrw"))
+                        a->trigger();
+        return w.findChild<PaginaCd *>(QStringLiteral("pb5"));
+    }
+
+    // Drops a folder from the folder list, or files from the file list.
+    void soltarCarpeta(PaginaCd *p, const QString &carpeta)
+    {
+        auto *modelo = static_cast<QFileSystemModel *>(p->lbDir->model());
+        p->lbDir->setCurrentIndex(modelo->index(carpeta));
+        p->clBoxDragDrop(p->lbDir);
+    }
+    void soltarFicheros(PaginaCd *p, const QString &carpeta, const QStringList &nombres)
+    {
+        auto *modelo = static_cast<QFileSystemModel *>(p->lbDir->model());
+        p->lbDir->setCurrentIndex(modelo->index(carpeta));
+        for (const QString &n : nombres)
+            p->lbFiles->findItems(n, Qt::MatchExactly).first()->setSelected(true);
+        p->clBoxDragDrop(p->lbFiles);
+    }
+
+    bool quemar(PaginaCd *p)
+    {
+        QSignalSpy fin(&p->mcdb(), &CdWriter::writeDone);
+        ui->answerMessage(MessageButton::Yes);
+        QTest::mouseClick(p->bBurn, Qt::LeftButton);
+        return fin.wait(60000) && fin.first().first().toString().isEmpty();
+    }
+
+    QString disco;
+};
+
+TEST_F(PaginaCdTest, BurnLeavesOutWhatTheSkipRulesSayAndLogsIt)
+{
+    const QString datos = path(QStringLiteral("datos"));
+    const QString largo = QString(110, QLatin1Char('n')) + QStringLiteral(".txt");
+    const QString carpetaLarga = QString(130, QLatin1Char('c'));
+    writeFile(datos + QStringLiteral("/contrato.txt"), "contrato");
+    writeFile(datos + QStringLiteral("/") + largo, "largo");
+    writeFile(datos + QStringLiteral("/Recycled/borrado.txt"), "papelera");
+    writeFile(datos + QStringLiteral("/sub/recibo.txt"), "recibo");
+    writeFile(datos + QStringLiteral("/") + carpetaLarga + QStringLiteral("/x.txt"), "x");
+    writeFile(path(QStringLiteral("sueltos/uno.txt")), "uno");
+    writeFile(path(QStringLiteral("sueltos/dos.txt")), "dos");
+    writeFile(path(QStringLiteral("sueltos/tres.txt")), "tres");
+    const bool puedoBloquear = ::geteuid() != 0;
+    if (puedoBloquear) {
+        writeFile(datos + QStringLiteral("/bloqueado.txt"), "no");
+        QFile(datos + QStringLiteral("/bloqueado.txt")).setPermissions(QFileDevice::WriteOwner);
+    }
+
+    Tdlgbackup w;
+    PaginaCd *p = abrir(w);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->cbDrives->currentText(), QStringLiteral("stdio:") + disco);
+    EXPECT_EQ(p->cbSpeed->itemText(0), QStringLiteral("Max"));
+    EXPECT_TRUE(p->bBurn->isEnabled());
+    soltarCarpeta(p, datos);
+    soltarFicheros(p, path(QStringLiteral("sueltos")), {QStringLiteral("uno.txt"), QStringLiteral("tres.txt"), QStringLiteral("dos.txt")});
+    ASSERT_EQ(p->clBox->topLevelItemCount(), 4);
+    EXPECT_EQ(p->clBox->topLevelItem(0)->text(1), datos + QLatin1Char('/'));
+    EXPECT_EQ(p->clBox->topLevelItem(0)->checkState(0), Qt::Checked);
+    EXPECT_EQ(p->clBox->topLevelItem(1)->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(p->clBox->topLevelItem(1)->text(1), path(QStringLiteral("sueltos/dos.txt")));
+    EXPECT_EQ(p->clBox->topLevelItem(1)->text(2), QStringLiteral("3"));
+    p->cPathInfo->setCheckState(Qt::PartiallyChecked);
+    ASSERT_TRUE(quemar(p));
+    captura(&w, QStringLiteral("copias_cd_pagina"));
+
+    const QStringList log = w.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))->toPlainText().split(QLatin1Char('\n'));
+    for (const QString &linea :
+         {QStringLiteral(">>> SKIPING RECYCLE BIN"),
+          QStringLiteral(">>> SALTANDO; NOMBRE DE ARCHIVO MAYOR DE 107 CARACTERES ") + datos + QLatin1Char('/') + largo,
+          QStringLiteral(">>> NOMBRE DE ARCHIVO NO ES VALIDO(LONGITUD O NOMBRE DE ARCHIVO DEMASIADO LARGO)"),
+          QStringLiteral("     ") + carpetaLarga, QStringLiteral(">>> AÑADIR ARCHIVOS/CARPETAS FINALIZADO."),
+          QStringLiteral(">>> EMPEZANDO QUEMADO DEL CD EN stdio:") + disco,
+          QStringLiteral(">>> GRABACION/QUEMADO FINALIZADO CORRECTAMENTE. PUEDE SACAR EL DISCO")})
+        EXPECT_TRUE(log.contains(linea)) << linea.toStdString();
+    if (puedoBloquear) {
+        EXPECT_TRUE(log.contains(QStringLiteral(">>> SALTANDO; ARCHIVO EN USO ") + datos + QStringLiteral("/bloqueado.txt")));
+    }
+    EXPECT_EQ(xorrisoFicheros(disco),
+              (QStringList{QStringLiteral("/datos/contrato.txt"), QStringLiteral("/datos/sub/recibo.txt"),
+                           QStringLiteral("/sueltos/dos.txt"), QStringLiteral("/sueltos/tres.txt"),
+                           QStringLiteral("/sueltos/uno.txt")}));
+    EXPECT_FALSE(p->bAbort->isVisible());
+    EXPECT_TRUE(p->pTop->isEnabled());
+}
+
+TEST_F(PaginaCdTest, ArchiveOnlyBurnsChangedFilesAndMarksOnlyUnchangedOnes)
+{
+    const QString datos = path(QStringLiteral("datos"));
+    writeFile(datos + QStringLiteral("/a.txt"), "a");
+    writeFile(datos + QStringLiteral("/b.txt"), "b");
+    Tdlgbackup w;
+    PaginaCd *p = abrir(w);
+    w.cd.archivarsolo = true;
+    p->cPathInfo->setCheckState(Qt::PartiallyChecked);
+    soltarCarpeta(p, datos);
+    discosUi->afterMessage = [&](const QString &t, MessageButton) {
+        if (t.startsWith(QStringLiteral("Empezando a escribir ")))
+            writeFile(datos + QStringLiteral("/b.txt"), "b cambiado mientras se graba");
+    };
+    ASSERT_TRUE(quemar(p));
+    EXPECT_EQ(xorrisoFicheros(disco), (QStringList{QStringLiteral("/datos/a.txt"), QStringLiteral("/datos/b.txt")}));
+    // Only a.txt kept still while the disc was written: b.txt goes on the next disc too.
+    discosUi->afterMessage = nullptr;
+    ASSERT_TRUE(quemar(p));
+    EXPECT_EQ(xorrisoFicheros(disco), QStringList{QStringLiteral("/datos/b.txt")});
+}
+
+TEST_F(PaginaCdTest, DecliningLeavesTheDiscAndListAlone)
+{
+    writeFile(path(QStringLiteral("datos/a.txt")), "a");
+    Tdlgbackup w;
+    PaginaCd *p = abrir(w);
+    soltarCarpeta(p, path(QStringLiteral("datos")));
+    ui->answerMessage(MessageButton::No);
+    QTest::mouseClick(p->bBurn, Qt::LeftButton);
+    EXPECT_EQ(QFileInfo(disco).size(), 0);
+    EXPECT_EQ(p->clBox->topLevelItemCount(), 1);
+    // An empty list is refused.
+    QTest::mouseClick(p->bClear, Qt::LeftButton);
+    ui->answerMessage(MessageButton::Ok);
+    QTest::mouseClick(p->bBurn, Qt::LeftButton);
+    EXPECT_EQ(ui->messages().last().section(QStringLiteral(": "), 1), QStringLiteral("Debe seleccionar al menos un archivo o una carpeta"));
+}
+
+TEST_F(PaginaCdTest, SettingsDialogChecksTheSessionFirstAndWritesMcdbIni)
+{
+    Tdlgbackup w;
+    PaginaCd *p = abrir(w);
+    TfrmSettings *s = p->frmSettings();
+    p->cPathInfo->setCheckState(Qt::Checked);
+    // Not a number: nothing is applied, the dialog stays.
+    onDialog<TfrmSettings>([&](TfrmSettings *d) {
+        captura(d, QStringLiteral("copias_cd_opciones"));
+        d->cImportSession->setChecked(true);
+        d->eSession->setText(QStringLiteral("dos"));
+        d->cJoliet->setChecked(false);
+        ui->answerMessage(MessageButton::Ok);
+        QTest::mouseClick(d->Button1, Qt::LeftButton);
+        EXPECT_TRUE(d->isVisible());
+        d->sCacheSize->setValue(8);
+        EXPECT_EQ(d->Label3->text(), QStringLiteral(" 8 MB"));
+        d->eSession->setText(QStringLiteral("0"));
+        ui->answerMessage(MessageButton::Ok);
+        QTest::mouseClick(d->Button1, Qt::LeftButton);
+    });
+    QTest::mouseClick(p->bAdvance, Qt::LeftButton);
+    EXPECT_TRUE(p->mcdb().joliet == false);
+    ASSERT_EQ(ui->messages().size(), 2);
+    EXPECT_TRUE(ui->messages().at(1).endsWith(QStringLiteral("No puede importarse la sesión")));
+    EXPECT_EQ(w.cd.sesionimportar, 0);
+    const IniFile ini(ficheromcdb());
+    EXPECT_EQ(ini.readInteger(QStringLiteral("Options"), QStringLiteral("CacheSize"), 0), 8388608);
+    EXPECT_EQ(ini.readString(QStringLiteral("Options"), QStringLiteral("SavePath"), QStringLiteral("?")),
+              QStringLiteral("CHECKED"));
+    Q_UNUSED(s);
+}
+
+TEST_F(PaginaCdTest, SessionsLayoutTreeAndCapabilitiesDialogs)
+{
+    writeFile(path(QStringLiteral("datos/a.txt")), "a");
+    writeFile(path(QStringLiteral("otros/b.txt")), "bb");
+    Tdlgbackup w;
+    PaginaCd *p = abrir(w);
+    p->cPathInfo->setCheckState(Qt::PartiallyChecked);
+    soltarCarpeta(p, path(QStringLiteral("datos")));
+    ASSERT_TRUE(quemar(p));
+    p->bClearClick();
+    soltarCarpeta(p, path(QStringLiteral("otros")));
+    ASSERT_TRUE(quemar(p));
+
+    // Two sessions and the free line; "Ver archivos" on the free line does nothing.
+    onDialog<TfrmSessions>([this](TfrmSessions *d) {
+        if (d->lb->count() != 3) {
+            ADD_FAILURE() << d->lb->count() << " lines";
+            d->reject();
+            return;
+        }
+        EXPECT_TRUE(d->lb->item(0)->text().startsWith(QStringLiteral("  001      ")));
+        EXPECT_TRUE(d->lb->item(2)->text().startsWith(QStringLiteral(" Free      ")));
+        captura(d, QStringLiteral("copias_cd_sesiones"));
+        d->lb->setCurrentRow(2);
+        d->SpeedButton1Click();
+        d->lb->setCurrentRow(0);
+        onDialog<TfrmTree>([this](TfrmTree *t) {
+            captura(t, QStringLiteral("copias_cd_arbol"));
+            QTreeWidgetItem *datos = t->tvDir->topLevelItem(0)->child(0);
+            if (!datos || !t->fl) {
+                ADD_FAILURE() << "no folder in the session";
+                t->reject();
+                return;
+            }
+            t->tvDir->setCurrentItem(datos);
+            EXPECT_EQ(t->fl->item(0, 0) ? t->fl->item(0, 0)->text() : QString(), QStringLiteral(" 1 a.txt"));
+            t->fl->setCurrentCell(0, 0);
+            ui->answerInput(path(QStringLiteral("fuera.txt")));
+            t->Extract1Click();
+            EXPECT_EQ(readFile(path(QStringLiteral("fuera.txt"))), QByteArray("a"));
+            t->reject();
+        });
+        d->SpeedButton1Click();
+        d->reject();
+    });
+    QTest::mouseClick(p->bDisc, Qt::LeftButton);
+
+    onDialog<TForm2>([](TForm2 *d) {
+        captura(d, QStringLiteral("copias_cd_unidad"));
+        EXPECT_EQ(d->capacidades.size(), 11);
+        d->accept();
+    });
+    QTest::mouseClick(p->bCaps, Qt::LeftButton);
+
+    // The layout viewer: a file row goes, a folder row answers with the tree hint.
+    p->mcdb().clearLayout();
+    p->mcdb().insertFolder(QStringLiteral("/"), path(QStringLiteral("datos")), false, true, true, QStringLiteral("*.*"));
+    p->mcdb().insertFile(QStringLiteral("/"), path(QStringLiteral("otros/b.txt")), false);
+    auto *vista = new TfrmDiscLayout(p->mcdb(), &w);
+    vista->show();
+    captura(vista, QStringLiteral("copias_cd_disposicion"));
+    ASSERT_EQ(vista->fl->rowCount(), 2);
+    const int filaCarpeta = vista->fl->item(0, 1)->text() == QStringLiteral(" < DIR > ") ? 0 : 1;
+    vista->fl->setCurrentCell(filaCarpeta, 0);
+    ui->answerMessage(MessageButton::Ok);
+    vista->MenuItem1Click();
+    EXPECT_TRUE(ui->messages().last().contains(QStringLiteral("utilice el arbol para borrarlo")));
+    vista->fl->setCurrentCell(1 - filaCarpeta, 0);
+    vista->MenuItem1Click();
+    EXPECT_EQ(p->mcdb().fileCount(), 1);
+    vista->close();
+
+    // Quick erase through libisoburn.
+    QSignalSpy borrado(&p->mcdb(), &CdWriter::eraseDone);
+    ui->answerMessage(MessageButton::Yes);
+    QTest::mouseClick(p->bQErase, Qt::LeftButton);
+    ASSERT_TRUE(borrado.wait(60000));
+    EXPECT_TRUE(w.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))->toPlainText().contains(
+        QStringLiteral(">>> PROCESO DE BORRADO FINALIZADO")));
+    EXPECT_TRUE(xorrisoFicheros(disco).isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,104 @@
+// Pictures of the reports menu, the report dialogs and report pages for a
+// look by eye: written only when NUVRA_CAPTURAS names a folder.
+#include "informesfixture.h"
+
+#include "reports/frascli.h"
+#include "reports/frasprov.h"
+#include "reports/informes2dlg.h"
+#include "reports/pen1dlg.h"
+#include "reports/ventanasinformes.h"
+
+#include "shell/datos.h"
+#include "shell/registroventanas.h"
+
+#include "engine/table.h"
+#include "printing/reportoutput.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QProcess>
+#include <QTest>
+
+using informestest::InformesTest;
+using informestest::cuandoaparezca;
+
+namespace {
+
+class CapturasInformes : public InformesTest {
+protected:
+    void SetUp() override
+    {
+        carpeta = qEnvironmentVariable("NUVRA_CAPTURAS");
+        if (carpeta.isEmpty())
+            GTEST_SKIP() << "NUVRA_CAPTURAS not set";
+        InformesTest::SetUp();
+        QDir().mkpath(carpeta);
+    }
+
+    void guardar(QWidget *w, const QString &nombre)
+    {
+        w->show();
+        QApplication::setActiveWindow(w);
+        QTest::qWait(150);
+        EXPECT_TRUE(w->grab().save(carpeta + "/" + nombre + ".png"));
+    }
+
+    void pagina(Report r, const QString &nombre)
+    {
+        const QString pdf = carpeta + "/" + nombre + ".pdf";
+        exportarpdf(r, pdf);
+        QProcess::execute("pdftoppm", {"-r", "60", "-png", "-f", "1", "-l", "1", pdf, carpeta + "/" + nombre});
+    }
+
+    QString carpeta;
+};
+
+TEST_F(CapturasInformes, Ventanas)
+{
+    parametros();
+    registrarventanasinformes();
+    const QDate hoy = QDate::currentDate();
+    fila(dm1->cli, {{"Codigo", 1}, {"Nombre", "GARCIA LOPEZ, MARIA"}});
+    fila(dm1->cli, {{"Codigo", 2}, {"Nombre", "MARTINEZ RUIZ, JOSE"}});
+    fila(dm1->vivien, {{"Codigo", 7}, {"Descipcion", "PISO C/ MAYOR 12, 3 B"}});
+    fila(dm1->vivien, {{"Codigo", 9}, {"Descipcion", "LOCAL C/ SOL 3"}});
+    fila(dm1->pro, {{"CODIGO", 3}, {"NOMBRE", "REFORMAS LEVANTE, S.L."}});
+    for (int k = 1; k <= 6; ++k) {
+        fila(dm1->pen, {{"Autonum", k}, {"Serie", "A"}, {"Factura", 120 + k}, {"Cliente", 1 + k % 2},
+                        {"Inmueble", k % 2 ? 7 : 9}, {"Pendiente", 650.0 + k * 10}, {"Total", 650.0 + k * 10},
+                        {"Vto", hoy.addDays(-k)}, {"Fechafra", hoy.addDays(-k - 5)},
+                        {"Descripcion", "ALQUILER MES"}});
+        fila(dm1->alb, {{"Serie", k < 5 ? "A" : "B"}, {"Albaran", 120 + k}, {"Cliente", 1 + k % 2},
+                        {"Nombre", k % 2 ? "MARTINEZ RUIZ, JOSE" : "GARCIA LOPEZ, MARIA"}, {"Inmueble", k % 2 ? 7 : 9},
+                        {"Fecha", hoy.addDays(-k)}, {"Base1", 650.0 + k * 10}, {"Iva1", 21},
+                        {"Base2", k == 2 ? 90.5 : 0.0}, {"Iva2", 10}, {"Birpf", k == 3 ? 650.0 : 0.0}, {"Re1", 19}});
+        fila(dm1->fpro, {{"FACTURA", QString("R-%1").arg(k)}, {"PROVEEDOR", 3}, {"Fecha", hoy.addDays(-k)},
+                         {"Fechafra", hoy.addDays(-k)}, {"Ne", "S"}, {"Inmueble", 7}, {"Base1", 100.0 * k},
+                         {"Iva1", 21}, {"Cuotai1", 21.0 * k}, {"Retencion", 0}, {"Des", "REPARACION FONTANERIA"}});
+    }
+
+    cuandoaparezca([&](QWidget *w) {
+        guardar(w, "tdlginformes2");
+        static_cast<QDialog *>(w)->reject();
+    });
+    WindowOpeners::open("Tdlginformes2");
+
+    Tdlgpen1 pen;
+    guardar(&pen, "tdlgpen1");
+    pen.consultar();
+    pagina(pen.informe(), "treppen");
+    Tdlgpenp1 penp;
+    guardar(&penp, "tdlgpenp1");
+    Tclifras cli;
+    cli.setSerie(4);
+    guardar(&cli, "tclifras");
+    cli.consultar();
+    pagina(cli.informe(), "tfrclrep");
+    Tprovfras prov;
+    guardar(&prov, "tprovfras");
+    prov.consultar();
+    pagina(prov.informe(), "tfraprorep");
+}
+
+} // namespace

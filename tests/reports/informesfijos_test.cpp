@@ -1,0 +1,251 @@
+// The fixed reports of the reports menu on prepared pages and in PDF: pending
+// collections and payments, issued invoices and supplier invoices.
+#include "informesfixture.h"
+
+#include "reports/frascli.h"
+#include "reports/frasprov.h"
+#include "reports/pen1dlg.h"
+
+#include "shell/datos.h"
+
+#include "engine/field.h"
+#include "engine/table.h"
+#include "printing/reportengine.h"
+#include "printing/reportoutput.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+
+using informestest::InformesTest;
+
+namespace {
+
+QString espacios(QString s)
+{
+    return s.replace(QRegularExpression("\\s+"), " ");
+}
+
+class InformesFijosTest : public InformesTest {
+protected:
+    void SetUp() override
+    {
+        InformesTest::SetUp();
+        parametros();
+        hoy = QDate::currentDate();
+        fila(dm1->cli, {{"Codigo", 1}, {"Nombre", "GARCIA LOPEZ, MARIA"}});
+        fila(dm1->cli, {{"Codigo", 2}, {"Nombre", "MARTINEZ RUIZ, JOSE"}});
+        fila(dm1->cli, {{"Codigo", 10}, {"Nombre", "ZAPATA SOL, ANA"}});
+        fila(dm1->vivien, {{"Codigo", 7}, {"Descipcion", "PISO MAYOR 12"}});
+        fila(dm1->vivien, {{"Codigo", 9}, {"Descipcion", "LOCAL SOL 3"}});
+        fila(dm1->pro, {{"CODIGO", 3}, {"NOMBRE", "REFORMAS LEVANTE"}});
+        fila(dm1->pro, {{"CODIGO", 4}, {"NOMBRE", "AGUAS DEL TURIA"}});
+    }
+
+    // Shows the dialog (its defaults run on show) and prepares its report.
+    template <class D> PreparedReport prepara(D &d, bool *hay = nullptr)
+    {
+        d.show();
+        QApplication::processEvents();
+        const bool ok = d.consultar();
+        if (hay)
+            *hay = ok && d.datos()->rowCount() > 0;
+        Report r = d.informe();
+        return prepareReport(r);
+    }
+
+    QString pdf(Report r)
+    {
+        exportarpdf(r, path("informe.pdf"));
+        return espacios(textopdf(path("informe.pdf")));
+    }
+
+    QDate hoy;
+};
+
+TEST_F(InformesFijosTest, CobrosPendientesPorInmuebleHastaHoy)
+{
+    const auto pen = [&](int autonum, int inmueble, int cliente, double pendiente, int dias) {
+        fila(dm1->pen, {{"Autonum", autonum}, {"Serie", "A"}, {"Factura", 100 + autonum}, {"Cliente", cliente},
+                        {"Inmueble", inmueble}, {"Pendiente", pendiente}, {"Total", pendiente},
+                        {"Vto", hoy.addDays(dias)}, {"Fechafra", hoy.addDays(-30)}, {"Descripcion", "ALQUILER"}});
+    };
+    pen(1, 7, 1, 650, -20);
+    pen(2, 7, 2, 1234.5, -3);
+    pen(3, 9, 10, 300.25, 0);
+    pen(4, 9, 10, 999, 5);      // due after today: not listed
+    Tdlgpen1 d;
+    const PreparedReport p = prepara(d);
+    EXPECT_EQ(d.mviv1->text(), "7");
+    EXPECT_EQ(d.mviv2->text(), "9");
+    EXPECT_EQ(d.mcli2->text(), "10");
+    EXPECT_EQ(p.textsOf("pendiente"), (QStringList{"650,00", "1.234,50", "300,25"}));
+    EXPECT_EQ(p.textsOf("ndes"), (QStringList{"PISO MAYOR 12", "LOCAL SOL 3"}));
+    EXPECT_EQ(p.textsOf("sumainmueble"), (QStringList{"1.884,50", "300,25"}));
+    EXPECT_EQ(p.textsOf("total"), QStringList{"2.184,75"});
+
+    // Codes compare as numbers: the tenants 2 to 10.
+    d.mcli1->setText("2");
+    d.mcli2->setText("10");
+    d.consultar();
+    EXPECT_EQ(d.datos()->rowCount(), 2);
+    // A property range that leaves property 7 out drops its rows.
+    d.mviv1->setText("8");
+    d.consultar();
+    EXPECT_EQ(d.datos()->rowCount(), 1);
+
+    // From greater than to: nothing.
+    d.mviv1->setText("9");
+    d.mviv2->setText("7");
+    ui->answerMessage(MessageButton::Ok);
+    EXPECT_FALSE(d.imprimirClick());
+    EXPECT_EQ(ui->messages().value(0).section(": ", 1), "No hay información");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    const QString texto = pdf(treppen(d.datos()));
+    Q_UNUSED(texto);
+}
+
+TEST_F(InformesFijosTest, UnCodigoQueNoEsNumeroSeAvisaAntesDeConsultar)
+{
+    Tdlgpen1 d;
+    d.show();
+    QApplication::processEvents();
+    d.mviv1->setText("7a");
+    ui->answerMessage(MessageButton::Ok);
+    EXPECT_FALSE(d.imprimirClick());
+    EXPECT_EQ(ui->messages().value(0).section(": ", 1), "Vivienda inexistente");
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible() && w->inherits("Tmsgaviso"));
+}
+
+TEST_F(InformesFijosTest, CobrosPendientesEnPdf)
+{
+    fila(dm1->pen, {{"Autonum", 1}, {"Serie", "A"}, {"Factura", 5}, {"Cliente", 1}, {"Inmueble", 7},
+                    {"Pendiente", 1234.5}, {"Total", 1234.5}, {"Vto", hoy}, {"Descripcion", "ALQUILER"}});
+    Tdlgpen1 d;
+    prepara(d);
+    const QString t = pdf(d.informe());
+    for (const char *e : {"Cobros pendientes", "PISO MAYOR 12", "GARCIA LOPEZ, MARIA", "Totales...", "1.234,50"})
+        EXPECT_TRUE(t.contains(QString::fromUtf8(e))) << e << "\n" << t.toStdString();
+}
+
+TEST_F(InformesFijosTest, PagosPendientesPorProveedor)
+{
+    fila(dm1->penp, {{"Proveedor", 3}, {"Factura", "F-1"}, {"Concepto", "OBRA"}, {"Importe", 1000},
+                     {"Pendiente", 400}, {"Vto", hoy.addDays(-1)}});
+    fila(dm1->penp, {{"Proveedor", 3}, {"Factura", "F-2"}, {"Concepto", "OBRA"}, {"Importe", 100},
+                     {"Pendiente", 100}, {"Vto", hoy}});
+    fila(dm1->penp, {{"Proveedor", 4}, {"Factura", "A-9"}, {"Concepto", "AGUA"}, {"Importe", 55.5},
+                     {"Pendiente", 55.5}, {"Vto", hoy}});
+    fila(dm1->penp, {{"Proveedor", 4}, {"Factura", "A-10"}, {"Concepto", "AGUA"}, {"Importe", 55.5},
+                     {"Pendiente", 55.5}, {"Vto", hoy.addDays(40)}});
+    Tdlgpenp1 d;
+    const PreparedReport p = prepara(d);
+    EXPECT_EQ(p.textsOf("nompro"), (QStringList{"REFORMAS LEVANTE", "AGUAS DEL TURIA"}));
+    EXPECT_EQ(p.textsOf("sumaproveedor"), (QStringList{"500,00", "55,50"}));
+    EXPECT_EQ(p.textsOf("total"), QStringList{"555,50"});
+    const QString t = pdf(d.informe());
+    EXPECT_TRUE(t.contains("Pagos pendientes")) << t.toStdString();
+    EXPECT_TRUE(t.contains("Total general 555,50")) << t.toStdString();
+}
+
+TEST_F(InformesFijosTest, FacturasEmitidasPorSerieConTodas)
+{
+    const auto alb = [&](const char *serie, int numero, int cliente, QVariantMap extra) {
+        QVariantMap v{{"Serie", serie}, {"Albaran", numero}, {"Cliente", cliente}, {"Inmueble", 7},
+                      {"Fecha", hoy.addDays(-2)}, {"Nombre", "GARCIA LOPEZ, MARIA"}};
+        v.insert(extra);
+        fila(dm1->alb, v);
+    };
+    alb("A", 1, 1, {{"Base1", 100}, {"Iva1", 21}, {"Birpf", 100}, {"Re1", 19}, {"Base0", 5}});
+    // A reduced-rate base beside the general one.
+    alb("A", 2, 2, {{"Base1", 200}, {"Iva1", 21}, {"Base2", 90.5}, {"Iva2", 10}});
+    alb("B", 1, 10, {{"Base1", 1000}, {"Iva1", 21}});
+    alb("C", 1, 1, {{"Base0", 50}});
+    Tclifras d;
+    d.show();
+    QApplication::processEvents();
+    d.setSerie(4);
+    const PreparedReport p = prepara(d);
+    EXPECT_EQ(p.textsOf("serie"), (QStringList{"A", "B", "C"}));
+    EXPECT_EQ(p.textsOf("albaran"), (QStringList{"1", "2", "1", "1"}));
+    // Invoice A1: 100 + 21 - 19 + 5; invoice A2: 200 + 42 + 90,50 + 9,05.
+    EXPECT_EQ(p.textsOf("totalfactura"), (QStringList{"107,00", "341,55", "1.210,00", "50,00"}));
+    EXPECT_EQ(p.textsOf("base"), (QStringList{"100,00", "200,00", "90,50", "1.000,00"}));   // C1 has no Base1
+    EXPECT_EQ(p.textsOf("seriebase"), (QStringList{"390,50", "1.000,00", "0,00"}));
+    EXPECT_EQ(p.textsOf("serieiva"), (QStringList{"72,05", "210,00", "0,00"}));
+    EXPECT_EQ(p.textsOf("serieretencion"), (QStringList{"19,00", "0,00", "0,00"}));
+    EXPECT_EQ(p.textsOf("serietotal"), (QStringList{"448,55", "1.210,00", "50,00"}));
+    EXPECT_EQ(p.textsOf("totalestotal"), QStringList{"1.708,55"});
+
+    d.setSerie(1);
+    d.consultar();
+    EXPECT_EQ(d.datos()->rowCount(), 1);
+    const QString t = pdf(d.informe());
+    for (const char *e : {"Facturas emitidas a clientes", "Serie Factura B", "TOTAL SERIE", "TOTALES", "1.210,00"})
+        EXPECT_TRUE(t.contains(QString::fromUtf8(e))) << e << "\n" << t.toStdString();
+}
+
+TEST_F(InformesFijosTest, FacturasDeProveedoresEnAmbosOrdenes)
+{
+    const auto fra = [&](const char *factura, int proveedor, QDate entrada, QDate documento, const char *ne,
+                         double base1) {
+        fila(dm1->fpro, {{"FACTURA", factura}, {"PROVEEDOR", proveedor}, {"Fecha", entrada},
+                         {"Fechafra", documento}, {"Ne", ne}, {"Inmueble", 7}, {"Base1", base1}, {"Iva1", 21},
+                         {"Cuotai1", base1 * 0.21}, {"Retencion", 15}, {"Des", "REPARACION"}});
+    };
+    fra("X1", 3, hoy.addDays(-10), hoy.addDays(-5), "S", 100);
+    fra("X2", 3, hoy.addDays(-9), hoy.addDays(-8), "S", 200);
+    fra("Y1", 4, hoy.addDays(-3), hoy.addDays(-3), "S", 50);
+    fra("Z1", 4, hoy.addDays(-3), hoy.addDays(-3), "N", 70);
+    fra("W1", 4, hoy.addDays(-3), hoy.addDays(-3), "", 80);
+    Tprovfras d;
+    const PreparedReport p = prepara(d);
+    EXPECT_EQ(p.textsOf("nompro"), (QStringList{"REFORMAS LEVANTE", "AGUAS DEL TURIA"}));
+    // By entry date X1 comes first; by invoice date X2.
+    EXPECT_EQ(p.textsOf("totalfra"), (QStringList{"106,00", "212,00", "53,00"}));
+    EXPECT_EQ(p.textsOf("provtotal"), (QStringList{"318,00", "53,00"}));
+    EXPECT_EQ(p.textsOf("totalestotal"), QStringList{"371,00"});
+    EXPECT_EQ(p.textsOf("tasaiva1").value(0), "21");
+    d.setOrdenfecha(1);
+    EXPECT_EQ(prepara(d).textsOf("totalfra"), (QStringList{"212,00", "106,00", "53,00"}));
+    d.vne->setChecked(false);
+    EXPECT_EQ(prepara(d).textsOf("totalfra"), QStringList{"74,20"});
+
+    const QString t = pdf(d.informe());
+    for (const char *e : {"Facturas de proveedores", "Total Proveedor", "Totales...", "74,20"})
+        EXPECT_TRUE(t.contains(QString::fromUtf8(e))) << e << "\n" << t.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(InformesFijosTest, CodigoQueNoExisteAlSalirDelCampo)
+{
+    Tdlgpen1 d;
+    d.show();
+    QApplication::setActiveWindow(&d);
+    QApplication::processEvents();
+    // Property codes are not checked; tenant codes are.
+    d.mviv1->setFocus();
+    d.mviv1->setText("55");
+    d.mcli1->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(ui->messages().isEmpty());
+    d.mcli1->setText("99");
+    ui->answerMessage(MessageButton::Ok);
+    d.mcli2->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(ui->messages().value(0).section(": ", 1), "Cliente inexistente");
+    EXPECT_TRUE(d.mcli1->hasFocus());
+    d.mcli1->setText("10");
+    d.mcli2->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(d.findChild<QLabel *>("nmcli1")->text(), "ZAPATA SOL, ANA");
+}
+
+} // namespace
