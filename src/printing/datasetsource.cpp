@@ -126,6 +126,8 @@ std::unique_ptr<ReportDataSource> EngineReportQueries::run(const ReportQuery &qu
     q->setDatabaseName(m_databaseName);
     q->setUserQuery(true);
     q->setSql(query.sql);
+    for (auto it = bindings().constBegin(); it != bindings().constEnd(); ++it)
+        q->setParam(it.key(), it.value());
     try {
         q->open();
     } catch (const engine::EngineError &e) {

@@ -39,6 +39,10 @@ const NameValue itemKinds[] = {
 const NameValue systemKinds[] = {
     {int(SystemDataKind::Date), "date"}, {int(SystemDataKind::Time), "time"},
     {int(SystemDataKind::DateTime), "dateTime"}, {int(SystemDataKind::PageNumber), "pageNumber"},
+    {int(SystemDataKind::PageCount), "pageCount"},
+};
+const NameValue actionKinds[] = {
+    {int(BandAction::Hide), "hide"}, {int(BandAction::SetText), "setText"},
 };
 const NameValue papers[] = {
     {int(PaperSize::A4), "A4"}, {int(PaperSize::Letter), "Letter"}, {int(PaperSize::Custom), "custom"},
@@ -140,6 +144,18 @@ void writeTextElement(QXmlStreamWriter &w, const QString &name, const QString &t
     w.writeEndElement();
 }
 
+void writeFrame(QXmlStreamWriter &w, const BandFrame &f)
+{
+    if (!f.any())
+        return;
+    w.writeEmptyElement(QStringLiteral("frame"));
+    w.writeAttribute(QStringLiteral("left"), yesNo(f.left));
+    w.writeAttribute(QStringLiteral("top"), yesNo(f.top));
+    w.writeAttribute(QStringLiteral("right"), yesNo(f.right));
+    w.writeAttribute(QStringLiteral("bottom"), yesNo(f.bottom));
+    w.writeAttribute(QStringLiteral("width"), num(f.width));
+}
+
 void writeItem(QXmlStreamWriter &w, const ReportItem &i)
 {
     w.writeStartElement(QStringLiteral("item"));
@@ -152,6 +168,8 @@ void writeItem(QXmlStreamWriter &w, const ReportItem &i)
     w.writeAttribute(QStringLiteral("visible"), yesNo(i.visible));
     if (!i.printCondition.isEmpty())
         writeText(w, QStringLiteral("condition"), i.printCondition);
+    if (i.color != QColor(Qt::black))
+        w.writeAttribute(QStringLiteral("color"), i.color.name());
     switch (i.kind) {
     case ItemKind::Label:
         writeText(w, QStringLiteral("text"), i.text);
@@ -195,6 +213,7 @@ void writeItem(QXmlStreamWriter &w, const ReportItem &i)
         w.writeAttribute(QStringLiteral("italic"), yesNo(i.font.italic));
         w.writeAttribute(QStringLiteral("underline"), yesNo(i.font.underline));
     }
+    writeFrame(w, i.frame);
     if (i.kind == ItemKind::Image && !i.image.isNull()) {
         QByteArray png;
         QBuffer buffer(&png);
@@ -226,13 +245,13 @@ void writeBand(QXmlStreamWriter &w, const Band &b)
         writeText(w, QStringLiteral("dataSet"), b.dataSet);
     if (b.type == BandType::Child)
         writeText(w, QStringLiteral("parent"), b.parentBand);
-    if (b.frame.any()) {
-        w.writeEmptyElement(QStringLiteral("frame"));
-        w.writeAttribute(QStringLiteral("left"), yesNo(b.frame.left));
-        w.writeAttribute(QStringLiteral("top"), yesNo(b.frame.top));
-        w.writeAttribute(QStringLiteral("right"), yesNo(b.frame.right));
-        w.writeAttribute(QStringLiteral("bottom"), yesNo(b.frame.bottom));
-        w.writeAttribute(QStringLiteral("width"), num(b.frame.width));
+    writeFrame(w, b.frame);
+    for (const BandAction &a : b.actions) {
+        w.writeEmptyElement(QStringLiteral("action"));
+        w.writeAttribute(QStringLiteral("kind"), nameOf(actionKinds, int(a.kind)));
+        if (a.kind == BandAction::SetText)
+            writeText(w, QStringLiteral("item"), a.item);
+        writeText(w, QStringLiteral("expression"), a.expression);
     }
     for (const ReportItem &i : b.items)
         writeItem(w, i);
@@ -275,6 +294,26 @@ public:
                 if (q.name.isEmpty())
                     fail(QStringLiteral("una consulta no tiene nombre"));
                 r.queries.append(q);
+            } else if (n == u"table") {
+                ReportTable t{attr(QStringLiteral("name")), attr(QStringLiteral("table"))};
+                if (t.name.isEmpty() || t.table.isEmpty())
+                    fail(QStringLiteral("una tabla no tiene nombre"));
+                r.tables.append(t);
+                m_xml.skipCurrentElement();
+            } else if (n == u"calcField") {
+                ReportCalcField c{attr(QStringLiteral("dataSet")), attr(QStringLiteral("name")),
+                                  attr(QStringLiteral("expression"))};
+                if (c.name.isEmpty())
+                    fail(QStringLiteral("un campo calculado no tiene nombre"));
+                r.calcFields.append(c);
+                m_xml.skipCurrentElement();
+            } else if (n == u"parameter") {
+                ReportParameter p{attr(QStringLiteral("name")), attr(QStringLiteral("caption")),
+                                  attr(QStringLiteral("value"))};
+                if (p.name.isEmpty())
+                    fail(QStringLiteral("un parámetro no tiene nombre"));
+                r.parameters.append(p);
+                m_xml.skipCurrentElement();
             } else if (n == u"band") {
                 r.bands.append(readBand());
             } else {
@@ -381,6 +420,16 @@ private:
         fail(QStringLiteral("valor desconocido \"%1\" de %2").arg(v.toString(), name));
     }
 
+    void readFrame(BandFrame &f)
+    {
+        f.left = boolAttr(QStringLiteral("left"), false);
+        f.top = boolAttr(QStringLiteral("top"), false);
+        f.right = boolAttr(QStringLiteral("right"), false);
+        f.bottom = boolAttr(QStringLiteral("bottom"), false);
+        f.width = numAttr(QStringLiteral("width"), 0.2);
+        m_xml.skipCurrentElement();
+    }
+
     void readPage(PageSetup &p)
     {
         p.paper = PaperSize(enumAttr(papers, QStringLiteral("paper"), int(PaperSize::A4)));
@@ -425,11 +474,15 @@ private:
         b.parentBand = attr(QStringLiteral("parent"));
         while (m_xml.readNextStartElement()) {
             if (m_xml.name() == u"frame") {
-                b.frame.left = boolAttr(QStringLiteral("left"), false);
-                b.frame.top = boolAttr(QStringLiteral("top"), false);
-                b.frame.right = boolAttr(QStringLiteral("right"), false);
-                b.frame.bottom = boolAttr(QStringLiteral("bottom"), false);
-                b.frame.width = numAttr(QStringLiteral("width"), 0.2);
+                readFrame(b.frame);
+            } else if (m_xml.name() == u"action") {
+                BandAction a;
+                a.kind = BandAction::Kind(enumAttr(actionKinds, QStringLiteral("kind"), int(BandAction::Hide)));
+                a.item = attr(QStringLiteral("item"));
+                a.expression = attr(QStringLiteral("expression"));
+                if (a.kind == BandAction::SetText && a.item.isEmpty())
+                    fail(QStringLiteral("una acción de la banda \"%1\" no dice qué texto cambia").arg(b.name));
+                b.actions.append(a);
                 m_xml.skipCurrentElement();
             } else if (m_xml.name() == u"item") {
                 b.items.append(readItem());
@@ -453,6 +506,11 @@ private:
                         numAttr(QStringLiteral("width"), 0), numAttr(QStringLiteral("height"), 0));
         i.visible = boolAttr(QStringLiteral("visible"), true);
         i.printCondition = attr(QStringLiteral("condition"));
+        if (const QString c = attr(QStringLiteral("color")); !c.isEmpty()) {
+            i.color = QColor::fromString(c);
+            if (!i.color.isValid())
+                fail(QStringLiteral("color desconocido \"%1\"").arg(c));
+        }
         i.text = attr(QStringLiteral("text"));
         i.dataSet = attr(QStringLiteral("dataSet"));
         i.field = attr(QStringLiteral("field"));
@@ -489,6 +547,8 @@ private:
                 i.font.italic = boolAttr(QStringLiteral("italic"), false);
                 i.font.underline = boolAttr(QStringLiteral("underline"), false);
                 m_xml.skipCurrentElement();
+            } else if (m_xml.name() == u"frame") {
+                readFrame(i.frame);
             } else if (m_xml.name() == u"png") {
                 const QByteArray data = QByteArray::fromBase64(m_xml.readElementText().toLatin1());
                 if (!i.image.loadFromData(data, "PNG"))
@@ -534,6 +594,23 @@ QByteArray reportToXml(const Report &report)
     writeText(w, QStringLiteral("master"), report.masterDataSet);
     for (const ReportQuery &q : report.queries) {
         writeTextElement(w, QStringLiteral("query"), q.sql, QStringLiteral("name"), q.name);
+    }
+    for (const ReportTable &t : report.tables) {
+        w.writeEmptyElement(QStringLiteral("table"));
+        writeText(w, QStringLiteral("name"), t.name);
+        writeText(w, QStringLiteral("table"), t.table);
+    }
+    for (const ReportCalcField &c : report.calcFields) {
+        w.writeEmptyElement(QStringLiteral("calcField"));
+        writeText(w, QStringLiteral("dataSet"), c.dataSet);
+        writeText(w, QStringLiteral("name"), c.name);
+        writeText(w, QStringLiteral("expression"), c.expression);
+    }
+    for (const ReportParameter &p : report.parameters) {
+        w.writeEmptyElement(QStringLiteral("parameter"));
+        writeText(w, QStringLiteral("name"), p.name);
+        writeText(w, QStringLiteral("caption"), p.caption);
+        writeText(w, QStringLiteral("value"), p.value);
     }
     for (const Band &b : report.bands)
         writeBand(w, b);

@@ -48,6 +48,7 @@ QString tituloclase(const QString &nombreclase)
         {"Tbrwtinciden", "Tipos de incidencias"},
         {"Tbrwtipop", "Tipos de proveedores"},
         {"Tbrwcuent", "Cuentas contables"},
+        {"Tbrwplantillas", "Plantillas"},
     };
     return titulos.value(nombreclase);
 }
