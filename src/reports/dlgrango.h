@@ -19,11 +19,15 @@
 class QGridLayout;
 class QLabel;
 class QLineEdit;
+class QToolBar;
 class QToolButton;
 class QVBoxLayout;
 
 // The caption down the left side of the report dialogs ("Informe").
 QWidget *rotulovertical(const QString &texto);
+// The toolbar of the report dialogs: "Salir", which closes dialogo, and
+// "Imprimir informe", which the caller connects.
+QToolBar *barrainforme(QDialog *dialogo, QToolButton *&bsalir, QToolButton *&bimprimir);
 
 class TDlgRango : public QDialog {
     Q_OBJECT
