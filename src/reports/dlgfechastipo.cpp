@@ -62,16 +62,7 @@ TDlgFechasTipo::TDlgFechasTipo(const QString &caption, QWidget *parent) : QDialo
     auto *panel = new QVBoxLayout;
     panel->setContentsMargins(10, 8, 10, 10);
     panel->addLayout(m_rejilla);
-    auto *derecha = new QVBoxLayout;
-    derecha->setContentsMargins(0, 0, 0, 0);
-    derecha->addWidget(barra);
-    derecha->addLayout(panel);
-    derecha->addStretch();
-    auto *todo = new QHBoxLayout(this);
-    todo->setContentsMargins(0, 0, 0, 0);
-    todo->setSpacing(0);
-    todo->addWidget(rotulovertical(QStringLiteral("Informe")));
-    todo->addLayout(derecha, 1);
+    colocarinforme(this, barra, panel);
 }
 
 int TDlgFechasTipo::tipo() const

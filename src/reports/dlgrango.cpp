@@ -139,6 +139,20 @@ QToolBar *barrainforme(QDialog *dialogo, QToolButton *&bsalir, QToolButton *&bim
     return barra;
 }
 
+void colocarinforme(QDialog *dialogo, QToolBar *barra, QLayout *panel)
+{
+    auto *derecha = new QVBoxLayout;
+    derecha->setContentsMargins(0, 0, 0, 0);
+    derecha->addWidget(barra);
+    derecha->addLayout(panel);
+    derecha->addStretch();
+    auto *todo = new QHBoxLayout(dialogo);
+    todo->setContentsMargins(0, 0, 0, 0);
+    todo->setSpacing(0);
+    todo->addWidget(new RotuloVertical(QStringLiteral("Informe")));
+    todo->addLayout(derecha, 1);
+}
+
 TDlgRango::TDlgRango(const QString &caption, QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(caption);
@@ -178,16 +192,7 @@ TDlgRango::TDlgRango(const QString &caption, QWidget *parent) : QDialog(parent)
     m_panel->addSpacing(6);
     m_panel->addLayout(fechas);
 
-    auto *derecha = new QVBoxLayout;
-    derecha->setContentsMargins(0, 0, 0, 0);
-    derecha->addWidget(barra);
-    derecha->addLayout(m_panel);
-    derecha->addStretch();
-    auto *todo = new QHBoxLayout(this);
-    todo->setContentsMargins(0, 0, 0, 0);
-    todo->setSpacing(0);
-    todo->addWidget(new RotuloVertical(QStringLiteral("Informe")));
-    todo->addLayout(derecha, 1);
+    colocarinforme(this, barra, m_panel);
 }
 
 TDlgRango::~TDlgRango() = default;

@@ -159,16 +159,7 @@ Tdesdehasta::Tdesdehasta(Lista lista, const QString &caption, QWidget *parent) :
     panel->setContentsMargins(10, 8, 10, 10);
     panel->addLayout(orden);
     panel->addWidget(rango);
-    auto *derecha = new QVBoxLayout;
-    derecha->setContentsMargins(0, 0, 0, 0);
-    derecha->addWidget(barra);
-    derecha->addLayout(panel);
-    derecha->addStretch();
-    auto *todo = new QHBoxLayout(this);
-    todo->setContentsMargins(0, 0, 0, 0);
-    todo->setSpacing(0);
-    todo->addWidget(rotulovertical(QStringLiteral("Informe")));
-    todo->addLayout(derecha, 1);
+    colocarinforme(this, barra, panel);
 
     extremos();
     connect(indice, &QComboBox::currentIndexChanged, this, [this] { extremos(); });
