@@ -32,11 +32,7 @@ Tbrwcaixa::Tbrwcaixa(QWidget *parent)
     setObjectName(QStringLiteral("Tbrwcaixa"));
     setWindowTitle(QStringLiteral("Movimientos de caja"));
     setTabla(dm1->caixa);
-    for (QAction *a : tbopciones->actions()) {
-        QWidget *w = tbopciones->widgetForAction(a);
-        if (w == clave || w == indice)
-            a->setVisible(false);
-    }
+    ocultarbusqueda();
     bestado = anadirboton(QStringLiteral("bestado"), QStringLiteral("Cambiar estado contable"), QIcon());
     bestado->setText(QStringLiteral("Cambiar estado contable"));
     bestado->setToolButtonStyle(Qt::ToolButtonTextOnly);

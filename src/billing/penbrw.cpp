@@ -49,11 +49,7 @@ Tbrwpen::Tbrwpen(QWidget *parent)
     setTabla(dm1->pen);
 
     // The search box and the index selector are not part of this window.
-    for (QAction *a : tbopciones->actions()) {
-        QWidget *w = tbopciones->widgetForAction(a);
-        if (w == clave || w == indice)
-            a->setVisible(false);
-    }
+    ocultarbusqueda();
     salir->setObjectName(QStringLiteral("bsalir"));
     cobrar = botontexto(QStringLiteral("cobrar"), QStringLiteral("Cobrar"));
     irecibo = botontexto(QStringLiteral("irecibo"), QStringLiteral("Imprimir Recibo"));
