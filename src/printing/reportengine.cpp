@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QSet>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -67,6 +68,7 @@ struct Accumulator {
     int index = 0;
     CompiledBand *band = nullptr;      // the band holding the sum
     ReportDataSource *scope = nullptr; // null: the master records
+    bool perPage = false;              // held by the page footer: counts the bands printed on the page
     double value = 0;
 };
 
@@ -113,8 +115,9 @@ private:
     CompiledBand *find(BandType type);
     void registerSums(CompiledBand *cb, const Expression &e);
     void collectFooterFields(const CompiledBand &cb);
+    void markPageSums(CompiledBand *cb);
 
-    void accumulate(ReportDataSource *scope);
+    void accumulate(ReportDataSource *scope, bool perPage);
     void resetSums(CompiledBand *cb);
     Snapshot takeSnapshot() const;
 
@@ -218,6 +221,8 @@ void ReportRun::compile()
     for (auto &cb : m_bands)
         for (auto &ci : cb->items)
             registerSums(cb.get(), ci->expr);
+    if (CompiledBand *f = find(BandType::PageFooter))
+        markPageSums(f);
     for (CompiledBand *g : m_groups)
         if (g->footer)
             collectFooterFields(*g->footer);
@@ -241,6 +246,16 @@ void ReportRun::registerSums(CompiledBand *cb, const Expression &e)
         }
         m_accumulators.push_back(a);
     }
+}
+
+// The sums of the page footer (and of its child bands) count what their page shows.
+void ReportRun::markPageSums(CompiledBand *cb)
+{
+    for (Accumulator &a : m_accumulators)
+        if (a.band == cb)
+            a.perPage = true;
+    for (CompiledBand *child : cb->children)
+        markPageSums(child);
 }
 
 void ReportRun::collectFooterFields(const CompiledBand &cb)
@@ -268,10 +283,10 @@ CompiledBand *ReportRun::find(BandType type)
     return nullptr;
 }
 
-void ReportRun::accumulate(ReportDataSource *scope)
+void ReportRun::accumulate(ReportDataSource *scope, bool perPage)
 {
     for (Accumulator &a : m_accumulators) {
-        if (a.scope != scope)
+        if (a.scope != scope || a.perPage != perPage)
             continue;
         const QVariant v = a.expr->sumArgument(a.index, *this);
         if (!v.isNull())
@@ -421,6 +436,11 @@ bool ReportRun::printBand(CompiledBand *cb, bool pageFooter)
         startPage();
         layout(); // the page number and page-dependent texts changed
     }
+    // A record counts in the page footer of the page its band lands on.
+    if (!pageFooter && b.type == BandType::Detail)
+        accumulate(nullptr, true);
+    else if (!pageFooter && b.type == BandType::SubDetail)
+        accumulate(cb->source, true);
 
     PreparedPage &page = m_out.pages.last();
     const double top = m_cursor;
@@ -548,14 +568,14 @@ void ReportRun::endGroups(int fromLevel, const Snapshot &last)
 
 void ReportRun::printDetailPass()
 {
-    accumulate(nullptr);
+    accumulate(nullptr, false);
     if (CompiledBand *d = find(BandType::Detail))
         printBand(d);
     for (auto &cb : m_bands) {
         if (cb->band->type != BandType::SubDetail)
             continue;
         for (cb->source->first(); !cb->source->eof(); cb->source->next()) {
-            accumulate(cb->source);
+            accumulate(cb->source, false);
             printBand(cb.get());
         }
     }
@@ -625,6 +645,34 @@ PreparedReport ReportRun::run()
 
 PreparedReport prepareReport(Report &report, const PrepareOptions &options)
 {
+    // Every source is left on the record the run found it on, however the
+    // run ends. A detail goes back only once its master is back, hence the
+    // passes until nothing moves.
+    struct Restore {
+        std::vector<ReportDataSource *> sources;
+        ~Restore()
+        {
+            for (size_t pass = 0; pass <= sources.size(); ++pass) {
+                bool moved = false;
+                for (ReportDataSource *s : sources) {
+                    try {
+                        moved = s->endRun() || moved;
+                    } catch (...) {
+                        // Nothing to tell from here: the source stays where it is.
+                    }
+                }
+                if (!moved)
+                    break;
+            }
+        }
+    } restore;
+    for (const QString &name : report.dataSourceNames()) {
+        ReportDataSource *s = report.dataSource(name);
+        if (std::find(restore.sources.begin(), restore.sources.end(), s) != restore.sources.end())
+            continue; // one source under two names
+        s->beginRun();
+        restore.sources.push_back(s);
+    }
     ReportRun run(report, options);
     return run.run();
 }

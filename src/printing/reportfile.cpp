@@ -62,38 +62,116 @@ QString alignmentName(Qt::Alignment a)
     return h + u' ' + v;
 }
 
+// XML 1.0 holds neither most control characters nor unpaired surrogates, not
+// even as character references; and a carriage return in element text comes
+// back as a line feed. Such texts are stored in base 64 of their UTF-16
+// (little-endian) code units, so every text goes through a file unchanged.
+bool xmlHolds(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')
+            return false;
+        if (c == 0xfffe || c == 0xffff)
+            return false;
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 >= text.size() || !text.at(i + 1).isLowSurrogate())
+                return false;
+            ++i;
+        } else if (QChar::isLowSurrogate(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QString encodedText(const QString &text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size() * 2);
+    for (const QChar c : text) {
+        bytes.append(char(c.unicode() & 0xff));
+        bytes.append(char(c.unicode() >> 8));
+    }
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+bool decodedText(QStringView encoded, QString *text)
+{
+    const auto result = QByteArray::fromBase64Encoding(encoded.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!result || result.decoded.size() % 2 != 0)
+        return false;
+    const QByteArray &bytes = result.decoded;
+    text->resize(bytes.size() / 2);
+    for (qsizetype i = 0; i < text->size(); ++i)
+        (*text)[i] = QChar(char16_t(uchar(bytes[2 * i]) | (uchar(bytes[2 * i + 1]) << 8)));
+    return true;
+}
+
+const QString base64Suffix = QStringLiteral("Base64");
+
+// A text attribute; stored as name + "Base64" when XML cannot hold it.
+void writeText(QXmlStreamWriter &w, const QString &name, const QString &text)
+{
+    if (xmlHolds(text))
+        w.writeAttribute(name, text);
+    else
+        w.writeAttribute(name + base64Suffix, encodedText(text));
+}
+
+// An element holding a text; carriage returns go as character references.
+void writeTextElement(QXmlStreamWriter &w, const QString &name, const QString &text,
+                      const QString &attribute = {}, const QString &attributeText = {})
+{
+    w.writeStartElement(name);
+    if (!attribute.isEmpty())
+        writeText(w, attribute, attributeText);
+    if (!xmlHolds(text)) {
+        w.writeAttribute(QStringLiteral("encoding"), QStringLiteral("base64"));
+        w.writeCharacters(encodedText(text));
+    } else {
+        const QStringList parts = text.split(u'\r');
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            if (i > 0)
+                w.writeEntityReference(QStringLiteral("#13"));
+            w.writeCharacters(parts[i]);
+        }
+    }
+    w.writeEndElement();
+}
+
 void writeItem(QXmlStreamWriter &w, const ReportItem &i)
 {
     w.writeStartElement(QStringLiteral("item"));
     w.writeAttribute(QStringLiteral("kind"), nameOf(itemKinds, int(i.kind)));
-    w.writeAttribute(QStringLiteral("name"), i.name);
+    writeText(w, QStringLiteral("name"), i.name);
     w.writeAttribute(QStringLiteral("x"), num(i.rect.x()));
     w.writeAttribute(QStringLiteral("y"), num(i.rect.y()));
     w.writeAttribute(QStringLiteral("width"), num(i.rect.width()));
     w.writeAttribute(QStringLiteral("height"), num(i.rect.height()));
     w.writeAttribute(QStringLiteral("visible"), yesNo(i.visible));
     if (!i.printCondition.isEmpty())
-        w.writeAttribute(QStringLiteral("condition"), i.printCondition);
+        writeText(w, QStringLiteral("condition"), i.printCondition);
     switch (i.kind) {
     case ItemKind::Label:
-        w.writeAttribute(QStringLiteral("text"), i.text);
+        writeText(w, QStringLiteral("text"), i.text);
         break;
     case ItemKind::Field:
-        w.writeAttribute(QStringLiteral("dataSet"), i.dataSet);
-        w.writeAttribute(QStringLiteral("field"), i.field);
-        w.writeAttribute(QStringLiteral("mask"), i.mask);
+        writeText(w, QStringLiteral("dataSet"), i.dataSet);
+        writeText(w, QStringLiteral("field"), i.field);
+        writeText(w, QStringLiteral("mask"), i.mask);
         break;
     case ItemKind::Expression:
-        w.writeAttribute(QStringLiteral("expression"), i.expression);
-        w.writeAttribute(QStringLiteral("mask"), i.mask);
+        writeText(w, QStringLiteral("expression"), i.expression);
+        writeText(w, QStringLiteral("mask"), i.mask);
         break;
     case ItemKind::SystemData:
         w.writeAttribute(QStringLiteral("data"), nameOf(systemKinds, int(i.systemData)));
-        w.writeAttribute(QStringLiteral("mask"), i.mask);
+        writeText(w, QStringLiteral("mask"), i.mask);
         break;
     case ItemKind::Image:
-        w.writeAttribute(QStringLiteral("dataSet"), i.dataSet);
-        w.writeAttribute(QStringLiteral("field"), i.field);
+        writeText(w, QStringLiteral("dataSet"), i.dataSet);
+        writeText(w, QStringLiteral("field"), i.field);
         break;
     case ItemKind::Shape:
         w.writeAttribute(QStringLiteral("pen"), num(i.penWidth));
@@ -111,7 +189,7 @@ void writeItem(QXmlStreamWriter &w, const ReportItem &i)
         w.writeAttribute(QStringLiteral("wrap"), yesNo(i.wordWrap));
         w.writeAttribute(QStringLiteral("autoSize"), yesNo(i.autoSize));
         w.writeEmptyElement(QStringLiteral("font"));
-        w.writeAttribute(QStringLiteral("family"), i.font.family);
+        writeText(w, QStringLiteral("family"), i.font.family);
         w.writeAttribute(QStringLiteral("size"), num(i.font.pointSize));
         w.writeAttribute(QStringLiteral("bold"), yesNo(i.font.bold));
         w.writeAttribute(QStringLiteral("italic"), yesNo(i.font.italic));
@@ -131,23 +209,23 @@ void writeBand(QXmlStreamWriter &w, const Band &b)
 {
     w.writeStartElement(QStringLiteral("band"));
     w.writeAttribute(QStringLiteral("type"), bandTypeName(b.type));
-    w.writeAttribute(QStringLiteral("name"), b.name);
+    writeText(w, QStringLiteral("name"), b.name);
     w.writeAttribute(QStringLiteral("height"), num(b.height));
     w.writeAttribute(QStringLiteral("enabled"), yesNo(b.enabled));
     if (!b.printCondition.isEmpty())
-        w.writeAttribute(QStringLiteral("condition"), b.printCondition);
+        writeText(w, QStringLiteral("condition"), b.printCondition);
     if (b.type == BandType::PageHeader)
         w.writeAttribute(QStringLiteral("printOnFirstPage"), yesNo(b.printOnFirstPage));
     if (b.type == BandType::PageFooter)
         w.writeAttribute(QStringLiteral("printOnLastPage"), yesNo(b.printOnLastPage));
     if (b.type == BandType::GroupHeader) {
-        w.writeAttribute(QStringLiteral("group"), b.groupExpression);
-        w.writeAttribute(QStringLiteral("footer"), b.footerBand);
+        writeText(w, QStringLiteral("group"), b.groupExpression);
+        writeText(w, QStringLiteral("footer"), b.footerBand);
     }
     if (b.type == BandType::SubDetail)
-        w.writeAttribute(QStringLiteral("dataSet"), b.dataSet);
+        writeText(w, QStringLiteral("dataSet"), b.dataSet);
     if (b.type == BandType::Child)
-        w.writeAttribute(QStringLiteral("parent"), b.parentBand);
+        writeText(w, QStringLiteral("parent"), b.parentBand);
     if (b.frame.any()) {
         w.writeEmptyElement(QStringLiteral("frame"));
         w.writeAttribute(QStringLiteral("left"), yesNo(b.frame.left));
@@ -183,7 +261,7 @@ public:
         while (m_xml.readNextStartElement()) {
             const auto n = m_xml.name();
             if (n == u"title") {
-                r.title = m_xml.readElementText();
+                r.title = elementText();
             } else if (n == u"page") {
                 readPage(r.page);
             } else if (n == u"options") {
@@ -193,7 +271,7 @@ public:
             } else if (n == u"query") {
                 ReportQuery q;
                 q.name = attr(QStringLiteral("name"));
-                q.sql = m_xml.readElementText();
+                q.sql = elementText();
                 if (q.name.isEmpty())
                     fail(QStringLiteral("una consulta no tiene nombre"));
                 r.queries.append(q);
@@ -231,7 +309,28 @@ private:
 
     QString attr(const QString &name) const
     {
-        return m_xml.attributes().value(name).toString();
+        const QXmlStreamAttributes attributes = m_xml.attributes();
+        const QString encodedName = name + base64Suffix;
+        if (!attributes.hasAttribute(encodedName))
+            return attributes.value(name).toString();
+        QString text;
+        if (!decodedText(attributes.value(encodedName), &text))
+            fail(QStringLiteral("el texto de %1 no se puede leer").arg(name));
+        return text;
+    }
+
+    // The text of the current element, as writeTextElement() stored it.
+    QString elementText()
+    {
+        const bool encoded = m_xml.attributes().value(QStringLiteral("encoding")) == u"base64";
+        const QString name = m_xml.name().toString();
+        const QString stored = m_xml.readElementText();
+        if (!encoded)
+            return stored;
+        QString text;
+        if (!decodedText(stored, &text))
+            fail(QStringLiteral("el texto de %1 no se puede leer").arg(name));
+        return text;
     }
 
     double numAttr(const QString &name, double def)
@@ -418,7 +517,7 @@ QByteArray reportToXml(const Report &report)
     w.writeStartDocument();
     w.writeStartElement(rootName);
     w.writeAttribute(QStringLiteral("version"), QString::number(reportFileVersion));
-    w.writeTextElement(QStringLiteral("title"), report.title);
+    writeTextElement(w, QStringLiteral("title"), report.title);
     const PageSetup &p = report.page;
     w.writeEmptyElement(QStringLiteral("page"));
     w.writeAttribute(QStringLiteral("paper"), nameOf(papers, int(p.paper)));
@@ -432,12 +531,9 @@ QByteArray reportToXml(const Report &report)
     w.writeAttribute(QStringLiteral("bottom"), num(p.bottomMargin));
     w.writeEmptyElement(QStringLiteral("options"));
     w.writeAttribute(QStringLiteral("printIfEmpty"), yesNo(report.printIfEmpty));
-    w.writeAttribute(QStringLiteral("master"), report.masterDataSet);
+    writeText(w, QStringLiteral("master"), report.masterDataSet);
     for (const ReportQuery &q : report.queries) {
-        w.writeStartElement(QStringLiteral("query"));
-        w.writeAttribute(QStringLiteral("name"), q.name);
-        w.writeCharacters(q.sql);
-        w.writeEndElement();
+        writeTextElement(w, QStringLiteral("query"), q.sql, QStringLiteral("name"), q.name);
     }
     for (const Band &b : report.bands)
         writeBand(w, b);
@@ -457,7 +553,13 @@ void saveReportFile(const Report &report, const QString &fileName)
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         throw ReportError(QStringLiteral("No se puede grabar el informe \"%1\": %2").arg(fileName, file.errorString()));
-    file.write(reportToXml(report));
+    const QByteArray xml = reportToXml(report);
+    // The old report stays unless every byte of the new one reached the disk.
+    if (file.write(xml) != xml.size() || !file.flush() || file.error() != QFileDevice::NoError) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        throw ReportError(QStringLiteral("No se puede grabar el informe \"%1\": %2").arg(fileName, why));
+    }
     if (!file.commit())
         throw ReportError(QStringLiteral("No se puede grabar el informe \"%1\": %2").arg(fileName, file.errorString()));
 }

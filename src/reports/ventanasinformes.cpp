@@ -7,6 +7,7 @@
 #include "informes2dlg.h"
 #include "paramdlg.h"
 #include "pen1dlg.h"
+#include "regenerar.h"
 #include "reportdlg.h"
 #include "repivasr.h"
 #include "repsup.h"
@@ -41,4 +42,5 @@ void registrarventanasinformes()
         if (dm1)
             abrirdialogo<Tdlgparam>();
     }));
+    WindowOpeners::add(QStringLiteral("Tdlgregen"), abridor(abrirregenerar));
 }
