@@ -42,5 +42,5 @@ void registrarventanasinformes()
         if (dm1)
             abrirdialogo<Tdlgparam>();
     }));
-    WindowOpeners::add(QStringLiteral("Tdlgregen"), abridor(abrirregenerar));
+    WindowOpeners::add(QStringLiteral("Tdlgregen"), WindowOpeners::guarded(abrirregenerar));
 }
