@@ -23,17 +23,6 @@ namespace {
 // table's key is the line number alone, so the day's range needs this order.
 const QString ordendia = QStringLiteral("Fecha;Autonum");
 
-template <typename F>
-bool accion(F &&f)
-{
-    try {
-        return f();
-    } catch (...) {
-        Application::showException(std::current_exception());
-        return false;
-    }
-}
-
 } // namespace
 
 Tbrwcaixa::Tbrwcaixa(QWidget *parent)
@@ -43,11 +32,7 @@ Tbrwcaixa::Tbrwcaixa(QWidget *parent)
     setObjectName(QStringLiteral("Tbrwcaixa"));
     setWindowTitle(QStringLiteral("Movimientos de caja"));
     setTabla(dm1->caixa);
-    for (QAction *a : tbopciones->actions()) {
-        QWidget *w = tbopciones->widgetForAction(a);
-        if (w == clave || w == indice)
-            a->setVisible(false);
-    }
+    ocultarbusqueda();
     bestado = anadirboton(QStringLiteral("bestado"), QStringLiteral("Cambiar estado contable"), QIcon());
     bestado->setText(QStringLiteral("Cambiar estado contable"));
     bestado->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -89,7 +74,7 @@ Tbrwcaixa::~Tbrwcaixa() = default;
 void Tbrwcaixa::FormCreate()
 {
     Twndbrowers::FormCreate();
-    accion([this] {
+    Application::attempt([this] {
         engine::Table *caixa = dm1->caixa;
         caixa->cancelRange();
         caixa->setIndexFieldNames(ordendia);
@@ -108,7 +93,7 @@ void Tbrwcaixa::showEvent(QShowEvent *event)
 
 void Tbrwcaixa::mfechaChange()
 {
-    accion([this] {
+    Application::attempt([this] {
         const QDate dia = mfecha->date();
         dm1->caixa->setRange(dia, dia);
         dm1->caixa->first();
@@ -118,7 +103,7 @@ void Tbrwcaixa::mfechaChange()
 
 bool Tbrwcaixa::nuevoClick()
 {
-    return accion([this] {
+    return Application::attempt([this] {
         engine::Table *caixa = dm1->caixa;
         caixa->last();
         caixa->append();
@@ -135,7 +120,7 @@ bool Tbrwcaixa::nuevoClick()
 
 bool Tbrwcaixa::editarClick()
 {
-    return accion([] {
+    return Application::attempt([] {
         engine::Table *caixa = dm1->caixa;
         ajustaposicion(caixa);
         if (caixa->isEmpty())
@@ -150,7 +135,7 @@ bool Tbrwcaixa::editarClick()
 
 bool Tbrwcaixa::borrarClick()
 {
-    return accion([] {
+    return Application::attempt([] {
         engine::Table *caixa = dm1->caixa;
         ajustaposicion(caixa);
         if (caixa->isEmpty() || !confirmaborrar())

@@ -27,36 +27,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
-
-// A code box naming a row of another table: entering it clears the "left
-// with Enter" flag, F2 opens its picker, leaving it runs its check.
-class CampoCodigo : public TCampoValidado {
-public:
-    CampoCodigo(DBEdit *edit, std::function<bool()> valido, const QString &mensaje, AvisoCampo aviso,
-                std::function<void()> picker)
-        : TCampoValidado(edit, std::move(valido), mensaje, aviso), m_picker(std::move(picker))
-    {
-    }
-
-protected:
-    void entrada() override { pulsadoenter = false; }
-    bool tecla(QKeyEvent *event) override
-    {
-        if (event->key() != Qt::Key_F2 || event->modifiers() != Qt::NoModifier)
-            return false;
-        m_picker();
-        return true;
-    }
-
-private:
-    std::function<void()> m_picker;
-};
 
 engine::Field &campo(const QString &nombre)
 {
@@ -66,24 +41,6 @@ engine::Field &campo(const QString &nombre)
 bool existe(engine::Dataset *tabla, const QString &clave, double codigo)
 {
     return !tabla->lookup(clave, codigo, clave).isNull();
-}
-
-QToolButton *lupa(const QString &nombre, const QString &pista)
-{
-    auto *b = new QToolButton;
-    b->setObjectName(nombre);
-    b->setToolTip(pista);
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(40, 60, 120), 2));
-    p.drawEllipse(QRectF(2, 2, 8, 8));
-    p.drawLine(QPointF(9, 9), QPointF(14, 14));
-    p.end();
-    b->setIcon(QIcon(pixmap));
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
 }
 
 QLabel *titulo(const QString &texto)
@@ -116,12 +73,12 @@ Tdlgfraprov::Tdlgfraprov(QWidget *parent)
     layout->addWidget(fpago);
     setMinimumWidth(640);
 
-    new CampoCodigo(vinmue, [this] { return inmueblevalido(); }, QStringLiteral("Vivienda no existe"),
-                    AvisoCampo::Mensaje, [this] { bviviendaClick(); });
-    new CampoCodigo(vproveedor, [this] { return proveedorvalido(); }, QStringLiteral("Proveedor no existe"),
-                    AvisoCampo::Mensaje, [this] { bproveedorClick(); });
-    new CampoCodigo(vvfp, [this] { return fpagovalido(); }, QStringLiteral("Forma de pago inexistente"),
-                    AvisoCampo::Error, [this] { bfpClick(); });
+    new TCampoSelector(vinmue, [this] { return inmueblevalido(); }, QStringLiteral("Vivienda no existe"),
+                       AvisoCampo::Mensaje, [this] { bviviendaClick(); }, &pulsadoenter);
+    new TCampoSelector(vproveedor, [this] { return proveedorvalido(); }, QStringLiteral("Proveedor no existe"),
+                       AvisoCampo::Mensaje, [this] { bproveedorClick(); }, &pulsadoenter);
+    new TCampoSelector(vvfp, [this] { return fpagovalido(); }, QStringLiteral("Forma de pago inexistente"),
+                       AvisoCampo::Error, [this] { bfpClick(); }, &pulsadoenter);
     connect(bvivien, &QToolButton::clicked, this, &Tdlgfraprov::bviviendaClick);
     connect(bcli, &QToolButton::clicked, this, &Tdlgfraprov::bproveedorClick);
     connect(bfp, &QToolButton::clicked, this, &Tdlgfraprov::bfpClick);
@@ -363,7 +320,7 @@ QGroupBox *Tdlgfraprov::createCabecera()
     vinmue = caja(QStringLiteral("Inmueble"));
     vinmue->setObjectName(QStringLiteral("vinmue"));
     vinmue->setMaximumWidth(ancho(vinmue, 8));
-    bvivien = lupa(QStringLiteral("bvivien"), QStringLiteral("Consultar inmueble"));
+    bvivien = botonlupa(QStringLiteral("bvivien"), QStringLiteral("Consultar inmueble"));
     DBText *vninmue = nombrebusqueda(dm1->fpro, QStringLiteral("ninmueble"));
     vninmue->setObjectName(QStringLiteral("vninmue"));
     vninmue->setEnabled(false);
@@ -371,7 +328,7 @@ QGroupBox *Tdlgfraprov::createCabecera()
     vproveedor = caja(QStringLiteral("PROVEEDOR"));
     vproveedor->setObjectName(QStringLiteral("vproveedor"));
     vproveedor->setMaximumWidth(ancho(vproveedor, 8));
-    bcli = lupa(QStringLiteral("bcli"), QStringLiteral("Consultar cliente"));
+    bcli = botonlupa(QStringLiteral("bcli"), QStringLiteral("Consultar cliente"));
     DBText *vnompro = nombrebusqueda(dm1->fpro, QStringLiteral("Nompro"));
     vnompro->setObjectName(QStringLiteral("vnompro"));
     vnompro->setEnabled(false);
@@ -521,7 +478,7 @@ QGroupBox *Tdlgfraprov::createFormaPago()
     vvfp = caja(QStringLiteral("Fpago"));
     vvfp->setObjectName(QStringLiteral("vvfp"));
     vvfp->setMaximumWidth(ancho(vvfp, 6));
-    bfp = lupa(QStringLiteral("bfp"), QStringLiteral("Consultar forma de pago"));
+    bfp = botonlupa(QStringLiteral("bfp"), QStringLiteral("Consultar forma de pago"));
     DBText *vnomfp = nombrebusqueda(dm1->fpro, QStringLiteral("nomfpago"));
     vnomfp->setObjectName(QStringLiteral("vnomfp"));
     vto = new DBDateEdit(dm1->fpro, QStringLiteral("Vto"));

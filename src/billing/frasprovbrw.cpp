@@ -1,5 +1,6 @@
 #include "frasprovbrw.h"
 
+#include "filtroproveedor.h"
 #include "fraprovdlg.h"
 #include "pagos.h"
 
@@ -36,7 +37,6 @@
 namespace {
 
 const QString todasviviendas = QStringLiteral("TODAS LAS VIVIENDAS");
-const QString todosproveedores = QStringLiteral("TODOS LOS PROVEEDORES");
 
 // Amount columns are written in blue.
 class TextoAzul : public QStyledItemDelegate {
@@ -50,14 +50,6 @@ protected:
         option->palette.setColor(QPalette::Text, Qt::blue);
     }
 };
-
-// A filter box's text as a whole number; anything else counts as 0.
-int numerocaja(const QLineEdit *caja)
-{
-    bool ok = false;
-    const int n = caja->text().trimmed().toInt(&ok);
-    return ok ? n : 0;
-}
 
 // The order by supplier and invoice number (a folder made before its index
 // existed orders by the fields themselves).
@@ -364,21 +356,11 @@ bool Tbrwfrasprov::codvExit()
 
 bool Tbrwfrasprov::codprovExit()
 {
-    const int codigo = numerocaja(codprov);
-    if (codigo != 0) {
-        engine::Table *pro = dm1->pro;
-        if (pro->lookup(QStringLiteral("CODIGO"), codigo, QStringLiteral("CODIGO")).isNull()) {
-            showMessage(QStringLiteral("Proveedor inexistente"));
-            return false;
-        }
-        codprov->setText(QString::number(codigo));
-        nomprov->setText(pro->lookup(QStringLiteral("CODIGO"), codigo, QStringLiteral("NOMBRE")).toString());
-    } else {
-        codprov->setText(QStringLiteral("0"));
-        nomprov->setText(todosproveedores);
-    }
-    const bool cambia = m_proveedor != codigo;
-    m_proveedor = codigo;
+    const std::optional<int> codigo = proveedorfiltro(codprov, nomprov);
+    if (!codigo)
+        return false;
+    const bool cambia = m_proveedor != *codigo;
+    m_proveedor = *codigo;
     if (cambia)
         aplicarfiltro();
     return true;

@@ -34,17 +34,6 @@ namespace {
 
 const QString todos = QStringLiteral("TODOS LOS INMUEBLES");
 
-template <typename F>
-bool accion(F &&f)
-{
-    try {
-        return f();
-    } catch (...) {
-        Application::showException(std::current_exception());
-        return false;
-    }
-}
-
 } // namespace
 
 Tbrwpen::Tbrwpen(QWidget *parent)
@@ -60,11 +49,7 @@ Tbrwpen::Tbrwpen(QWidget *parent)
     setTabla(dm1->pen);
 
     // The search box and the index selector are not part of this window.
-    for (QAction *a : tbopciones->actions()) {
-        QWidget *w = tbopciones->widgetForAction(a);
-        if (w == clave || w == indice)
-            a->setVisible(false);
-    }
+    ocultarbusqueda();
     salir->setObjectName(QStringLiteral("bsalir"));
     cobrar = botontexto(QStringLiteral("cobrar"), QStringLiteral("Cobrar"));
     irecibo = botontexto(QStringLiteral("irecibo"), QStringLiteral("Imprimir Recibo"));
@@ -152,7 +137,7 @@ void Tbrwpen::showEvent(QShowEvent *event)
     if (m_mostrado)
         return;
     m_mostrado = true;
-    accion([this] {
+    Application::attempt([this] {
         dm1->pen->cancelRange();
         dm1->pen->setIndexName(QStringLiteral("vivfec"));
         dm1->pen->first();
@@ -164,7 +149,7 @@ void Tbrwpen::showEvent(QShowEvent *event)
 
 void Tbrwpen::closeEvent(QCloseEvent *event)
 {
-    accion([] {
+    Application::attempt([] {
         for (engine::Table *t : {static_cast<engine::Table *>(dm1->pen), static_cast<engine::Table *>(dm1->cob)}) {
             t->cancelRange();
             t->setIndexName(QString());
@@ -201,7 +186,7 @@ double Tbrwpen::inmueblefiltro() const
 bool Tbrwpen::codcliExit()
 {
     const double codigo = inmueblefiltro();
-    const bool valido = accion([&] {
+    const bool valido = Application::attempt([&] {
         engine::Table *pen = dm1->pen;
         if (codigo != 0) {
             const QVariant descripcion = dm1->vivien->lookup(QStringLiteral("Codigo"), codigo,
@@ -227,7 +212,7 @@ bool Tbrwpen::codcliExit()
 void Tbrwpen::bclienteClick()
 {
     selinmueble = 0;
-    accion([] {
+    Application::attempt([] {
         abrirbrowse<Tbrwvivien>(true);
         return true;
     });
@@ -243,7 +228,7 @@ void Tbrwpen::bclienteClick()
 
 void Tbrwpen::btodosClick()
 {
-    accion([] {
+    Application::attempt([] {
         dm1->pen->cancelRange();
         return true;
     });
@@ -255,7 +240,7 @@ void Tbrwpen::btodosClick()
 void Tbrwpen::calculasaldo()
 {
     long double suma = 0;
-    accion([&] {
+    Application::attempt([&] {
         engine::Dataset *pen = dm1->pen;
         pen->disableControls();
         try {
@@ -288,7 +273,7 @@ bool Tbrwpen::filaactual()
 
 bool Tbrwpen::nuevoClick()
 {
-    accion([this] {
+    Application::attempt([this] {
         engine::Table *pen = dm1->pen;
         pen->append();
         (*pen)["Autonum"].setAsFloat(1);
@@ -316,7 +301,7 @@ bool Tbrwpen::nuevoClick()
 
 bool Tbrwpen::editarClick()
 {
-    accion([this] {
+    Application::attempt([this] {
         if (!filaactual())
             return false;
         dm1->pen->edit();
@@ -331,7 +316,7 @@ bool Tbrwpen::editarClick()
 
 bool Tbrwpen::borrarClick()
 {
-    const bool borrado = accion([this] {
+    const bool borrado = Application::attempt([this] {
         if (!filaactual() || !confirmaborrar())
             return false;
         dm1->pen->deleteRecord();
@@ -345,7 +330,7 @@ bool Tbrwpen::borrarClick()
 
 void Tbrwpen::cobrarClick()
 {
-    accion([this] {
+    Application::attempt([this] {
         if (!filaactual())
             return false;
         engine::Table *pen = dm1->pen;
@@ -374,7 +359,7 @@ void Tbrwpen::cobrarClick()
 
 void Tbrwpen::ireciboClick()
 {
-    accion([this] {
+    Application::attempt([this] {
         if (!filaactual())
             return false;
         engine::Table *pen = dm1->pen;
@@ -387,7 +372,7 @@ void Tbrwpen::ireciboClick()
 
 void Tbrwpen::cobrosClick()
 {
-    accion([this] {
+    Application::attempt([this] {
         double inmueble = 0;
         QString descripcion;
         if (filaactual()) {

@@ -1,5 +1,6 @@
 #include "penpbrw.h"
 
+#include "filtroproveedor.h"
 #include "pagbrw.h"
 #include "penpdlg.h"
 
@@ -35,16 +36,6 @@
 
 namespace {
 
-const QString todosproveedores = QStringLiteral("TODOS LOS PROVEEDORES");
-
-int numerocaja(const QLineEdit *caja, bool *ok = nullptr)
-{
-    bool valido = false;
-    const int n = caja->text().trimmed().toInt(&valido);
-    if (ok)
-        *ok = valido;
-    return valido ? n : 0;
-}
 
 QIcon dibujocobrar()
 {
@@ -296,25 +287,15 @@ void Tbrwpenp::historicoClick()
 
 bool Tbrwpenp::codcliExit()
 {
-    const int codigo = numerocaja(codcli);
+    const std::optional<int> codigo = proveedorfiltro(codcli, nomcli);
+    if (!codigo)
+        return false;
     engine::Table *penp = dm1->penp;
-    if (codigo != 0) {
-        engine::Table *pro = dm1->pro;
-        if (pro->lookup(QStringLiteral("CODIGO"), codigo, QStringLiteral("CODIGO")).isNull()) {
-            showMessage(QStringLiteral("Proveedor inexistente"));
-            return false;
-        }
-        codcli->setText(QString::number(codigo));
-        nomcli->setText(pro->lookup(QStringLiteral("CODIGO"), codigo, QStringLiteral("NOMBRE")).toString());
-        if (m_proveedor != codigo)
-            penp->setRange(codigo, codigo);
-    } else {
-        codcli->setText(QStringLiteral("0"));
-        nomcli->setText(todosproveedores);
-        if (m_proveedor != 0)
-            penp->cancelRange();
-    }
-    m_proveedor = codigo;
+    if (*codigo != 0 && m_proveedor != *codigo)
+        penp->setRange(*codigo, *codigo);
+    else if (*codigo == 0 && m_proveedor != 0)
+        penp->cancelRange();
+    m_proveedor = *codigo;
     calculasaldo();
     return true;
 }

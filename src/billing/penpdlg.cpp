@@ -26,56 +26,9 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-// A checked code box with a picker on F2; entering it clears the "left with
-// Enter" flag.
-class CampoCodigo : public TCampoValidado {
-public:
-    CampoCodigo(DBEdit *edit, std::function<bool()> valido, const QString &mensaje, AvisoCampo aviso,
-                std::function<void()> picker)
-        : TCampoValidado(edit, std::move(valido), mensaje, aviso), m_picker(std::move(picker))
-    {
-    }
-
-protected:
-    void entrada() override { pulsadoenter = false; }
-    bool tecla(QKeyEvent *event) override
-    {
-        if (event->key() != Qt::Key_F2 || event->modifiers() != Qt::NoModifier)
-            return false;
-        m_picker();
-        return true;
-    }
-
-private:
-    std::function<void()> m_picker;
-};
-
-QToolButton *lupa(const QString &nombre, const QString &pista)
-{
-    auto *b = new QToolButton;
-    b->setObjectName(nombre);
-    b->setToolTip(pista);
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(40, 60, 120), 2));
-    p.drawEllipse(QRectF(2, 2, 8, 8));
-    p.drawLine(QPointF(9, 9), QPointF(14, 14));
-    p.end();
-    b->setIcon(QIcon(pixmap));
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
-}
-
-} // namespace
 
 Tdlgpenp::Tdlgpenp(QWidget *parent)
     : TWndDatos(parent)
@@ -212,7 +165,7 @@ QWidget *Tdlgpenp::createPendiente(bool soloLectura)
         return e;
     };
     DBEdit *codigo = caja(QStringLiteral("Proveedor"), 8);
-    QToolButton *boton = lupa(QStringLiteral("bproveedor"), QStringLiteral("Consultar cliente"));
+    QToolButton *boton = botonlupa(QStringLiteral("bproveedor"), QStringLiteral("Consultar cliente"));
     DBText *nombre = nombrebusqueda(penp, QStringLiteral("nompro"));
     nombre->setEnabled(false);
     DBEdit *factura = caja(QStringLiteral("Factura"), 21, true);
@@ -249,13 +202,14 @@ QWidget *Tdlgpenp::createPendiente(bool soloLectura)
     importe = total;
     importe->installEventFilter(this);
     connect(bproveedor, &QToolButton::clicked, this, &Tdlgpenp::bproveedorClick);
-    new CampoCodigo(
+    new TCampoSelector(
         proveedor,
         [penp] {
             const double codigo = penp->fieldByName(QStringLiteral("Proveedor")).asFloat();
             return !dm1->pro->lookup(QStringLiteral("CODIGO"), codigo, QStringLiteral("CODIGO")).isNull();
         },
-        QStringLiteral("Proveedor inexistente"), AvisoCampo::Error, [this] { bproveedorClick(); });
+        QStringLiteral("Proveedor inexistente"), AvisoCampo::Error, [this] { bproveedorClick(); },
+        &pulsadoenter);
     QWidget *orden[] = {proveedor, factura, fechafac, concepto, importe, vto, pendiente};
     for (size_t i = 1; i < std::size(orden); ++i)
         setTabOrder(orden[i - 1], orden[i]);
@@ -285,16 +239,17 @@ QWidget *Tdlgpenp::createPago()
     contable->setObjectName(QStringLiteral("Contable"));
     contable->setUpperCase(true);
     contable->setMaximumWidth(ancho(contable, 13));
-    bcuenta = lupa(QStringLiteral("bcuenta"), QStringLiteral("Consultar forma de pago"));
+    bcuenta = botonlupa(QStringLiteral("bcuenta"), QStringLiteral("Consultar forma de pago"));
     connect(bcuenta, &QToolButton::clicked, this, &Tdlgpenp::bcuentaClick);
-    new CampoCodigo(
+    new TCampoSelector(
         contable,
         [cobp] {
             const QString codigo = cobp->fieldByName(QStringLiteral("Contable")).asString();
             return !codigo.isEmpty()
                 && !dm1->cta->lookup(QStringLiteral("CODIGO"), codigo, QStringLiteral("CODIGO")).isNull();
         },
-        QStringLiteral("Cuenta contable no existe"), AvisoCampo::Mensaje, [this] { bcuentaClick(); });
+        QStringLiteral("Cuenta contable no existe"), AvisoCampo::Mensaje, [this] { bcuentaClick(); },
+        &pulsadoenter);
     fechapago = fecha;
 
     auto *pagos = new QGroupBox(QStringLiteral(" Pago "));

@@ -19,22 +19,6 @@
 #include "shell/registroventanas.h"
 #include "shell/ventanas.h"
 
-#include "forms/application.h"
-
-namespace {
-
-// Runs an opener; what it raises is shown, so nothing leaves the menu.
-void protegido(const std::function<void()> &abrir)
-{
-    try {
-        abrir();
-    } catch (...) {
-        Application::showException(std::current_exception());
-    }
-}
-
-} // namespace
-
 void registrarventanasfacturacion()
 {
     // The invoice record on the header the caller has put into insert or edit.
@@ -43,13 +27,13 @@ void registrarventanasfacturacion()
     Tbrwvivien::setaccionfacturar([](TLetras &letras) { facturarinmueble(letras); });
     WindowOpeners::add(QStringLiteral("Tdlggens"), [] { abrirdialogo<Tdlggens>(); });
     WindowOpeners::add(QStringLiteral("Tbrwalb"), [] { abrirventanaalb(); });
-    WindowOpeners::add(QStringLiteral("Tbrwcuent"), [] { protegido(abrirventanacuent); });
-    WindowOpeners::add(QStringLiteral("Tdlgconta"), [] { protegido(abrirparametroscontables); });
-    WindowOpeners::add(QStringLiteral("Tbrwpen"), [] { protegido(abrirventanapen); });
-    WindowOpeners::add(QStringLiteral("Tbrwcaixa"), [] { protegido(abrirventanacaixa); });
-    WindowOpeners::add(QStringLiteral("Tdlgcierrecaj"), [] { protegido(abrircierrecaja); });
-    WindowOpeners::add(QStringLiteral("Tdlgconta1"), [] { protegido([] { abrirdialogo<Tdlgconta1>(); }); });
-    WindowOpeners::add(QStringLiteral("Tdlganulconta"), [] { protegido([] { abrirdialogo<Tdlganulconta>(); }); });
-    WindowOpeners::add(QStringLiteral("Tbrwfrasprov"), [] { protegido([] { abrirventanafrasprov(false); }); });
-    WindowOpeners::add(QStringLiteral("Tbrwpenp"), [] { protegido([] { abrirventanapenp(false); }); });
+    WindowOpeners::add(QStringLiteral("Tbrwcuent"), WindowOpeners::guarded(abrirventanacuent));
+    WindowOpeners::add(QStringLiteral("Tdlgconta"), WindowOpeners::guarded(abrirparametroscontables));
+    WindowOpeners::add(QStringLiteral("Tbrwpen"), WindowOpeners::guarded(abrirventanapen));
+    WindowOpeners::add(QStringLiteral("Tbrwcaixa"), WindowOpeners::guarded(abrirventanacaixa));
+    WindowOpeners::add(QStringLiteral("Tdlgcierrecaj"), WindowOpeners::guarded(abrircierrecaja));
+    WindowOpeners::add(QStringLiteral("Tdlgconta1"), WindowOpeners::guarded([] { abrirdialogo<Tdlgconta1>(); }));
+    WindowOpeners::add(QStringLiteral("Tdlganulconta"), WindowOpeners::guarded([] { abrirdialogo<Tdlganulconta>(); }));
+    WindowOpeners::add(QStringLiteral("Tbrwfrasprov"), WindowOpeners::guarded([] { abrirventanafrasprov(false); }));
+    WindowOpeners::add(QStringLiteral("Tbrwpenp"), WindowOpeners::guarded([] { abrirventanapenp(false); }));
 }

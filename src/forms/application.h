@@ -24,4 +24,18 @@ public:
     // Shows the message of the exception being handled (call inside a catch
     // block); the same handling notify() gives.
     static void showException(std::exception_ptr error);
+
+    // Runs f, which answers whether it did its work; what it raises is shown
+    // as showException() shows it and the answer is then false: for the
+    // actions of a window, so that nothing leaves the event loop.
+    template <typename F>
+    static bool attempt(F &&f)
+    {
+        try {
+            return f();
+        } catch (...) {
+            showException(std::current_exception());
+            return false;
+        }
+    }
 };

@@ -15,23 +15,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-namespace {
-
-// Runs one action of the window; what it raises is shown here, so that
-// nothing leaves the event loop.
-template <typename F>
-bool accion(F &&f)
-{
-    try {
-        return f();
-    } catch (...) {
-        Application::showException(std::current_exception());
-        return false;
-    }
-}
-
-} // namespace
-
 TBrwRegistro::TBrwRegistro(const Config &config, QWidget *parent)
     : Twndbrowers(parent)
     , m_config(config)
@@ -53,14 +36,14 @@ TBrwRegistro::~TBrwRegistro() = default;
 
 void TBrwRegistro::FormCreate()
 {
-    accion([this] {
+    Application::attempt([this] {
         if (m_config.cancelarango)
             m_config.tabla->cancelRange();
         return true;
     });
     Twndbrowers::FormCreate();
     if (!m_config.cancelarango)
-        accion([this] {
+        Application::attempt([this] {
             m_config.tabla->first();
             return true;
         });
@@ -68,7 +51,7 @@ void TBrwRegistro::FormCreate()
 
 void TBrwRegistro::aplicarorden(int entrada)
 {
-    accion([&] {
+    Application::attempt([&] {
         if (entrada == 0) {
             m_config.tabla->setIndexName(QString());
             colorearorden(m_config.campocodigo, {m_config.camponombre});
@@ -106,7 +89,7 @@ bool TBrwRegistro::nuevoClick()
 {
     if (!Twndbrowers::nuevoClick())
         return false;
-    return accion([this] {
+    return Application::attempt([this] {
         proponer();
         abrirficha();
         return true;
@@ -117,7 +100,7 @@ bool TBrwRegistro::editarClick()
 {
     if (!Twndbrowers::editarClick())
         return false;
-    return accion([this] {
+    return Application::attempt([this] {
         engine::Table *t = m_config.tabla;
         ajustaposicion(t);
         if (t->isEmpty())
@@ -132,7 +115,7 @@ bool TBrwRegistro::borrarClick()
 {
     if (!Twndbrowers::borrarClick())
         return false;
-    return accion([this] {
+    return Application::attempt([this] {
         engine::Table *t = m_config.tabla;
         ajustaposicion(t);
         if (t->isEmpty())

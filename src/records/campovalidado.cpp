@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QToolButton>
 
 namespace {
 
@@ -181,6 +183,46 @@ TCampoBusqueda::TCampoBusqueda(DBEdit *edit, engine::Dataset *tabla, const QStri
         boton->setFocusPolicy(Qt::NoFocus);
         connect(boton, &QAbstractButton::clicked, this, [this] { buscar(); });
     }
+}
+
+TCampoSelector::TCampoSelector(DBEdit *edit, std::function<bool()> valido, const QString &mensaje,
+                               AvisoCampo aviso, std::function<void()> selector, bool *pulsado)
+    : TCampoValidado(edit, std::move(valido), mensaje, aviso)
+    , m_selector(std::move(selector))
+    , m_pulsado(pulsado)
+{
+}
+
+void TCampoSelector::entrada()
+{
+    if (m_pulsado)
+        *m_pulsado = false;
+}
+
+bool TCampoSelector::tecla(QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_F2 || event->modifiers() != Qt::NoModifier)
+        return false;
+    m_selector();
+    return true;
+}
+
+QToolButton *botonlupa(const QString &nombre, const QString &pista)
+{
+    auto *b = new QToolButton;
+    b->setObjectName(nombre);
+    b->setToolTip(pista);
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(40, 60, 120), 2));
+    p.drawEllipse(QRectF(2, 2, 8, 8));
+    p.drawLine(QPointF(9, 9), QPointF(14, 14));
+    p.end();
+    b->setIcon(QIcon(pixmap));
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
 }
 
 engine::Dataset *TCampoBusqueda::tabla() const

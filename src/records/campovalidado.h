@@ -12,6 +12,7 @@
 class DBEdit;
 class QAbstractButton;
 class QKeyEvent;
+class QToolButton;
 namespace engine { class Dataset; }
 
 // How a refused value is told to the user.
@@ -94,6 +95,27 @@ private:
     std::function<bool()> m_selector;    // the picker
     bool *m_pulsado;                     // "left with Enter"
 };
+
+// A checked code box with a picker on F2; entering it clears the program's
+// "left with Enter" flag (pulsado, may be null).
+class TCampoSelector : public TCampoValidado {
+    Q_OBJECT
+public:
+    TCampoSelector(DBEdit *edit, std::function<bool()> valido, const QString &mensaje, AvisoCampo aviso,
+                   std::function<void()> selector, bool *pulsado = nullptr);
+
+protected:
+    void entrada() override;
+    bool tecla(QKeyEvent *event) override;
+
+private:
+    std::function<void()> m_selector;    // the picker
+    bool *m_pulsado;                     // "left with Enter"
+};
+
+// The small button with a magnifying glass beside a lookup field; it takes
+// no focus, so the box beside it is not left for it.
+QToolButton *botonlupa(const QString &nombre, const QString &pista);
 
 // Checks of the code box of a record dialog.
 // A number other than 0.

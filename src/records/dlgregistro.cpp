@@ -6,7 +6,6 @@
 #include "engine/dataset.h"
 #include "forms/dbedit.h"
 
-#include <QPainter>
 #include <QToolButton>
 
 TDlgRegistro::TDlgRegistro(engine::Dataset *tabla, QWidget *parent)
@@ -48,21 +47,7 @@ DBEdit *TDlgRegistro::caja(const QString &campo, bool mayusculas, int maxcaracte
 
 QToolButton *TDlgRegistro::botonbuscar(const QString &nombre, const QString &pista)
 {
-    auto *b = new QToolButton;
-    b->setObjectName(nombre);
-    b->setToolTip(pista);
-    // A magnifying glass.
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(40, 60, 120), 2));
-    p.drawEllipse(QRectF(2, 2, 8, 8));
-    p.drawLine(QPointF(9, 9), QPointF(14, 14));
-    p.end();
-    b->setIcon(QIcon(pixmap));
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
+    return botonlupa(nombre, pista);
 }
 
 void TDlgRegistro::enfocar()

@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QShowEvent>
-#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -24,24 +23,7 @@ TDlgFechasTipo::TDlgFechasTipo(const QString &caption, QWidget *parent) : QDialo
     setWindowTitle(caption);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 
-    auto *barra = new QToolBar;
-    barra->setIconSize(QSize(24, 24));
-    const auto boton = [&](const QString &nombre, const QString &texto, QStyle::StandardPixmap icono) {
-        auto *b = new QToolButton;
-        b->setObjectName(nombre);
-        b->setText(texto);
-        b->setToolTip(texto);
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setAutoRaise(true);
-        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        b->setIcon(style()->standardIcon(icono));
-        barra->addWidget(b);
-        return b;
-    };
-    bsalir = boton(QStringLiteral("bsalir"), QStringLiteral("Salir"), QStyle::SP_DialogCloseButton);
-    bimprimir = boton(QStringLiteral("bimprimir"), QStringLiteral("Imprimir informe"),
-                      QStyle::SP_FileDialogDetailedView);
-    connect(bsalir, &QToolButton::clicked, this, &QDialog::reject);
+    QToolBar *barra = barrainforme(this, bsalir, bimprimir);
     connect(bimprimir, &QToolButton::clicked, this, [this] { imprimirClick(); });
 
     m_rejilla = new QGridLayout;
@@ -80,16 +62,7 @@ TDlgFechasTipo::TDlgFechasTipo(const QString &caption, QWidget *parent) : QDialo
     auto *panel = new QVBoxLayout;
     panel->setContentsMargins(10, 8, 10, 10);
     panel->addLayout(m_rejilla);
-    auto *derecha = new QVBoxLayout;
-    derecha->setContentsMargins(0, 0, 0, 0);
-    derecha->addWidget(barra);
-    derecha->addLayout(panel);
-    derecha->addStretch();
-    auto *todo = new QHBoxLayout(this);
-    todo->setContentsMargins(0, 0, 0, 0);
-    todo->setSpacing(0);
-    todo->addWidget(rotulovertical(QStringLiteral("Informe")));
-    todo->addLayout(derecha, 1);
+    colocarinforme(this, barra, panel);
 }
 
 int TDlgFechasTipo::tipo() const

@@ -115,15 +115,12 @@ QWidget *rotulovertical(const QString &texto)
     return new RotuloVertical(texto);
 }
 
-TDlgRango::TDlgRango(const QString &caption, QWidget *parent) : QDialog(parent)
+QToolBar *barrainforme(QDialog *dialogo, QToolButton *&bsalir, QToolButton *&bimprimir)
 {
-    setWindowTitle(caption);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-
     auto *barra = new QToolBar;
     barra->setIconSize(QSize(24, 24));
     barra->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    const auto boton = [&](const QString &nombre, const QString &texto) {
+    const auto boton = [&](const QString &nombre, const QString &texto, QStyle::StandardPixmap icono) {
         auto *b = new QToolButton;
         b->setObjectName(nombre);
         b->setText(texto);
@@ -131,14 +128,37 @@ TDlgRango::TDlgRango(const QString &caption, QWidget *parent) : QDialog(parent)
         b->setFocusPolicy(Qt::NoFocus);
         b->setAutoRaise(true);
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        b->setIcon(dialogo->style()->standardIcon(icono));
         barra->addWidget(b);
         return b;
     };
-    bsalir = boton(QStringLiteral("bsalir"), QStringLiteral("Salir"));
-    bimprimir = boton(QStringLiteral("bimprimir"), QStringLiteral("Imprimir informe"));
-    bsalir->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-    bimprimir->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-    connect(bsalir, &QToolButton::clicked, this, &QDialog::reject);
+    bsalir = boton(QStringLiteral("bsalir"), QStringLiteral("Salir"), QStyle::SP_DialogCloseButton);
+    bimprimir = boton(QStringLiteral("bimprimir"), QStringLiteral("Imprimir informe"),
+                      QStyle::SP_FileDialogDetailedView);
+    QObject::connect(bsalir, &QToolButton::clicked, dialogo, &QDialog::reject);
+    return barra;
+}
+
+void colocarinforme(QDialog *dialogo, QToolBar *barra, QLayout *panel)
+{
+    auto *derecha = new QVBoxLayout;
+    derecha->setContentsMargins(0, 0, 0, 0);
+    derecha->addWidget(barra);
+    derecha->addLayout(panel);
+    derecha->addStretch();
+    auto *todo = new QHBoxLayout(dialogo);
+    todo->setContentsMargins(0, 0, 0, 0);
+    todo->setSpacing(0);
+    todo->addWidget(new RotuloVertical(QStringLiteral("Informe")));
+    todo->addLayout(derecha, 1);
+}
+
+TDlgRango::TDlgRango(const QString &caption, QWidget *parent) : QDialog(parent)
+{
+    setWindowTitle(caption);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+
+    QToolBar *barra = barrainforme(this, bsalir, bimprimir);
     connect(bimprimir, &QToolButton::clicked, this, [this] { imprimirClick(); });
 
     m_rejilla = new QGridLayout;
@@ -172,16 +192,7 @@ TDlgRango::TDlgRango(const QString &caption, QWidget *parent) : QDialog(parent)
     m_panel->addSpacing(6);
     m_panel->addLayout(fechas);
 
-    auto *derecha = new QVBoxLayout;
-    derecha->setContentsMargins(0, 0, 0, 0);
-    derecha->addWidget(barra);
-    derecha->addLayout(m_panel);
-    derecha->addStretch();
-    auto *todo = new QHBoxLayout(this);
-    todo->setContentsMargins(0, 0, 0, 0);
-    todo->setSpacing(0);
-    todo->addWidget(new RotuloVertical(QStringLiteral("Informe")));
-    todo->addLayout(derecha, 1);
+    colocarinforme(this, barra, m_panel);
 }
 
 TDlgRango::~TDlgRango() = default;

@@ -18,12 +18,20 @@
 
 class QGridLayout;
 class QLabel;
+class QLayout;
 class QLineEdit;
+class QToolBar;
 class QToolButton;
 class QVBoxLayout;
 
 // The caption down the left side of the report dialogs ("Informe").
 QWidget *rotulovertical(const QString &texto);
+// The toolbar of the report dialogs: "Salir", which closes dialogo, and
+// "Imprimir informe", which the caller connects.
+QToolBar *barrainforme(QDialog *dialogo, QToolButton *&bsalir, QToolButton *&bimprimir);
+// Lays a report dialog out: the caption "Informe" down the left side and, on
+// the right, the toolbar above the panel.
+void colocarinforme(QDialog *dialogo, QToolBar *barra, QLayout *panel);
 
 class TDlgRango : public QDialog {
     Q_OBJECT

@@ -19,28 +19,10 @@
 #include "ueuros.h"
 
 #include "engine/dataset.h"
-#include "forms/application.h"
 #include "shell/datos.h"
 #include "shell/globales.h"
 #include "shell/registroventanas.h"
 #include "shell/ventanas.h"
-
-namespace {
-
-// An opener that tells the user of any error instead of letting it leave
-// the event loop.
-WindowOpeners::Opener abridor(std::function<void()> abrir)
-{
-    return [abrir = std::move(abrir)] {
-        try {
-            abrir();
-        } catch (...) {
-            Application::showException(std::current_exception());
-        }
-    };
-}
-
-} // namespace
 
 void registrarventanasinformes()
 {
@@ -55,18 +37,18 @@ void registrarventanasinformes()
     WindowOpeners::add(QStringLiteral("Tdlgrepprov"), [] { abrirdialogo<Tdlgrepprov>(); });
     WindowOpeners::add(QStringLiteral("Tsivarep"), [] { abrirdialogo<Tsivarep>(); });
     WindowOpeners::add(QStringLiteral("Tsuprep"), [] { abrirdialogo<Tsuprep>(); });
-    WindowOpeners::add(QStringLiteral("Tcalcinterdlg"), abridor([] { abrirmodal<Tcalcinterdlg>(); }));
-    WindowOpeners::add(QStringLiteral("Tdlgcalculanif"), abridor([] { abrirmodal<Tdlgcalculanif>(); }));
-    WindowOpeners::add(QStringLiteral("Tfeuro"), abridor(abrirconversor));
-    WindowOpeners::add(QStringLiteral("Tdlgimp"), abridor([] { abrirdialogo<Tdlgimp>(); }));
+    WindowOpeners::add(QStringLiteral("Tcalcinterdlg"), WindowOpeners::guarded([] { abrirmodal<Tcalcinterdlg>(); }));
+    WindowOpeners::add(QStringLiteral("Tdlgcalculanif"), WindowOpeners::guarded([] { abrirmodal<Tdlgcalculanif>(); }));
+    WindowOpeners::add(QStringLiteral("Tfeuro"), WindowOpeners::guarded(abrirconversor));
+    WindowOpeners::add(QStringLiteral("Tdlgimp"), WindowOpeners::guarded([] { abrirdialogo<Tdlgimp>(); }));
     // The parameters are those of the working company: none, nothing to edit.
-    WindowOpeners::add(QStringLiteral("Tdlgparam"), abridor([] {
+    WindowOpeners::add(QStringLiteral("Tdlgparam"), WindowOpeners::guarded([] {
         if (dm1)
             abrirdialogo<Tdlgparam>();
     }));
-    WindowOpeners::add(QStringLiteral("Tdlgregen"), abridor(abrirregenerar));
-    WindowOpeners::add(QStringLiteral("Tbrwreport"), abridor([] { abrirventana<Tbrwreport>(false); }));
-    WindowOpeners::add(QStringLiteral("Tbrwplantillas"), abridor([] { abrirbrowse<Tbrwplantillas>(false); }));
+    WindowOpeners::add(QStringLiteral("Tdlgregen"), WindowOpeners::guarded(abrirregenerar));
+    WindowOpeners::add(QStringLiteral("Tbrwreport"), WindowOpeners::guarded([] { abrirventana<Tbrwreport>(false); }));
+    WindowOpeners::add(QStringLiteral("Tbrwplantillas"), WindowOpeners::guarded([] { abrirbrowse<Tbrwplantillas>(false); }));
     // The company parameters pick their templates among the report files.
     selectorplantilla() = [] {
         selinforme.clear();

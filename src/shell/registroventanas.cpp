@@ -1,5 +1,7 @@
 #include "registroventanas.h"
 
+#include "forms/application.h"
+
 #include <map>
 
 namespace {
@@ -46,6 +48,17 @@ bool open(const QString &className)
     const Opener opener = it->second.opener;
     opener();
     return true;
+}
+
+Opener guarded(Opener opener)
+{
+    return [opener = std::move(opener)] {
+        try {
+            opener();
+        } catch (...) {
+            Application::showException(std::current_exception());
+        }
+    };
 }
 
 QStringList classNames()

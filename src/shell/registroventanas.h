@@ -26,6 +26,9 @@ bool contains(const QString &className);
 // Runs the opener of the class name; false (and nothing runs) when there is
 // none. Exceptions of the opener reach the caller.
 bool open(const QString &className);
+// The opener wrapped so that what it raises is shown to the user instead of
+// leaving the menu item that ran it.
+Opener guarded(Opener opener);
 // Registered class names, sorted without regard to case.
 QStringList classNames();
 // Removes every opener (tests).

@@ -64,11 +64,7 @@ Tbrwusuarios::Tbrwusuarios(QWidget *parent)
     tbopciones->addWidget(Label1);
 
     // The search box and the index selector are not used here.
-    for (QAction *accion : tbopciones->actions()) {
-        QWidget *w = tbopciones->widgetForAction(accion);
-        if (w == clave || w == indice)
-            accion->setVisible(false);
-    }
+    ocultarbusqueda();
 
     Table1->setObjectName(QStringLiteral("Table1"));
     Table1->setDatabaseName(dm3->derechos->databaseName());

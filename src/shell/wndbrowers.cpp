@@ -192,6 +192,15 @@ void Twndbrowers::createToolbar()
     tbopciones->addWidget(navegador);
 }
 
+void Twndbrowers::ocultarbusqueda()
+{
+    for (QAction *accion : tbopciones->actions()) {
+        QWidget *w = tbopciones->widgetForAction(accion);
+        if (w == clave || w == indice)
+            accion->setVisible(false);
+    }
+}
+
 QToolButton *Twndbrowers::anadirboton(const QString &nombre, const QString &pista,
                                       const QIcon &dibujo)
 {

@@ -108,6 +108,9 @@ protected:
 
     // Adds a button to the toolbar (before the search box).
     QToolButton *anadirboton(const QString &nombre, const QString &pista, const QIcon &icono);
+    // Hides the search box and the index selector, for a window that uses
+    // neither.
+    void ocultarbusqueda();
 
     QToolBar *tbopciones;
     QToolButton *salir;

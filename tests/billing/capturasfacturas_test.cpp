@@ -1,6 +1,7 @@
 // Pictures of the invoice windows for a look by eye: written only when
 // NUVRA_CAPTURAS names a folder (run under a real X server).
 #include "impresionfixture.h"
+#include "capturas.h"
 #include "xdgemail.h"
 
 #include "billing/albbrw.h"
@@ -29,27 +30,7 @@ using impresiontest::ImpresionTest;
 
 namespace {
 
-class CapturasFacturas : public ImpresionTest {
-protected:
-    void SetUp() override
-    {
-        carpeta = qEnvironmentVariable("NUVRA_CAPTURAS");
-        if (carpeta.isEmpty())
-            GTEST_SKIP() << "NUVRA_CAPTURAS not set";
-        ImpresionTest::SetUp();
-        QDir().mkpath(carpeta);
-    }
-
-    void guardar(QWidget *w, const QString &nombre)
-    {
-        w->show();
-        QApplication::setActiveWindow(w);
-        QTest::qWait(150);
-        EXPECT_TRUE(w->grab().save(carpeta + "/" + nombre + ".png"));
-    }
-
-    QString carpeta;
-};
+class CapturasFacturas : public ConCapturas<ImpresionTest> {};
 
 TEST_F(CapturasFacturas, Ventanas)
 {

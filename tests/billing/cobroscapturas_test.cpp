@@ -1,6 +1,7 @@
 // Pictures of the collection, cash and account windows for a look by eye:
 // written only when NUVRA_CAPTURAS names a folder (run under Xvfb).
 #include "cobrosfixture.h"
+#include "capturas.h"
 
 #include "billing/caixabrw.h"
 #include "billing/cobbrw.h"
@@ -27,14 +28,13 @@ namespace {
 using cobrostest::CobrosTest;
 using cobrostest::cuandoaparezca;
 
-class CobrosCapturasTest : public CobrosTest {
+class CobrosCapturasTest : public ConCapturas<CobrosTest> {
 protected:
     void SetUp() override
     {
-        carpeta = qEnvironmentVariable("NUVRA_CAPTURAS");
+        ConCapturas::SetUp();
         if (carpeta.isEmpty())
-            GTEST_SKIP() << "NUVRA_CAPTURAS not set";
-        CobrosTest::SetUp();
+            return;
         principal = new Twndprincipal;
         principal->resize(1280, 860);
         principal->show();
@@ -82,7 +82,6 @@ protected:
         EXPECT_TRUE(w->grab().save(carpeta + "/" + nombre + ".png"));
     }
 
-    QString carpeta;
     Twndprincipal *principal = nullptr;
 
     // Runs the main window's menu item of that caption, as a user does.

@@ -1,43 +1,18 @@
-// A program folder with the shared folder and one company, the company data
-// module open on it, a user holding every right and scripted message boxes,
-// for the tests of invoice printing and the invoices browse.
+// The company of the tests with its program folder, for the tests of invoice
+// printing and the invoices browse.
 #pragma once
 
-#include "testsupport.h"
-
-#include "forms/scripteduiservices.h"
-
-#include <QString>
-#include <QVariant>
-
-#include <functional>
-
-namespace engine { class Table; }
+#include "empresatest.h"
 
 namespace impresiontest {
 
-class ImpresionTest : public testsupport::TempDirTest {
+class ImpresionTest : public empresatest::ProgramaTest {
 protected:
-    void SetUp() override;
-    void TearDown() override;
-
-    // A user holding the six rights as given ("SSSSSS") on every option.
-    static int usuario(const QString &letras);
-    // The same user with other rights on one option.
-    static void derechos(int usuario, const QString &titulo, const QString &letras);
-    // Appends and posts one row of a table of dm1 with the given values.
-    static void fila(engine::Table *table, const QVariantMap &values);
     // Company parameters, one tenant (1) with its e-mail, one property (7)
     // and invoice A125 with two lines at 21 % and 10 % VAT.
     void facturaejemplo();
-    // The text of a PDF file through pdftotext (layout kept).
-    static QString textopdf(const QString &pdf);
-
-    ScriptedUiServices *ui = nullptr;
 };
 
-// Runs action on the next modal window to appear (once the event loop is
-// running it), so that the test can go on with a blocking call.
-void cuandoaparezca(std::function<void(QWidget *)> action);
+using empresatest::cuandoaparezca;
 
 } // namespace impresiontest

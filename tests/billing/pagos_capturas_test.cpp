@@ -2,6 +2,7 @@
 // window, for a look by eye: written only when NUVRA_CAPTURAS names a folder
 // (run under a real X server).
 #include "pagosfixture.h"
+#include "capturas.h"
 
 #include "billing/frasprovbrw.h"
 #include "billing/pagbrw.h"
@@ -16,24 +17,13 @@
 
 namespace {
 
-class PagosCapturasTest : public pagostest::PagosTest {
+class PagosCapturasTest : public ConCapturas<pagostest::PagosTest> {
 protected:
-    void SetUp() override
-    {
-        carpeta = qEnvironmentVariable("NUVRA_CAPTURAS");
-        if (carpeta.isEmpty())
-            GTEST_SKIP() << "NUVRA_CAPTURAS not set";
-        PagosTest::SetUp();
-        QDir().mkpath(carpeta);
-    }
-
     void guardar(QWidget *w, const QString &nombre)
     {
         QTest::qWait(150);
         EXPECT_TRUE(w->grab().save(carpeta + "/" + nombre + ".png"));
     }
-
-    QString carpeta;
 };
 
 TEST_F(PagosCapturasTest, Ventanas)

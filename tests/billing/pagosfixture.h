@@ -18,7 +18,6 @@
 #include <QApplication>
 #include <QDate>
 #include <QLineEdit>
-#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -57,13 +56,8 @@ protected:
 
     void TearDown() override
     {
-        // Freeing one window may free others of the list: each is freed once.
-        QList<QPointer<QWidget>> ventanas;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->inherits("QMainWindow") || w->inherits("QDialog"))
-                ventanas << w;
-        for (const QPointer<QWidget> &w : ventanas)
-            delete w.data();
+        // The windows go before the rows they may be editing are cancelled.
+        empresatest::cerrarventanas();
         cobrostest::CobrosTest::TearDown();
     }
 

@@ -358,23 +358,6 @@ TEST_F(BrowsesTest, MainWindowOpeners)
     EXPECT_EQ(ventanasabiertas<Tbrwnacio>().size(), 1);
 }
 
-} // namespace
-
-namespace {
-
-// Sets the six rights of one option of a user.
-void derechos(int usuario, const QString &titulo, const QString &letras)
-{
-    ASSERT_TRUE(dm3->opciones->locate("Titulo", titulo));
-    const QVariant opcion = dm3->opciones->fieldByName("Opcion").value();
-    ASSERT_TRUE(dm3->derechos->locate("Usuario;Opcion", QVariantList{usuario, opcion}));
-    dm3->derechos->edit();
-    const QStringList campos = {"V", "M", "B", "F", "E", "I"};
-    for (int i = 0; i < campos.size(); ++i)
-        dm3->derechos->fieldByName(campos.at(i)).setAsString(letras.at(i));
-    dm3->derechos->post();
-}
-
 TEST_F(BrowsesTest, ARefusedOpenElsewhereGrantsNoRightInAnOpenWindow)
 {
     fila(dm1->cli, {{"Codigo", 1}, {"Nombre", "ANA"}});

@@ -1,6 +1,7 @@
 // Pictures of the windows for a look by eye: written only when
 // NUVRA_CAPTURAS names a folder (run under a real X server).
 #include "recordsfixture.h"
+#include "capturas.h"
 
 #include "records/clibrw.h"
 #include "records/clidlg1.h"
@@ -35,27 +36,7 @@ using recordstest::RecordsTest;
 
 namespace {
 
-class CapturasTest : public RecordsTest {
-protected:
-    void SetUp() override
-    {
-        carpeta = qEnvironmentVariable("NUVRA_CAPTURAS");
-        if (carpeta.isEmpty())
-            GTEST_SKIP() << "NUVRA_CAPTURAS not set";
-        RecordsTest::SetUp();
-        QDir().mkpath(carpeta);
-    }
-
-    void guardar(QWidget *w, const QString &nombre)
-    {
-        w->show();
-        QApplication::setActiveWindow(w);
-        QTest::qWait(150);
-        EXPECT_TRUE(w->grab().save(carpeta + "/" + nombre + ".png"));
-    }
-
-    QString carpeta;
-};
+class CapturasTest : public ConCapturas<RecordsTest> {};
 
 TEST_F(CapturasTest, Ventanas)
 {

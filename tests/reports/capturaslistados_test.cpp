@@ -25,34 +25,7 @@ using informestest::InformesTest;
 
 namespace {
 
-class CapturasListados : public InformesTest {
-protected:
-    void SetUp() override
-    {
-        carpeta = qEnvironmentVariable("NUVRA_CAPTURAS");
-        if (carpeta.isEmpty())
-            GTEST_SKIP() << "NUVRA_CAPTURAS not set";
-        InformesTest::SetUp();
-        QDir().mkpath(carpeta);
-    }
-
-    void guardar(QWidget *w, const QString &nombre)
-    {
-        w->show();
-        QApplication::setActiveWindow(w);
-        QTest::qWait(150);
-        EXPECT_TRUE(w->grab().save(carpeta + "/" + nombre + ".png"));
-    }
-
-    void pagina(Report r, const QString &nombre)
-    {
-        const QString pdf = carpeta + "/" + nombre + ".pdf";
-        exportarpdf(r, pdf);
-        QProcess::execute("pdftoppm", {"-r", "60", "-png", "-f", "1", "-l", "1", pdf, carpeta + "/" + nombre});
-    }
-
-    QString carpeta;
-};
+using CapturasListados = informestest::CapturasInformesTest;
 
 TEST_F(CapturasListados, Ventanas)
 {

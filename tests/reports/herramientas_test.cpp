@@ -2,6 +2,7 @@
 // the interest table, the tax-identifier check and the peseta/euro converter.
 #include "capturas.h"
 #include "testsupport.h"
+#include "ventanastest.h"
 
 #include "reports/ucalcinter.h"
 #include "reports/udlgcalcunif.h"
@@ -15,7 +16,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -41,23 +41,8 @@ protected:
     // Opens a tool as its menu item does and runs action on its window.
     static void abrir(const char *clase, std::function<void(QDialog *)> action)
     {
-        bool visto = false;
-        auto *timer = new QTimer;
-        timer->setInterval(5);
-        QObject::connect(timer, &QTimer::timeout, [timer, action, &visto] {
-            auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (!modal || !modal->isVisible() || !modal->isActiveWindow())
-                return;
-            timer->stop();
-            timer->deleteLater();
-            visto = true;
-            action(modal);
-            if (modal->isVisible())
-                modal->reject();
-        });
-        timer->start();
-        EXPECT_TRUE(WindowOpeners::open(QString::fromLatin1(clase)));
-        EXPECT_TRUE(visto);
+        ventanastest::abrirdesdemenu(QString::fromLatin1(clase), std::move(action),
+                                     [](QDialog *d) { d->reject(); });
     }
 
     static void escribir(QLineEdit *box, const QString &texto)

@@ -2,6 +2,7 @@
 // write to the machine's settings file and the program-wide print settings.
 #include "capturas.h"
 #include "testsupport.h"
+#include "ventanastest.h"
 
 #include "reports/impdlg.h"
 #include "reports/ventanasinformes.h"
@@ -17,7 +18,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -47,23 +47,9 @@ protected:
     // it with "Cerrar" (unless the action closed it).
     void abrir(std::function<void(QDialog *)> action)
     {
-        bool visto = false;
-        auto *timer = new QTimer;
-        timer->setInterval(5);
-        QObject::connect(timer, &QTimer::timeout, [timer, action, &visto] {
-            auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (!modal || !modal->isVisible() || !modal->isActiveWindow())
-                return;
-            timer->stop();
-            timer->deleteLater();
-            visto = true;
-            action(modal);
-            if (modal->isVisible())
-                QTest::mouseClick(modal->findChild<QPushButton *>("cerrar"), Qt::LeftButton);
+        ventanastest::abrirdesdemenu("Tdlgimp", std::move(action), [](QDialog *d) {
+            QTest::mouseClick(d->findChild<QPushButton *>("cerrar"), Qt::LeftButton);
         });
-        timer->start();
-        EXPECT_TRUE(WindowOpeners::open("Tdlgimp"));
-        EXPECT_TRUE(visto);
     }
     static void elegirpapel(QDialog *d, int papel)
     {

@@ -3,6 +3,7 @@
 // kept in the machine's settings file.
 #include "capturas.h"
 #include "testsupport.h"
+#include "ventanastest.h"
 
 #include "reports/paramdlg.h"
 #include "reports/ventanasinformes.h"
@@ -28,7 +29,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -78,21 +78,7 @@ protected:
     // Opens the dialog as its menu item does and runs action on it.
     static void abrir(std::function<void(QDialog *)> action)
     {
-        bool visto = false;
-        auto *timer = new QTimer;
-        timer->setInterval(5);
-        QObject::connect(timer, &QTimer::timeout, [timer, action, &visto] {
-            auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (!modal || !modal->isVisible() || !modal->isActiveWindow())
-                return;
-            timer->stop();
-            timer->deleteLater();
-            visto = true;
-            action(modal);
-        });
-        timer->start();
-        EXPECT_TRUE(WindowOpeners::open("Tdlgparam"));
-        EXPECT_TRUE(visto);
+        ventanastest::abrirdesdemenu("Tdlgparam", std::move(action));
     }
     static void escribir(QLineEdit *box, const QString &texto)
     {
