@@ -324,7 +324,7 @@ Resultado generar(const QString &programa, const Cantidades &n)
                        "PROVINCIA", "TELEFONO", "TELEFONO1", "CIF", "EMAIL", "ENTIDAD", "OFICINA",
                        "DC", "CCC", "NB", "PRB", "CONTABLE", "Iva", "Fpago", "Diapago",
                        "Fecha_alta", "Nacionalidad", "Profesion", "Moroso", "Ingresos",
-                       "Estadocivil"});
+                       "Estadocivil", "Acuenta"});
         const QDate hoy = QDate::currentDate();
         for (int k = 1; k <= n.inquilinos; ++k) {
             const QString nombre = u(a.de(nombres)) + QLatin1Char(' ') + u(a.de(apellidos)) +
@@ -349,7 +349,9 @@ Resultado generar(const QString &programa, const Cantidades &n)
                       QStringLiteral("43%1").arg(k, 7, 10, QLatin1Char('0')), u("S"), double(fp),
                       a.entre(1, 10), hoy.addDays(-a.entre(30, 3650)), double(a.entre(1, cuenta(nacionalidades))),
                       double(a.entre(1, cuenta(profesiones))), a.siono(4) ? u("S") : u("N"),
-                      double(a.entre(900, 4500)), u(a.siono(50) ? "S" : "C")});
+                      double(a.entre(900, 4500)), u(a.siono(50) ? "S" : "C"),
+                      // The monthly rent of most tenants (one in ten pays none).
+                      k % 10 == 0 ? 0.0 : double(400 + (k * 37) % 800)});
         }
         tr.commit();
         r.inquilinos = n.inquilinos;

@@ -102,6 +102,22 @@ QString shortName(const QString &component)
     return result;
 }
 
+// Zip passwords are bytes, one per character in ISO 8859-1 (as other zip
+// programs read them); a character outside it cannot be stored, and turning
+// it into "?" would weaken the password without a word.
+QByteArray passwordBytes(const QString &password)
+{
+    for (qsizetype i = 0; i < password.size(); ++i) {
+        if (password.at(i).unicode() <= 0xff)
+            continue;
+        const qsizetype length = password.at(i).isHighSurrogate() && i + 1 < password.size() ? 2 : 1;
+        throw ZipError(QStringLiteral("La contraseña tiene el carácter \"%1\", que un archivo zip no admite: "
+                                      "use solo letras, cifras y signos de Europa occidental")
+                           .arg(password.mid(i, length)));
+    }
+    return password.toLatin1();
+}
+
 mode_t currentUmask()
 {
     const mode_t mask = ::umask(0);
@@ -526,6 +542,7 @@ int ZipArchive::zip(bool startAnew)
         throw ZipError(QStringLiteral("No se ha indicado el nombre del archivo zip"));
     if (multiMode != MultiMode::None)
         throw ZipError(QStringLiteral("Este medio no admite archivos zip de varios discos"));
+    const QByteArray passwordData = passwordBytes(password);
     const std::vector<SourceFile> files = d->expandFilesList();
 
     int error = 0;
@@ -563,7 +580,6 @@ int ZipArchive::zip(bool startAnew)
 
     const zip_uint16_t encryptionMethod =
         encryption == Encryption::Aes256 ? ZIP_EM_AES_256 : ZIP_EM_TRAD_PKWARE;
-    const QByteArray passwordBytes = password.toLatin1();
     for (const SourceFile *f : chosen) {
         auto *state = new FileSource{&d->run, this, *f, {}, 0, 0, -1, {}};
         zip_error_init(&state->error);
@@ -587,7 +603,7 @@ int ZipArchive::zip(bool startAnew)
         zip_file_set_mtime(za, i, static_cast<time_t>(f->modified.toSecsSinceEpoch()), 0);
         zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX, unixAttributes(f->permissions));
         if (!password.isEmpty()
-            && zip_file_set_encryption(za, i, encryptionMethod, passwordBytes.constData()) != 0)
+            && zip_file_set_encryption(za, i, encryptionMethod, passwordData.constData()) != 0)
             throw ZipError(QStringLiteral("No se puede cifrar el archivo zip: %1")
                                .arg(QString::fromLocal8Bit(zip_strerror(za))));
     }
@@ -682,6 +698,48 @@ bool ZipArchive::Private::prepareFolder(const QString &destRoot, const QString &
     return true;
 }
 
+namespace {
+
+// Whether a link with the text target, made in the folder linkFolder, leads
+// to a place inside root, following on disk the links already there (those
+// extracted earlier included). Only leading ".." steps are accepted: they
+// climb from the folder's real place, which no later entry can change.
+bool linkStaysInside(const QString &root, const QString &linkFolder, const QString &target)
+{
+    if (target.isEmpty() || QDir::isAbsolutePath(target) || target.contains(QLatin1Char('\\')))
+        return false;
+    const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
+    QString position = QFileInfo(linkFolder).canonicalFilePath();
+    auto inside = [&](const QString &p) {
+        return p == canonicalRoot || p.startsWith(canonicalRoot + QLatin1Char('/'));
+    };
+    if (canonicalRoot.isEmpty() || position.isEmpty() || !inside(position))
+        return false;
+    bool descending = false;
+    for (const QString &step : target.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (step == QLatin1String("."))
+            continue;
+        if (step == QLatin1String("..")) {
+            if (descending || position == canonicalRoot)
+                return false;
+            position = position.left(position.lastIndexOf(QLatin1Char('/')));
+            continue;
+        }
+        descending = true;
+        position += QLatin1Char('/') + step;
+        const QFileInfo info(position);
+        if (info.isSymLink()) {
+            // A link met on the way counts where it really leads.
+            position = info.canonicalFilePath();
+            if (position.isEmpty() || !inside(position))
+                return false;
+        }
+    }
+    return inside(position);
+}
+
+} // namespace
+
 bool ZipArchive::Private::extractOne(zip_t *za, int index, mode_t umask)
 {
     const ZipEntry &e = entries.at(static_cast<size_t>(index));
@@ -721,7 +779,7 @@ bool ZipArchive::Private::extractOne(zip_t *za, int index, mode_t umask)
     }
 
     emit q->startUnzipInfo(target, e.methodName());
-    const QByteArray pw = q->password.toLatin1();
+    const QByteArray pw = e.encrypted ? passwordBytes(q->password) : QByteArray();
     zip_file_t *zf = zip_fopen_index_encrypted(za, static_cast<zip_uint64_t>(index), 0,
                                                 e.encrypted ? pw.constData() : nullptr);
     if (!zf) {
@@ -753,8 +811,7 @@ bool ZipArchive::Private::extractOne(zip_t *za, int index, mode_t umask)
             return false;
         }
         const QString to = QFile::decodeName(linkTarget);
-        const QString resolved = QDir::cleanPath(parent + QLatin1Char('/') + to);
-        if (QDir::isAbsolutePath(to) || !resolved.startsWith(destRoot + QLatin1Char('/'))) {
+        if (!linkStaysInside(destRoot, parent, to)) {
             skip(e, Problem::Outside, QStringLiteral("enlace fuera del destino"));
             return false;
         }
@@ -766,9 +823,13 @@ bool ZipArchive::Private::extractOne(zip_t *za, int index, mode_t umask)
         return true;
     }
 
-    QTemporaryFile temp(parent + QStringLiteral("/.") + name + QStringLiteral(".XXXXXX"));
-    if (!temp.open())
-        throw ZipError(QStringLiteral("No se puede escribir en %1: %2").arg(parent, temp.errorString()));
+    // A short fixed pattern: the temporary name never outgrows the folder's limits.
+    QTemporaryFile temp(parent + QStringLiteral("/.copias-XXXXXX"));
+    if (!temp.open()) {
+        skip(e, Problem::WriteFailed,
+             QStringLiteral("No se puede escribir en %1: %2").arg(parent, temp.errorString()));
+        return false;
+    }
     for (;;) {
         checkCancelled();
         const zip_int64_t n = zip_fread(zf, buffer.data(), static_cast<zip_uint64_t>(buffer.size()));
@@ -779,8 +840,10 @@ bool ZipArchive::Private::extractOne(zip_t *za, int index, mode_t umask)
         if (n == 0)
             break;
         crc = crc32Update(crc, buffer.constData(), n);
-        if (temp.write(buffer.constData(), n) != n)
-            throw ZipError(QStringLiteral("No se puede escribir %1: %2").arg(target, temp.errorString()));
+        if (temp.write(buffer.constData(), n) != n) {
+            skip(e, Problem::WriteFailed, QStringLiteral("No se puede escribir %1: %2").arg(target, temp.errorString()));
+            return false;
+        }
         total += n;
         const int percent = e.size > 0 ? static_cast<int>(qMin<qint64>(100, total * 100 / e.size)) : 100;
         if (percent != lastPercent) {
@@ -797,8 +860,10 @@ bool ZipArchive::Private::extractOne(zip_t *za, int index, mode_t umask)
         skip(e, Problem::Damaged, QString());
         return false;
     }
-    if (!temp.flush())
-        throw ZipError(QStringLiteral("No se puede escribir %1: %2").arg(target, temp.errorString()));
+    if (!temp.flush()) {
+        skip(e, Problem::WriteFailed, QStringLiteral("No se puede escribir %1: %2").arg(target, temp.errorString()));
+        return false;
+    }
 
     mode_t mode = 0666 & ~umask;
     if (q->retainAttributes) {
@@ -823,9 +888,11 @@ bool ZipArchive::Private::extractOne(zip_t *za, int index, mode_t umask)
     temp.setFileTime(e.modified, QFileDevice::FileModificationTime);
     temp.setPermissions(permissions);
     temp.close();
-    if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
-        throw ZipError(QStringLiteral("No se puede escribir %1: %2")
-                           .arg(target, QString::fromLocal8Bit(std::strerror(errno))));
+    if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(target).constData()) != 0) {
+        skip(e, Problem::WriteFailed, QStringLiteral("No se puede escribir %1: %2")
+                                          .arg(target, QString::fromLocal8Bit(std::strerror(errno))));
+        return false;
+    }
     temp.setAutoRemove(false);
     return true;
 }
@@ -864,6 +931,11 @@ int ZipArchive::Private::extract(const std::vector<int> &indexes)
         files.push_back(i);
         totalBytes += e.size;
     }
+    for (int i : files)
+        if (entries.at(static_cast<size_t>(i)).encrypted) {
+            passwordBytes(q->password);
+            break;
+        }
     run.start(totalBytes);
     emit q->startUnzip(static_cast<int>(files.size()), totalBytes, q->destDir);
     const mode_t umask = currentUmask();

@@ -4,6 +4,7 @@
 
 #include "shell/arranque.h"
 #include "shell/datos.h"
+#include "shell/eleccionplantilla.h"
 #include "shell/impresion.h"
 
 #include "engine/field.h"
@@ -108,11 +109,7 @@ void Tdlgfcliprn::showEvent(QShowEvent *event)
     if (event->spontaneous())
         return;
     situainquilino();
-    engine::Table *p = dm1->plantillas;
-    p->setIndexName(QStringLiteral("itipo"));
-    p->setRange(QVariantList{QStringLiteral("F")}, QVariantList{QStringLiteral("F")});
-    if (!p->findKey(QVariantList{QStringLiteral("F"), texto(dm1->params, "PfacturaA")}))
-        p->first();
+    situaplantillafactura(*dm1->plantillas, *dm1->params);
     DBGrid1->setFocus();
 }
 
@@ -127,8 +124,7 @@ void Tdlgfcliprn::restauraplantillas()
     if (m_restaurado || !dm1)
         return;
     m_restaurado = true;
-    dm1->plantillas->cancelRange();
-    dm1->plantillas->setIndexName(QString());
+    liberaplantillas(*dm1->plantillas);
 }
 
 bool Tdlgfcliprn::situainquilino()

@@ -2,12 +2,17 @@
 
 #include "albbrw.h"
 #include "albdlg.h"
+#include "anulcontdlg.h"
 #include "caixabrw.h"
 #include "cierrecajdlg.h"
+#include "conta1dlg.h"
 #include "contadlg.h"
 #include "cuentbrw.h"
 #include "facturacion.h"
+#include "frasprovbrw.h"
+#include "genadlg.h"
 #include "penbrw.h"
+#include "penpbrw.h"
 
 #include "records/vivienbrw.h"
 
@@ -32,14 +37,19 @@ void protegido(const std::function<void()> &abrir)
 
 void registrarventanasfacturacion()
 {
+    // The invoice record on the header the caller has put into insert or edit.
+    WindowOpeners::add(QStringLiteral("Tdlgalb"), [] { abrirdialogo<Tdlgalb>(); });
+    // The property browse invoices its current property through billing.
+    Tbrwvivien::setaccionfacturar([](TLetras &letras) { facturarinmueble(letras); });
+    WindowOpeners::add(QStringLiteral("Tdlggens"), [] { abrirdialogo<Tdlggens>(); });
     WindowOpeners::add(QStringLiteral("Tbrwalb"), [] { abrirventanaalb(); });
     WindowOpeners::add(QStringLiteral("Tbrwcuent"), [] { protegido(abrirventanacuent); });
     WindowOpeners::add(QStringLiteral("Tdlgconta"), [] { protegido(abrirparametroscontables); });
     WindowOpeners::add(QStringLiteral("Tbrwpen"), [] { protegido(abrirventanapen); });
     WindowOpeners::add(QStringLiteral("Tbrwcaixa"), [] { protegido(abrirventanacaixa); });
     WindowOpeners::add(QStringLiteral("Tdlgcierrecaj"), [] { protegido(abrircierrecaja); });
-    // The invoice record on the header the caller has put into insert or edit.
-    WindowOpeners::add(QStringLiteral("Tdlgalb"), [] { abrirdialogo<Tdlgalb>(); });
-    // The property browse invoices its current property through billing.
-    Tbrwvivien::setaccionfacturar([](TLetras &letras) { facturarinmueble(letras); });
+    WindowOpeners::add(QStringLiteral("Tdlgconta1"), [] { protegido([] { abrirdialogo<Tdlgconta1>(); }); });
+    WindowOpeners::add(QStringLiteral("Tdlganulconta"), [] { protegido([] { abrirdialogo<Tdlganulconta>(); }); });
+    WindowOpeners::add(QStringLiteral("Tbrwfrasprov"), [] { protegido([] { abrirventanafrasprov(false); }); });
+    WindowOpeners::add(QStringLiteral("Tbrwpenp"), [] { protegido([] { abrirventanapenp(false); }); });
 }

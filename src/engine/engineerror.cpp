@@ -29,6 +29,12 @@ QString errorText(int code)
     case ConfigError: return QStringLiteral("No se puede leer o guardar la configuración del motor de datos.");
     case InvalidRequest: return QStringLiteral("Petición no válida.");
     case SqlError: return QStringLiteral("Sentencia SQL no válida.");
+    case FolderInUse:
+        return QStringLiteral("La carpeta de datos está abierta en otro programa o se está reconstruyendo: "
+                              "no se puede verificar ni reconstruir mientras tanto.");
+    case DatabaseDamaged: return QStringLiteral("El fichero de la base de datos está dañado.");
+    case ReadOnlyFolder:
+        return QStringLiteral("La carpeta de datos es de solo lectura: se puede consultar, pero no grabar.");
     }
     return QStringLiteral("Error %1 del motor de datos.").arg(code);
 }

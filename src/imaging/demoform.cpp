@@ -5,6 +5,14 @@
 #include "forms/uiservices.h"
 #include "imageerror.h"
 #include "imageregistry.h"
+#include "imagetransforms.h"
+#include "cropform.h"
+#include "frmtform.h"
+#include "reszform.h"
+#include "poptform.h"
+#include "thumbnails.h"
+#include "ocrengine.h"
+#include "ocrform.h"
 #include "imageview.h"
 #include "scandialog.h"
 #include "scanner.h"
@@ -21,10 +29,15 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QProgressBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <new>
 
 #include <cmath>
 
@@ -170,6 +183,10 @@ void TMainForm::guarded(Handler handler)
 {
     try {
         handler();
+    } catch (const std::bad_alloc &) {
+        // Told in the user's language, not as the library's "std::bad_alloc".
+        Application::showException(std::make_exception_ptr(
+            ImageError(QStringLiteral("No hay memoria suficiente para completar la operación"))));
     } catch (...) {
         Application::showException(std::current_exception());
     }
@@ -195,16 +212,26 @@ void TMainForm::OpenImageFile(const QString &fileName)
     }
     const auto progress = [this](int p) { ReadWriteProgress(p); };
     // Read before anything changes, so that a file that fails leaves the
-    // window as it was.
-    if (loadAll)
-        ImageScrollBox->setImages(registry.readAll(fileName, progress));
-    else
-        ImageScrollBox->setImage(registry.read(fileName, 0, progress));
+    // window as it was. A cut file shows what could be read, and then says so.
+    QString incomplete;
+    try {
+        if (loadAll)
+            ImageScrollBox->setImages(registry.readAll(fileName, progress));
+        else
+            ImageScrollBox->setImage(registry.read(fileName, 0, progress));
+    } catch (const IncompleteImageError &e) {
+        incomplete = e.message();
+        if (loadAll)
+            ImageScrollBox->setImages(e.pages());
+        else
+            ImageScrollBox->setImage(e.pages().value(0));
+    }
     ReadWriteProgress(100);
     setWindowTitle(fileName);
     setPageRange(count, 1);
     if (count == 1) {
-        FImageFileName = fileName;
+        // "Guardar" never writes the part that was read over the whole file.
+        FImageFileName = incomplete.isEmpty() ? fileName : QString();
         FMultiPageFileName.clear();
     } else {
         FImageFileName.clear();
@@ -212,6 +239,8 @@ void TMainForm::OpenImageFile(const QString &fileName)
     }
     FModified = false;
     ZoomEditChange();
+    if (!incomplete.isEmpty())
+        uiServices().message(attention, incomplete, MessageIcon::Warning, MessageButton::Ok);
 }
 
 void TMainForm::OpenMenuClick()
@@ -404,6 +433,10 @@ void TMainForm::ScannedImageReceived(const Graphic &page, ScanRecord &record, Sc
             resetPageBox();
             ZoomEditChange();
         }
+    } catch (const NuvraError &e) {
+        dialog.abortWithError(e.message());
+    } catch (const std::bad_alloc &) {
+        dialog.abortWithError(QStringLiteral("No hay memoria suficiente para completar la operación"));
     } catch (const std::exception &e) {
         dialog.abortWithError(QString::fromUtf8(e.what()));
     }
@@ -475,6 +508,307 @@ void TMainForm::CroptoSelectionMenuClick()
     FUndoGraphic = ImageScrollBox->image();
     ImageScrollBox->cropToSelection();
     FModified = true;
+}
+
+// ---------------------------------------------------------------- image operations
+
+void TMainForm::applyTransform(const std::function<Graphic(const Graphic &, const ProgressFn &)> &transform)
+{
+    const Graphic shown = ImageScrollBox->image();
+    if (shown.isEmpty())
+        return;
+    Graphic result;
+    {
+        WaitCursor wait;
+        result = transform(shown, [this](int p) { ReadWriteProgress(p); });
+        ReadWriteProgress(100);
+    }
+    FUndoGraphic = shown;
+    ImageScrollBox->setImage(result);
+    FModified = true;
+}
+
+std::optional<double> TMainForm::askNumber(const QString &caption, const QString &prompt, const QString &proposed)
+{
+    const std::optional<QString> typed = uiServices().inputBox(caption, prompt, proposed);
+    if (!typed)
+        return std::nullopt;
+    bool ok = false;
+    const double value = QString(typed->trimmed()).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        throw ImageError(QStringLiteral("'%1' no es un valor de coma flotante válido").arg(*typed));
+    return value;
+}
+
+void TMainForm::Rotate90MenuClick()
+{
+    applyTransform([](const Graphic &g, const ProgressFn &p) { return imageops::rotated(g, 90, p); });
+}
+
+void TMainForm::Rotate180MenuClick()
+{
+    applyTransform([](const Graphic &g, const ProgressFn &p) { return imageops::rotated(g, 180, p); });
+}
+
+void TMainForm::Rotate270MenuClick()
+{
+    applyTransform([](const Graphic &g, const ProgressFn &p) { return imageops::rotated(g, 270, p); });
+}
+
+void TMainForm::RotateArbitraryMenuClick()
+{
+    const std::optional<double> angle = askNumber(QStringLiteral("Rotar imagen"),
+                                                  QStringLiteral("Angulo de rotación en grados"), QStringLiteral("45"));
+    if (!angle)
+        return;
+    // Refused before anything changes.
+    imageops::checkResultSize(imageops::rotatedSize(ImageScrollBox->image().image().size(), *angle));
+    applyTransform([angle](const Graphic &g, const ProgressFn &p) { return imageops::rotated(g, *angle, p); });
+}
+
+void TMainForm::shear(Qt::Orientation orientation, const QString &caption)
+{
+    const std::optional<double> angle = askNumber(caption, QStringLiteral("Angulo"), QStringLiteral("10"));
+    if (!angle)
+        return;
+    imageops::checkResultSize(imageops::shearedSize(ImageScrollBox->image().image().size(), orientation, *angle));
+    applyTransform([=](const Graphic &g, const ProgressFn &p) { return imageops::sheared(g, orientation, *angle, p); });
+}
+
+void TMainForm::ShearHorzMenuClick()
+{
+    shear(Qt::Horizontal, QStringLiteral("Esquile horizontal"));
+}
+
+void TMainForm::ShearVertMenuClick()
+{
+    shear(Qt::Vertical, QStringLiteral("Esquile vertical"));
+}
+
+void TMainForm::FlipHorizontalMenuClick()
+{
+    applyTransform([](const Graphic &g, const ProgressFn &) { return imageops::flipped(g, Qt::Horizontal); });
+}
+
+void TMainForm::FlipVerticalMenuClick()
+{
+    applyTransform([](const Graphic &g, const ProgressFn &) { return imageops::flipped(g, Qt::Vertical); });
+}
+
+void TMainForm::NegativeMenuClick()
+{
+    applyTransform([](const Graphic &g, const ProgressFn &) { return imageops::negative(g); });
+}
+
+void TMainForm::SharpenMenuClick()
+{
+    applyTransform(imageops::sharpened);
+}
+
+void TMainForm::SmoothMenuClick()
+{
+    applyTransform(imageops::smoothed);
+}
+
+void TMainForm::IncreassBrightnessMenuClick()
+{
+    applyTransform([](const Graphic &g, const ProgressFn &) { return imageops::brightnessChanged(g, 3); });
+}
+
+void TMainForm::DecreaseBrightnessMenuClick()
+{
+    applyTransform([](const Graphic &g, const ProgressFn &) { return imageops::brightnessChanged(g, -3); });
+}
+
+void TMainForm::IncreaseContrastMenuClick()
+{
+    applyTransform([](const Graphic &g, const ProgressFn &) { return imageops::contrastChanged(g, true); });
+}
+
+void TMainForm::DecreaseContrastMenuClick()
+{
+    applyTransform([](const Graphic &g, const ProgressFn &) { return imageops::contrastChanged(g, false); });
+}
+
+void TMainForm::EdgeDetectionMenuClick()
+{
+    applyTransform(imageops::edgesDetected);
+}
+
+void TMainForm::EmbossMenuClick()
+{
+    applyTransform(imageops::embossed);
+}
+
+void TMainForm::GammaMenuClick()
+{
+    const std::optional<double> gamma =
+        askNumber(QStringLiteral("Gama"), QStringLiteral("Valores gama (0.1 - 7.0)"), QStringLiteral("1.0"));
+    if (!gamma)
+        return;
+    if (!(*gamma >= imageops::minGamma && *gamma <= imageops::maxGamma))
+        throw ImageError(QStringLiteral("El valor gama debe estar entre 0.1 y 7.0"));
+    applyTransform([gamma](const Graphic &g, const ProgressFn &) { return imageops::gammaCorrected(g, *gamma); });
+}
+
+void TMainForm::ConvertToGrayMenuClick()
+{
+    applyTransform([](const Graphic &g, const ProgressFn &) { return imageops::greyed(g); });
+}
+
+void TMainForm::CropMenuClick()
+{
+    TCropForm form(this);
+    if (form.exec() != QDialog::Accepted)
+        return;
+    const int left = form.left(), top = form.top(), right = form.right(), bottom = form.bottom();
+    applyTransform([=](const Graphic &g, const ProgressFn &) {
+        return imageops::croppedByMargins(g, left, top, right, bottom);
+    });
+}
+
+void TMainForm::FormatConversionMenuClick()
+{
+    TFormatConversionForm form(this);
+    form.DisableCurrentFormat(ImageScrollBox->image().format());
+    if (form.exec() != QDialog::Accepted)
+        return;
+    const ImageFormat target = form.GetSelectedFormat();
+    const bool dither = form.dither(), quantise = form.quantise();
+    applyTransform([=](const Graphic &g, const ProgressFn &p) {
+        return imageops::formatConverted(g, target, dither, quantise, p);
+    });
+}
+
+void TMainForm::ResizeMenuClick()
+{
+    const Graphic &shown = ImageScrollBox->image();
+    TResizeForm form(this);
+    form.propose(shown.width(), shown.height(), shown.format());
+    if (form.exec() != QDialog::Accepted)
+        return;
+    const bool interpolated = form.interpolated();
+    const imageops::ResizeFilter filter = form.filter();
+    const ImageFormat dest = interpolated ? form.destFormat() : shown.format();
+    const int width = form.width(), height = form.height();
+    imageops::checkResultSize(QSize(width, height));
+    if (interpolated && dest != shown.format() && (dest == ImageFormat::Color16 || dest == ImageFormat::Color256))
+        uiServices().message(attention,
+                             QStringLiteral("Cuando se convierte 16 o 256 colores es\n"
+                                            "recomendable utilizar la conversión de formato\n"
+                                            "ya que durante el proceso de conversión no se\n"
+                                            "realiza el cuantificar los colores."),
+                             MessageIcon::Warning, MessageButton::Ok);
+    applyTransform([=](const Graphic &g, const ProgressFn &p) {
+        return imageops::resized(g, width, height, interpolated, filter, dest, p);
+    });
+}
+
+// ---------------------------------------------------------------- thumbnails
+
+void TMainForm::OpenThumbnailMenuClick()
+{
+    if (!CheckModified())
+        return;
+    TThumbnailForm form(this);
+    if (form.exec() != QDialog::Accepted || form.fileName().isEmpty())
+        return;
+    OpenImageFile(form.fileName());
+}
+
+void TMainForm::ThumbnailCreationMenuClick()
+{
+    const std::optional<QString> mask = uiServices().inputBox(
+        QStringLiteral("Crear thumbnail de la carpeta de imagenes ..."), QStringLiteral("Ejemplo, C:\\IMAGENES\\*.JPG"));
+    if (!mask)
+        return;
+    ThumbnailCreator creator(*mask);
+    if (creator.files().isEmpty()) {
+        uiServices().message(attention, QStringLiteral("La lista de thumbnail esta vacia"), MessageIcon::Error,
+                             MessageButton::Ok);
+        return;
+    }
+    // The user's own cache folder, dark blue around each picture, true colour.
+    WaitCursor wait;
+    creator.create([this](int p) { ReadWriteProgress(p); });
+    ReadWriteProgress(100);
+}
+
+// ---------------------------------------------------------------- OCR
+
+void TMainForm::OcrImageMenuClick()
+{
+    const Graphic shown = ImageScrollBox->image();
+    if (shown.isEmpty())
+        return;
+    QStringList lines;
+    {
+        // The engine lives for this command only.
+        WaitCursor wait;
+        OcrEngine engine;
+        lines = engine.recognise(shown, [this](int p) { ReadWriteProgress(p); });
+        ReadWriteProgress(100);
+    }
+    ShowOcrResults(lines);
+}
+
+void TMainForm::OcrSelectionMenuClick()
+{
+    const Graphic shown = ImageScrollBox->image();
+    if (shown.isEmpty() || !ImageScrollBox->hasSelection())
+        return;
+    QStringList lines;
+    {
+        WaitCursor wait;
+        OcrEngine engine;
+        lines = engine.recognise(shown, ImageScrollBox->selection(), [this](int p) { ReadWriteProgress(p); });
+        ReadWriteProgress(100);
+    }
+    ShowOcrResults(lines);
+}
+
+void TMainForm::ShowOcrResults(const QStringList &lines)
+{
+    TOcrResultForm form(lines, this);
+    form.exec();
+}
+
+// ---------------------------------------------------------------- printing
+
+QPrinter &TMainForm::printer()
+{
+    if (QPrinterInfo::availablePrinterNames().isEmpty())
+        throw ImageError(QStringLiteral("No hay ninguna impresora instalada"));
+    if (!FPrinter)
+        FPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *FPrinter;
+}
+
+void TMainForm::PrintMenuClick()
+{
+    if (ImageScrollBox->image().isEmpty())
+        return;
+    TPrintOptionForm form(this);
+    if (form.exec() != QDialog::Accepted)
+        return;
+    PrintCurrentImage(form.GetPrintMode(), form.widthInches(), form.heightInches());
+}
+
+void TMainForm::PrintCurrentImage(PrintMode mode, double widthInches, double heightInches)
+{
+    QPrinter &device = printer();
+    ImagePrinter imagePrinter(mode, widthInches, heightInches);
+    imagePrinter.autoOrientation = true;
+    device.setDocName(imagePrinter.title);
+    WaitCursor wait;
+    imagePrinter.print(device, ImageScrollBox->image());
+}
+
+void TMainForm::PrintSetupMenuClick()
+{
+    QPrintDialog dialog(&printer(), this);
+    dialog.setWindowTitle(QStringLiteral("Configuración impresora"));
+    dialog.exec();
 }
 
 // ---------------------------------------------------------------- view
@@ -550,8 +884,15 @@ void TMainForm::PageEditChange()
     PageUpDown->setPosition(page);
     if (ImageScrollBox->imageCount() < 2) {
         WaitCursor wait;
-        ImageScrollBox->setImage(ImageRegistry::instance().read(FMultiPageFileName, page - 1,
-                                                                [this](int p) { ReadWriteProgress(p); }));
+        try {
+            ImageScrollBox->setImage(ImageRegistry::instance().read(FMultiPageFileName, page - 1,
+                                                                    [this](int p) { ReadWriteProgress(p); }));
+        } catch (const IncompleteImageError &e) {
+            ImageScrollBox->setImage(e.pages().value(0));
+            ReadWriteProgress(100);
+            uiServices().message(attention, e.message(), MessageIcon::Warning, MessageButton::Ok);
+            return;
+        }
         ReadWriteProgress(100);
     } else {
         ImageScrollBox->showImage(page - 1);
@@ -676,7 +1017,7 @@ void TMainForm::createMenus()
     OpenMenu = addItem(file, QStringLiteral("&Abrir"), QStringLiteral("OpenMenu"), &TMainForm::OpenMenuClick,
                        QKeySequence(Qt::CTRL | Qt::Key_O));
     OpenThumbnailMenu = addItem(file, QStringLiteral("A&brir (vista previa thumbnail)"),
-                                QStringLiteral("OpenThumbnailMenu"));
+                                QStringLiteral("OpenThumbnailMenu"), &TMainForm::OpenThumbnailMenuClick);
     file->addSeparator();
     SaveMenu = addItem(file, QStringLiteral("&Guardar"), QStringLiteral("SaveMenu"), &TMainForm::SaveMenuClick,
                        QKeySequence(Qt::CTRL | Qt::Key_S));
@@ -687,10 +1028,12 @@ void TMainForm::createMenus()
     AppendtoDCXMenu = addItem(file, QStringLiteral("Añad&ir a archivo DCX ..."), QStringLiteral("AppendtoDCXMenu"),
                               &TMainForm::AppendtoDCXMenuClick);
     file->addSeparator();
-    ThumbnailCreationMenu = addItem(file, QStringLiteral("&Crear Thumbnail"), QStringLiteral("ThumbnailCreationMenu"));
+    ThumbnailCreationMenu = addItem(file, QStringLiteral("&Crear Thumbnail"), QStringLiteral("ThumbnailCreationMenu"),
+                                    &TMainForm::ThumbnailCreationMenuClick);
     file->addSeparator();
-    PrintMenu = addItem(file, QStringLiteral("&Imprimir..."), QStringLiteral("PrintMenu"));
-    PrintSetupMenu = addItem(file, QStringLiteral("Config&uración impresora ..."), QStringLiteral("PrintSetupMenu"));
+    PrintMenu = addItem(file, QStringLiteral("&Imprimir..."), QStringLiteral("PrintMenu"), &TMainForm::PrintMenuClick);
+    PrintSetupMenu = addItem(file, QStringLiteral("Config&uración impresora ..."), QStringLiteral("PrintSetupMenu"),
+                             &TMainForm::PrintSetupMenuClick);
     file->addSeparator();
     ScanMenu = addItem(file, QStringLiteral("E&scanear..."), QStringLiteral("ScanMenu"), &TMainForm::ScanMenuClick);
     SelectScannerMenu = addItem(file, QStringLiteral("Seleccionar escaner ..."), QStringLiteral("SelectScannerMenu"),
@@ -757,46 +1100,55 @@ void TMainForm::createMenus()
                            &TMainForm::AnimatedMenuClick);
     AnimatedMenu->setCheckable(true);
 
-    // The image operations; their work is added with the operations themselves.
+    // The image operations.
     QMenu *image = menuBar()->addMenu(QStringLiteral("&Imagen"));
+    using Handler = void (TMainForm::*)();
     auto addSub = [&](const QString &caption, const QString &name, const QStringList &items,
-                      const QStringList &names) {
+                      const QStringList &names, const QList<Handler> &handlers) {
         QMenu *sub = image->addMenu(caption);
         sub->menuAction()->setObjectName(name);
         imageOperations << sub->menuAction();
         for (int i = 0; i < items.size(); ++i)
-            imageOperations << addItem(sub, items[i], names[i]);
+            imageOperations << addItem(sub, items[i], names[i], handlers.value(i));
     };
-    auto addPlain = [&](const QString &caption, const QString &name) {
-        imageOperations << addItem(image, caption, name);
+    auto addPlain = [&](const QString &caption, const QString &name, Handler handler = nullptr) {
+        imageOperations << addItem(image, caption, name, handler);
     };
     addSub(QStringLiteral("&Rotar"), QStringLiteral("RotateMenu"),
            {QStringLiteral("&90  grados"), QStringLiteral("&180 grados"), QStringLiteral("270 grados"),
             QStringLiteral("&Libre")},
            {QStringLiteral("Rotate90Menu"), QStringLiteral("Rotate180Menu"), QStringLiteral("Rotate270Menu"),
-            QStringLiteral("RotateArbitraryMenu")});
+            QStringLiteral("RotateArbitraryMenu")},
+           {&TMainForm::Rotate90MenuClick, &TMainForm::Rotate180MenuClick, &TMainForm::Rotate270MenuClick,
+            &TMainForm::RotateArbitraryMenuClick});
     addSub(QStringLiteral("Esquile"), QStringLiteral("ShearMenu"), {QStringLiteral("&Horizontal"), QStringLiteral("Vertical")},
-           {QStringLiteral("ShearHorzMenu"), QStringLiteral("ShearVertMenu")});
+           {QStringLiteral("ShearHorzMenu"), QStringLiteral("ShearVertMenu")},
+           {&TMainForm::ShearHorzMenuClick, &TMainForm::ShearVertMenuClick});
     addSub(QStringLiteral("&Invertir"), QStringLiteral("FlipMenu"), {QStringLiteral("&Horizontal"), QStringLiteral("&Vertical")},
-           {QStringLiteral("FlipHorizontalMenu"), QStringLiteral("FlipVerticalMenu")});
-    addPlain(QStringLiteral("&Negativo"), QStringLiteral("NegativeMenu"));
-    addPlain(QStringLiteral("&Cortar"), QStringLiteral("CropMenu"));
-    addPlain(QStringLiteral("Limpiar"), QStringLiteral("SharpenMenu"));
-    addPlain(QStringLiteral("Refinar"), QStringLiteral("SmoothMenu"));
+           {QStringLiteral("FlipHorizontalMenu"), QStringLiteral("FlipVerticalMenu")},
+           {&TMainForm::FlipHorizontalMenuClick, &TMainForm::FlipVerticalMenuClick});
+    addPlain(QStringLiteral("&Negativo"), QStringLiteral("NegativeMenu"), &TMainForm::NegativeMenuClick);
+    addPlain(QStringLiteral("&Cortar"), QStringLiteral("CropMenu"), &TMainForm::CropMenuClick);
+    addPlain(QStringLiteral("Limpiar"), QStringLiteral("SharpenMenu"), &TMainForm::SharpenMenuClick);
+    addPlain(QStringLiteral("Refinar"), QStringLiteral("SmoothMenu"), &TMainForm::SmoothMenuClick);
     addSub(QStringLiteral("&Brillo"), QStringLiteral("BrightnessMenu"), {QStringLiteral("&Mas"), QStringLiteral("&Menos")},
-           {QStringLiteral("IncreassBrightnessMenu"), QStringLiteral("DecreaseBrightnessMenu")});
+           {QStringLiteral("IncreassBrightnessMenu"), QStringLiteral("DecreaseBrightnessMenu")},
+           {&TMainForm::IncreassBrightnessMenuClick, &TMainForm::DecreaseBrightnessMenuClick});
     addSub(QStringLiteral("&Contraste"), QStringLiteral("ContrastMenu"), {QStringLiteral("&Mas"), QStringLiteral("&Menos")},
-           {QStringLiteral("IncreaseContrastMenu"), QStringLiteral("DecreaseContrastMenu")});
-    addPlain(QStringLiteral("Detectar borde"), QStringLiteral("EdgeDetectionMenu"));
-    addPlain(QStringLiteral("Grabado"), QStringLiteral("EmbossMenu"));
-    addPlain(QStringLiteral("Gama"), QStringLiteral("GammaMenu"));
-    addPlain(QStringLiteral("Convertir a gris"), QStringLiteral("ConvertToGrayMenu"));
-    addPlain(QStringLiteral("Cambiar formato ..."), QStringLiteral("FormatConversionMenu"));
-    addPlain(QStringLiteral("Tamaño ..."), QStringLiteral("ResizeMenu"));
+           {QStringLiteral("IncreaseContrastMenu"), QStringLiteral("DecreaseContrastMenu")},
+           {&TMainForm::IncreaseContrastMenuClick, &TMainForm::DecreaseContrastMenuClick});
+    addPlain(QStringLiteral("Detectar borde"), QStringLiteral("EdgeDetectionMenu"), &TMainForm::EdgeDetectionMenuClick);
+    addPlain(QStringLiteral("Grabado"), QStringLiteral("EmbossMenu"), &TMainForm::EmbossMenuClick);
+    addPlain(QStringLiteral("Gama"), QStringLiteral("GammaMenu"), &TMainForm::GammaMenuClick);
+    addPlain(QStringLiteral("Convertir a gris"), QStringLiteral("ConvertToGrayMenu"), &TMainForm::ConvertToGrayMenuClick);
+    addPlain(QStringLiteral("Cambiar formato ..."), QStringLiteral("FormatConversionMenu"),
+             &TMainForm::FormatConversionMenuClick);
+    addPlain(QStringLiteral("Tamaño ..."), QStringLiteral("ResizeMenu"), &TMainForm::ResizeMenuClick);
 
     QMenu *ocr = menuBar()->addMenu(QStringLiteral("&OCR"));
-    OcrImageMenu = addItem(ocr, QStringLiteral("&Imagen"), QStringLiteral("OcrImageMenu"));
-    OcrSelectionMenu = addItem(ocr, QStringLiteral("&Selección"), QStringLiteral("OcrSelectionMenu"));
+    OcrImageMenu = addItem(ocr, QStringLiteral("&Imagen"), QStringLiteral("OcrImageMenu"), &TMainForm::OcrImageMenuClick);
+    OcrSelectionMenu = addItem(ocr, QStringLiteral("&Selección"), QStringLiteral("OcrSelectionMenu"),
+                               &TMainForm::OcrSelectionMenuClick);
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
     addItem(help, QStringLiteral("Acerca de ..."), QStringLiteral("AboutMenu"), &TMainForm::AboutMenuClick);

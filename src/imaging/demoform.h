@@ -5,15 +5,22 @@
 #pragma once
 
 #include "graphic.h"
+#include "imagecodec.h"
+#include "imageprinter.h"
 
 #include <QMainWindow>
 #include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
 
 class ImageView;
 class QAction;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPrinter;
 class QProgressBar;
 class QToolButton;
 class ScanDialog;
@@ -66,6 +73,34 @@ private:
     void SelectMenuClick();
     void ZoomtoSelectionMenuClick();
     void AnimatedMenuClick();
+    void Rotate90MenuClick();
+    void Rotate180MenuClick();
+    void Rotate270MenuClick();
+    void RotateArbitraryMenuClick();
+    void ShearHorzMenuClick();
+    void ShearVertMenuClick();
+    void FlipHorizontalMenuClick();
+    void FlipVerticalMenuClick();
+    void NegativeMenuClick();
+    void SharpenMenuClick();
+    void SmoothMenuClick();
+    void IncreassBrightnessMenuClick();
+    void DecreaseBrightnessMenuClick();
+    void IncreaseContrastMenuClick();
+    void DecreaseContrastMenuClick();
+    void EdgeDetectionMenuClick();
+    void EmbossMenuClick();
+    void GammaMenuClick();
+    void ConvertToGrayMenuClick();
+    void CropMenuClick();
+    void FormatConversionMenuClick();
+    void ResizeMenuClick();
+    void PrintMenuClick();
+    void PrintSetupMenuClick();
+    void OpenThumbnailMenuClick();
+    void ThumbnailCreationMenuClick();
+    void OcrImageMenuClick();
+    void OcrSelectionMenuClick();
     void AboutMenuClick();
 
     // Boxes and view events.
@@ -78,6 +113,18 @@ private:
     // The enabling rules, run whenever what they look at may have changed.
     void ApplicationIdle();
     void ReadWriteProgress(int percent);
+
+    // Shows the lines read by OCR in TOcrResultForm.
+    void ShowOcrResults(const QStringList &lines);
+
+    // The common steps of an image operation: the transform runs on the
+    // shown image with its progress; only once it has succeeded does the
+    // image go to the undo copy and the result show, marked as changed.
+    void applyTransform(const std::function<Graphic(const Graphic &, const ProgressFn &)> &transform);
+    // A decimal number from an input box; nullopt when cancelled. Raises
+    // ImageError for text that is no number.
+    std::optional<double> askNumber(const QString &caption, const QString &prompt, const QString &proposed);
+    void shear(Qt::Orientation orientation, const QString &caption);
 
     // The save question; false when the calling command must stop.
     bool CheckModified();
@@ -97,6 +144,12 @@ private:
     void setPageRange(int count, int page);
     void setScanning(bool scanning);
     bool clipboardHasImage() const;
+
+    // The printer "Imprimir" uses, made on first use (set up by its dialog).
+    QPrinter &printer();
+    // Prints the shown image on the printer with printOptions.
+    void PrintCurrentImage(PrintMode mode, double widthInches, double heightInches);
+    std::unique_ptr<QPrinter> FPrinter;
 
     // Image state.
     Graphic FUndoGraphic;            // the image before the last change; empty: nothing to undo

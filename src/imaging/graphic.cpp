@@ -189,6 +189,12 @@ QString imageFormatName(ImageFormat format)
     return {};
 }
 
+bool fitsGreyLevels(const QList<QRgb> &table, int levels)
+{
+    const int step = 255 / (levels - 1);
+    return std::all_of(table.begin(), table.end(), [step](QRgb c) { return isGrey(c) && qRed(c) % step == 0; });
+}
+
 Graphic::Graphic(const QImage &image)
     : Graphic(image, classify(coverIndexes(image)))
 {

@@ -21,6 +21,11 @@ enum class ImageFormat {
 // Display name of a format ("Blanco y negro" ... "True Color").
 QString imageFormatName(ImageFormat format);
 
+// True when every entry of table is a grey that levels evenly spaced steps
+// hold exactly (16 levels: 0, 17, 34 ... 255): the pixels can then be stored
+// as grey levels instead of indexes into the table.
+bool fitsGreyLevels(const QList<QRgb> &table, int levels);
+
 class Graphic {
 public:
     // An empty image.

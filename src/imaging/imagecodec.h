@@ -33,6 +33,18 @@ public:
     virtual void append(const QString &fileName, const Graphic &image, const ProgressFn &progress) const;
 };
 
+// The largest image the utility decodes: 1 GiB of pixels, far above any
+// scanned document page, far below what a forged header can claim.
+constexpr qint64 maxDecodedBytes = qint64(1) << 30;
+
+// Raises ImageError, naming fileName, when a width x height image held with
+// bytesPerPixel bytes for each pixel (all buffers of the decoding together)
+// would pass maxDecodedBytes. Called before anything is allocated.
+void checkDecodedSize(qint64 width, qint64 height, double bytesPerPixel, const QString &fileName);
+
+// The message for an allocation that failed while fileName was read.
+QString notEnoughMemoryFor(const QString &fileName);
+
 // Reports percent through progress when one is given.
 inline void reportProgress(const ProgressFn &progress, int percent)
 {

@@ -3,8 +3,30 @@
 #pragma once
 
 #include "common/errores.h"
+#include "graphic.h"
+
+#include <QList>
 
 class ImageError : public NuvraError {
 public:
     using NuvraError::NuvraError;
+};
+
+// A file that ends (or breaks off) before its image does. The part that
+// could be read travels with the message, so a window can show it together
+// with the message; a caller that knows nothing of it sees an ImageError.
+class IncompleteImageError : public ImageError {
+public:
+    IncompleteImageError(const QString &fileName, QList<Graphic> pages)
+        : ImageError(QStringLiteral("El archivo %1 está incompleto: se muestra solo la parte que se ha podido leer")
+                         .arg(fileName)),
+          readPages(std::move(pages))
+    {
+    }
+
+    // The pages as far as they could be read, in file order.
+    const QList<Graphic> &pages() const { return readPages; }
+
+private:
+    QList<Graphic> readPages;
 };

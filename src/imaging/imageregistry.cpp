@@ -15,6 +15,7 @@
 #include <QTemporaryFile>
 
 #include <cerrno>
+#include <new>
 #include <cstdio>
 #include <cstring>
 
@@ -34,8 +35,8 @@ class ReplacementFile {
 public:
     explicit ReplacementFile(const QString &target)
         : target(QFileInfo(target).absoluteFilePath()),
-          temp(QFileInfo(this->target).absolutePath() + QStringLiteral("/.")
-               + QFileInfo(this->target).fileName() + QStringLiteral(".XXXXXX"))
+          // A short fixed pattern: the name never outgrows the folder's limits.
+          temp(QFileInfo(this->target).absolutePath() + QStringLiteral("/.nuvralens-XXXXXX"))
     {
         if (!temp.open())
             throw ImageError(QStringLiteral("No se puede escribir en la carpeta de %1").arg(target));
@@ -80,6 +81,17 @@ private:
     QString target;
     QTemporaryFile temp;
 };
+
+// Runs a codec call, turning an allocation that failed into the user's message.
+template <typename Call>
+auto withMemoryMessage(const QString &message, Call call)
+{
+    try {
+        return call();
+    } catch (const std::bad_alloc &) {
+        throw ImageError(message);
+    }
+}
 
 } // namespace
 
@@ -172,19 +184,31 @@ int ImageRegistry::pageCount(const QString &fileName) const
 
 Graphic ImageRegistry::read(const QString &fileName, int page, const ProgressFn &progress) const
 {
-    return requireType(fileName).codec->read(fileName, page, progress);
+    const ImageCodec &codec = *requireType(fileName).codec;
+    return withMemoryMessage(notEnoughMemoryFor(fileName), [&] { return codec.read(fileName, page, progress); });
 }
 
 QList<Graphic> ImageRegistry::readAll(const QString &fileName, const ProgressFn &progress) const
 {
     const ImageCodec &codec = *requireType(fileName).codec;
     const int count = codec.pageCount(fileName);
-    QList<Graphic> pages;
-    for (int i = 0; i < count; ++i) {
-        pages.append(codec.read(fileName, i, {}));
-        reportProgress(progress, (i + 1) * 100 / count);
-    }
-    return pages;
+    return withMemoryMessage(notEnoughMemoryFor(fileName), [&] {
+        QList<Graphic> pages;
+        bool incomplete = false;
+        for (int i = 0; i < count; ++i) {
+            try {
+                pages.append(codec.read(fileName, i, {}));
+            } catch (const IncompleteImageError &e) {
+                // The pages after a cut one may still be whole.
+                pages.append(e.pages());
+                incomplete = true;
+            }
+            reportProgress(progress, (i + 1) * 100 / count);
+        }
+        if (incomplete)
+            throw IncompleteImageError(fileName, pages);
+        return pages;
+    });
 }
 
 void ImageRegistry::save(const QString &fileName, const Graphic &image, const ProgressFn &progress) const
@@ -195,7 +219,8 @@ void ImageRegistry::save(const QString &fileName, const Graphic &image, const Pr
     if (image.isEmpty())
         throw ImageError(QStringLiteral("No hay ninguna imagen que guardar"));
     ReplacementFile replacement(fileName);
-    type.codec->write(replacement.path(), image, progress);
+    withMemoryMessage(QStringLiteral("No hay memoria suficiente para guardar %1").arg(fileName),
+                      [&] { type.codec->write(replacement.path(), image, progress); });
     replacement.commit();
 }
 
@@ -210,6 +235,7 @@ void ImageRegistry::append(const QString &fileName, const Graphic &image, const 
         throw ImageError(QStringLiteral("No hay ninguna imagen que guardar"));
     ReplacementFile replacement(fileName);
     replacement.copyTarget();
-    type.codec->append(replacement.path(), image, progress);
+    withMemoryMessage(QStringLiteral("No hay memoria suficiente para guardar %1").arg(fileName),
+                      [&] { type.codec->append(replacement.path(), image, progress); });
     replacement.commit();
 }

@@ -37,9 +37,11 @@ public:
 
     // Pages in fileName. Raises ImageError (unknown type, unreadable file).
     int pageCount(const QString &fileName) const;
-    // Page page (0-based) of fileName. Raises ImageError.
+    // Page page (0-based) of fileName. Raises ImageError, or
+    // IncompleteImageError with what could be read of a cut file.
     Graphic read(const QString &fileName, int page = 0, const ProgressFn &progress = {}) const;
-    // Every page of fileName in order. Raises ImageError.
+    // Every page of fileName in order. Raises ImageError, or
+    // IncompleteImageError with every page as far as it could be read.
     QList<Graphic> readAll(const QString &fileName, const ProgressFn &progress = {}) const;
     // Writes image to fileName in the type of its extension. The file is
     // written beside the target under a temporary name and renamed over it,

@@ -117,10 +117,10 @@ QByteArray PcxCodec::encode(const Graphic &image)
             break;
         case ImageFormat::Gray16:
         case ImageFormat::Color16:
+            // The image's own indexes: the header palette written above is
+            // its colour table, grey or not.
             for (int x = 0; x < width; ++x) {
-                int v = in[x];
-                if (image.format() == ImageFormat::Gray16)
-                    v = (qGray(table[v]) + 8) / 17;
+                const int v = in[x];
                 for (int p = 0; p < 4; ++p)
                     if (v & (1 << p))
                         raw[p * stride + x / 8] |= uchar(0x80 >> (x & 7));
@@ -170,6 +170,8 @@ Graphic PcxCodec::decode(const QByteArray &data, const QString &fileName)
     const int stride = word(data, 66);
     if (width <= 0 || height <= 0 || stride < (width * bits + 7) / 8)
         damaged(fileName);
+    checkDecodedSize(width, height, bits == 1 && planes == 1 ? 0.125 : bits == 8 && planes == 3 ? 4.0 : 1.0,
+                     fileName);
 
     QImage img;
     if (bits == 1 && planes == 1) {
@@ -198,7 +200,7 @@ Graphic PcxCodec::decode(const QByteArray &data, const QString &fileName)
         throw ImageError(QStringLiteral("El archivo PCX %1 tiene un formato no admitido").arg(fileName));
     }
     if (img.isNull())
-        throw ImageError(QStringLiteral("Memoria insuficiente para leer %1").arg(fileName));
+        throw ImageError(notEnoughMemoryFor(fileName));
 
     const int lineBytes = stride * planes;
     QByteArray line(lineBytes, '\0');
@@ -253,7 +255,21 @@ Graphic PcxCodec::decode(const QByteArray &data, const QString &fileName)
                 px[x] = qRgb(raw[x], raw[stride + x], raw[2 * stride + x]);
         }
     }
-    Graphic graphic(img);
+    // The file's depth names the format code: a 16-colour file that happens
+    // to hold only black and white is still 16 greys (or colours).
+    ImageFormat format = ImageFormat::TrueColor;
+    if (bits == 1 && planes == 1) {
+        format = ImageFormat::BlackWhite;
+    } else if (img.format() == QImage::Format_Indexed8) {
+        const QList<QRgb> table = img.colorTable();
+        const bool grey = std::all_of(table.begin(), table.end(),
+                                      [](QRgb c) { return qRed(c) == qGreen(c) && qGreen(c) == qBlue(c); });
+        if (bits * planes <= 4)
+            format = grey ? ImageFormat::Gray16 : ImageFormat::Color16;
+        else
+            format = grey ? ImageFormat::Gray256 : ImageFormat::Color256;
+    }
+    Graphic graphic(img, format);
     graphic.setResolution(word(data, 12), word(data, 14));
     return graphic;
 }

@@ -72,6 +72,13 @@ Graphic PngCodec::read(const QString &fileName, int page, const ProgressFn &prog
     const int colourType = png_get_color_type(png, info);
     const bool transparent = png_get_valid(png, info, PNG_INFO_tRNS);
     const bool hasAlpha = transparent || (colourType & PNG_COLOR_MASK_ALPHA);
+    const bool indexed = (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_PALETTE) && !transparent;
+    try {
+        checkDecodedSize(width, height, indexed ? 1.0 : 4.0, fileName);
+    } catch (...) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        throw;
+    }
 
     png_set_interlace_handling(png);
     if (colourType == PNG_COLOR_TYPE_GRAY && depth == 1 && !transparent) {
@@ -107,6 +114,10 @@ Graphic PngCodec::read(const QString &fileName, int page, const ProgressFn &prog
             png_set_filler(png, 0xff, PNG_FILLER_AFTER);
         img = QImage(int(width), int(height), QImage::Format_RGBA8888);
     }
+    if (img.isNull()) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        throw ImageError(notEnoughMemoryFor(fileName));
+    }
     png_read_update_info(png, info);
     rows.resize(height);
     for (png_uint_32 y = 0; y < height; ++y)
@@ -140,9 +151,16 @@ void PngCodec::write(const QString &fileName, const Graphic &image, const Progre
     int depth = 8;
     int colourType = PNG_COLOR_TYPE_GRAY;
     int rowBytes = width;
+    const bool greyLevels = fitsGreyLevels(table, 16);
     switch (image.format()) {
     case ImageFormat::BlackWhite: depth = 1; rowBytes = (width + 7) / 8; break;
-    case ImageFormat::Gray16: depth = 4; rowBytes = (width + 1) / 2; break;
+    case ImageFormat::Gray16:
+        depth = 4;
+        rowBytes = (width + 1) / 2;
+        // Greys off the 16 standard levels go as a palette of those greys.
+        if (!greyLevels)
+            colourType = PNG_COLOR_TYPE_PALETTE;
+        break;
     case ImageFormat::Gray256: break;
     case ImageFormat::Color16: depth = 4; colourType = PNG_COLOR_TYPE_PALETTE; rowBytes = (width + 1) / 2; break;
     case ImageFormat::Color256: colourType = PNG_COLOR_TYPE_PALETTE; break;
@@ -163,7 +181,7 @@ void PngCodec::write(const QString &fileName, const Graphic &image, const Progre
             break;
         case ImageFormat::Gray16:
             for (int x = 0; x < width; ++x) {
-                const uchar v = uchar((qGray(table[line[x]]) + 8) / 17);
+                const uchar v = greyLevels ? uchar(qGray(table[line[x]]) / 17) : line[x];
                 out[x / 2] |= (x & 1) ? v : uchar(v << 4);
             }
             break;

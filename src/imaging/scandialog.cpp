@@ -9,14 +9,23 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 
+namespace {
+const QString noAnswer = QStringLiteral("El escáner no responde");
+}
+
 ScanDialog::ScanDialog(const QString &deviceName, const QString &deviceLabel, bool singlePage, QWidget *parent)
-    : QDialog(parent), deviceName(deviceName), singlePage(singlePage), worker(new ScanWorker)
+    : QDialog(parent), deviceName(deviceName), singlePage(singlePage), stopTimer(new QTimer(this)),
+      thread(new QThread), worker(new ScanWorker)
 {
     qRegisterMetaType<Graphic>();
     qRegisterMetaType<ScanSettings>();
-    worker->moveToThread(&thread);
+    worker->moveToThread(thread);
+    stopTimer->setSingleShot(true);
+    connect(stopTimer, &QTimer::timeout, this, &ScanDialog::giveUp);
     connect(worker, &ScanWorker::opened, this, &ScanDialog::workerOpened);
     connect(worker, &ScanWorker::pageReady, this, &ScanDialog::workerPage);
     connect(worker, &ScanWorker::batchDone, this, &ScanDialog::workerBatchDone);
@@ -73,7 +82,6 @@ ScanDialog::ScanDialog(const QString &deviceName, const QString &deviceLabel, bo
 ScanDialog::~ScanDialog()
 {
     shutDown();
-    delete worker;
 }
 
 void ScanDialog::showEvent(QShowEvent *event)
@@ -82,9 +90,9 @@ void ScanDialog::showEvent(QShowEvent *event)
     if (started)
         return;
     started = true;
-    thread.start();
+    thread->start();
     ScanSettings settings; // 200 dpi, black and white, the device's source
-    QMetaObject::invokeMethod(worker, [this, settings] { worker->open(deviceName, settings); },
+    QMetaObject::invokeMethod(worker, [w = worker, name = deviceName, settings] { w->open(name, settings); },
                               Qt::QueuedConnection);
 }
 
@@ -93,7 +101,7 @@ void ScanDialog::done(int result)
     if (busy) {
         // Stop the device first; the batch's end finishes the close.
         pendingResult = result;
-        worker->cancel();
+        askToStop();
         return;
     }
     shutDown();
@@ -105,7 +113,7 @@ void ScanDialog::abortWithError(const QString &message)
     if (errorText.isEmpty())
         errorText = message;
     if (busy)
-        worker->cancel();
+        askToStop();
     else
         done(Rejected);
 }
@@ -120,14 +128,45 @@ void ScanDialog::scanClick()
     progressBar->setValue(0);
     setBusy(true);
     worker->resetCancel();
-    QMetaObject::invokeMethod(worker, [this, source, wholeFeeder] { worker->acquire(source, wholeFeeder); },
+    QMetaObject::invokeMethod(worker, [w = worker, source, wholeFeeder] { w->acquire(source, wholeFeeder); },
                               Qt::QueuedConnection);
 }
 
 void ScanDialog::cancelClick()
 {
     if (busy)
-        worker->cancel();
+        askToStop();
+}
+
+void ScanDialog::askToStop()
+{
+    if (!worker)
+        return;
+    worker->cancel();
+    if (!stopTimer->isActive())
+        stopTimer->start(stopLimit);
+}
+
+void ScanDialog::giveUp()
+{
+    if (!busy)
+        return;
+    // The device did not stop in time: its thread is left running, with
+    // everything it holds, and no longer heard.
+    if (errorText.isEmpty())
+        errorText = noAnswer;
+    abandonWorker();
+    busy = false;
+    opening = false;
+    QDialog::done(pendingResult >= 0 ? pendingResult : int(Rejected));
+}
+
+void ScanDialog::abandonWorker()
+{
+    qWarning("The scanner %s does not answer; its scan thread is left running", qPrintable(deviceName));
+    disconnect(worker, nullptr, this, nullptr);
+    thread = nullptr;
+    worker = nullptr;
 }
 
 void ScanDialog::workerOpened(const QStringList &sources, const QString &currentSource, double resolution)
@@ -176,6 +215,8 @@ void ScanDialog::workerFailed(const QString &message)
 void ScanDialog::setBusy(bool on)
 {
     busy = on;
+    if (!on)
+        stopTimer->stop();
     scanButton->setEnabled(!on);
     sourceCombo->setEnabled(!on);
     cancelButton->setEnabled(on && !opening);
@@ -183,9 +224,24 @@ void ScanDialog::setBusy(bool on)
 
 void ScanDialog::shutDown()
 {
-    if (!thread.isRunning())
+    if (!thread) // already closed, or given up
         return;
-    QMetaObject::invokeMethod(worker, [this] { worker->close(); }, Qt::BlockingQueuedConnection);
-    thread.quit();
-    thread.wait();
+    if (thread->isRunning()) {
+        // The device is idle here (a running batch defers the close), so its
+        // close is quick unless the device hangs.
+        QMetaObject::invokeMethod(worker, [w = worker] {
+            w->close();
+            QThread::currentThread()->quit();
+        }, Qt::QueuedConnection);
+        if (!thread->wait(QDeadlineTimer(stopLimit))) {
+            if (errorText.isEmpty())
+                errorText = noAnswer;
+            abandonWorker();
+            return;
+        }
+    }
+    delete worker;
+    delete thread;
+    worker = nullptr;
+    thread = nullptr;
 }

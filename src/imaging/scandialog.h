@@ -2,19 +2,25 @@
 // sources and the resolution in force, and scans a page (or the feeder's
 // pages) each time "Escanear" is pressed, handing every page to the caller
 // through pageReceived() as it arrives. The device is opened when the dialog
-// starts and always closed before exec() returns. In single-page mode the
-// dialog asks for one page and closes when it arrives.
+// starts and closed before exec() returns. In single-page mode the dialog asks
+// for one page and closes when it arrives.
+//
+// The dialog never waits on the device without a limit: a device that does
+// not stop within stopLimitMs of being asked (Detener, closing the dialog) or
+// does not close within that time is given up: the dialog ends with the error
+// "El escáner no responde" and the scan thread is left to itself.
 #pragma once
 
 #include "graphic.h"
 
 #include <QDialog>
-#include <QThread>
 
 class QComboBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QThread;
+class QTimer;
 class ScanWorker;
 
 class ScanDialog : public QDialog {
@@ -29,6 +35,11 @@ public:
     QString error() const { return errorText; }
     // Stops the scan with message as its error (a page could not be stored).
     void abortWithError(const QString &message);
+
+    // How long a device may take to stop or to close, in milliseconds.
+    static constexpr int stopLimitMs = 60000;
+    // Changes that limit for this dialog (tests).
+    void setStopLimit(int ms) { stopLimit = ms; }
 
 public slots:
     void done(int result) override;
@@ -48,6 +59,9 @@ private:
     void workerBatchDone(int count, bool cancelled);
     void workerFailed(const QString &message);
     void setBusy(bool busy);
+    void askToStop();
+    void giveUp();
+    void abandonWorker();
     void shutDown();
 
     QString deviceName;
@@ -58,8 +72,10 @@ private:
     bool started = false;
     int pendingResult = -1;     // a close asked for while a batch runs
     QString errorText;
+    int stopLimit = stopLimitMs;
+    QTimer *stopTimer;          // runs from a stop request until the device is idle
 
-    QThread thread;
+    QThread *thread;            // left running, with its worker, when the device hangs
     ScanWorker *worker;         // lives on thread
     QLabel *deviceLbl;
     QComboBox *sourceCombo;

@@ -3,12 +3,12 @@
 
 #include "imageerror.h"
 
-#include <QMutexLocker>
 #include <QThread>
 #include <sane/sane.h>
 #include <sane/saneopts.h>
 
 #include <cmath>
+#include <poll.h>
 
 namespace {
 
@@ -93,6 +93,32 @@ struct ScanDevice::Private {
             }
         }
     }
+
+    // Ends the scan in progress with sane_cancel(), on the thread that reads.
+    // Backends that read through a helper thread stop it with an
+    // asynchronous cancel, which wedges the whole process when the helper is
+    // caught inside the allocator. The helper allocates while it sets the
+    // frame up, so a frame that has delivered nothing yet (an error on the
+    // first read) is not stopped before its first data is ready: the
+    // backend's select fd turning readable says so; a backend without one
+    // gets a short pause. This only narrows the backend's own race (it also
+    // cancels at the end of every frame); a scan wedged all the same is for
+    // the caller to give up on (see ScanDialog).
+    void endScan(bool frameArrived)
+    {
+        if (!frameArrived) {
+            SANE_Int fd = -1;
+            if (sane_get_select_fd(handle, &fd) == SANE_STATUS_GOOD && fd >= 0) {
+                pollfd ready{fd, POLLIN, 0};
+                ::poll(&ready, 1, firstDataLimitMs);
+            } else {
+                QThread::msleep(startGraceMs);
+            }
+        }
+        sane_cancel(handle);
+    }
+    static constexpr int firstDataLimitMs = 5000;
+    static constexpr int startGraceMs = 100;
 
     void fail(const QString &what, SANE_Status status) const
     {
@@ -210,7 +236,6 @@ ScanDevice::ScanDevice(const QString &deviceName)
 
 ScanDevice::~ScanDevice()
 {
-    QMutexLocker lock(&handleLock);
     if (d->handle) {
         sane_cancel(d->handle);
         sane_close(d->handle);
@@ -266,10 +291,13 @@ double ScanDevice::configure(const ScanSettings &settings)
 std::optional<Graphic> ScanDevice::acquirePage(const std::function<void(int)> &progress)
 {
     const double dpi = d->resolution;
+    // A stop asked for before the page starts leaves the device idle.
+    if (cancelled)
+        return std::nullopt;
     SANE_Status status = sane_start(d->handle);
     if (status == SANE_STATUS_NO_DOCS)
         return std::nullopt;
-    if (status == SANE_STATUS_CANCELLED || cancelled) {
+    if (status == SANE_STATUS_CANCELLED) {
         cancelled = true;
         return std::nullopt;
     }
@@ -306,27 +334,27 @@ std::optional<Graphic> ScanDevice::acquirePage(const std::function<void(int)> &p
             status = sane_read(d->handle, buffer.data(), SANE_Int(buffer.size()), &length);
             if (status == SANE_STATUS_EOF)
                 break;
-            if (status == SANE_STATUS_CANCELLED || cancelled) {
+            if (status == SANE_STATUS_CANCELLED) {
                 cancelled = true;
-                sane_cancel(d->handle);
+                d->endScan(!data.isEmpty());
                 return std::nullopt;
             }
             if (status != SANE_STATUS_GOOD) {
-                // Backends that read through a helper thread stop it with an
-                // asynchronous cancel, which can leave the thread hung when it
-                // is caught while still starting up (an error on the first
-                // read). A moment's grace lets it get to its first wait.
-                if (data.isEmpty())
-                    QThread::msleep(50);
-                sane_cancel(d->handle);
+                d->endScan(!data.isEmpty());
                 d->fail(QStringLiteral("Error al escanear"), status);
             }
             data.append(reinterpret_cast<const char *>(buffer.data()), length);
             if (progress && expected > 0)
                 progress(int(std::min<qint64>(99, data.size() * 100 / expected)));
+            // A stop is honoured once the frame has started to arrive: until
+            // then the backend may still be setting the frame up.
+            if (cancelled && !data.isEmpty()) {
+                d->endScan(true);
+                return std::nullopt;
+            }
         }
         if (cancelled) { // some backends end a cancelled frame as if complete
-            sane_cancel(d->handle);
+            d->endScan(true);
             return std::nullopt;
         }
         switch (p.format) {
@@ -394,7 +422,6 @@ std::optional<Graphic> ScanDevice::acquirePage(const std::function<void(int)> &p
 
 void ScanDevice::finishBatch()
 {
-    QMutexLocker lock(&handleLock);
     if (d->handle)
         sane_cancel(d->handle);
 }
@@ -406,8 +433,7 @@ void ScanDevice::resetCancel()
 
 void ScanDevice::cancel()
 {
+    // Only a request: the reading thread ends the scan itself (see
+    // acquirePage()), so no other thread ever waits inside the backend.
     cancelled = true;
-    QMutexLocker lock(&handleLock);
-    if (d->handle)
-        sane_cancel(d->handle);
 }

@@ -3,14 +3,14 @@
 // allows) and delivers pages as images with their resolution.
 //
 // A ScanDevice holds SANE initialised for its whole life and is used from one
-// thread at a time, except cancel(), which may be called from any thread while
-// a page is being read (SANE allows sane_cancel() asynchronously).
+// thread, except cancel(), which any thread may call while a page is being
+// read: it only asks, and the reading thread stops the device itself, so that
+// no other thread ever has to wait inside a backend.
 #pragma once
 
 #include "graphic.h"
 
 #include <QList>
-#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -66,8 +66,10 @@ public:
     std::optional<Graphic> acquirePage(const std::function<void(int)> &progress = {});
     // Ends a batch of pages: the device goes back to idle.
     void finishBatch();
-    // Stops the page being read; safe from another thread. The request holds
-    // until resetCancel(), so a cancel sent before a scan starts is not lost.
+    // Asks to stop the page being read; safe from another thread. The reading
+    // thread stops the device once the frame has started to arrive (or the
+    // page is not started at all). The request holds until resetCancel(), so
+    // a cancel sent before a scan starts is not lost.
     void cancel();
     void resetCancel();
     bool wasCancelled() const { return cancelled; }
@@ -76,7 +78,6 @@ private:
     struct Private;
     std::unique_ptr<Private> d;
     std::atomic<bool> cancelled = false;
-    QMutex handleLock;
 };
 
 // Spanish text of a SANE status code.

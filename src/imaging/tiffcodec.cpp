@@ -14,15 +14,23 @@ namespace {
 // libtiff reports through global handlers; the last error text is kept so the
 // exception can carry it instead of printing to the terminal.
 thread_local QString lastTiffError;
+// Errors and warnings reported since the count was last cleared: while the
+// pixels are read, any of them means data missing or damaged (libtiff's JPEG
+// and fax decoders only warn at a premature end and fill the rest).
+thread_local int tiffReports = 0;
 
 void tiffErrorHandler(const char *, const char *fmt, va_list ap)
 {
     char buffer[512];
     vsnprintf(buffer, sizeof buffer, fmt, ap);
     lastTiffError = QString::fromLocal8Bit(buffer);
+    ++tiffReports;
 }
 
-void tiffWarningHandler(const char *, const char *, va_list) {}
+void tiffWarningHandler(const char *, const char *, va_list)
+{
+    ++tiffReports;
+}
 
 struct TiffCloser {
     void operator()(TIFF *tif) const { TIFFClose(tif); }
@@ -68,9 +76,13 @@ double resolutionInDpi(TIFF *tif, ttag_t tag)
 
 // Any layout the direct readers do not handle goes through libtiff's RGBA
 // reader (tiles, 16-bit samples, CMYK, YCbCr and the like).
+// With stopOnError 0 the reader goes past strips it cannot read: what it
+// could read stays, the rest is transparent black, and tiffReports tells.
 QImage readRgba(TIFF *tif, uint32_t width, uint32_t height, const QString &fileName)
 {
     QImage img(int(width), int(height), QImage::Format_ARGB32);
+    if (img.isNull())
+        throw ImageError(notEnoughMemoryFor(fileName));
     std::vector<uint32_t> raster(size_t(width) * height);
     if (!TIFFReadRGBAImageOriented(tif, width, height, raster.data(), ORIENTATION_TOPLEFT, 0))
         fail(QStringLiteral("No se puede leer el archivo TIFF %1"), fileName);
@@ -88,6 +100,8 @@ QImage readRgba(TIFF *tif, uint32_t width, uint32_t height, const QString &fileN
     return img;
 }
 
+// Raises IncompleteImageError with what could be read when the pixel data
+// ends early or is damaged part of the way.
 Graphic readDirectory(TIFF *tif, const QString &fileName, const ProgressFn &progress)
 {
     uint32_t width = 0, height = 0;
@@ -111,7 +125,14 @@ Graphic readDirectory(TIFF *tif, const QString &fileName, const ProgressFn &prog
             || (samples == 3 && bits == 8 && photometric == PHOTOMETRIC_RGB)
             || (samples == 3 && bits == 8 && photometric == PHOTOMETRIC_YCBCR && compression == COMPRESSION_JPEG));
 
+    // Checked before anything is allocated: the RGBA reader holds its raster
+    // and the image at once.
+    const bool monoDirect = direct && samples == 1 && bits == 1 && grey;
+    checkDecodedSize(width, height, !direct ? 8.0 : monoDirect ? 0.125 : samples == 3 ? 4.0 : 1.0, fileName);
+
     QImage img;
+    tiffReports = 0;
+    bool cutShort = false;
     if (!direct) {
         img = readRgba(tif, width, height, fileName);
     } else {
@@ -121,6 +142,8 @@ Graphic readDirectory(TIFF *tif, const QString &fileName, const ProgressFn &prog
         img = QImage(int(width), int(height),
                      mono ? QImage::Format_Mono
                           : samples == 3 ? QImage::Format_RGB32 : QImage::Format_Indexed8);
+        if (img.isNull())
+            throw ImageError(notEnoughMemoryFor(fileName));
         if (mono) {
             img.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
         } else if (samples == 1 && grey) {
@@ -149,10 +172,20 @@ Graphic readDirectory(TIFF *tif, const QString &fileName, const ProgressFn &prog
                                       : qRgb(red[i] >> 8, green[i] >> 8, blue[i] >> 8));
             img.setColorTable(table);
         }
+        // Lines a cut file does not hold stay white (or the table's first entry).
+        if (mono)
+            img.fill(1);
+        else
+            img.fill(samples == 3 ? 0xffffffffu : 0u);
         std::vector<uchar> buffer(size_t(TIFFScanlineSize(tif)));
+        tiffReports = 0;
         for (uint32_t y = 0; y < height; ++y) {
-            if (TIFFReadScanline(tif, buffer.data(), y, 0) < 0)
-                fail(QStringLiteral("No se puede leer el archivo TIFF %1"), fileName);
+            if (TIFFReadScanline(tif, buffer.data(), y, 0) < 0) {
+                if (y == 0)
+                    fail(QStringLiteral("No se puede leer el archivo TIFF %1"), fileName);
+                cutShort = true;
+                break;
+            }
             uchar *line = img.scanLine(int(y));
             if (mono) {
                 const int bytes = int((width + 7) / 8);
@@ -178,6 +211,8 @@ Graphic readDirectory(TIFF *tif, const QString &fileName, const ProgressFn &prog
     }
     Graphic graphic(img);
     graphic.setResolution(resolutionInDpi(tif, TIFFTAG_XRESOLUTION), resolutionInDpi(tif, TIFFTAG_YRESOLUTION));
+    if (cutShort || tiffReports > 0)
+        throw IncompleteImageError(fileName, {graphic});
     reportProgress(progress, 100);
     return graphic;
 }
@@ -192,7 +227,12 @@ void writeDirectory(TIFF *tif, const Graphic &graphic, const QString &fileName, 
     uint16_t bits = 8, samples = 1, photometric = PHOTOMETRIC_MINISBLACK;
     switch (format) {
     case ImageFormat::BlackWhite: bits = 1; photometric = PHOTOMETRIC_MINISWHITE; break;
-    case ImageFormat::Gray16: bits = 4; break;
+    case ImageFormat::Gray16:
+        bits = 4;
+        // Greys off the 16 standard levels go as a palette of those greys.
+        if (!fitsGreyLevels(img.colorTable(), 16))
+            photometric = PHOTOMETRIC_PALETTE;
+        break;
     case ImageFormat::Gray256: break;
     case ImageFormat::Color16: bits = 4; photometric = PHOTOMETRIC_PALETTE; break;
     case ImageFormat::Color256: photometric = PHOTOMETRIC_PALETTE; break;
@@ -245,7 +285,7 @@ void writeDirectory(TIFF *tif, const Graphic &graphic, const QString &fileName, 
             break;
         case ImageFormat::Gray16:
             for (uint32_t x = 0; x < width; ++x) {
-                const uchar v = uchar((qGray(table[line[x]]) + 8) / 17);
+                const uchar v = photometric == PHOTOMETRIC_PALETTE ? line[x] : uchar(qGray(table[line[x]]) / 17);
                 buffer[x / 2] |= (x & 1) ? v : uchar(v << 4);
             }
             break;

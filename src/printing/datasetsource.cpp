@@ -86,6 +86,32 @@ QString DatasetSource::displayText(const QString &field) const
     return f->displayText();
 }
 
+// The controls are not held back during the run: the details linked to a
+// dataset follow it through its notifications.
+void DatasetSource::beginRun()
+{
+    m_savedRecord = m_dataset->bookmark().id;
+    m_savedAtEnd = m_dataset->bof() || m_dataset->eof();
+}
+
+bool DatasetSource::endRun()
+{
+    if (m_savedRecord == 0 || !m_dataset->isActive())
+        return false;
+    // Standing on the record past its end (eof) is not standing on it.
+    const bool atEnd = m_dataset->bof() || m_dataset->eof();
+    if (m_dataset->bookmark().id == m_savedRecord && (atEnd == m_savedAtEnd || m_savedAtEnd))
+        return false;
+    try {
+        m_dataset->gotoBookmark(engine::Bookmark{m_savedRecord});
+    } catch (const engine::EngineError &) {
+        // Out of the range its master stands on now, or deleted meanwhile:
+        // the next call (once the master is back) tries again.
+        return false;
+    }
+    return true;
+}
+
 EngineReportQueries::EngineReportQueries(const QString &databaseName) : m_databaseName(databaseName)
 {
 }
@@ -100,6 +126,8 @@ std::unique_ptr<ReportDataSource> EngineReportQueries::run(const ReportQuery &qu
     q->setDatabaseName(m_databaseName);
     q->setUserQuery(true);
     q->setSql(query.sql);
+    for (auto it = bindings().constBegin(); it != bindings().constEnd(); ++it)
+        q->setParam(it.key(), it.value());
     try {
         q->open();
     } catch (const engine::EngineError &e) {

@@ -12,9 +12,9 @@ namespace engine {
 class Dataset;
 }
 
-// A dataset of the program as a report source. The report moves the
-// dataset's own cursor: windows sharing it see the move, as with any
-// other use of a shared dataset.
+// A dataset of the program as a report source. The report walks the
+// dataset's own cursor and leaves it on the record it found it on (its
+// controls untouched): windows sharing the dataset end where they were.
 class DatasetSource : public ReportDataSource {
 public:
     explicit DatasetSource(engine::Dataset *dataset);
@@ -29,9 +29,13 @@ public:
     bool hasField(const QString &field) const override;
     QVariant value(const QString &field) const override;
     QString displayText(const QString &field) const override;
+    void beginRun() override;
+    bool endRun() override;
 
 private:
     engine::Dataset *m_dataset;
+    qint64 m_savedRecord = 0;        // bookmark of the record the run found (0: none)
+    bool m_savedAtEnd = false;       // and whether it was at bof or eof
 };
 
 // Runs the queries of report files as the engine's user queries (on its

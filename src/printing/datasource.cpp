@@ -76,6 +76,21 @@ void MemoryDataSource::applyLink()
     }
 }
 
+void MemoryDataSource::beginRun()
+{
+    m_savedVisible = m_visible;
+    m_savedPos = m_pos;
+}
+
+bool MemoryDataSource::endRun()
+{
+    if (m_visible == m_savedVisible && m_pos == m_savedPos)
+        return false;
+    m_visible = m_savedVisible;
+    m_pos = m_savedPos;
+    return true;
+}
+
 void MemoryDataSource::moveTo(int visibleRow)
 {
     m_pos = visibleRow < 0 ? int(m_visible.size()) : visibleRow;

@@ -37,6 +37,12 @@ public:
     // The value as the field displays it (its own display format); the
     // default is the value's plain text.
     virtual QString displayText(const QString &field) const;
+
+    // A run brackets its reading with these: beginRun() notes the record the
+    // source stands on, endRun() moves it back there and returns true when it
+    // had to move (a detail may need a second call once its master is back).
+    virtual void beginRun() {}
+    virtual bool endRun() { return false; }
 };
 
 // A small table held in memory: the work tables of fixed reports, the rows of
@@ -73,6 +79,8 @@ public:
     QStringList fieldNames() const override { return m_fields; }
     QVariant value(const QString &field) const override;
     QString displayText(const QString &field) const override;
+    void beginRun() override;
+    bool endRun() override;
 
 private:
     int fieldIndex(const QString &field) const;
@@ -86,6 +94,8 @@ private:
     const ReportDataSource *m_master = nullptr;
     QString m_masterField;
     QString m_detailField;
+    QVector<int> m_savedVisible;     // where beginRun() found the source
+    int m_savedPos = 0;
 };
 
 // Plain text of a value as a report prints it without a mask: numbers in the

@@ -23,7 +23,7 @@ void paintPage(QPainter &painter, const PreparedPage &page, double zoom, QPointF
             QFont f = item.font.toQFont();
             f.setPointSizeF(item.font.pointSize * zoom);
             painter.setFont(f);
-            painter.setPen(Qt::black);
+            painter.setPen(item.color);
             int flags = int(item.alignment) | Qt::TextDontClip;
             if (item.wordWrap)
                 flags |= Qt::TextWordWrap;
@@ -32,7 +32,7 @@ void paintPage(QPainter &painter, const PreparedPage &page, double zoom, QPointF
         }
         case PageItem::Line:
         case PageItem::Rect: {
-            QPen pen(Qt::black);
+            QPen pen(item.color);
             pen.setWidthF(std::max(item.penWidth * pxPerMmX, 1.0));
             painter.setPen(pen);
             painter.setBrush(Qt::NoBrush);

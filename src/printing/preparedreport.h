@@ -4,6 +4,7 @@
 
 #include "printing/report.h"
 
+#include <QColor>
 #include <QImage>
 #include <QRectF>
 #include <QString>
@@ -15,6 +16,7 @@ struct PageItem {
     QRectF rect;                       // mm from the page's top-left corner
     QString text;                      // Text
     ItemFont font;                     // Text
+    QColor color = Qt::black;          // Text, Line, Rect
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop;
     bool wordWrap = false;
     double penWidth = 0.2;             // Line, Rect (mm)

@@ -205,6 +205,11 @@ ReportItem *Report::item(const QString &name)
     return nullptr;
 }
 
+const ReportItem *Report::item(const QString &name) const
+{
+    return const_cast<Report *>(this)->item(name);
+}
+
 void Report::setItemText(const QString &name, const QString &text)
 {
     ReportItem *i = item(name);
@@ -227,7 +232,8 @@ void Report::setBandEnabled(const QString &name, bool enabled)
 bool Report::sameDefinition(const Report &other) const
 {
     return title == other.title && page == other.page && printIfEmpty == other.printIfEmpty
-        && masterDataSet == other.masterDataSet && bands == other.bands && queries == other.queries;
+        && masterDataSet == other.masterDataSet && bands == other.bands && queries == other.queries
+        && tables == other.tables && calcFields == other.calcFields && parameters == other.parameters;
 }
 
 namespace {

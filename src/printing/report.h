@@ -5,6 +5,7 @@
 #include "common/errores.h"
 #include "printing/datasource.h"
 
+#include <QColor>
 #include <QFont>
 #include <QList>
 #include <QPair>
@@ -56,7 +57,18 @@ struct ItemFont {
 };
 
 enum class ItemKind { Label, Field, Expression, SystemData, Image, Shape, Line };
-enum class SystemDataKind { Date, Time, DateTime, PageNumber };
+enum class SystemDataKind { Date, Time, DateTime, PageNumber, PageCount };
+
+// Which sides of a band or an item get a frame line.
+struct BandFrame {
+    bool left = false;
+    bool top = false;
+    bool right = false;
+    bool bottom = false;
+    double width = 0.2;                // mm
+    bool any() const { return left || top || right || bottom; }
+    bool operator==(const BandFrame &) const = default;
+};
 
 // One thing printed on a band. The rectangle is in millimetres from the
 // band's top-left corner (left of the page's content frame).
@@ -70,6 +82,8 @@ struct ReportItem {
     bool autoSize = false;             // grow to the text (down with wordWrap, right without)
     bool visible = true;
     QString printCondition;            // printed only when this expression is true
+    QColor color = Qt::black;          // text, line and frame colour
+    BandFrame frame;                   // frame lines around the item
 
     QString text;                      // Label: caption
     QString dataSet;                   // Field, Image from a field: source (empty: the master)
@@ -110,15 +124,16 @@ enum class BandType {
     Summary, PageFooter
 };
 
-// Which sides of a band get a frame line.
-struct BandFrame {
-    bool left = false;
-    bool top = false;
-    bool right = false;
-    bool bottom = false;
-    double width = 0.2;                // mm
-    bool any() const { return left || top || right || bottom; }
-    bool operator==(const BandFrame &) const = default;
+
+// What a band does before it prints, in the report's expression language:
+// Hide leaves the band out when the expression is true; SetText puts the
+// expression's value as text into a label of the report.
+struct BandAction {
+    enum Kind { Hide, SetText };
+    Kind kind = Hide;
+    QString expression;
+    QString item;                      // SetText: the label's name
+    bool operator==(const BandAction &) const = default;
 };
 
 // A horizontal strip of the report. Groups are group-header bands listed
@@ -137,6 +152,7 @@ struct Band {
     QString footerBand;                // GroupHeader: name of its footer band
     QString dataSet;                   // SubDetail: the source it iterates per master record
     QString parentBand;                // Child: the band it follows
+    QVector<BandAction> actions;       // run in order before the band prints
     QVector<ReportItem> items;
 
     Band() = default;
@@ -145,11 +161,37 @@ struct Band {
     bool operator==(const Band &) const = default;
 };
 
-// A query a report file runs to get its data: one SELECT, read-only.
+// A query a report file runs to get its data: one SELECT, read-only. Its
+// text may name parameters of the report as ":name".
 struct ReportQuery {
     QString name;                      // the data source name the bands use
     QString sql;
     bool operator==(const ReportQuery &) const = default;
+};
+
+// A table of the data folder a report file reads whole, read-only, under
+// a data source name.
+struct ReportTable {
+    QString name;                      // the data source name the bands use
+    QString table;                     // the table's name in the data folder
+    bool operator==(const ReportTable &) const = default;
+};
+
+// A field of a data source worked out by an expression for each record.
+struct ReportCalcField {
+    QString dataSet;                   // the source it belongs to
+    QString name;
+    QString expression;
+    bool operator==(const ReportCalcField &) const = default;
+};
+
+// A value the report's queries ask for (":name" in their text); the caller
+// may ask the user for it before the queries run.
+struct ReportParameter {
+    QString name;
+    QString caption;                   // the question put to the user
+    QString value;                     // the value used (and proposed)
+    bool operator==(const ReportParameter &) const = default;
 };
 
 // A report: definition, data and hooks. The definition (title, page, bands,
@@ -163,6 +205,9 @@ public:
     QString masterDataSet;             // the source the detail band iterates; empty: one pass
     QVector<Band> bands;
     QVector<ReportQuery> queries;
+    QVector<ReportTable> tables;
+    QVector<ReportCalcField> calcFields;
+    QVector<ReportParameter> parameters;
 
     // --- hooks for fixed reports -------------------------------------
     // Called once when a run starts, before any band prints.
@@ -183,6 +228,7 @@ public:
     Band *band(const QString &name);
     const Band *band(const QString &name) const;
     ReportItem *item(const QString &name);
+    const ReportItem *item(const QString &name) const;
     // Sets a label's caption (or an expression item's text) by item name;
     // raises ReportError when no item has that name.
     void setItemText(const QString &name, const QString &text);

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QSet>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -56,6 +57,7 @@ struct CompiledBand {
     Band *band = nullptr;
     std::vector<std::unique_ptr<CompiledItem>> items;
     Expression condition;
+    std::vector<Expression> actions;   // the band's actions, in order
     Expression group;                  // GroupHeader
     CompiledBand *footer = nullptr;    // GroupHeader
     std::vector<CompiledBand *> children;
@@ -67,8 +69,19 @@ struct Accumulator {
     int index = 0;
     CompiledBand *band = nullptr;      // the band holding the sum
     ReportDataSource *scope = nullptr; // null: the master records
+    bool perPage = false;              // held by the page footer: counts the bands printed on the page
     double value = 0;
 };
+
+struct CompiledCalc {
+    const ReportCalcField *field = nullptr;
+    Expression expr;
+};
+
+// The page count is known once every page is prepared: its items print this
+// mark (with their mask inside) and the marks are replaced at the end.
+const QChar pageCountOpen(0xE000);
+const QChar pageCountClose(0xE001);
 
 struct Snapshot {
     QHash<QString, QVariant> values;   // lower-case field name
@@ -91,6 +104,8 @@ public:
             if (it != m_snapshot->values.constEnd())
                 return *it;
         }
+        if (const CompiledCalc *c = calcField(dataSet, field))
+            return calcValue(*c);
         return m_report.currentValue(dataSet, field);
     }
     int pageNumber() const override { return m_pageNumber; }
@@ -104,6 +119,29 @@ public:
     }
 
 private:
+    const CompiledCalc *calcField(const QString &dataSet, const QString &field) const
+    {
+        for (const CompiledCalc &c : m_calcs) {
+            if (c.field->name.compare(field, Qt::CaseInsensitive) != 0)
+                continue;
+            if (dataSet.isEmpty() || c.field->dataSet.compare(dataSet, Qt::CaseInsensitive) == 0)
+                return &c;
+        }
+        return nullptr;
+    }
+    QVariant calcValue(const CompiledCalc &c) const
+    {
+        if (m_calcDepth > 16)
+            throw ReportError(QStringLiteral("El campo calculado \"%1\" depende de sí mismo").arg(c.field->name));
+        ++m_calcDepth;
+        struct Leave {
+            int &depth;
+            ~Leave() { --depth; }
+        } leave{m_calcDepth};
+        return c.expr.evaluate(*this);
+    }
+    void replacePageCounts();
+
     bool isMasterRef(const QString &dataSet) const
     {
         return dataSet.isEmpty() || dataSet.compare(m_report.masterDataSet, Qt::CaseInsensitive) == 0;
@@ -113,8 +151,9 @@ private:
     CompiledBand *find(BandType type);
     void registerSums(CompiledBand *cb, const Expression &e);
     void collectFooterFields(const CompiledBand &cb);
+    void markPageSums(CompiledBand *cb);
 
-    void accumulate(ReportDataSource *scope);
+    void accumulate(ReportDataSource *scope, bool perPage);
     void resetSums(CompiledBand *cb);
     Snapshot takeSnapshot() const;
 
@@ -130,6 +169,8 @@ private:
     std::vector<std::unique_ptr<CompiledBand>> m_bands;
     std::vector<CompiledBand *> m_groups;     // outer first, enabled or not
     std::vector<Accumulator> m_accumulators;
+    std::vector<CompiledCalc> m_calcs;
+    mutable int m_calcDepth = 0;
     QSet<QString> m_footerFields;             // master fields footers read
     ReportDataSource *m_master = nullptr;
     const Snapshot *m_snapshot = nullptr;
@@ -145,12 +186,31 @@ private:
 
 void ReportRun::compile()
 {
+    for (const ReportCalcField &f : m_report.calcFields) {
+        const QString where = QStringLiteral("Campo calculado \"%1\"").arg(f.name);
+        CompiledCalc c;
+        c.field = &f;
+        c.expr = parseOrThrow(f.expression, where);
+        if (c.expr.sumCount() > 0)
+            throw ReportError(QStringLiteral("%1: un campo calculado no puede usar SUM").arg(where));
+        checkSources(m_report, c.expr, where);
+        m_calcs.push_back(std::move(c));
+    }
     for (Band &b : m_report.bands) {
         auto cb = std::make_unique<CompiledBand>();
         cb->band = &b;
         const QString where = QStringLiteral("Banda \"%1\"").arg(b.name);
         cb->condition = parseOrThrow(b.printCondition, where);
         checkSources(m_report, cb->condition, where);
+        for (const BandAction &a : b.actions) {
+            cb->actions.push_back(parseOrThrow(a.expression, where));
+            checkSources(m_report, cb->actions.back(), where);
+            if (a.kind == BandAction::SetText) {
+                const ReportItem *target = m_report.item(a.item);
+                if (!target || target->kind != ItemKind::Label)
+                    throw ReportError(QStringLiteral("%1: no existe el texto \"%2\"").arg(where, a.item));
+            }
+        }
         if (b.type == BandType::GroupHeader) {
             cb->group = parseOrThrow(b.groupExpression, where);
             checkSources(m_report, cb->group, where);
@@ -218,6 +278,8 @@ void ReportRun::compile()
     for (auto &cb : m_bands)
         for (auto &ci : cb->items)
             registerSums(cb.get(), ci->expr);
+    if (CompiledBand *f = find(BandType::PageFooter))
+        markPageSums(f);
     for (CompiledBand *g : m_groups)
         if (g->footer)
             collectFooterFields(*g->footer);
@@ -241,6 +303,16 @@ void ReportRun::registerSums(CompiledBand *cb, const Expression &e)
         }
         m_accumulators.push_back(a);
     }
+}
+
+// The sums of the page footer (and of its child bands) count what their page shows.
+void ReportRun::markPageSums(CompiledBand *cb)
+{
+    for (Accumulator &a : m_accumulators)
+        if (a.band == cb)
+            a.perPage = true;
+    for (CompiledBand *child : cb->children)
+        markPageSums(child);
 }
 
 void ReportRun::collectFooterFields(const CompiledBand &cb)
@@ -268,10 +340,10 @@ CompiledBand *ReportRun::find(BandType type)
     return nullptr;
 }
 
-void ReportRun::accumulate(ReportDataSource *scope)
+void ReportRun::accumulate(ReportDataSource *scope, bool perPage)
 {
     for (Accumulator &a : m_accumulators) {
-        if (a.scope != scope)
+        if (a.scope != scope || a.perPage != perPage)
             continue;
         const QVariant v = a.expr->sumArgument(a.index, *this);
         if (!v.isNull())
@@ -294,8 +366,16 @@ Snapshot ReportRun::takeSnapshot() const
     if (!m_master)
         return s;
     for (const QString &f : m_footerFields) {
-        if (!m_master->hasField(f))
+        if (!m_master->hasField(f)) {
+            // A calculated field of the master is kept as it stood too.
+            const CompiledCalc *c = calcField(m_report.masterDataSet, f);
+            if (c && c->field->dataSet.compare(m_report.masterDataSet, Qt::CaseInsensitive) == 0) {
+                const QVariant v = calcValue(*c);
+                s.values.insert(f, v);
+                s.texts.insert(f, reportPlainText(v));
+            }
             continue;
+        }
         s.values.insert(f, m_master->value(f));
         s.texts.insert(f, m_master->displayText(f));
     }
@@ -314,6 +394,10 @@ QString ReportRun::itemText(CompiledItem &ci)
             if (m_snapshot->values.contains(key))
                 return i.mask.isEmpty() ? m_snapshot->texts.value(key)
                                         : formatWithMask(i.mask, m_snapshot->values.value(key));
+        }
+        if (const CompiledCalc *c = calcField(i.dataSet, i.field)) {
+            const QVariant v = calcValue(*c);
+            return i.mask.isEmpty() ? reportPlainText(v) : formatWithMask(i.mask, v);
         }
         const ReportDataSource *source = i.dataSet.isEmpty() ? nullptr : m_report.dataSource(i.dataSet);
         if (!source) {
@@ -353,6 +437,8 @@ QString ReportRun::itemText(CompiledItem &ci)
             return formatDateMask(i.mask.isEmpty() ? QStringLiteral("dd/mm/yyyy hh:nn:ss") : i.mask, m_now);
         case SystemDataKind::PageNumber:
             return i.mask.isEmpty() ? QString::number(m_pageNumber) : formatWithMask(i.mask, double(m_pageNumber));
+        case SystemDataKind::PageCount:
+            return pageCountOpen + i.mask + pageCountClose;
         }
         return {};
     default:
@@ -371,6 +457,16 @@ bool ReportRun::printBand(CompiledBand *cb, bool pageFooter)
         return false;
     if (m_report.beforePrint && !m_report.beforePrint(m_report, b))
         return false;
+    for (size_t a = 0; a < cb->actions.size(); ++a) {
+        const BandAction &action = b.actions[qsizetype(a)];
+        const QVariant v = cb->actions[a].evaluate(*this);
+        if (action.kind == BandAction::Hide) {
+            if (expressionTruth(v))
+                return false;
+        } else if (ReportItem *target = m_report.item(action.item)) {
+            target->text = v.typeId() == QMetaType::QString ? v.toString() : reportPlainText(v);
+        }
+    }
 
     struct Placed {
         CompiledItem *ci;
@@ -421,6 +517,11 @@ bool ReportRun::printBand(CompiledBand *cb, bool pageFooter)
         startPage();
         layout(); // the page number and page-dependent texts changed
     }
+    // A record counts in the page footer of the page its band lands on.
+    if (!pageFooter && b.type == BandType::Detail)
+        accumulate(nullptr, true);
+    else if (!pageFooter && b.type == BandType::SubDetail)
+        accumulate(cb->source, true);
 
     PreparedPage &page = m_out.pages.last();
     const double top = m_cursor;
@@ -438,6 +539,7 @@ bool ReportRun::printBand(CompiledBand *cb, bool pageFooter)
             out.kind = PageItem::Text;
             out.text = p.text;
             out.font = i.font;
+            out.color = i.color;
             out.alignment = i.alignment;
             out.wordWrap = i.wordWrap;
             break;
@@ -456,16 +558,35 @@ bool ReportRun::printBand(CompiledBand *cb, bool pageFooter)
         case ItemKind::Shape:
             out.kind = PageItem::Rect;
             out.penWidth = i.penWidth;
+            out.color = i.color;
             break;
         case ItemKind::Line:
             out.kind = PageItem::Line;
             out.penWidth = i.penWidth;
+            out.color = i.color;
             out.rect = i.lineOrientation == Qt::Horizontal
                 ? QRectF(out.rect.left(), out.rect.top(), out.rect.width(), 0)
                 : QRectF(out.rect.left(), out.rect.top(), 0, out.rect.height());
             break;
         }
         page.items.append(out);
+        if (i.frame.any()) {
+            const QRectF r = p.rect.translated(left, top);
+            auto frameLine = [&](QPointF a, QPointF z) {
+                PageItem l;
+                l.kind = PageItem::Line;
+                l.rect = QRectF(a, z);
+                l.penWidth = i.frame.width;
+                l.color = i.color;
+                l.itemName = i.name;
+                l.bandName = b.name;
+                page.items.append(l);
+            };
+            if (i.frame.top) frameLine(r.topLeft(), r.topRight());
+            if (i.frame.bottom) frameLine(r.bottomLeft(), r.bottomRight());
+            if (i.frame.left) frameLine(r.topLeft(), r.bottomLeft());
+            if (i.frame.right) frameLine(r.topRight(), r.bottomRight());
+        }
     }
     if (b.frame.any()) {
         const QRectF r(left, top, m_content.width(), height);
@@ -548,14 +669,14 @@ void ReportRun::endGroups(int fromLevel, const Snapshot &last)
 
 void ReportRun::printDetailPass()
 {
-    accumulate(nullptr);
+    accumulate(nullptr, false);
     if (CompiledBand *d = find(BandType::Detail))
         printBand(d);
     for (auto &cb : m_bands) {
         if (cb->band->type != BandType::SubDetail)
             continue;
         for (cb->source->first(); !cb->source->eof(); cb->source->next()) {
-            accumulate(cb->source);
+            accumulate(cb->source, false);
             printBand(cb.get());
         }
     }
@@ -618,13 +739,63 @@ PreparedReport ReportRun::run()
     if (CompiledBand *s = find(BandType::Summary))
         printBand(s);
     endPage(true);
+    replacePageCounts();
     return m_out;
+}
+
+void ReportRun::replacePageCounts()
+{
+    const int total = m_out.pageCount();
+    for (PreparedPage &page : m_out.pages) {
+        for (PageItem &item : page.items) {
+            if (item.kind != PageItem::Text)
+                continue;
+            for (qsizetype open = item.text.indexOf(pageCountOpen); open >= 0;
+                 open = item.text.indexOf(pageCountOpen, open)) {
+                const qsizetype close = item.text.indexOf(pageCountClose, open);
+                if (close < 0)
+                    break;
+                const QString mask = item.text.mid(open + 1, close - open - 1);
+                const QString count = mask.isEmpty() ? QString::number(total) : formatWithMask(mask, double(total));
+                item.text.replace(open, close - open + 1, count);
+                open += count.size();
+            }
+        }
+    }
 }
 
 } // namespace
 
 PreparedReport prepareReport(Report &report, const PrepareOptions &options)
 {
+    // Every source is left on the record the run found it on, however the
+    // run ends. A detail goes back only once its master is back, hence the
+    // passes until nothing moves.
+    struct Restore {
+        std::vector<ReportDataSource *> sources;
+        ~Restore()
+        {
+            for (size_t pass = 0; pass <= sources.size(); ++pass) {
+                bool moved = false;
+                for (ReportDataSource *s : sources) {
+                    try {
+                        moved = s->endRun() || moved;
+                    } catch (...) {
+                        // Nothing to tell from here: the source stays where it is.
+                    }
+                }
+                if (!moved)
+                    break;
+            }
+        }
+    } restore;
+    for (const QString &name : report.dataSourceNames()) {
+        ReportDataSource *s = report.dataSource(name);
+        if (std::find(restore.sources.begin(), restore.sources.end(), s) != restore.sources.end())
+            continue; // one source under two names
+        s->beginRun();
+        restore.sources.push_back(s);
+    }
     ReportRun run(report, options);
     return run.run();
 }

@@ -19,7 +19,8 @@ struct PrepareOptions {
 // page footer moves to a new page. Groups break when their expression changes
 // (outer groups first); their footers print innermost first with the values of
 // the group's last record. SUM counts every record, printed or not, and a sum
-// resets after its group footer (or page footer) prints. With no master source
+// resets after its group footer prints; a page footer's SUM counts exactly
+// the detail bands printed on its page. With no master source
 // the detail prints once; with an empty master nothing prints unless
 // printIfEmpty, which prints every band but the detail.
 //

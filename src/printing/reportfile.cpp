@@ -39,6 +39,10 @@ const NameValue itemKinds[] = {
 const NameValue systemKinds[] = {
     {int(SystemDataKind::Date), "date"}, {int(SystemDataKind::Time), "time"},
     {int(SystemDataKind::DateTime), "dateTime"}, {int(SystemDataKind::PageNumber), "pageNumber"},
+    {int(SystemDataKind::PageCount), "pageCount"},
+};
+const NameValue actionKinds[] = {
+    {int(BandAction::Hide), "hide"}, {int(BandAction::SetText), "setText"},
 };
 const NameValue papers[] = {
     {int(PaperSize::A4), "A4"}, {int(PaperSize::Letter), "Letter"}, {int(PaperSize::Custom), "custom"},
@@ -62,38 +66,130 @@ QString alignmentName(Qt::Alignment a)
     return h + u' ' + v;
 }
 
+// XML 1.0 holds neither most control characters nor unpaired surrogates, not
+// even as character references; and a carriage return in element text comes
+// back as a line feed. Such texts are stored in base 64 of their UTF-16
+// (little-endian) code units, so every text goes through a file unchanged.
+bool xmlHolds(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')
+            return false;
+        if (c == 0xfffe || c == 0xffff)
+            return false;
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 >= text.size() || !text.at(i + 1).isLowSurrogate())
+                return false;
+            ++i;
+        } else if (QChar::isLowSurrogate(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QString encodedText(const QString &text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size() * 2);
+    for (const QChar c : text) {
+        bytes.append(char(c.unicode() & 0xff));
+        bytes.append(char(c.unicode() >> 8));
+    }
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+bool decodedText(QStringView encoded, QString *text)
+{
+    const auto result = QByteArray::fromBase64Encoding(encoded.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!result || result.decoded.size() % 2 != 0)
+        return false;
+    const QByteArray &bytes = result.decoded;
+    text->resize(bytes.size() / 2);
+    for (qsizetype i = 0; i < text->size(); ++i)
+        (*text)[i] = QChar(char16_t(uchar(bytes[2 * i]) | (uchar(bytes[2 * i + 1]) << 8)));
+    return true;
+}
+
+const QString base64Suffix = QStringLiteral("Base64");
+
+// A text attribute; stored as name + "Base64" when XML cannot hold it.
+void writeText(QXmlStreamWriter &w, const QString &name, const QString &text)
+{
+    if (xmlHolds(text))
+        w.writeAttribute(name, text);
+    else
+        w.writeAttribute(name + base64Suffix, encodedText(text));
+}
+
+// An element holding a text; carriage returns go as character references.
+void writeTextElement(QXmlStreamWriter &w, const QString &name, const QString &text,
+                      const QString &attribute = {}, const QString &attributeText = {})
+{
+    w.writeStartElement(name);
+    if (!attribute.isEmpty())
+        writeText(w, attribute, attributeText);
+    if (!xmlHolds(text)) {
+        w.writeAttribute(QStringLiteral("encoding"), QStringLiteral("base64"));
+        w.writeCharacters(encodedText(text));
+    } else {
+        const QStringList parts = text.split(u'\r');
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            if (i > 0)
+                w.writeEntityReference(QStringLiteral("#13"));
+            w.writeCharacters(parts[i]);
+        }
+    }
+    w.writeEndElement();
+}
+
+void writeFrame(QXmlStreamWriter &w, const BandFrame &f)
+{
+    if (!f.any())
+        return;
+    w.writeEmptyElement(QStringLiteral("frame"));
+    w.writeAttribute(QStringLiteral("left"), yesNo(f.left));
+    w.writeAttribute(QStringLiteral("top"), yesNo(f.top));
+    w.writeAttribute(QStringLiteral("right"), yesNo(f.right));
+    w.writeAttribute(QStringLiteral("bottom"), yesNo(f.bottom));
+    w.writeAttribute(QStringLiteral("width"), num(f.width));
+}
+
 void writeItem(QXmlStreamWriter &w, const ReportItem &i)
 {
     w.writeStartElement(QStringLiteral("item"));
     w.writeAttribute(QStringLiteral("kind"), nameOf(itemKinds, int(i.kind)));
-    w.writeAttribute(QStringLiteral("name"), i.name);
+    writeText(w, QStringLiteral("name"), i.name);
     w.writeAttribute(QStringLiteral("x"), num(i.rect.x()));
     w.writeAttribute(QStringLiteral("y"), num(i.rect.y()));
     w.writeAttribute(QStringLiteral("width"), num(i.rect.width()));
     w.writeAttribute(QStringLiteral("height"), num(i.rect.height()));
     w.writeAttribute(QStringLiteral("visible"), yesNo(i.visible));
     if (!i.printCondition.isEmpty())
-        w.writeAttribute(QStringLiteral("condition"), i.printCondition);
+        writeText(w, QStringLiteral("condition"), i.printCondition);
+    if (i.color != QColor(Qt::black))
+        w.writeAttribute(QStringLiteral("color"), i.color.name());
     switch (i.kind) {
     case ItemKind::Label:
-        w.writeAttribute(QStringLiteral("text"), i.text);
+        writeText(w, QStringLiteral("text"), i.text);
         break;
     case ItemKind::Field:
-        w.writeAttribute(QStringLiteral("dataSet"), i.dataSet);
-        w.writeAttribute(QStringLiteral("field"), i.field);
-        w.writeAttribute(QStringLiteral("mask"), i.mask);
+        writeText(w, QStringLiteral("dataSet"), i.dataSet);
+        writeText(w, QStringLiteral("field"), i.field);
+        writeText(w, QStringLiteral("mask"), i.mask);
         break;
     case ItemKind::Expression:
-        w.writeAttribute(QStringLiteral("expression"), i.expression);
-        w.writeAttribute(QStringLiteral("mask"), i.mask);
+        writeText(w, QStringLiteral("expression"), i.expression);
+        writeText(w, QStringLiteral("mask"), i.mask);
         break;
     case ItemKind::SystemData:
         w.writeAttribute(QStringLiteral("data"), nameOf(systemKinds, int(i.systemData)));
-        w.writeAttribute(QStringLiteral("mask"), i.mask);
+        writeText(w, QStringLiteral("mask"), i.mask);
         break;
     case ItemKind::Image:
-        w.writeAttribute(QStringLiteral("dataSet"), i.dataSet);
-        w.writeAttribute(QStringLiteral("field"), i.field);
+        writeText(w, QStringLiteral("dataSet"), i.dataSet);
+        writeText(w, QStringLiteral("field"), i.field);
         break;
     case ItemKind::Shape:
         w.writeAttribute(QStringLiteral("pen"), num(i.penWidth));
@@ -111,12 +207,13 @@ void writeItem(QXmlStreamWriter &w, const ReportItem &i)
         w.writeAttribute(QStringLiteral("wrap"), yesNo(i.wordWrap));
         w.writeAttribute(QStringLiteral("autoSize"), yesNo(i.autoSize));
         w.writeEmptyElement(QStringLiteral("font"));
-        w.writeAttribute(QStringLiteral("family"), i.font.family);
+        writeText(w, QStringLiteral("family"), i.font.family);
         w.writeAttribute(QStringLiteral("size"), num(i.font.pointSize));
         w.writeAttribute(QStringLiteral("bold"), yesNo(i.font.bold));
         w.writeAttribute(QStringLiteral("italic"), yesNo(i.font.italic));
         w.writeAttribute(QStringLiteral("underline"), yesNo(i.font.underline));
     }
+    writeFrame(w, i.frame);
     if (i.kind == ItemKind::Image && !i.image.isNull()) {
         QByteArray png;
         QBuffer buffer(&png);
@@ -131,30 +228,30 @@ void writeBand(QXmlStreamWriter &w, const Band &b)
 {
     w.writeStartElement(QStringLiteral("band"));
     w.writeAttribute(QStringLiteral("type"), bandTypeName(b.type));
-    w.writeAttribute(QStringLiteral("name"), b.name);
+    writeText(w, QStringLiteral("name"), b.name);
     w.writeAttribute(QStringLiteral("height"), num(b.height));
     w.writeAttribute(QStringLiteral("enabled"), yesNo(b.enabled));
     if (!b.printCondition.isEmpty())
-        w.writeAttribute(QStringLiteral("condition"), b.printCondition);
+        writeText(w, QStringLiteral("condition"), b.printCondition);
     if (b.type == BandType::PageHeader)
         w.writeAttribute(QStringLiteral("printOnFirstPage"), yesNo(b.printOnFirstPage));
     if (b.type == BandType::PageFooter)
         w.writeAttribute(QStringLiteral("printOnLastPage"), yesNo(b.printOnLastPage));
     if (b.type == BandType::GroupHeader) {
-        w.writeAttribute(QStringLiteral("group"), b.groupExpression);
-        w.writeAttribute(QStringLiteral("footer"), b.footerBand);
+        writeText(w, QStringLiteral("group"), b.groupExpression);
+        writeText(w, QStringLiteral("footer"), b.footerBand);
     }
     if (b.type == BandType::SubDetail)
-        w.writeAttribute(QStringLiteral("dataSet"), b.dataSet);
+        writeText(w, QStringLiteral("dataSet"), b.dataSet);
     if (b.type == BandType::Child)
-        w.writeAttribute(QStringLiteral("parent"), b.parentBand);
-    if (b.frame.any()) {
-        w.writeEmptyElement(QStringLiteral("frame"));
-        w.writeAttribute(QStringLiteral("left"), yesNo(b.frame.left));
-        w.writeAttribute(QStringLiteral("top"), yesNo(b.frame.top));
-        w.writeAttribute(QStringLiteral("right"), yesNo(b.frame.right));
-        w.writeAttribute(QStringLiteral("bottom"), yesNo(b.frame.bottom));
-        w.writeAttribute(QStringLiteral("width"), num(b.frame.width));
+        writeText(w, QStringLiteral("parent"), b.parentBand);
+    writeFrame(w, b.frame);
+    for (const BandAction &a : b.actions) {
+        w.writeEmptyElement(QStringLiteral("action"));
+        w.writeAttribute(QStringLiteral("kind"), nameOf(actionKinds, int(a.kind)));
+        if (a.kind == BandAction::SetText)
+            writeText(w, QStringLiteral("item"), a.item);
+        writeText(w, QStringLiteral("expression"), a.expression);
     }
     for (const ReportItem &i : b.items)
         writeItem(w, i);
@@ -183,7 +280,7 @@ public:
         while (m_xml.readNextStartElement()) {
             const auto n = m_xml.name();
             if (n == u"title") {
-                r.title = m_xml.readElementText();
+                r.title = elementText();
             } else if (n == u"page") {
                 readPage(r.page);
             } else if (n == u"options") {
@@ -193,10 +290,30 @@ public:
             } else if (n == u"query") {
                 ReportQuery q;
                 q.name = attr(QStringLiteral("name"));
-                q.sql = m_xml.readElementText();
+                q.sql = elementText();
                 if (q.name.isEmpty())
                     fail(QStringLiteral("una consulta no tiene nombre"));
                 r.queries.append(q);
+            } else if (n == u"table") {
+                ReportTable t{attr(QStringLiteral("name")), attr(QStringLiteral("table"))};
+                if (t.name.isEmpty() || t.table.isEmpty())
+                    fail(QStringLiteral("una tabla no tiene nombre"));
+                r.tables.append(t);
+                m_xml.skipCurrentElement();
+            } else if (n == u"calcField") {
+                ReportCalcField c{attr(QStringLiteral("dataSet")), attr(QStringLiteral("name")),
+                                  attr(QStringLiteral("expression"))};
+                if (c.name.isEmpty())
+                    fail(QStringLiteral("un campo calculado no tiene nombre"));
+                r.calcFields.append(c);
+                m_xml.skipCurrentElement();
+            } else if (n == u"parameter") {
+                ReportParameter p{attr(QStringLiteral("name")), attr(QStringLiteral("caption")),
+                                  attr(QStringLiteral("value"))};
+                if (p.name.isEmpty())
+                    fail(QStringLiteral("un parámetro no tiene nombre"));
+                r.parameters.append(p);
+                m_xml.skipCurrentElement();
             } else if (n == u"band") {
                 r.bands.append(readBand());
             } else {
@@ -231,7 +348,28 @@ private:
 
     QString attr(const QString &name) const
     {
-        return m_xml.attributes().value(name).toString();
+        const QXmlStreamAttributes attributes = m_xml.attributes();
+        const QString encodedName = name + base64Suffix;
+        if (!attributes.hasAttribute(encodedName))
+            return attributes.value(name).toString();
+        QString text;
+        if (!decodedText(attributes.value(encodedName), &text))
+            fail(QStringLiteral("el texto de %1 no se puede leer").arg(name));
+        return text;
+    }
+
+    // The text of the current element, as writeTextElement() stored it.
+    QString elementText()
+    {
+        const bool encoded = m_xml.attributes().value(QStringLiteral("encoding")) == u"base64";
+        const QString name = m_xml.name().toString();
+        const QString stored = m_xml.readElementText();
+        if (!encoded)
+            return stored;
+        QString text;
+        if (!decodedText(stored, &text))
+            fail(QStringLiteral("el texto de %1 no se puede leer").arg(name));
+        return text;
     }
 
     double numAttr(const QString &name, double def)
@@ -282,6 +420,16 @@ private:
         fail(QStringLiteral("valor desconocido \"%1\" de %2").arg(v.toString(), name));
     }
 
+    void readFrame(BandFrame &f)
+    {
+        f.left = boolAttr(QStringLiteral("left"), false);
+        f.top = boolAttr(QStringLiteral("top"), false);
+        f.right = boolAttr(QStringLiteral("right"), false);
+        f.bottom = boolAttr(QStringLiteral("bottom"), false);
+        f.width = numAttr(QStringLiteral("width"), 0.2);
+        m_xml.skipCurrentElement();
+    }
+
     void readPage(PageSetup &p)
     {
         p.paper = PaperSize(enumAttr(papers, QStringLiteral("paper"), int(PaperSize::A4)));
@@ -326,11 +474,15 @@ private:
         b.parentBand = attr(QStringLiteral("parent"));
         while (m_xml.readNextStartElement()) {
             if (m_xml.name() == u"frame") {
-                b.frame.left = boolAttr(QStringLiteral("left"), false);
-                b.frame.top = boolAttr(QStringLiteral("top"), false);
-                b.frame.right = boolAttr(QStringLiteral("right"), false);
-                b.frame.bottom = boolAttr(QStringLiteral("bottom"), false);
-                b.frame.width = numAttr(QStringLiteral("width"), 0.2);
+                readFrame(b.frame);
+            } else if (m_xml.name() == u"action") {
+                BandAction a;
+                a.kind = BandAction::Kind(enumAttr(actionKinds, QStringLiteral("kind"), int(BandAction::Hide)));
+                a.item = attr(QStringLiteral("item"));
+                a.expression = attr(QStringLiteral("expression"));
+                if (a.kind == BandAction::SetText && a.item.isEmpty())
+                    fail(QStringLiteral("una acción de la banda \"%1\" no dice qué texto cambia").arg(b.name));
+                b.actions.append(a);
                 m_xml.skipCurrentElement();
             } else if (m_xml.name() == u"item") {
                 b.items.append(readItem());
@@ -354,6 +506,11 @@ private:
                         numAttr(QStringLiteral("width"), 0), numAttr(QStringLiteral("height"), 0));
         i.visible = boolAttr(QStringLiteral("visible"), true);
         i.printCondition = attr(QStringLiteral("condition"));
+        if (const QString c = attr(QStringLiteral("color")); !c.isEmpty()) {
+            i.color = QColor::fromString(c);
+            if (!i.color.isValid())
+                fail(QStringLiteral("color desconocido \"%1\"").arg(c));
+        }
         i.text = attr(QStringLiteral("text"));
         i.dataSet = attr(QStringLiteral("dataSet"));
         i.field = attr(QStringLiteral("field"));
@@ -390,6 +547,8 @@ private:
                 i.font.italic = boolAttr(QStringLiteral("italic"), false);
                 i.font.underline = boolAttr(QStringLiteral("underline"), false);
                 m_xml.skipCurrentElement();
+            } else if (m_xml.name() == u"frame") {
+                readFrame(i.frame);
             } else if (m_xml.name() == u"png") {
                 const QByteArray data = QByteArray::fromBase64(m_xml.readElementText().toLatin1());
                 if (!i.image.loadFromData(data, "PNG"))
@@ -418,7 +577,7 @@ QByteArray reportToXml(const Report &report)
     w.writeStartDocument();
     w.writeStartElement(rootName);
     w.writeAttribute(QStringLiteral("version"), QString::number(reportFileVersion));
-    w.writeTextElement(QStringLiteral("title"), report.title);
+    writeTextElement(w, QStringLiteral("title"), report.title);
     const PageSetup &p = report.page;
     w.writeEmptyElement(QStringLiteral("page"));
     w.writeAttribute(QStringLiteral("paper"), nameOf(papers, int(p.paper)));
@@ -432,12 +591,26 @@ QByteArray reportToXml(const Report &report)
     w.writeAttribute(QStringLiteral("bottom"), num(p.bottomMargin));
     w.writeEmptyElement(QStringLiteral("options"));
     w.writeAttribute(QStringLiteral("printIfEmpty"), yesNo(report.printIfEmpty));
-    w.writeAttribute(QStringLiteral("master"), report.masterDataSet);
+    writeText(w, QStringLiteral("master"), report.masterDataSet);
     for (const ReportQuery &q : report.queries) {
-        w.writeStartElement(QStringLiteral("query"));
-        w.writeAttribute(QStringLiteral("name"), q.name);
-        w.writeCharacters(q.sql);
-        w.writeEndElement();
+        writeTextElement(w, QStringLiteral("query"), q.sql, QStringLiteral("name"), q.name);
+    }
+    for (const ReportTable &t : report.tables) {
+        w.writeEmptyElement(QStringLiteral("table"));
+        writeText(w, QStringLiteral("name"), t.name);
+        writeText(w, QStringLiteral("table"), t.table);
+    }
+    for (const ReportCalcField &c : report.calcFields) {
+        w.writeEmptyElement(QStringLiteral("calcField"));
+        writeText(w, QStringLiteral("dataSet"), c.dataSet);
+        writeText(w, QStringLiteral("name"), c.name);
+        writeText(w, QStringLiteral("expression"), c.expression);
+    }
+    for (const ReportParameter &p : report.parameters) {
+        w.writeEmptyElement(QStringLiteral("parameter"));
+        writeText(w, QStringLiteral("name"), p.name);
+        writeText(w, QStringLiteral("caption"), p.caption);
+        writeText(w, QStringLiteral("value"), p.value);
     }
     for (const Band &b : report.bands)
         writeBand(w, b);
@@ -457,7 +630,13 @@ void saveReportFile(const Report &report, const QString &fileName)
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         throw ReportError(QStringLiteral("No se puede grabar el informe \"%1\": %2").arg(fileName, file.errorString()));
-    file.write(reportToXml(report));
+    const QByteArray xml = reportToXml(report);
+    // The old report stays unless every byte of the new one reached the disk.
+    if (file.write(xml) != xml.size() || !file.flush() || file.error() != QFileDevice::NoError) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        throw ReportError(QStringLiteral("No se puede grabar el informe \"%1\": %2").arg(fileName, why));
+    }
     if (!file.commit())
         throw ReportError(QStringLiteral("No se puede grabar el informe \"%1\": %2").arg(fileName, file.errorString()));
 }

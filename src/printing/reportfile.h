@@ -1,6 +1,6 @@
 // Report files: the versioned XML files (extension .qr2) of the report
-// folder that hold a report's title, page setup, bands, items and named
-// queries. Printer, tray and copies are never stored in a file.
+// folder that hold a report's title, page setup, bands, items, named
+// queries, tables, calculated fields and parameters. Printer, tray and copies are never stored in a file.
 #pragma once
 
 #include "printing/report.h"
@@ -9,7 +9,9 @@
 #include <QString>
 
 // Current version of the file format; files of a later version are refused.
-constexpr int reportFileVersion = 1;
+// Version 2 added item colours and frames, the page count, band actions,
+// tables, calculated fields and parameters.
+constexpr int reportFileVersion = 2;
 
 // The XML text of a report's definition.
 QByteArray reportToXml(const Report &report);

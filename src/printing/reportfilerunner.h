@@ -26,6 +26,14 @@ public:
     // Where the file's own queries run; without one a file with queries is
     // refused when loaded.
     void setQueryRunner(ReportQueryRunner *runner) { m_queries = runner; }
+    ReportQueryRunner *queryRunner() const { return m_queries; }
+    // Names of the datasets handed in, in order, and the source of a name
+    // (case-insensitive; nullptr when unknown).
+    QStringList sourceNames() const;
+    ReportDataSource *source(const QString &name) const;
+    // Called before the queries of a report with parameters run, to ask the
+    // user for their values (it may change ReportParameter::value).
+    std::function<void(QVector<ReportParameter> &)> askParameters;
     // Called after every load, to set the printer, tray and copies.
     std::function<void(Report &, PrintSettings &)> afterLoad;
 
@@ -33,6 +41,9 @@ public:
     // folder) or by full path, and runs its queries. Raises ReportError for a
     // missing or damaged file or a refused query.
     void load(const QString &name);
+    // Loads a report definition held in memory (the designer's), as load()
+    // does with a file.
+    void loadReport(const Report &definition, const QString &name = QString());
     bool isLoaded() const { return m_report != nullptr; }
     Report &report();
     PrintSettings &printSettings() { return m_settings; }

@@ -154,6 +154,30 @@ std::unique_ptr<ReportDataSource> SqliteReportQueries::run(const ReportQuery &qu
         throw refuse(QStringLiteral("solo se admite una sentencia"));
     if (!sqlite3_stmt_readonly(stmt))
         throw refuse(QStringLiteral("solo se admite una sentencia SELECT"));
+    for (int p = 1; p <= sqlite3_bind_parameter_count(stmt); ++p) {
+        const char *pname = sqlite3_bind_parameter_name(stmt, p);
+        const QString key = pname ? QString::fromUtf8(pname + 1).toLower() : QString();
+        if (!bindings().contains(key))
+            throw refuse(QStringLiteral("falta el valor del parámetro \"%1\"").arg(key));
+        const QVariant v = bindings().value(key);
+        switch (v.typeId()) {
+        case QMetaType::Double:
+            sqlite3_bind_double(stmt, p, v.toDouble());
+            break;
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            sqlite3_bind_int64(stmt, p, v.toLongLong());
+            break;
+        case QMetaType::QDate:
+            sqlite3_bind_text(stmt, p, v.toDate().toString(Qt::ISODate).toUtf8().constData(), -1, SQLITE_TRANSIENT);
+            break;
+        default:
+            if (v.isNull())
+                sqlite3_bind_null(stmt, p);
+            else
+                sqlite3_bind_text(stmt, p, v.toString().toUtf8().constData(), -1, SQLITE_TRANSIENT);
+        }
+    }
 
     const int columns = sqlite3_column_count(stmt);
     QStringList names;
@@ -199,9 +223,49 @@ std::unique_ptr<ReportDataSource> SqliteReportQueries::run(const ReportQuery &qu
     return result;
 }
 
+QVariant parameterValue(const QString &text)
+{
+    const QString t = text.trimmed();
+    const QDate date = QDate::fromString(t, QStringLiteral("dd/MM/yyyy"));
+    if (date.isValid())
+        return date;
+    bool ok = false;
+    QString number = t;
+    number.replace(u',', u'.');
+    const double d = number.toDouble(&ok);
+    if (ok && !t.contains(u'.'))
+        return d;
+    return text;
+}
+
+bool isPlainTableName(const QString &table)
+{
+    if (table.isEmpty() || table.size() > 64)
+        return false;
+    for (const QChar c : table)
+        if (!(c.isLetterOrNumber() || c == u'_'))
+            return false;
+    return true;
+}
+
+ReportQuery tableQuery(const ReportTable &table)
+{
+    if (!isPlainTableName(table.table))
+        throw ReportError(QStringLiteral("La tabla \"%1\" no tiene un nombre válido").arg(table.table));
+    return ReportQuery{table.name, QStringLiteral("SELECT * FROM \"%1\"").arg(table.table)};
+}
+
 ReportQueryResults runReportQueries(Report &report, ReportQueryRunner &runner)
 {
+    QVariantMap bindings;
+    for (const ReportParameter &p : report.parameters)
+        bindings.insert(p.name.toLower(), parameterValue(p.value));
     ReportQueryResults results;
+    for (const ReportTable &t : report.tables) {
+        results.sources.push_back(runner.run(tableQuery(t)));
+        report.setDataSource(t.name, results.sources.back().get());
+    }
+    runner.setBindings(bindings);
     for (const ReportQuery &q : report.queries) {
         results.sources.push_back(runner.run(q));
         report.setDataSource(q.name, results.sources.back().get());

@@ -5,6 +5,8 @@
 #include "printing/datasource.h"
 #include "printing/report.h"
 
+#include <QVariantMap>
+
 #include <memory>
 #include <vector>
 
@@ -19,6 +21,14 @@ class ReportQueryRunner {
 public:
     virtual ~ReportQueryRunner() = default;
     virtual std::unique_ptr<ReportDataSource> run(const ReportQuery &query) = 0;
+
+    // Values of the ":name" parameters of the queries run next (lower-case
+    // names); a query naming a parameter without a value is refused.
+    void setBindings(const QVariantMap &bindings) { m_bindings = bindings; }
+    const QVariantMap &bindings() const { return m_bindings; }
+
+private:
+    QVariantMap m_bindings;
 };
 
 // Runs queries on an SQLite database file opened read-only, with an
@@ -47,5 +57,15 @@ public:
     std::vector<std::unique_ptr<ReportDataSource>> sources;
 };
 
-// Runs every query of the report and registers each result under its name.
+// A parameter's text as the value bound: a date "dd/mm/yyyy", a number with
+// a decimal comma, else the text.
+QVariant parameterValue(const QString &text);
+// True for a table name made of letters, digits and "_" only.
+bool isPlainTableName(const QString &table);
+// The query that reads a report table whole; raises ReportError for a
+// table name that is not plain.
+ReportQuery tableQuery(const ReportTable &table);
+
+// Runs every table and query of the report, the queries with the report's
+// parameters bound, and registers each result under its name.
 ReportQueryResults runReportQueries(Report &report, ReportQueryRunner &runner);

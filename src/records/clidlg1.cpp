@@ -9,6 +9,7 @@
 #include "shell/globales.h"
 #include "shell/ventanas.h"
 
+#include "engine/field.h"
 #include "engine/table.h"
 #include "forms/application.h"
 #include "forms/dbcheckbox.h"
@@ -153,6 +154,13 @@ QWidget *Tdlgcli1::createGenerales()
     bfpag = botonbuscar(QStringLiteral("bfpag"), QStringLiteral("Buscar forma de pago"));
     diapago = caja(QStringLiteral("Diapago"));
     diapago->setMaximumWidth(ancho(diapago, 4));
+    // The monthly amount the rent run bills, in the company's total format.
+    if (engine::Field *campo = tabla()->findField(QStringLiteral("Acuenta"))) {
+        campo->setDisplayFormat(dm1->formatototal);
+        campo->setEditFormat(dm1->formatototaledicion);
+    }
+    DBEdit *acuenta = caja(QStringLiteral("Acuenta"));
+    acuenta->setMaximumWidth(ancho(acuenta, 12));
 
     auto *generales = new QGridLayout;
     fila(generales, 0, 0, QStringLiteral("Nif/Nie/Passporte"), cif);
@@ -170,6 +178,7 @@ QWidget *Tdlgcli1::createGenerales()
     generales->addWidget(new QLabel(QStringLiteral("F.Pago")), 5, 0);
     generales->addLayout(fp, 5, 1, 1, 4);
     fila(generales, 6, 0, QStringLiteral("Dia de pago"), diapago);
+    fila(generales, 7, 0, QStringLiteral("A cuenta mensual"), acuenta);
     generales->setColumnStretch(3, 1);
 
     // Telephones.
@@ -264,7 +273,7 @@ QWidget *Tdlgcli1::createGenerales()
     layout->addWidget(notas, 1);
 
     m_orden = {razonsocial, cif, contable, moroso, domicilio, poblacion, cpostal, provincia,
-                        email, fpago, diapago, tel, tel1, fax, entidad, oficina, dc, ccc, nb, db,
+                        email, fpago, diapago, acuenta, tel, tel1, fax, entidad, oficina, dc, ccc, nb, db,
                         pb, prb, empresa, dire, tele, profesion, nacionalidad, ingresos, referencia,
                         notas};
     return pagina;

@@ -1,5 +1,7 @@
 #include "viviendlg.h"
 
+#include "paginasinmueble.h"
+
 #include "paginadocumentos.h"
 #include "forms/dbrichedit.h"
 
@@ -202,12 +204,12 @@ Tdlgvivien::Tdlgvivien(QWidget *parent)
     pc->addTab(desplazable(createLegales()), QStringLiteral(" Legales "));
     pc->addTab(desplazable(createSuministros()), QStringLiteral(" Suministros "));
     pc->addTab(desplazable(createFianza()), QStringLiteral(" Fianza / Características "));
-    pc->addTab(paginavacia(QStringLiteral("resumen")), QStringLiteral(" Resumen "));
+    pc->addTab(new TPaginaResumen, QStringLiteral(" Resumen "));
     auto *documentos = paginavacia(QStringLiteral("documentos"));
     colocarpaginadocumentos(documentos, Propietario::Vivienda);
     pc->addTab(documentos, QStringLiteral(" Documentos asociados "));
-    pc->addTab(paginavacia(QStringLiteral("gastos")), QStringLiteral(" Gastos "));
-    pc->addTab(paginavacia(QStringLiteral("facturas")), QStringLiteral(" Facturas emitidas "));
+    pc->addTab(new TPaginaGastos, QStringLiteral(" Gastos "));
+    pc->addTab(new TPaginaFacturas, QStringLiteral(" Facturas emitidas "));
     pc->setCurrentIndex(0);
 
     vmemo = new DBRichEdit(dm1->vivien, QStringLiteral("Notas"));

@@ -1,5 +1,8 @@
 #include "ventanasinformes.h"
 
+#include "brwplantillas.h"
+#include "brwrepor.h"
+#include "brwreport.h"
 #include "frascli.h"
 #include "frasgrup.h"
 #include "frasprov.h"
@@ -7,6 +10,7 @@
 #include "informes2dlg.h"
 #include "paramdlg.h"
 #include "pen1dlg.h"
+#include "regenerar.h"
 #include "reportdlg.h"
 #include "repivasr.h"
 #include "repsup.h"
@@ -17,6 +21,7 @@
 #include "engine/dataset.h"
 #include "forms/application.h"
 #include "shell/datos.h"
+#include "shell/globales.h"
 #include "shell/registroventanas.h"
 #include "shell/ventanas.h"
 
@@ -59,4 +64,13 @@ void registrarventanasinformes()
         if (dm1)
             abrirdialogo<Tdlgparam>();
     }));
+    WindowOpeners::add(QStringLiteral("Tdlgregen"), abridor(abrirregenerar));
+    WindowOpeners::add(QStringLiteral("Tbrwreport"), abridor([] { abrirventana<Tbrwreport>(false); }));
+    WindowOpeners::add(QStringLiteral("Tbrwplantillas"), abridor([] { abrirbrowse<Tbrwplantillas>(false); }));
+    // The company parameters pick their templates among the report files.
+    selectorplantilla() = [] {
+        selinforme.clear();
+        abrirventanarepor(true);
+        return selinforme;
+    };
 }

@@ -174,8 +174,10 @@ void prepararmotor()
         session.activate();
         if (session.networkControlFolder() != carpetaprogramaunc)
             session.setNetworkControlFolder(carpetaprogramaunc);
-    } catch (const engine::EngineError &) {
-        throw NuvraError(QStringLiteral("Error al cconfigurar motor de base de datos"));
+    } catch (const engine::EngineError &e) {
+        // The engine's message names the configuration file and the cause.
+        throw NuvraError(QStringLiteral("Error al cconfigurar motor de base de datos\n")
+                         + e.message().section(QLatin1Char('\n'), 1));
     }
 }
 

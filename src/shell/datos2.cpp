@@ -1,6 +1,10 @@
 #include "datos2.h"
 
 #include "datos.h"
+#include "tablas.h"
+
+#include "engine/engineerror.h"
+#include "engine/session.h"
 
 Tdm3 *dm3 = nullptr;
 
@@ -32,6 +36,11 @@ Tdm3::Tdm3()
     dsopciones = m_dsopciones.get();
     dsderechos = m_dsderechos.get();
     derechos->setLookupSource(QStringLiteral("opciones"), opciones);
+    // Option titles added by a newer program reach an existing folder too.
+    try {
+        tablas::completaopciones(*engine::Session::instance().database(aliascompartida));
+    } catch (const engine::EngineError &) {
+    }
     usuarios->open();
     opciones->open();
     derechos->open();

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <optional>
+
 namespace tablas {
 
 namespace {
@@ -90,6 +92,23 @@ engine::TableSchema esquema(const QString &fileName)
     return {};
 }
 
+void completaopciones(engine::Database &db)
+{
+    const QStringList titulos = titulosopciones();
+    // Joins the caller's transaction when there is one.
+    std::optional<engine::Transaction> tr;
+    if (!db.inTransaction())
+        tr.emplace(db);
+    double siguiente = db.scalar(QStringLiteral("SELECT MAX(Opcion) FROM opciones")).toDouble();
+    for (const QString &titulo : titulos) {
+        if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM opciones WHERE UPPER(Titulo) = UPPER(?)"), {titulo}).toInt() > 0)
+            continue;
+        db.execute(QStringLiteral("INSERT INTO opciones(Opcion, Titulo) VALUES(?, ?)"), {++siguiente, titulo});
+    }
+    if (tr)
+        tr->commit();
+}
+
 void crearcarpetacompartida(const QString &folder)
 {
     prepararCarpeta(folder);
@@ -97,12 +116,7 @@ void crearcarpetacompartida(const QString &folder)
     crearTablas(*db, tablascompartidas());
 
     engine::Transaction tr(*db);
-    if (vacia(*db, QStringLiteral("opciones"))) {
-        const QStringList titulos = titulosopciones();
-        for (int k = 0; k < titulos.size(); ++k)
-            db->execute(QStringLiteral("INSERT INTO opciones(Opcion, Titulo) VALUES(?, ?)"),
-                        {double(k + 1), titulos.at(k)});
-    }
+    completaopciones(*db);
     if (vacia(*db, QStringLiteral("infor"))) {
         for (const Capitulo &c : capitulos)
             db->execute(QStringLiteral("INSERT INTO infor(CODIGO, TITULO) VALUES(?, ?)"),

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+namespace engine { class Database; }
+
 namespace tablas {
 
 // Tables of the shared folder <program folder>/db: companies, users, options,
@@ -32,6 +34,11 @@ engine::TableSchema esquema(const QString &fileName);
 // Option titles the program asks rights for; every one is shipped as a row
 // of opciones.db.
 QStringList titulosopciones();
+
+// Adds the option titles of titulosopciones() that the folder's opciones
+// table lacks (matched without case), numbered after its last option; rows
+// there are never changed. Throws engine::EngineError.
+void completaopciones(engine::Database &db);
 
 // Creates the tables of the shared folder that are missing in folder (which
 // is created when needed) and fills the shipped tables (options, report

@@ -70,6 +70,7 @@ QStringList titulosopciones()
         QStringLiteral("Cobros pendientes"), QStringLiteral("Pagos pendientes"),
         QStringLiteral("Facturas emitidas"), QStringLiteral("Facturas de gastos"),
         QStringLiteral("Cierre de caja"), QStringLiteral("---- INFORMES ----"),
+        QStringLiteral("Plantillas"),
     };
 }
 

@@ -2,6 +2,8 @@
 
 #include "wnddatos.h"
 
+#include "common/errores.h"
+#include "engine/database.h"
 #include "engine/dataset.h"
 #include "forms/uiservices.h"
 
@@ -46,6 +48,7 @@ QString tituloclase(const QString &nombreclase)
         {"Tbrwtinciden", "Tipos de incidencias"},
         {"Tbrwtipop", "Tipos de proveedores"},
         {"Tbrwcuent", "Cuentas contables"},
+        {"Tbrwplantillas", "Plantillas"},
     };
     return titulos.value(nombreclase);
 }
@@ -124,9 +127,15 @@ bool cierraficha(TWndDatos *dialogo, engine::Dataset *tabla)
     if (dialogo->resultadomodal() == QDialog::Accepted) {
         try {
             tabla->post();
-        } catch (...) {
+        } catch (const AbortException &) {
             // The table's error event has told the user, or the refusal is
             // silent; the record stays in edit for another try.
+            return false;
+        } catch (...) {
+            // A message held back inside a write transaction goes on to the
+            // transaction's owner, who rolls back first and then shows it.
+            if (engine::Database::writeTransactionOpen())
+                throw;
             return false;
         }
         return true;

@@ -248,6 +248,18 @@ engine::Dataset *Twndbrowers::tabla() const
     return m_tabla;
 }
 
+bool Twndbrowers::ejecutarcomopicker()
+{
+    const bool antes = m_picker;
+    m_picker = true;
+    m_elegido = false;
+    const bool elegido = ejecutarmodal();
+    m_picker = antes;
+    m_elegido = false;
+    setWindowModality(Qt::NonModal);
+    return elegido;
+}
+
 void Twndbrowers::setTabla(engine::Dataset *tabla)
 {
     m_tabla = tabla;

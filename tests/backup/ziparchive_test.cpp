@@ -374,6 +374,114 @@ TEST_F(ZipArchiveTest, NothingIsWrittenOutsideTheDestination)
         EXPECT_EQ(p.kind, ZipArchive::Problem::Outside) << p.entry.toStdString();
 }
 
+// Links extracted earlier count: a link through a folder that is itself a
+// link climbs from where that folder really is.
+TEST_F(ZipArchiveTest, ChainedLinksNeverLeadOutOfTheDestination)
+{
+    const QString dest = path(QStringLiteral("destino/interior"));
+    const QString outside = path(QStringLiteral("destino/objetivo_fuera"));
+    QDir().mkpath(dest);
+    QDir().mkpath(outside);
+    int error = 0;
+    zip_t *za = zip_open(QFile::encodeName(archiveName).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(za, nullptr);
+    addRaw(za, "z/leer.txt", "bien");
+    addRaw(za, "a/b/c", "../../z", true);
+    addRaw(za, "a/b/c/q", "../../objetivo_fuera", true);
+    addRaw(za, "a/b/c/r", "../../objetivo_fuera/x.txt", true);
+    addRaw(za, "vuelta", "a/b/c/../../../..", true);
+    addRaw(za, "a/b/c/dentro.txt", "bien");
+    addRaw(za, "a/b/hermano", "../../z/leer.txt", true);
+    ASSERT_EQ(zip_close(za), 0);
+
+    ZipArchive zip;
+    zip.setZipName(archiveName);
+    zip.destDir = dest;
+    zip.recreateDirs = true;
+    EXPECT_EQ(zip.unzip(), 4);
+    const QString root = QFileInfo(dest).canonicalFilePath();
+    QDirIterator it(dest, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        if (!info.isSymLink())
+            continue;
+        const QString real = info.canonicalFilePath();
+        EXPECT_TRUE(real.isEmpty() || real == root || real.startsWith(root + QLatin1Char('/')))
+            << info.filePath().toStdString() << " -> " << real.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo(dest + QStringLiteral("/z/q")).isSymLink());
+    EXPECT_FALSE(QFileInfo(dest + QStringLiteral("/z/r")).isSymLink());
+    EXPECT_EQ(readFile(dest + QStringLiteral("/z/dentro.txt")), QByteArray("bien"));
+    EXPECT_EQ(readFile(dest + QStringLiteral("/a/b/hermano")), QByteArray("bien"));
+    EXPECT_EQ(filesUnder(outside), QStringList());
+    ASSERT_EQ(zip.problems().size(), 3u);
+    for (const ZipArchive::Problem &p : zip.problems())
+        EXPECT_EQ(p.kind, ZipArchive::Problem::Outside) << p.entry.toStdString();
+}
+
+// A name near the file system's limit extracts; one past it is reported and
+// the entries after it still come out.
+TEST_F(ZipArchiveTest, LongNamesNeitherBreakTheTemporaryNameNorStopTheRun)
+{
+    const QByteArray nearLimit = QByteArray(246, 'n') + ".txt";
+    const QByteArray pastLimit = QByteArray(300, 'p') + ".txt";
+    int error = 0;
+    zip_t *za = zip_open(QFile::encodeName(archiveName).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(za, nullptr);
+    addRaw(za, nearLimit.constData(), "largo");
+    addRaw(za, pastLimit.constData(), "demasiado");
+    addRaw(za, "despues.txt", "sigue");
+    ASSERT_EQ(zip_close(za), 0);
+
+    ZipArchive zip;
+    zip.setZipName(archiveName);
+    zip.destDir = path(QStringLiteral("destino"));
+    QSignalSpy skipped(&zip, &ZipArchive::entrySkipped);
+    EXPECT_EQ(zip.unzip(), 2);
+    EXPECT_EQ(readFile(zip.destDir + QLatin1Char('/') + QString::fromLatin1(nearLimit)), QByteArray("largo"));
+    EXPECT_EQ(readFile(zip.destDir + QStringLiteral("/despues.txt")), QByteArray("sigue"));
+    ASSERT_EQ(zip.problems().size(), 1u);
+    EXPECT_EQ(zip.problems()[0].kind, ZipArchive::Problem::WriteFailed);
+    EXPECT_EQ(zip.problems()[0].entry, QString::fromLatin1(pastLimit));
+    EXPECT_EQ(skipped.count(), 1);
+    EXPECT_EQ(filesUnder(zip.destDir).size(), 2); // no temporary file left behind
+}
+
+// A password character the archive cannot hold is refused, never turned
+// into "?"; Latin-1 passwords work as before.
+TEST_F(ZipArchiveTest, PasswordOutsideLatin1IsRefusedWithAClearMessage)
+{
+    for (const QString &password : {QStringLiteral("clave€"), QStringLiteral("Ключ"), QStringLiteral("a\U0001F511")}) {
+        ZipArchive zip;
+        try {
+            build(zip, password);
+            ADD_FAILURE() << "aceptada " << password.toStdString();
+        } catch (const ZipError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("contraseña"))) << e.message().toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(archiveName));
+    }
+    ZipArchive zip;
+    EXPECT_EQ(build(zip, QStringLiteral("contraseña")), 3);
+    ZipArchive reader;
+    reader.setZipName(archiveName);
+    reader.destDir = path(QStringLiteral("destino"));
+    reader.password = QStringLiteral("contrase?a");
+    EXPECT_EQ(reader.unzip(), 0);
+    reader.password = QStringLiteral("contraseña");
+    EXPECT_EQ(reader.unzip(), 3);
+    // "?" for a character outside Latin-1 would have opened it.
+    zip.password = QStringLiteral("contrase?a");
+    QFile::remove(archiveName);
+    build(zip, QStringLiteral("contrase?a"));
+    reader.setZipName(archiveName);
+    reader.destDir = path(QStringLiteral("otro"));
+    reader.password = QStringLiteral("contraseŋa");
+    EXPECT_THROW(reader.unzip(), ZipError);
+    EXPECT_EQ(filesUnder(reader.destDir), QStringList());
+}
+
 TEST_F(ZipArchiveTest, WrongPasswordOrDamageLeavesNoFile)
 {
     ZipArchive zip;

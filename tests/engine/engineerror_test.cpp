@@ -35,6 +35,10 @@ TEST(EngineErrorTest, EveryCodeHasItsSpanishText)
         {ConfigError, "No se puede leer o guardar la configuración del motor de datos."},
         {InvalidRequest, "Petición no válida."},
         {SqlError, "Sentencia SQL no válida."},
+        {ReadOnlyFolder, "La carpeta de datos es de solo lectura: se puede consultar, pero no grabar."},
+        {DatabaseDamaged, "El fichero de la base de datos está dañado."},
+        {FolderInUse, "La carpeta de datos está abierta en otro programa o se está reconstruyendo: "
+                      "no se puede verificar ni reconstruir mientras tanto."},
         {4242, "Error 4242 del motor de datos."},
     };
     int n = 0;

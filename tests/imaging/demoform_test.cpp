@@ -1,4 +1,5 @@
 #include "imaging/imageregistry.h"
+#include "imagesamples.h"
 #include "mainformfixture.h"
 
 #include <QApplication>
@@ -328,6 +329,103 @@ TEST_F(TMainFormTest, UnreadableFileLeavesTheWindowAsItWas)
     EXPECT_EQ(ui->shown().last().icon, MessageIcon::Error);
     EXPECT_EQ(window.windowTitle(), good);
     EXPECT_TRUE(view(window)->image() == page(2));
+}
+
+// A 170-byte TIFF claiming 60,000 x 60,000 16-bit pixels: refused in
+// Spanish, naming the file, and the open image stays.
+TEST_F(TMainFormTest, HugeForgedTiffIsRefusedAndTheImageStays)
+{
+    const QString good = path("good.png");
+    ImageRegistry::instance().save(good, page(3));
+    const QString forged = path("forjado.tif");
+    ASSERT_TRUE(testsupport::writeFile(forged, imagesamples::handMadeTiff(60000, 60000, 16, QByteArray(48, 'x'), 48)));
+    TMainForm window({good});
+    QCoreApplication::processEvents();
+    ui->answerOpenFile(forged);
+    ui->answerMessage(MessageButton::Ok);
+    trigger(window, "OpenMenu");
+    ASSERT_FALSE(messages().isEmpty());
+    EXPECT_EQ(ui->shown().last().icon, MessageIcon::Error);
+    EXPECT_TRUE(messages().last().contains(forged)) << messages().last().toStdString();
+    EXPECT_TRUE(messages().last().contains("demasiado grande")) << messages().last().toStdString();
+    EXPECT_EQ(window.windowTitle(), good);
+    EXPECT_TRUE(view(window)->image() == page(3));
+}
+
+// A cut BMP opens with what it holds and a message that it is incomplete;
+// "Guardar" does not write that part over the file.
+TEST_F(TMainFormTest, TruncatedFileShowsItsPartWithAWarning)
+{
+    const QString name = path("cortado.bmp");
+    ImageRegistry::instance().save(name, page(5, 60, 40));
+    const QByteArray whole = testsupport::readFile(name);
+    ASSERT_TRUE(testsupport::writeFile(name, whole.left(whole.size() / 2)));
+    TMainForm window;
+    ui->answerOpenFile(name);
+    ui->answerMessage(MessageButton::Ok);
+    trigger(window, "OpenMenu");
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_EQ(ui->shown().last().icon, MessageIcon::Warning);
+    EXPECT_TRUE(messages()[0].contains("incompleto")) << messages()[0].toStdString();
+    EXPECT_EQ(view(window)->image().image().size(), QSize(60, 40));
+    EXPECT_EQ(window.windowTitle(), name);
+    ui->answerSaveFile(QString()); // "Guardar" asks for a name: cancelled
+    trigger(window, "SaveMenu");
+    EXPECT_EQ(testsupport::readFile(name), whole.left(whole.size() / 2));
+}
+
+// An operation goes to undo whole; values that give no image are refused
+// before anything changes, the undo copy included.
+TEST_F(TMainFormTest, ImageOperationsUndoAndRefusedValues)
+{
+    const QString name = path("foto.png");
+    ImageRegistry::instance().save(name, page(7, 30, 20));
+    TMainForm window({name});
+    QCoreApplication::processEvents();
+    const Graphic before = view(window)->image();
+    trigger(window, "Rotate90Menu");
+    EXPECT_EQ(view(window)->image().image().size(), QSize(20, 30));
+    EXPECT_TRUE(action(window, "UndoMenu")->isEnabled());
+    trigger(window, "UndoMenu");
+    EXPECT_TRUE(view(window)->image() == before);
+    EXPECT_FALSE(action(window, "UndoMenu")->isEnabled());
+
+    ui->answerInput(QStringLiteral("9"));
+    ui->answerMessage(MessageButton::Ok);
+    trigger(window, "GammaMenu");
+    EXPECT_TRUE(messages().last().contains("0.1 y 7.0")) << messages().last().toStdString();
+    EXPECT_TRUE(view(window)->image() == before);
+    EXPECT_FALSE(action(window, "UndoMenu")->isEnabled());
+
+    ui->answerInput(QStringLiteral("89,99999"));
+    ui->answerMessage(MessageButton::Ok);
+    trigger(window, "ShearHorzMenu");
+    EXPECT_TRUE(messages().last().contains("demasiado grande")) << messages().last().toStdString();
+    EXPECT_FALSE(action(window, "UndoMenu")->isEnabled());
+
+    ui->answerInput(QStringLiteral("grados"));
+    ui->answerMessage(MessageButton::Ok);
+    trigger(window, "RotateArbitraryMenu");
+    EXPECT_TRUE(messages().last().contains("'grados' no es un valor de coma flotante válido"));
+    ui->answerInput(std::nullopt);
+    trigger(window, "RotateArbitraryMenu");
+    EXPECT_FALSE(action(window, "UndoMenu")->isEnabled());
+
+    ui->answerInput(QStringLiteral("45"));
+    trigger(window, "RotateArbitraryMenu");
+    EXPECT_EQ(view(window)->image().format(), before.format());
+    EXPECT_EQ(view(window)->image().image().pixel(0, 0) | 0xff000000, qRgb(0, 0, 0));
+    EXPECT_EQ(ui->shown().last().caption, QStringLiteral("Rotar imagen"));
+    for (const char *item : {"NegativeMenu", "SharpenMenu", "SmoothMenu", "IncreassBrightnessMenu",
+                             "DecreaseContrastMenu", "EdgeDetectionMenu", "EmbossMenu", "ConvertToGrayMenu",
+                             "FlipHorizontalMenu", "Rotate180Menu"}) {
+        const Graphic shown = view(window)->image();
+        trigger(window, item);
+        EXPECT_TRUE(action(window, "UndoMenu")->isEnabled()) << item;
+        trigger(window, "UndoMenu");
+        EXPECT_TRUE(view(window)->image() == shown) << item;
+        trigger(window, item);
+    }
 }
 
 } // namespace

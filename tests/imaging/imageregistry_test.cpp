@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
+#include <QtEndian>
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
@@ -72,6 +73,39 @@ TEST_F(ImageRegistryTest, RoundTripsEveryFormatThroughEveryType)
                 EXPECT_EQ(back.format(), ImageFormat::TrueColor);
                 EXPECT_LE(maxChannelDifference(back, original), 24);
             }
+        }
+    }
+}
+
+// Every lossless type gives back exactly the pixels and the format code of
+// every sample, colour tables off the standard ramps included. (TIFF stores
+// true colour as JPEG, checked above.)
+TEST_F(ImageRegistryTest, LosslessTypesRoundTripEveryTablePixelExactly)
+{
+    QList<Graphic> samples = imagesamples::oddTableSamples();
+    for (const ImageFormat format : allFormats)
+        samples.append(sample(format));
+    const QStringList lossless = {"tif", "bmp", "png", "pcx", "dcx"};
+    for (const QString &extension : lossless) {
+        for (qsizetype i = 0; i < samples.size(); ++i) {
+            const Graphic &original = samples[i];
+            if (extension == "tif" && original.format() == ImageFormat::TrueColor)
+                continue;
+            const QString name = path(QStringLiteral("m%1.%2").arg(i).arg(extension));
+            SCOPED_TRACE(QStringLiteral("%1 (%2, %3 colores)")
+                             .arg(name, imageFormatName(original.format()))
+                             .arg(original.image().colorCount())
+                             .toStdString());
+            registry.save(name, original);
+            const Graphic back = registry.read(name);
+            // A BMP keeps no depth of its own for an image holding only
+            // black and white: it comes back as black and white.
+            const QList<QRgb> table = original.image().colorTable();
+            const bool onlyBlackAndWhite = !table.isEmpty() && std::all_of(table.begin(), table.end(), [](QRgb c) {
+                return c == qRgb(0, 0, 0) || c == qRgb(255, 255, 255);
+            });
+            EXPECT_EQ(back.format(), extension == "bmp" && onlyBlackAndWhite ? ImageFormat::BlackWhite : original.format());
+            EXPECT_EQ(maxChannelDifference(back, original), 0);
         }
     }
 }
@@ -176,6 +210,137 @@ TEST_F(ImageRegistryTest, FailedSaveKeepsTheOldFile)
     EXPECT_THROW(registry.save(path("keep.gif"), sample(ImageFormat::Color256)), ImageError);
     EXPECT_EQ(testsupport::readFile(name), before);
     EXPECT_EQ(QDir(tempDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.pcx"});
+}
+
+// The temporary file beside the target does not grow with the target's name.
+TEST_F(ImageRegistryTest, SavesAndAppendsUnderANameNearTheFileSystemLimit)
+{
+    const QString base = QString(248, u'n');
+    registry.save(path(base + QStringLiteral(".pcx")), sample(ImageFormat::Color16));
+    EXPECT_TRUE(registry.read(path(base + QStringLiteral(".pcx"))) == sample(ImageFormat::Color16));
+    registry.save(path(base + QStringLiteral(".tif")), sample(ImageFormat::Gray256));
+    registry.append(path(base + QStringLiteral(".tif")), sample(ImageFormat::BlackWhite));
+    EXPECT_EQ(registry.pageCount(path(base + QStringLiteral(".tif"))), 2);
+    EXPECT_EQ(QDir(tempDir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+// CRC-32 of the PNG chunks.
+quint32 pngCrc(const QByteArray &bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char b : bytes) {
+        crc ^= uchar(b);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc & 1) ? 0xedb88320u ^ (crc >> 1) : crc >> 1;
+    }
+    return ~crc;
+}
+
+QByteArray bigEndian32(quint32 v)
+{
+    QByteArray out(4, '\0');
+    qToBigEndian(v, out.data());
+    return out;
+}
+
+// Headers that claim far more pixels than the file holds are refused before
+// anything is allocated, with a message naming the file.
+TEST_F(ImageRegistryTest, ForgedHugeHeadersAreRefusedBeforeAllocating)
+{
+    QByteArray pcx(128, '\0');
+    pcx[0] = 10;
+    pcx[1] = 5;
+    pcx[2] = 1;
+    pcx[3] = 8;
+    qToLittleEndian<quint16>(65534, pcx.data() + 8);
+    qToLittleEndian<quint16>(65534, pcx.data() + 10);
+    pcx[65] = 3;
+    qToLittleEndian<quint16>(65535, pcx.data() + 66);
+    const QByteArray ihdr = QByteArray("IHDR") + bigEndian32(65535) + bigEndian32(65535) + QByteArray("\x08\x06\0\0\0", 5);
+    const QByteArray idat("IDAT");
+    const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + bigEndian32(13) + ihdr + bigEndian32(pngCrc(ihdr))
+        + bigEndian32(0) + idat + bigEndian32(pngCrc(idat));
+    const struct {
+        const char *name;
+        QByteArray contents;
+    } cases[] = {
+        {"grande16.tif", imagesamples::handMadeTiff(60000, 60000, 16, QByteArray(48, '\x55'), 48)},
+        {"grande8.tif", imagesamples::handMadeTiff(60000, 60000, 8, QByteArray(48, '\x55'), 60000u * 60000u)},
+        {"grande.pcx", pcx + QByteArray(64, '\xc1')},
+        {"grande.png", png},
+    };
+    for (const auto &c : cases) {
+        const QString name = path(QString::fromLatin1(c.name));
+        ASSERT_TRUE(testsupport::writeFile(name, c.contents));
+        if (QByteArray(c.name) == "grande16.tif") {
+            EXPECT_EQ(c.contents.size(), 170);
+        }
+        try {
+            registry.read(name);
+            ADD_FAILURE() << c.name << " aceptado";
+        } catch (const ImageError &e) {
+            EXPECT_TRUE(e.message().contains(name)) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("demasiado grande"))) << e.message().toStdString();
+        }
+    }
+}
+
+// A file cut short gives what could be read together with the message that
+// it is incomplete; whole files of the same kinds read without one.
+TEST_F(ImageRegistryTest, TruncatedFilesGiveTheReadPartWithAMessage)
+{
+    QImage picture(200, 150, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x, y, (x * y) % 256));
+    const Graphic colour(picture);
+    registry.save(path("whole.bmp"), colour);
+    registry.save(path("whole.jpg"), colour);
+    // Big enough for libtiff to read the one strip in pieces.
+    QByteArray grey(200 * 100, '\0');
+    for (int i = 0; i < grey.size(); ++i)
+        grey[i] = char(i % 200);
+    QByteArray grey16(200 * 100 * 2, '\0');
+    for (int i = 0; i < grey16.size(); ++i)
+        grey16[i] = char(i % 251);
+    ASSERT_TRUE(testsupport::writeFile(path("whole8.tif"), imagesamples::handMadeTiff(200, 100, 8, grey, 20000)));
+    ASSERT_TRUE(testsupport::writeFile(path("whole16.tif"), imagesamples::handMadeTiff(200, 100, 16, grey16, 40000)));
+    const QByteArray bmp = testsupport::readFile(path("whole.bmp"));
+    const QByteArray jpg = testsupport::readFile(path("whole.jpg"));
+    const struct {
+        const char *name;
+        QByteArray contents;
+        QSize size;
+    } cases[] = {
+        {"cut.bmp", bmp.left(bmp.size() * 6 / 10), {200, 150}},
+        {"cut.jpg", jpg.left(jpg.size() * 8 / 10), {200, 150}},
+        {"cut8.tif", imagesamples::handMadeTiff(200, 100, 8, grey.left(10000), 20000), {200, 100}},
+        {"cut16.tif", imagesamples::handMadeTiff(200, 100, 16, grey16.left(20000), 40000), {200, 100}},
+    };
+    for (const auto &c : cases) {
+        const QString name = path(QString::fromLatin1(c.name));
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(testsupport::writeFile(name, c.contents));
+        try {
+            registry.read(name);
+            ADD_FAILURE() << "leído sin aviso";
+        } catch (const IncompleteImageError &e) {
+            EXPECT_TRUE(e.message().contains(name)) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("incompleto"))) << e.message().toStdString();
+            ASSERT_EQ(e.pages().size(), 1);
+            EXPECT_EQ(e.pages()[0].image().size(), c.size);
+        }
+    }
+    // The part that was there is the file's own.
+    try {
+        registry.read(path("cut8.tif"));
+    } catch (const IncompleteImageError &e) {
+        const QImage part = e.pages()[0].image();
+        for (int x = 0; x < 200; x += 7)
+            EXPECT_EQ(qGray(part.pixel(x, 0)), x) << x;
+    }
+    for (const char *whole : {"whole.bmp", "whole.jpg", "whole8.tif", "whole16.tif"})
+        EXPECT_NO_THROW(registry.read(path(whole))) << whole;
 }
 
 TEST_F(ImageRegistryTest, RefusesWhatItCannotDo)

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QTimer>
 
 void MainFormTest::SetUp()
 {
@@ -68,4 +69,29 @@ QString MainFormTest::writePages(const QString &name, int count)
     for (int i = 2; i <= count; ++i)
         registry.append(fileName, page(i));
     return fileName;
+}
+
+void MainFormTest::whenModal(std::function<void(QDialog *)> action)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(5);
+    auto waited = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, action, waited] {
+        auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!modal || !modal->isVisible())
+            return;
+        // Activation can lag on a busy machine: after a while act anyway.
+        if (!modal->isActiveWindow() && ++*waited < 400)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        action(modal);
+        // An action that stopped half way (a failed assertion) must not
+        // leave the dialog waiting for ever.
+        if (modal->isVisible()) {
+            ADD_FAILURE() << "the dialog was left open";
+            modal->done(QDialog::Rejected);
+        }
+    });
+    timer->start();
 }

@@ -10,8 +10,11 @@
 #include "testsupport.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QLineEdit>
 #include <QList>
+
+#include <functional>
 
 class MainFormTest : public testsupport::TempDirTest {
 protected:
@@ -30,6 +33,10 @@ protected:
     static Graphic page(int number, int width = 24, int height = 16);
     // Writes pages 1..count of page() to a file of that name.
     QString writePages(const QString &name, int count);
+
+    // Runs action on the next modal dialog once it is shown and active
+    // (trigger the item that opens it afterwards).
+    static void whenModal(std::function<void(QDialog *)> action);
 
     // Messages shown so far, "caption: text".
     QStringList messages() const { return ui->messages(); }

@@ -2,6 +2,7 @@
 #include "imaging/scandialog.h"
 #include "imaging/scannerselectdialog.h"
 #include "mainformfixture.h"
+#include "sanechild.h"
 #include "sanetestconfig.h"
 
 #include <QApplication>
@@ -88,6 +89,7 @@ using ScanTest = MainFormTest;
 
 TEST_F(ScanTest, ThreeFlatbedPagesMakeAThreePageTiff)
 {
+    RUN_IN_SANE_CHILD();
     SaneTestConfig config;
     const QString target = path("scan.tif");
     TMainForm window;
@@ -128,6 +130,7 @@ TEST_F(ScanTest, ThreeFlatbedPagesMakeAThreePageTiff)
 
 TEST_F(ScanTest, FeederGivesItsPages)
 {
+    RUN_IN_SANE_CHILD();
     SaneTestConfig config;
     const QString target = path("feeder.tif");
     TMainForm window;
@@ -147,6 +150,7 @@ TEST_F(ScanTest, FeederGivesItsPages)
 
 TEST_F(ScanTest, SinglePageOfSolidBlackIsBlackAndAskedAboutOnClose)
 {
+    RUN_IN_SANE_CHILD();
     SaneTestConfig config("test-picture \"Solid black\"");
     TMainForm window;
     ui->answerMessage(MessageButton::No); // single image
@@ -184,6 +188,7 @@ TEST_F(ScanTest, SinglePageOfSolidBlackIsBlackAndAskedAboutOnClose)
 
 TEST_F(ScanTest, CancelBeforeTheFirstPageLeavesTheFileUntouched)
 {
+    RUN_IN_SANE_CHILD();
     SaneTestConfig config;
     const QString target = path("keep.tif");
     ImageRegistry::instance().save(target, page(7));
@@ -207,6 +212,7 @@ TEST_F(ScanTest, CancelBeforeTheFirstPageLeavesTheFileUntouched)
 
 TEST_F(ScanTest, JamIsReportedAndTheWindowComesBack)
 {
+    RUN_IN_SANE_CHILD();
     // A page larger than a pipe holds keeps the backend's reader thread
     // waiting in write() when the jam stops the scan: the test backend
     // cancels that thread asynchronously, which can hang a thread caught
@@ -233,6 +239,7 @@ TEST_F(ScanTest, JamIsReportedAndTheWindowComesBack)
 
 TEST_F(ScanTest, WithoutScannersBothCommandsSaySo)
 {
+    RUN_IN_SANE_CHILD();
     SaneTestConfig config({}, false);
     TMainForm window;
     ui->answerMessage(MessageButton::Ok);
@@ -246,6 +253,7 @@ TEST_F(ScanTest, WithoutScannersBothCommandsSaySo)
 
 TEST_F(ScanTest, ChosenScannerIsTheOneUsed)
 {
+    RUN_IN_SANE_CHILD();
     SaneTestConfig config("number_of_devices 2");
     TMainForm window;
     QTimer::singleShot(0, [] {
@@ -275,6 +283,7 @@ TEST_F(ScanTest, ChosenScannerIsTheOneUsed)
 
 TEST_F(ScanTest, DialogStopsTheDeviceWhenClosedMidScan)
 {
+    RUN_IN_SANE_CHILD();
     // A slow device: the close arrives while a page is being read.
     // (A page larger than a pipe holds, as in the jam test.)
     SaneTestConfig config("read-delay true\nread-delay-duration 200000\nread-limit true\nread-limit-size 64\n"
@@ -291,6 +300,29 @@ TEST_F(ScanTest, DialogStopsTheDeviceWhenClosedMidScan)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 20000));
     EXPECT_EQ(received, 0);
     EXPECT_TRUE(dialog.error().isEmpty()) << dialog.error().toStdString();
+}
+
+TEST_F(ScanTest, DeviceThatDoesNotStopInTimeIsGivenUp)
+{
+    RUN_IN_SANE_CHILD();
+    // A slow feeder: every page starts after a pause. Closed as the first
+    // page arrives, with a limit the second page's pause cannot keep, the
+    // dialog ends with an error instead of waiting on the device.
+    SaneTestConfig config("read-delay true\nread-delay-duration 200000");
+    ScanDialog dialog("test:0", "test", false);
+    dialog.setStopLimit(1);
+    int received = 0;
+    QObject::connect(&dialog, &ScanDialog::pageReceived, [&] {
+        if (++received == 1)
+            dialog.done(QDialog::Accepted);
+    });
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button(dialog, "scanButton")->isEnabled(); }, 20000));
+    dialog.findChild<QComboBox *>("sourceCombo")->setCurrentText("Automatic Document Feeder");
+    QTest::mouseClick(button(dialog, "scanButton"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 20000));
+    EXPECT_EQ(received, 1);
+    EXPECT_EQ(dialog.error(), "El escáner no responde");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "imaging/imageerror.h"
 #include "imaging/scanner.h"
+#include "sanechild.h"
 #include "sanetestconfig.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@ namespace {
 
 TEST(ScanDevice, ListsTheTestDevice)
 {
+    RUN_IN_SANE_CHILD();
     SaneTestConfig config;
     const QList<ScannerDevice> devices = ScanDevice::devices();
     ASSERT_EQ(devices.size(), 1);
@@ -17,6 +19,7 @@ TEST(ScanDevice, ListsTheTestDevice)
 
 TEST(ScanDevice, NoBackendMeansNoDevice)
 {
+    RUN_IN_SANE_CHILD();
     SaneTestConfig config({}, false);
     EXPECT_TRUE(ScanDevice::devices().isEmpty());
     EXPECT_THROW(ScanDevice("nothere:0"), ImageError);
@@ -24,6 +27,7 @@ TEST(ScanDevice, NoBackendMeansNoDevice)
 
 TEST(ScanDevice, ScansBlackAndWhiteAt200Dpi)
 {
+    RUN_IN_SANE_CHILD();
     SaneTestConfig config("test-picture \"Solid black\"");
     ScanDevice device("test:0");
     EXPECT_EQ(device.sources(), (QStringList{"Flatbed", "Automatic Document Feeder"}));
@@ -45,6 +49,7 @@ TEST(ScanDevice, ScansBlackAndWhiteAt200Dpi)
 
 TEST(ScanDevice, ResolutionOutsideTheRangeTakesTheNearest)
 {
+    RUN_IN_SANE_CHILD();
     SaneTestConfig config("resolution_max 150.0");
     ScanDevice device("test:0");
     EXPECT_DOUBLE_EQ(device.configure(ScanSettings()), 150);
@@ -55,6 +60,7 @@ TEST(ScanDevice, ResolutionOutsideTheRangeTakesTheNearest)
 
 TEST(ScanDevice, FeederRunsOutOfPaper)
 {
+    RUN_IN_SANE_CHILD();
     SaneTestConfig config;
     ScanDevice device("test:0");
     ScanSettings settings;
@@ -70,6 +76,7 @@ TEST(ScanDevice, FeederRunsOutOfPaper)
 
 TEST(ScanDevice, JamIsAnError)
 {
+    RUN_IN_SANE_CHILD();
     // See the window's jam test for the page size.
     SaneTestConfig config("read-status-code \"SANE_STATUS_JAMMED\"\nbr_x 200.0\nbr_y 200.0");
     ScanDevice device("test:0");

@@ -121,6 +121,55 @@ TEST_F(DatasetSourceTest, RangedTableAndCurrentRecordOnlySources)
     EXPECT_EQ(prepareReport(r).textsOf("num"), QStringList{"41"});
 }
 
+// A browse window showing the same datasets sees no move after a print:
+// master and detail are back on their records, the controls as they were.
+TEST_F(DatasetSourceTest, ReportLeavesTheCallersDatasetsWhereItFoundThem)
+{
+    alb->last();
+    alb->prior();
+    alb->next();
+    lalb->last();
+    ASSERT_FALSE(alb->eof());
+    ASSERT_EQ(alb->fieldByName(QStringLiteral("Albaran")).value().toInt(), 41);
+    ASSERT_EQ(lalb->fieldByName(QStringLiteral("Numlin")).value().toInt(), 2);
+    lalb->disableControls(); // the caller's own hold stays
+    DatasetSource albSource(alb.get());
+    DatasetSource lalbSource(lalb.get());
+    Report r;
+    r.masterDataSet = QStringLiteral("alb");
+    // The detail registered first: it can go back only after its master.
+    r.setDataSource(QStringLiteral("lalb"), &lalbSource);
+    r.setDataSource(QStringLiteral("alb"), &albSource);
+    r.addBand(Band(BandType::Detail, QStringLiteral("cab"), 6))
+        .add(ReportItem::dataField(QStringLiteral("num"), {0, 0, 20, 5}, QStringLiteral("alb"), QStringLiteral("albaran")));
+    Band lines(BandType::SubDetail, QStringLiteral("lineas"), 5);
+    lines.dataSet = QStringLiteral("lalb");
+    lines.add(ReportItem::dataField(QStringLiteral("precio"), {80, 0, 30, 5}, QStringLiteral("lalb"), QStringLiteral("precio")));
+    r.addBand(lines);
+
+    EXPECT_EQ(prepareReport(r).textsOf("precio"), (QStringList{"500,00", "650,00", "1.234,50"}));
+    EXPECT_EQ(alb->fieldByName(QStringLiteral("Albaran")).value().toInt(), 41);
+    EXPECT_EQ(lalb->fieldByName(QStringLiteral("Albaran")).value().toInt(), 41);
+    EXPECT_EQ(lalb->fieldByName(QStringLiteral("Numlin")).value().toInt(), 2);
+    EXPECT_FALSE(alb->eof());
+    EXPECT_FALSE(alb->controlsDisabled());
+    EXPECT_TRUE(lalb->controlsDisabled());
+    lalb->enableControls();
+    EXPECT_FALSE(lalb->controlsDisabled());
+
+    // A run that fails half way leaves them in place too.
+    alb->first();
+    r.addBand(Band(BandType::Summary, QStringLiteral("mal"), 5));
+    r.beforePrint = [](Report &, Band &b) {
+        if (b.name == u"mal")
+            throw ReportError(QStringLiteral("fallo"));
+        return true;
+    };
+    EXPECT_THROW(prepareReport(r), ReportError);
+    EXPECT_EQ(alb->fieldByName(QStringLiteral("Albaran")).value().toInt(), 40);
+    EXPECT_FALSE(alb->controlsDisabled());
+}
+
 TEST_F(DatasetSourceTest, ReportQueriesRunAsReadOnlyUserQueries)
 {
     EngineReportQueries runner(tempDir.path());

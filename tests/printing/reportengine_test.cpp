@@ -223,6 +223,43 @@ TEST(ReportEngine, FooterMovedToANewPageKeepsItsGroupButTheHeaderReadsTheNextRow
     EXPECT_EQ(out.pages[1].textsOf("pieSuma"), (QStringList{"50,00", "2,00"}));
 }
 
+// The record that no longer fits moves to the next page and counts there:
+// each page footer adds exactly the rows printed above it, the summary all.
+TEST(ReportEngine, PageFooterSumCountsTheRowsOfItsOwnPage)
+{
+    MemoryDataSource rows({QStringLiteral("importe")});
+    double total = 0;
+    for (int i = 1; i <= 110; ++i) {
+        rows.appendRow({i * 1.25});
+        total += i * 1.25;
+    }
+    Report r;
+    r.masterDataSet = QStringLiteral("d");
+    r.setDataSource(QStringLiteral("d"), &rows);
+    r.addBand(Band(BandType::Detail, QStringLiteral("det"), 6))
+        .add(ReportItem::dataField(QStringLiteral("importe"), {0, 0, 30, 5}, {}, QStringLiteral("importe"),
+                                   QStringLiteral("0.00")));
+    r.addBand(Band(BandType::PageFooter, QStringLiteral("pie"), 10))
+        .add(ReportItem::expr(QStringLiteral("sumaPagina"), {0, 0, 30, 5}, QStringLiteral("SUM(importe)"),
+                              QStringLiteral("0.00")));
+    r.addBand(Band(BandType::Summary, QStringLiteral("res"), 6))
+        .add(ReportItem::expr(QStringLiteral("total"), {0, 0, 30, 5}, QStringLiteral("SUM(importe)"),
+                              QStringLiteral("0.00")));
+    const PreparedReport out = prepareReport(r, {printedAt});
+    ASSERT_EQ(out.pageCount(), 3);
+    int printed = 0;
+    for (int p = 0; p < out.pageCount(); ++p) {
+        double onPage = 0;
+        for (const QString &t : out.pages[p].textsOf("importe"))
+            onPage += QString(t).replace(u',', u'.').toDouble();
+        printed += int(out.pages[p].textsOf("importe").size());
+        EXPECT_EQ(out.pages[p].textsOf("sumaPagina"),
+                  QStringList{QString::number(onPage, 'f', 2).replace(u'.', u',')}) << "página " << p + 1;
+    }
+    EXPECT_EQ(printed, 110);
+    EXPECT_EQ(out.textsOf("total"), QStringList{QString::number(total, 'f', 2).replace(u'.', u',')});
+}
+
 TEST(ReportEngine, PageHeaderAndFooterFlagsForFirstAndLastPage)
 {
     auto rows = std::make_unique<MemoryDataSource>(QStringList{"n"});

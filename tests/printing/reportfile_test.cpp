@@ -110,6 +110,48 @@ TEST_F(ReportFile, SaveLoadSaveGivesIdenticalFilesAndPages)
     }
 }
 
+// Carriage returns, tabs and control characters in any text of the model
+// come back from the file as they were, and a second save is identical.
+TEST_F(ReportFile, EveryTextSurvivesTheFileUnchanged)
+{
+    const QString awkward[] = {
+        QStringLiteral("Recibos\r\npendientes\tde cobro"),
+        QStringLiteral("solo\rretorno"),
+        QStringLiteral("control \x01\x02\x1b\x1f fin"),
+        QString(QChar(0xd800)) + QStringLiteral(" suelto"),
+        QStringLiteral("  espacios  \n\n"),
+    };
+    for (const QString &text : awkward) {
+        Report r = statementReport();
+        r.title = text;
+        r.queries[0].sql = QStringLiteral("SELECT *\r\n\tFROM extracto -- ") + text;
+        r.queries[0].name = QStringLiteral("extracto") + text;
+        r.masterDataSet = text;
+        r.bands[0].name = text;
+        r.bands[0].printCondition = text;
+        r.bands[1].groupExpression = text;
+        r.bands[0].items[0].text = text;
+        r.bands[0].items[0].font.family = text;
+        r.bands[2].items[0].mask = text;
+        r.bands[2].items[0].field = text;
+        r.bands[3].parentBand = text;
+        r.bands[4].items[0].expression = text;
+        const QString first = path(QStringLiteral("uno.qr2"));
+        const QString second = path(QStringLiteral("dos.qr2"));
+        saveReportFile(r, first);
+        const Report loaded = loadReportFile(first);
+        EXPECT_EQ(loaded.title, text);
+        EXPECT_EQ(loaded.queries[0].sql, r.queries[0].sql);
+        EXPECT_EQ(loaded.bands[0].items[0].text, text);
+        EXPECT_EQ(loaded.bands[4].items[0].expression, text);
+        EXPECT_TRUE(loaded.sameDefinition(r)) << text.toStdString();
+        saveReportFile(loaded, second);
+        EXPECT_EQ(testsupport::readFile(first), testsupport::readFile(second)) << text.toStdString();
+    }
+    // Plain texts stay plain in the file.
+    EXPECT_FALSE(reportToXml(statementReport()).contains("Base64"));
+}
+
 TEST_F(ReportFile, DamagedOrForeignFilesGiveAnErrorNamingTheFile)
 {
     const QByteArray good = reportToXml(statementReport());

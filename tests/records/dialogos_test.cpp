@@ -319,6 +319,43 @@ TEST_F(DialogosTest, FailedTenantSaveKeepsTheDialogOpen)
     EXPECT_EQ(dm1->params->fieldByName("CLIENTE").asFloat(), 4);
 }
 
+TEST_F(DialogosTest, TenantPaymentDayNamesADayOfTheMonth)
+{
+    fila(dm1->cli, {{"Codigo", 4}, {"Nombre", "GARCIA"}});
+    dm1->cli->locate("Codigo", 4);
+    dm1->cli->edit();
+    Tdlgcli1 dialogo;
+    mostrar(&dialogo);
+    auto *diapago = dialogo.findChild<DBEdit *>("Diapago");
+    ASSERT_TRUE(diapago);
+    for (const char *dia : {"32", "-1"}) {
+        SCOPED_TRACE(dia);
+        ui->clearShown();
+        diapago->setFocus();
+        diapago->selectAll();
+        QTest::keyClicks(diapago, dia);
+        ui->answerMessage(MessageButton::Ok);
+        dialogo.findChild<QPushButton *>("aceptar")->click();
+        QApplication::processEvents();
+        EXPECT_TRUE(dialogo.isVisible());
+        EXPECT_EQ(ui->shown().value(0).text, "Día de pago no válido");
+        EXPECT_TRUE(diapago->hasFocus());
+    }
+    diapago->selectAll();
+    QTest::keyClicks(diapago, "31");
+    // The monthly amount of the rent run is entered beside it.
+    auto *acuenta = dialogo.findChild<DBEdit *>("Acuenta");
+    ASSERT_TRUE(acuenta);
+    acuenta->setFocus();
+    acuenta->selectAll();
+    QTest::keyClicks(acuenta, "650,5");
+    dialogo.findChild<QPushButton *>("aceptar")->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(dialogo.isVisible());
+    EXPECT_EQ(dm1->cli->fieldByName("Diapago").asInteger(), 31);
+    EXPECT_EQ(dm1->cli->fieldByName("Acuenta").asFloat(), 650.5);
+}
+
 TEST_F(DialogosTest, PaymentFormTypeEnabling)
 {
     struct Caso {

@@ -126,8 +126,8 @@ TEST_F(ParametrosTest, TheRowAndTheLogo)
         escribir(d->findChild<DBEdit *>("Sufb"), "-B");
         QTest::mouseClick(d->findChild<DBCheckBox *>("Ivasc"), Qt::LeftButton);
         escribir(d->findChild<DBEdit *>("Ivav"), "21");
-        // Without the report generator's picker the template buttons do nothing.
-        EXPECT_FALSE(d->findChild<QToolButton *>("tbp3")->isEnabled());
+        // The report generator registers its picker: the template buttons are on.
+        EXPECT_TRUE(d->findChild<QToolButton *>("tbp3")->isEnabled());
         // A file that is no picture is told and changes nothing.
         auto *logo = d->findChild<DBImage *>("logo");
         ui->answerOpenFile(path("roto.gif"));

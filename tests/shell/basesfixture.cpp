@@ -1,5 +1,7 @@
 #include "basesfixture.h"
 
+#include "carpetaprograma.h"
+
 #include "shell/claves.h"
 #include "shell/datos2.h"
 #include "shell/globales.h"
@@ -10,7 +12,7 @@
 #include "engine/table.h"
 #include "forms/uiservices.h"
 
-#include <QTimer>
+#include <utility>
 
 namespace basestest {
 
@@ -35,6 +37,7 @@ void BasesTest::SetUp()
 
 void BasesTest::TearDown()
 {
+    olvidaesperas();
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->inherits("QMainWindow") || w->inherits("QDialog"))
             delete w;
@@ -84,17 +87,7 @@ int BasesTest::opciones()
 
 void cuandoaparezca(std::function<void(QWidget *)> action)
 {
-    auto *timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        action(modal);
-    });
-    timer->start();
+    alaparecer("QWidget", std::move(action));
 }
 
 } // namespace basestest

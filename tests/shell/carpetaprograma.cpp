@@ -16,8 +16,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+
+#include <utility>
 
 void ProgramFolderTest::SetUp()
 {
@@ -40,6 +43,7 @@ void ProgramFolderTest::SetUp()
 
 void ProgramFolderTest::TearDown()
 {
+    olvidaesperas();
     setUiServices(nullptr);
     WindowOpeners::clear();
     liberardm1();
@@ -67,6 +71,17 @@ bool ProgramFolderTest::vaaempresa(const QString &codigo)
     return dm2->empresas->findKey(codigo);
 }
 
+namespace {
+
+// The waits of alaparecer whose window has not shown yet.
+QList<QPointer<QTimer>> &esperas()
+{
+    static QList<QPointer<QTimer>> pendientes;
+    return pendientes;
+}
+
+} // namespace
+
 void alaparecer(const char *className, std::function<void(QWidget *)> action)
 {
     auto *timer = new QTimer;
@@ -77,9 +92,18 @@ void alaparecer(const char *className, std::function<void(QWidget *)> action)
             return;
         timer->stop();
         timer->deleteLater();
+        esperas().removeAll(timer);
         action(modal);
     });
+    esperas() << timer;
     timer->start();
+}
+
+void olvidaesperas()
+{
+    const QList<QPointer<QTimer>> pendientes = std::exchange(esperas(), {});
+    for (const QPointer<QTimer> &timer : pendientes)
+        delete timer.data();
 }
 
 void entracomo(const QString &clave)

@@ -29,7 +29,11 @@ protected:
 
 // Runs action on the first modal window of class className to show (checked
 // while the event loop runs, so that the caller can then make its blocking
-// call).
+// call). A wait whose window never shows lasts until olvidaesperas().
 void alaparecer(const char *className, std::function<void(QWidget *)> action);
+// Drops the waits of alaparecer still pending. Every fixture that uses them
+// calls it in TearDown: a wait left over would act in a later test, on
+// locals of a test that has ended.
+void olvidaesperas();
 // Logs in as ADMIN with password clave in the next log-in dialog.
 void entracomo(const QString &clave);

@@ -314,9 +314,10 @@ TEST_F(UsuariosTest, ANewUserCannotTakeANameThatExists)
             QTest::keyClicks(modal->findChild<QLineEdit *>("vclave"), "x");
             ui->answerMessage(MessageButton::Ok);
             QTest::mouseClick(modal->findChild<QPushButton *>("aceptar"), Qt::LeftButton);
-            // Refused: the dialog stays with the focus on the name.
+            // Refused: the dialog stays with the focus on the name (the
+            // dialog's own focus: the window may not be active yet).
             EXPECT_TRUE(modal->isVisible());
-            EXPECT_EQ(QApplication::focusWidget(), modal->findChild<QLineEdit *>("vnombre"));
+            EXPECT_EQ(modal->focusWidget(), modal->findChild<QLineEdit *>("vnombre"));
             ui->answerMessage(MessageButton::Yes);   // "¿ Cancelar edición ?"
             QTest::mouseClick(modal->findChild<QPushButton *>("cancelar"), Qt::LeftButton);
         });

@@ -112,7 +112,7 @@ TEST_F(VentanasTest, TitlesOfTheBrowseClasses)
     EXPECT_EQ(tituloclase("Tbrwcli"), "Clientes");
     EXPECT_EQ(tituloclase("Tbrwcongi"), "Conceptos de gastos");
     EXPECT_EQ(tituloclase("Tbrwcuent"), "Cuentas contables");
-    EXPECT_EQ(tituloclase("Tbrwplantillas"), "");
+    EXPECT_EQ(tituloclase("Tbrwplantillas"), "Plantillas");
 }
 
 TEST_F(VentanasTest, OpeningAnOpenClassFrontsIt)

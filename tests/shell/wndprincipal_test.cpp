@@ -21,6 +21,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -337,11 +338,14 @@ TEST_F(FirstShowTest, RebuildAndCompanyChangeRenewTdm1AndCloseTheChildren)
     w.anadehija(new QLabel("Inquilinos"));
     QAction *reorganizar = item(menu(w, "Utilidades"), "Reorganizar archivos");
     ASSERT_TRUE(reorganizar->isEnabled());
-    const Tdm1 *before = dm1;
+    // The old module's tables, not its address: a new Tdm1 may well be
+    // allocated where the freed one was.
+    const QPointer<engine::Dataset> before = dm1->params;
     reorganizar->trigger();
     EXPECT_EQ(rebuilds, 1);
-    EXPECT_NE(dm1, nullptr);
-    EXPECT_NE(dm1, before);
+    ASSERT_NE(dm1, nullptr);
+    EXPECT_TRUE(before.isNull());
+    EXPECT_NE(dm1->params, nullptr);
 
     Twndprincipal::setRightsCheck([](const QString &titulo) { return titulo == "Cambio de empresa"; });
     w.anadehija(new QLabel("Inquilinos"));

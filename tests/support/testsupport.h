@@ -20,7 +20,22 @@ protected:
 bool writeFile(const QString &fileName, const QByteArray &contents);
 // Whole contents of a file, or an empty array when it cannot be read.
 QByteArray readFile(const QString &fileName);
-// Root of the source tree (set by CTest), for fixtures kept beside the tests.
+// Root of the source tree, for fixtures kept beside the tests: the tree the
+// binary was built from, or NUVRA_SOURCE_DIR when that is set.
 QString sourceDir();
+
+// A full disk for the scope: no file of this process may grow beyond
+// maxBytes (writes past it fail as on a full disk), without root or a
+// special file system.
+class FullDisk {
+public:
+    explicit FullDisk(long maxBytes = 0);
+    ~FullDisk();
+    FullDisk(const FullDisk &) = delete;
+    FullDisk &operator=(const FullDisk &) = delete;
+
+private:
+    long m_previous;   // soft file-size limit before
+};
 
 } // namespace testsupport

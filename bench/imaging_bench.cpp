@@ -1,0 +1,102 @@
+// Speed of the image utility's heavy steps against a plain baseline: OCR of
+// a rendered A4 page against the tesseract command on the same file, and
+// rotations of a 300 dpi A4 page against QImage's own transform.
+#include "imaging/graphic.h"
+#include "imaging/imageregistry.h"
+#include "imaging/imagetransforms.h"
+#include "imaging/ocrengine.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTransform>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+// Milliseconds of the best of runs.
+double best(int runs, const std::function<void()> &work)
+{
+    double fastest = -1;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        if (fastest < 0 || ms < fastest)
+            fastest = ms;
+    }
+    return fastest;
+}
+
+void line(const char *what, double ours, double baseline)
+{
+    std::printf("%-38s %10.1f ms %10.1f ms %8.2f\n", what, ours, baseline, baseline > 0 ? ours / baseline : 0.0);
+}
+
+// An A4 page at 300 dpi with 30 lines of 11-point text.
+QImage a4Page()
+{
+    QImage img(2480, 3508, QImage::Format_RGB32);
+    img.setDotsPerMeterX(11811);
+    img.setDotsPerMeterY(11811);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSize(11);
+    p.setFont(font);
+    for (int i = 0; i < 30; ++i)
+        p.drawText(250, 300 + i * 100,
+                   QStringLiteral("Recibo %1 de marzo, alquiler de vivienda: %2,50 euros")
+                       .arg(1000 + i)
+                       .arg(400 + i * 7));
+    return img;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QImage page = a4Page();
+    std::printf("%-38s %13s %13s %8s\n", "", "ours", "baseline", "ratio");
+
+    const Graphic colour(page, ImageFormat::TrueColor);
+    const Graphic grey(page, ImageFormat::Gray256);
+    line("rotate 90, A4 300 dpi true colour", best(3, [&] { imageops::rotated(colour, 90); }),
+         best(3, [&] { (void)page.transformed(QTransform().rotate(90)); }));
+    line("rotate 45, A4 300 dpi true colour", best(3, [&] { imageops::rotated(colour, 45); }),
+         best(3, [&] { (void)page.transformed(QTransform().rotate(45), Qt::SmoothTransformation); }));
+    const QImage greyImage = grey.image();
+    line("rotate 45, A4 300 dpi 256 greys", best(3, [&] { imageops::rotated(grey, 45); }),
+         best(3, [&] { (void)greyImage.transformed(QTransform().rotate(45)); }));
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("pagina.png"));
+    ImageRegistry::instance().save(file, grey);
+    QStringList ours;
+    const double ocr = best(1, [&] {
+        OcrEngine engine;
+        ours = engine.recognise(grey);
+    });
+    const QString command = QStandardPaths::findExecutable(QStringLiteral("tesseract"));
+    if (command.isEmpty()) {
+        std::printf("%-38s %10.1f ms %13s\n", "OCR, A4 300 dpi (30 lines)", ocr, "no tesseract");
+    } else {
+        const double baseline = best(1, [&] {
+            QProcess p;
+            p.start(command, {file, QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("spa")});
+            p.waitForFinished(-1);
+        });
+        line("OCR, A4 300 dpi (30 lines)", ocr, baseline);
+    }
+    std::printf("lines read: %lld (first: %s)\n", static_cast<long long>(ours.size()),
+                ours.isEmpty() ? "" : qPrintable(ours.first()));
+    return 0;
+}

@@ -1,0 +1,126 @@
+#include "imaging/imageprinter.h"
+
+#include "capturas.h"
+#include "imaging/imageerror.h"
+#include "imaging/imageregistry.h"
+#include "imaging/poptform.h"
+#include "mainformfixture.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPdfWriter>
+#include <QPrinterInfo>
+#include <QRadioButton>
+
+namespace {
+
+// A 300 x 150 image at 100 dpi: 3 by 1.5 inches.
+Graphic wideImage()
+{
+    QImage img(300, 150, QImage::Format_RGB32);
+    img.fill(qRgb(200, 30, 30));
+    Graphic g(img, ImageFormat::TrueColor);
+    g.setResolution(100, 100);
+    return g;
+}
+
+TEST(ImagePrinter, PrintRectangleOfEachMode)
+{
+    const QRectF page(0.25, 0.25, 8, 10.5); // centre (4.25, 5.5)
+    const struct {
+        PrintMode mode;
+        QRectF expected;
+    } cases[] = {
+        {PrintMode::OriginalSize, {2.75, 4.75, 3, 1.5}},
+        {PrintMode::WholePage, {0.25, 3.5, 8, 4}},
+        {PrintMode::Width, {1.75, 4.25, 5, 2.5}},
+        {PrintMode::Height, {1.25, 4.0, 6, 3}},
+        {PrintMode::WidthAndHeight, {1.75, 4.0, 5, 3}},
+        {PrintMode::Stretch, page},
+    };
+    for (const auto &c : cases) {
+        const QRectF r = ImagePrinter(c.mode, 5, 3).printRect(wideImage(), page);
+        EXPECT_NEAR(r.x(), c.expected.x(), 1e-9) << int(c.mode);
+        EXPECT_NEAR(r.y(), c.expected.y(), 1e-9) << int(c.mode);
+        EXPECT_NEAR(r.width(), c.expected.width(), 1e-9) << int(c.mode);
+        EXPECT_NEAR(r.height(), c.expected.height(), 1e-9) << int(c.mode);
+    }
+    // Without a resolution the original size takes 96 dpi.
+    QImage plain(96, 192, QImage::Format_RGB32);
+    plain.fill(Qt::white);
+    EXPECT_EQ(ImagePrinter(PrintMode::OriginalSize, 5, 3).printRect(Graphic(plain), QRectF(0, 0, 4, 6)),
+              QRectF(1.5, 2, 1, 2));
+}
+
+using ImagePrinterPdf = testsupport::TempDirTest;
+
+TEST_F(ImagePrinterPdf, PrintsIntoAPdfTurnedToLandscape)
+{
+    const QString file = path("imagen.pdf");
+    {
+        QPdfWriter writer(file);
+        writer.setResolution(300);
+        ImagePrinter(PrintMode::WholePage, 5, 3).print(writer, wideImage());
+        EXPECT_EQ(writer.pageLayout().orientation(), QPageLayout::Landscape);
+    }
+    QFile pdf(file);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF-"));
+    EXPECT_GT(bytes.size(), 1000);
+    EXPECT_TRUE(bytes.contains("/Image"));
+    QPdfWriter empty(path("vacio.pdf"));
+    EXPECT_THROW(ImagePrinter(PrintMode::WholePage, 5, 3).print(empty, Graphic()), ImageError);
+}
+
+using PrintOptionTest = MainFormTest;
+
+TEST_F(PrintOptionTest, DialogDefaultsAndEnabling)
+{
+    const QString name = path("foto.png");
+    ImageRegistry::instance().save(name, page(2, 30, 20));
+    TMainForm window({name});
+    QCoreApplication::processEvents();
+    whenModal([](QDialog *d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Imprimir"));
+        auto *form = qobject_cast<TPrintOptionForm *>(d);
+        ASSERT_NE(form, nullptr);
+        EXPECT_TRUE(form->WholePageRB->isChecked());
+        EXPECT_EQ(form->GetPrintMode(), PrintMode::WholePage);
+        EXPECT_EQ(form->WidthFld->text(), QStringLiteral("5"));
+        EXPECT_EQ(form->HeightFld->text(), QStringLiteral("3"));
+        EXPECT_FALSE(form->WidthFld->isEnabled());
+        EXPECT_FALSE(form->HeightFld->isEnabled());
+        form->SpecificWidthRB->setChecked(true);
+        EXPECT_TRUE(form->WidthFld->isEnabled());
+        EXPECT_TRUE(form->WidthUpDown->isEnabled());
+        EXPECT_FALSE(form->HeightFld->isEnabled());
+        EXPECT_EQ(form->GetPrintMode(), PrintMode::Width);
+        form->SpecificSizeRB->setChecked(true);
+        EXPECT_TRUE(form->HeightFld->isEnabled());
+        EXPECT_EQ(form->WidthUpDown->maximum(), 24);
+        const struct {
+            QRadioButton *rb;
+            PrintMode mode;
+        } modes[] = {{form->OriginalSizeRB, PrintMode::OriginalSize}, {form->SpecificHeightRB, PrintMode::Height},
+                     {form->FitToPageRB, PrintMode::Stretch}, {form->WholePageRB, PrintMode::WholePage}};
+        for (const auto &m : modes) {
+            m.rb->setChecked(true);
+            EXPECT_EQ(form->GetPrintMode(), m.mode);
+        }
+        captura(d, QStringLiteral("nuvralens-imprimir"));
+        d->reject();
+    });
+    trigger(window, "PrintMenu");
+    EXPECT_TRUE(messages().isEmpty());
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        return;
+    // With no printer installed the run says so.
+    whenModal([](QDialog *d) { d->accept(); });
+    ui->answerMessage(MessageButton::Ok);
+    trigger(window, "PrintMenu");
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages()[0].contains("No hay ninguna impresora instalada"));
+}
+
+} // namespace
