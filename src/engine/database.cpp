@@ -161,7 +161,7 @@ Database::Database(const QString &folder) : d(std::make_unique<Private>())
 {
     d->folder = folder;
     if (!QFileInfo(folder).isDir())
-        throw EngineError(DatabaseError, QStringLiteral("Folder %1 does not exist.").arg(folder));
+        throw EngineError(DatabaseError, QStringLiteral("No existe la carpeta %1.").arg(folder));
     d->file = folder + QLatin1Char('/') + databaseFileName();
     const QByteArray fileName = QFile::encodeName(d->file);
     const bool exists = QFileInfo::exists(d->file);
@@ -285,11 +285,13 @@ void Database::createTable(const TableSchema &schema)
         if (f.isStored())
             columns << quoteId(f.name) + QLatin1Char(' ') + sqlTypeOf(f);
     if (columns.isEmpty())
-        throw EngineError(InvalidRequest, QStringLiteral("Table %1 has no stored field.").arg(t), t);
+        throw EngineError(InvalidRequest,
+                          QStringLiteral("La tabla %1 no tiene ningún campo guardado.").arg(tableLabel(t)), t);
     auto checkFields = [&](const QStringList &fields) {
         for (const QString &f : fields)
             if (!schema.field(f) || !schema.field(f)->isStored())
-                throw EngineError(FieldNotFound, QStringLiteral("%1.%2").arg(t, f), t);
+                throw EngineError(FieldNotFound,
+                                  QStringLiteral("%1 no existe o no se guarda.").arg(fieldPhrase(f, t)), t);
     };
     auto indexColumns = [&](const QStringList &fields, bool ci) {
         QStringList cols;
@@ -399,7 +401,10 @@ TableSchema Database::schema(const QString &name) const
     Statement s(*const_cast<Database *>(this), QStringLiteral("SELECT schema FROM _nuvra_tables WHERE name = ?"));
     s.bindAny(1, t);
     if (!s.step())
-        throw EngineError(TableNotFound, QStringLiteral("%1 in %2").arg(name, d->folder), t);
+        throw EngineError(TableNotFound,
+                          QStringLiteral("No existe la tabla %1 en la carpeta %2.")
+                              .arg(tableLabel(name), d->folder),
+                          t);
     const TableSchema schema = TableSchema::fromJson(s.value(0, FieldType::Memo).toString().toUtf8());
     d->schemas.insert(t.toLower(), schema);
     return schema;
@@ -532,7 +537,7 @@ QVariant Database::scalar(const QString &sql, const QVariantList &params)
 void Database::copyTo(const QString &fileName)
 {
     if (QFileInfo::exists(fileName))
-        throw EngineError(FileError, QStringLiteral("%1 already exists.").arg(fileName));
+        throw EngineError(FileError, QStringLiteral("Ya existe el fichero %1.").arg(fileName));
     Statement s(*this, QStringLiteral("VACUUM INTO ?"));
     s.bindAny(1, fileName);
     s.run();

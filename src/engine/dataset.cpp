@@ -175,7 +175,7 @@ Field &Dataset::fieldByName(const QString &fieldName) const
 {
     if (Field *f = findField(fieldName))
         return *f;
-    throw EngineError(FieldNotFound, QStringLiteral("%1: field '%2'").arg(name(), fieldName));
+    throw EngineError(FieldNotFound, QStringLiteral("%1 no tiene el campo %2.").arg(name(), fieldName));
 }
 
 QVariant Dataset::fieldValues(const QString &fieldNames) const
@@ -438,7 +438,7 @@ QList<int> Dataset::sourceFields(const QStringList &names) const
         const Field &f = fieldByName(n);
         const int idx = m_d->sourceIndex.at(f.index());
         if (idx < 0)
-            throw EngineError(InvalidRequest, QStringLiteral("%1: '%2' is not a stored field.").arg(name(), n));
+            throw EngineError(InvalidRequest, QStringLiteral("%1: %2 no es un campo guardado.").arg(name(), n));
         out << idx;
     }
     return out;
@@ -450,7 +450,7 @@ QVariantList Dataset::convertKey(const QStringList &names, const QVariantList &v
     for (int i = 0; i < names.size() && i < values.size(); ++i) {
         FieldDef def = fieldByName(names.at(i)).def();
         def.size = 0;  // a search value may be longer than the field: it just finds nothing
-        out << normalizeValue(def, values.at(i));
+        out << normalizeValue(def, values.at(i), m_d->source ? m_d->source->tableName() : QString());
     }
     return out;
 }
@@ -510,7 +510,7 @@ void Dataset::lockCurrent(const std::function<ErrorAction(Dataset &, const Engin
     for (;;) {
         try {
             if (!src->lock(id, this))
-                throw EngineError(RecordLocked, QStringLiteral("Table %1").arg(src->tableName()),
+                throw EngineError(RecordLocked, QStringLiteral("Tabla %1.").arg(tableLabel(src->tableName())),
                                   src->tableName());
             m_d->lockedId = id;
             return;
@@ -543,7 +543,8 @@ void Dataset::edit()
     std::optional<Row> fresh = m_d->source->fetch(m_d->lockedId);
     if (!fresh) {
         releaseLock();
-        throw EngineError(RecordNotFound, QStringLiteral("The record was deleted by another user."),
+        throw EngineError(RecordNotFound, QStringLiteral("Otro usuario ha borrado el registro de la tabla %1.")
+                                               .arg(tableLabel(m_d->source->tableName())),
                           m_d->source->tableName());
     }
     m_d->window[m_d->pos] = *fresh;
@@ -570,7 +571,9 @@ void Dataset::beginInsert(bool atEnd)
     QVariantList values;
     for (const auto &f : m_fields)
         if (m_d->sourceIndex.at(f->index()) >= 0)
-            values << (f->def().defaultValue.isValid() ? normalizeValue(f->def(), f->def().defaultValue) : QVariant());
+            values << (f->def().defaultValue.isValid()
+                           ? normalizeValue(f->def(), f->def().defaultValue, m_d->source->tableName())
+                           : QVariant());
     m_d->buffer = values;
     m_d->oldValues = QVariantList(values.size());
     m_d->bufferId = 0;
@@ -699,8 +702,11 @@ void Dataset::deleteRecord()
         return;
     }
     ensureFresh();
-    if (m_d->pos < 0)
-        throw EngineError(NoCurrentRecord, QStringLiteral("%1 is empty.").arg(name()));
+    if (m_d->pos < 0) {
+        const QString table = m_d->source->tableName();
+        throw EngineError(NoCurrentRecord, QStringLiteral("La tabla %1 está vacía.")
+                                               .arg(table.isEmpty() ? name() : tableLabel(table)));
+    }
     if (!source()->canWrite())
         throw EngineError(ReadOnlyDataset, name());
     if (beforeDelete)

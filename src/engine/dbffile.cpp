@@ -60,7 +60,7 @@ bool encodeText(const QString &text, QByteArray *out)
 
 [[noreturn]] void fileError(const QString &fileName, const char *what)
 {
-    throw EngineError(FileError, QStringLiteral("%1: %2").arg(fileName, QLatin1String(what)));
+    throw EngineError(FileError, QStringLiteral("%1: %2").arg(fileName, QString::fromUtf8(what)));
 }
 
 void putLe32(unsigned char *p, quint32 v)
@@ -104,14 +104,14 @@ void DbfFile::close()
 void DbfFile::create(const QString &fileName, const QList<DbfField> &fields)
 {
     if (fields.isEmpty())
-        throw EngineError(InvalidRequest, QStringLiteral("%1: a dBASE file needs fields.").arg(fileName));
+        throw EngineError(InvalidRequest, QStringLiteral("%1: un fichero dBASE necesita campos.").arg(fileName));
     for (const DbfField &f : fields) {
         if (f.name.isEmpty() || f.name.size() > 10 || f.length <= 0 || f.length > 254)
-            throw EngineError(InvalidRequest, QStringLiteral("%1: bad field %2.").arg(fileName, f.name));
+            throw EngineError(InvalidRequest, QStringLiteral("%1: el campo %2 no es válido.").arg(fileName, f.name));
     }
     std::FILE *file = std::fopen(QFile::encodeName(fileName).constData(), "wb+");
     if (!file)
-        fileError(fileName, "cannot be created");
+        fileError(fileName, "no se puede crear");
     DbfFile dbf;
     dbf.m_file = file;
     dbf.m_fileName = fileName;
@@ -126,7 +126,7 @@ void DbfFile::create(const QString &fileName, const QList<DbfField> &fields)
     std::fseek(file, dbf.m_headerLength, SEEK_SET);
     std::fwrite(&eof, 1, 1, file);
     if (std::fflush(file) != 0)
-        fileError(fileName, "cannot be written");
+        fileError(fileName, "no se puede escribir");
 }
 
 void DbfFile::writeHeader()
@@ -166,7 +166,7 @@ void DbfFile::open(const QString &fileName)
     if (!m_file)
         m_file = std::fopen(QFile::encodeName(fileName).constData(), "rb");
     if (!m_file)
-        fileError(fileName, "cannot be opened");
+        fileError(fileName, "no se puede abrir");
     // Other programs append and rewrite records: read the file, not a buffer.
     std::setvbuf(m_file, nullptr, _IONBF, 0);
     unsigned char head[32];
@@ -266,7 +266,7 @@ QVariantList DbfFile::readRecord(int index, bool *deleted) const
     return values;
 }
 
-QByteArray DbfFile::encode(const DbfField &field, const QVariant &value)
+QByteArray DbfFile::encode(const DbfField &field, const QVariant &value, const QString &fileName)
 {
     const bool empty = !value.isValid() || value.isNull();
     switch (field.type) {
@@ -281,15 +281,19 @@ QByteArray DbfFile::encode(const DbfField &field, const QVariant &value)
             d = t.toDouble(&ok);
         }
         if (!ok)
-            throw EngineError(InvalidValue, QStringLiteral("%1: '%2'").arg(field.name, value.toString()));
+            throw EngineError(InvalidValue, QStringLiteral("%1 no admite el valor '%2'.")
+                                                .arg(fieldPhrase(field.name, fileName), value.toString()),
+                              tableLabel(fileName));
         // QByteArray::number never uses the user's locale.
         QByteArray text = QByteArray::number(d, 'f', field.decimals);
         if (text.startsWith('-') && text.count('0') + text.count('.') + 1 == text.size())
             text.remove(0, 1);
         if (text.size() > field.length)
-            throw EngineError(FieldOverflow, QStringLiteral("%1: %2 does not fit %3 characters.")
-                                                 .arg(field.name, QString::fromLatin1(text))
-                                                 .arg(field.length));
+            throw EngineError(FieldOverflow, QStringLiteral("%1 admite como máximo %2 caracteres: %3 no cabe.")
+                                                 .arg(fieldPhrase(field.name, fileName)).arg(field.length)
+                                                 .arg(QString::fromLatin1(text).replace(QLatin1Char('.'),
+                                                                                         QLatin1Char(','))),
+                              tableLabel(fileName));
         return QByteArray(field.length - text.size(), ' ') + text;
     }
     case 'D': {
@@ -297,7 +301,9 @@ QByteArray DbfFile::encode(const DbfField &field, const QVariant &value)
             return QByteArray(8, ' ');
         QDate date = value.typeId() == QMetaType::QDateTime ? value.toDateTime().date() : value.toDate();
         if (!date.isValid())
-            throw EngineError(InvalidValue, QStringLiteral("%1: '%2'").arg(field.name, value.toString()));
+            throw EngineError(InvalidValue, QStringLiteral("%1 no admite el valor '%2'.")
+                                                .arg(fieldPhrase(field.name, fileName), value.toString()),
+                              tableLabel(fileName));
         return date.toString(QStringLiteral("yyyyMMdd")).toLatin1();
     }
     case 'L':
@@ -310,11 +316,13 @@ QByteArray DbfFile::encode(const DbfField &field, const QVariant &value)
         QByteArray bytes;
         const QString text = value.toString();
         if (!encodeText(text, &bytes))
-            throw EngineError(InvalidValue, QStringLiteral("%1: '%2' has characters the file cannot hold.")
-                                                .arg(field.name, text));
+            throw EngineError(InvalidValue, QStringLiteral("%1 no admite algunos caracteres de '%2'.")
+                                                .arg(fieldPhrase(field.name, fileName), text),
+                              tableLabel(fileName));
         if (bytes.size() > field.length)
-            throw EngineError(ValueTooLong, QStringLiteral("%1 holds at most %2 characters: '%3'.")
-                                                .arg(field.name).arg(field.length).arg(text));
+            throw EngineError(ValueTooLong, QStringLiteral("%1 admite como máximo %2 caracteres: '%3'.")
+                                                .arg(fieldPhrase(field.name, fileName)).arg(field.length).arg(text),
+                              tableLabel(fileName));
         return bytes + QByteArray(field.length - bytes.size(), ' ');
     }
     }
@@ -343,9 +351,9 @@ void DbfFile::lockHeader()
         if (lockRange(m_file, F_WRLCK, 0, HeaderLockLength) == 0)
             return;
         if (errno == EBADF)
-            fileError(m_fileName, "is read-only");
+            fileError(m_fileName, "es de solo lectura");
         if (errno != EAGAIN && errno != EACCES && errno != EINTR)
-            fileError(m_fileName, "cannot be locked");
+            fileError(m_fileName, "no se puede bloquear");
         if (waited.elapsed() >= limit)
             throw EngineError(DatabaseBusy, m_fileName);
         ::usleep(attempt < 20 ? 1000 : 5000);
@@ -366,8 +374,8 @@ bool DbfFile::tryLockRecord(int index)
     if (errno == EAGAIN || errno == EACCES)
         return false;
     if (errno == EBADF)
-        fileError(m_fileName, "is read-only");
-    fileError(m_fileName, "cannot be locked");
+        fileError(m_fileName, "es de solo lectura");
+    fileError(m_fileName, "no se puede bloquear");
 }
 
 void DbfFile::unlockRecord(int index)
@@ -382,7 +390,7 @@ int DbfFile::appendRecord(const QVariantList &values)
         throw EngineError(NotOpen, m_fileName);
     QByteArray rec(" ");
     for (int i = 0; i < m_fields.size(); ++i)
-        rec += encode(m_fields.at(i), values.value(i));
+        rec += encode(m_fields.at(i), values.value(i), m_fileName);
     rec += char(0x1A);
     lockHeader();
     try {
@@ -390,7 +398,7 @@ int DbfFile::appendRecord(const QVariantList &values)
         const int index = fileRecordCount();
         if (std::fseek(m_file, long(m_headerLength) + long(index) * m_recordLength, SEEK_SET) != 0
             || std::fwrite(rec.constData(), 1, size_t(rec.size()), m_file) != size_t(rec.size()))
-            fileError(m_fileName, "cannot be written");
+            fileError(m_fileName, "no se puede escribir");
         m_count = index + 1;
         unsigned char head[7];
         const QDate today = QDate::currentDate();
@@ -400,7 +408,7 @@ int DbfFile::appendRecord(const QVariantList &values)
         putLe32(head + 3, quint32(m_count));
         if (std::fseek(m_file, 1, SEEK_SET) != 0 || std::fwrite(head, 1, sizeof head, m_file) != sizeof head
             || std::fflush(m_file) != 0)
-            fileError(m_fileName, "cannot be written");
+            fileError(m_fileName, "no se puede escribir");
         unlockHeader();
         return index;
     } catch (...) {
@@ -415,10 +423,10 @@ void DbfFile::writeRecord(int index, const QVariantList &values)
         throw EngineError(NotOpen, m_fileName);
     QByteArray rec(" ");
     for (int i = 0; i < m_fields.size(); ++i)
-        rec += encode(m_fields.at(i), values.value(i));
+        rec += encode(m_fields.at(i), values.value(i), m_fileName);
     std::fseek(m_file, long(m_headerLength) + long(index) * m_recordLength, SEEK_SET);
     if (std::fwrite(rec.constData(), 1, size_t(rec.size()), m_file) != size_t(rec.size()) || std::fflush(m_file) != 0)
-        fileError(m_fileName, "cannot be written");
+        fileError(m_fileName, "no se puede escribir");
 }
 
 void DbfFile::markDeleted(int index)
@@ -428,7 +436,7 @@ void DbfFile::markDeleted(int index)
     std::fseek(m_file, long(m_headerLength) + long(index) * m_recordLength, SEEK_SET);
     const char flag = '*';
     if (std::fwrite(&flag, 1, 1, m_file) != 1 || std::fflush(m_file) != 0)
-        fileError(m_fileName, "cannot be written");
+        fileError(m_fileName, "no se puede escribir");
 }
 
 void DbfFile::empty()
@@ -444,7 +452,7 @@ void DbfFile::empty()
     const bool ok = std::fflush(m_file) == 0 && ::ftruncate(fileno(m_file), m_headerLength + 1) == 0;
     unlockHeader();
     if (!ok)
-        fileError(m_fileName, "cannot be emptied");
+        fileError(m_fileName, "no se puede vaciar");
 }
 
 } // namespace engine

@@ -62,8 +62,9 @@ public:
     // Drops every record, keeping the field descriptors.
     void empty();
 
-    // Encodes one value for a field (exposed for tests).
-    static QByteArray encode(const DbfField &field, const QVariant &value);
+    // Encodes one value for a field (exposed for tests); the file's name
+    // only names the table in the errors.
+    static QByteArray encode(const DbfField &field, const QVariant &value, const QString &fileName = QString());
 
 private:
     void writeHeader();

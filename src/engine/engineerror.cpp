@@ -39,6 +39,22 @@ QString errorText(int code)
     return QStringLiteral("Error %1 del motor de datos.").arg(code);
 }
 
+QString tableLabel(const QString &table)
+{
+    QString name = table.section(QLatin1Char('/'), -1);
+    const int dot = name.indexOf(QLatin1Char('.'));
+    if (dot > 0)
+        name.truncate(dot);
+    return name.toUpper();
+}
+
+QString fieldPhrase(const QString &field, const QString &table)
+{
+    const QString label = tableLabel(table);
+    return label.isEmpty() ? QStringLiteral("El campo %1").arg(field)
+                           : QStringLiteral("El campo %1 de la tabla %2").arg(field, label);
+}
+
 static QString fullText(int code, const QString &detail)
 {
     const QString head = errorText(code);

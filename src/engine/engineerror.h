@@ -46,6 +46,13 @@ enum ErrorCode : int {
 // boxes.
 QString errorText(int code);
 
+// How the detail texts name a table: the file's name without folder or
+// extension, in capitals ("CLIENTES"); empty when there is none.
+QString tableLabel(const QString &table);
+// "El campo Nombre de la tabla CLIENTES", or "El campo Nombre" when the
+// table is not known.
+QString fieldPhrase(const QString &field, const QString &table);
+
 // The one exception type of the engine: a code, the engine's message and,
 // for a key violation, the table and the fields of the violated index.
 class EngineError : public std::runtime_error {

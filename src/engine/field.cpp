@@ -64,6 +64,13 @@ QString Field::asString() const
     }
 }
 
+// The table a dataset reads, for the texts of its errors; empty for a query.
+static QString tableOf(const Dataset *dataset)
+{
+    const CursorSource *source = dataset->priv()->source.get();
+    return source ? source->tableName() : QString();
+}
+
 double Field::asFloat() const
 {
     const QVariant v = value();
@@ -72,7 +79,7 @@ double Field::asFloat() const
     if (v.typeId() == QMetaType::QString) {
         FieldDef number = m_def;
         number.type = FieldType::Number;
-        return normalizeValue(number, v).toDouble();
+        return normalizeValue(number, v, tableOf(m_dataset)).toDouble();
     }
     return v.toDouble();
 }
@@ -81,7 +88,9 @@ double Field::asFloatStrict() const
 {
     const QVariant v = value();
     if (v.isNull())
-        throw EngineError(InvalidValue, QStringLiteral("Field '%1' is empty.").arg(m_def.name));
+        throw EngineError(InvalidValue,
+                          QStringLiteral("%1 está vacío.").arg(fieldPhrase(m_def.name, tableOf(m_dataset))),
+                          tableOf(m_dataset));
     return asFloat();
 }
 
@@ -114,7 +123,7 @@ QDate Field::asDate() const
     if (v.typeId() == QMetaType::QString) {
         FieldDef date = m_def;
         date.type = FieldType::Date;
-        return normalizeValue(date, v).toDate();
+        return normalizeValue(date, v, tableOf(m_dataset)).toDate();
     }
     return v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
 }
@@ -187,7 +196,7 @@ QString Field::editText() const
     }
 }
 
-QVariant Field::convert(const QVariant &value) const { return normalizeValue(m_def, value); }
+QVariant Field::convert(const QVariant &value) const { return normalizeValue(m_def, value, tableOf(m_dataset)); }
 
 void Field::setValue(const QVariant &value)
 {
@@ -198,8 +207,10 @@ void Field::setValue(const QVariant &value)
     if (idx < 0) {
         // Calculated values are written by onCalcFields only.
         if (!d->inCalc || m_def.kind != FieldKind::Calculated)
-            throw EngineError(ReadOnlyField, QStringLiteral("%1.%2").arg(m_dataset->name(), m_def.name));
-        const QVariant v = normalizeValue(m_def, value);
+            throw EngineError(ReadOnlyField, QStringLiteral("%1 no se puede modificar.")
+                                                 .arg(fieldPhrase(m_def.name, tableOf(m_dataset))),
+                              tableOf(m_dataset));
+        const QVariant v = normalizeValue(m_def, value, tableOf(m_dataset));
         if (d->visitComputed)
             (*d->visitComputed)[m_index] = v;
         else
@@ -207,12 +218,18 @@ void Field::setValue(const QVariant &value)
         return;
     }
     if (d->inCalc)
-        throw EngineError(ReadOnlyField, QStringLiteral("%1.%2").arg(m_dataset->name(), m_def.name));
+        throw EngineError(ReadOnlyField, QStringLiteral("%1 no se puede modificar.")
+                                                 .arg(fieldPhrase(m_def.name, tableOf(m_dataset))),
+                              tableOf(m_dataset));
     if (isReadOnly())
-        throw EngineError(ReadOnlyField, QStringLiteral("%1.%2").arg(m_dataset->name(), m_def.name));
+        throw EngineError(ReadOnlyField, QStringLiteral("%1 no se puede modificar.")
+                                                 .arg(fieldPhrase(m_def.name, tableOf(m_dataset))),
+                              tableOf(m_dataset));
     if (!m_dataset->isEditing())
-        throw EngineError(NotEditing, QStringLiteral("%1.%2").arg(m_dataset->name(), m_def.name));
-    const QVariant v = normalizeValue(m_def, value);
+        throw EngineError(NotEditing, QStringLiteral("%1: la tabla no está en edición ni en alta.")
+                                          .arg(fieldPhrase(m_def.name, tableOf(m_dataset))),
+                          tableOf(m_dataset));
+    const QVariant v = normalizeValue(m_def, value, tableOf(m_dataset));
     d->buffer[idx] = v;
     m_dataset->m_modified = true;
     m_dataset->calcActive();

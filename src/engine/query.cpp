@@ -32,7 +32,7 @@ void bindParams(sqlite3_stmt *stmt, const QVariantMap &params)
             throw EngineError(SqlError, QStringLiteral("Positional parameters are not supported."));
         const QString key = QString::fromUtf8(pname + 1).toLower();
         if (!params.contains(key))
-            throw EngineError(SqlError, QStringLiteral("Parameter '%1' has no value.").arg(key));
+            throw EngineError(SqlError, QStringLiteral("El parámetro %1 no tiene valor.").arg(key));
         bindAny(stmt, i, params.value(key));
     }
 }
@@ -96,11 +96,11 @@ std::unique_ptr<CursorSource> Query::createSource()
         ~Finalizer() { sqlite3_finalize(s); }
     } finalizer{stmt};
     if (!stmt)
-        throw EngineError(SqlError, QStringLiteral("Empty statement."));
+        throw EngineError(SqlError, QStringLiteral("La sentencia está vacía."));
     if (tail && !QByteArray(tail).trimmed().isEmpty() && QByteArray(tail).trimmed() != ";")
-        throw EngineError(SqlError, QStringLiteral("Only one statement is allowed."));
+        throw EngineError(SqlError, QStringLiteral("Solo se admite una sentencia."));
     if (!sqlite3_stmt_readonly(stmt))
-        throw EngineError(SqlError, QStringLiteral("A query may only read; use execSql() to change data."));
+        throw EngineError(SqlError, QStringLiteral("Una consulta solo puede leer datos, no cambiarlos."));
     bindParams(stmt, m_params);
     const int columns = sqlite3_column_count(stmt);
     QList<FieldDef> fields;
@@ -147,13 +147,13 @@ std::unique_ptr<CursorSource> Query::createSource()
         for (int c = 0; c < columns; ++c)
             if (!r.values[c].isNull() && fields[c].type == FieldType::Number)
                 r.values[c] = r.values[c].toDouble();
-    return makeMemorySource(QStringLiteral("query"), fields, std::move(rows));
+    return makeMemorySource(QString(), fields, std::move(rows));
 }
 
 int Query::execSql()
 {
     if (m_userQuery)
-        throw EngineError(SqlError, QStringLiteral("A user query may only read."));
+        throw EngineError(SqlError, QStringLiteral("Una consulta del usuario solo puede leer datos, no cambiarlos."));
     std::shared_ptr<Database> database = Session::instance().database(m_databaseName);
     return database->execute(mapTableNames(m_sql.join(QLatin1Char('\n'))), m_params);
 }

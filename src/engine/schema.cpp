@@ -182,7 +182,7 @@ TableSchema TableSchema::fromJson(const QByteArray &json)
     QJsonParseError err;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject())
-        throw EngineError(InvalidFile, QStringLiteral("Stored table layout is damaged."));
+        throw EngineError(InvalidFile, QStringLiteral("La descripción guardada de la tabla está dañada."));
     const QJsonObject root = doc.object();
     TableSchema s(root.value(QStringLiteral("fileName")).toString());
     for (const QJsonValue &v : root.value(QStringLiteral("fields")).toArray()) {

@@ -171,7 +171,7 @@ void Session::modifyAlias(const QString &alias, const QStringList &params)
 void Session::addStandardAlias(const QString &alias, const QString &path, const QString &driver)
 {
     if (aliasExists(alias))
-        throw EngineError(InvalidRequest, QStringLiteral("Alias %1 already exists.").arg(alias));
+        throw EngineError(InvalidRequest, QStringLiteral("Ya existe el alias %1.").arg(alias));
     d->aliases.insert(alias.toLower(), {QStringLiteral("PATH=") + path, QStringLiteral("DEFAULT DRIVER=") + driver});
     d->aliasNames.insert(alias.toLower(), alias);
 }
@@ -192,7 +192,7 @@ QString Session::aliasPath(const QString &alias) const
             if (!path.isEmpty())
                 return path;
         }
-    throw EngineError(AliasNotFound, QStringLiteral("Alias %1 has no path.").arg(alias));
+    throw EngineError(AliasNotFound, QStringLiteral("El alias %1 no tiene carpeta.").arg(alias));
 }
 
 QString Session::resolveFolder(const QString &aliasOrFolder) const

@@ -274,7 +274,8 @@ public:
             s.bind(m_stored.size() + 1, FieldType::Integer, id);
             s.run();
             if (sqlite3_changes(m_db->handle()) == 0)
-                throw EngineError(RecordNotFound, QStringLiteral("The record was deleted by another user."),
+                throw EngineError(RecordNotFound, QStringLiteral("Otro usuario ha borrado el registro de la tabla %1.")
+                                                       .arg(tableLabel(m_schema.name())),
                                   m_schema.name());
         }
         scope.commit();

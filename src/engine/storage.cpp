@@ -68,21 +68,22 @@ FieldType fieldTypeOfDecl(const char *declType, int *size)
 
 namespace {
 
-[[noreturn]] void invalid(const FieldDef &field, const QVariant &value)
+[[noreturn]] void invalid(const FieldDef &field, const QVariant &value, const QString &table)
 {
-    throw EngineError(InvalidValue, QStringLiteral("Field '%1': '%2' is not a valid value.")
-                                        .arg(field.name, value.toString()));
+    throw EngineError(InvalidValue, QStringLiteral("%1 no admite el valor '%2'.")
+                                        .arg(fieldPhrase(field.name, table), value.toString()),
+                      table);
 }
 
-double parseNumber(const FieldDef &field, const QVariant &value)
+double parseNumber(const FieldDef &field, const QVariant &value, const QString &table)
 {
     const std::optional<double> d = parseFloat(value.toString());
     if (!d)
-        invalid(field, value);
+        invalid(field, value, table);
     return *d;
 }
 
-double toNumber(const FieldDef &field, const QVariant &value)
+double toNumber(const FieldDef &field, const QVariant &value, const QString &table)
 {
     switch (value.typeId()) {
     case QMetaType::Double: case QMetaType::Float: case QMetaType::Int: case QMetaType::UInt:
@@ -91,13 +92,13 @@ double toNumber(const FieldDef &field, const QVariant &value)
     case QMetaType::Bool:
         return value.toBool() ? 1 : 0;
     case QMetaType::QString: case QMetaType::QByteArray:
-        return parseNumber(field, value);
+        return parseNumber(field, value, table);
     default:
-        invalid(field, value);
+        invalid(field, value, table);
     }
 }
 
-QDate parseDate(const FieldDef &field, const QVariant &value)
+QDate parseDate(const FieldDef &field, const QVariant &value, const QString &table)
 {
     if (value.typeId() == QMetaType::QDate)
         return value.toDate();
@@ -112,12 +113,12 @@ QDate parseDate(const FieldDef &field, const QVariant &value)
             return d;
         }
     }
-    invalid(field, value);
+    invalid(field, value, table);
 }
 
 } // namespace
 
-QVariant normalizeValue(const FieldDef &field, const QVariant &value)
+QVariant normalizeValue(const FieldDef &field, const QVariant &value, const QString &table)
 {
     if (!value.isValid() || value.isNull())
         return QVariant();
@@ -133,24 +134,28 @@ QVariant normalizeValue(const FieldDef &field, const QVariant &value)
         if (s.isEmpty())
             return QVariant();
         if (field.type == FieldType::Text && field.size > 0 && s.size() > field.size)
-            throw EngineError(ValueTooLong, QStringLiteral("Field '%1' holds at most %2 characters: '%3'.")
-                                                .arg(field.name).arg(field.size).arg(s));
+            throw EngineError(ValueTooLong, QStringLiteral("%1 admite como máximo %2 caracteres: '%3'.")
+                                                .arg(fieldPhrase(field.name, table)).arg(field.size).arg(s),
+                              table);
         return s;
     }
     case FieldType::Number: {
         if (value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty())
             return QVariant();
-        return toNumber(field, value);
+        return toNumber(field, value, table);
     }
     case FieldType::SmallInt: case FieldType::Integer: case FieldType::AutoInc: {
         if (value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty())
             return QVariant();
-        const double d = toNumber(field, value);
+        const double d = toNumber(field, value, table);
         const double r = redondea(0, d);
         const double limit = field.type == FieldType::SmallInt ? 32767.0 : 2147483647.0;
         if (r > limit || r < -limit - 1)
-            throw EngineError(InvalidValue, QStringLiteral("Field '%1': %2 is out of range.")
-                                                .arg(field.name).arg(d));
+            throw EngineError(InvalidValue, QStringLiteral("%1 no admite %2: está fuera de límites.")
+                                                .arg(fieldPhrase(field.name, table),
+                                                     QString::number(d, 'g', 15).replace(QLatin1Char('.'),
+                                                                                         QLatin1Char(','))),
+                              table);
         return int(r);
     }
     case FieldType::Logical: {
@@ -166,14 +171,14 @@ QVariant normalizeValue(const FieldDef &field, const QVariant &value)
             if (t == QLatin1String("N") || t == QLatin1String("F") || t == QLatin1String("0")
                 || t == QLatin1String("FALSE") || t == QLatin1String("FALSO"))
                 return false;
-            invalid(field, value);
+            invalid(field, value, table);
         }
-        return toNumber(field, value) != 0;
+        return toNumber(field, value, table) != 0;
     }
     case FieldType::Date: {
         if (value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty())
             return QVariant();
-        const QDate d = parseDate(field, value);
+        const QDate d = parseDate(field, value, table);
         return d.isValid() ? QVariant(d) : QVariant();
     }
     case FieldType::Time: {
@@ -189,7 +194,7 @@ QVariant normalizeValue(const FieldDef &field, const QVariant &value)
             if (t.isValid())
                 return t;
         }
-        invalid(field, value);
+        invalid(field, value, table);
     }
     case FieldType::DateTime: {
         if (value.typeId() == QMetaType::QDateTime)
@@ -205,7 +210,7 @@ QVariant normalizeValue(const FieldDef &field, const QVariant &value)
             if (t.isValid())
                 return t;
         }
-        invalid(field, value);
+        invalid(field, value, table);
     }
     case FieldType::Blob: case FieldType::Graphic: {
         const QByteArray b = value.toByteArray();
@@ -326,7 +331,8 @@ void throwSqlite(sqlite3 *db, int rc, const QString &table)
         QString t = table;
         if (t.isEmpty() && colon >= 0)
             t = msg.mid(colon + 1).section(QLatin1Char(','), 0, 0).trimmed().section(QLatin1Char('.'), 0, 0);
-        throw EngineError(KeyViolation, QStringLiteral("Table %1: %2").arg(t, fields.join(QLatin1Char(','))), t,
+        throw EngineError(KeyViolation,
+                          QStringLiteral("Tabla %1, clave %2.").arg(tableLabel(t), fields.join(QLatin1Char(','))), t,
                           fields);
     }
     if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)

@@ -18,7 +18,7 @@ QString sqlTypeOf(const FieldDef &field);
 FieldType fieldTypeOfDecl(const char *declType, int *size = nullptr);
 // Converts a value to the field's type (null stays null). Throws
 // InvalidValue / ValueTooLong. An empty text becomes null.
-QVariant normalizeValue(const FieldDef &field, const QVariant &value);
+QVariant normalizeValue(const FieldDef &field, const QVariant &value, const QString &table = QString());
 // Binds a value of a field type; null binds NULL.
 void bindValue(sqlite3_stmt *stmt, int index, FieldType type, const QVariant &value);
 // Binds a value whose field type is unknown (query parameters).

@@ -64,7 +64,7 @@ Database &Table::database() const
 {
     checkActive();
     if (isDbf())
-        throw EngineError(InvalidRequest, QStringLiteral("%1 is a dBASE file.").arg(m_tableName));
+        throw EngineError(InvalidRequest, QStringLiteral("%1 es un fichero dBASE.").arg(m_tableName));
     // The open source keeps this folder's Database alive.
     return *Database::open(Session::instance().resolveFolder(m_databaseName));
 }
@@ -72,7 +72,7 @@ Database &Table::database() const
 std::unique_ptr<CursorSource> Table::createSource()
 {
     if (m_tableName.isEmpty())
-        throw EngineError(TableNotFound, QStringLiteral("%1: no table name.").arg(name()));
+        throw EngineError(TableNotFound, QStringLiteral("%1 no tiene nombre de tabla.").arg(name()));
     const QString folder = Session::instance().resolveFolder(m_databaseName);
     if (isDbf()) {
         const QString path = dbfPath(folder, m_tableName);
@@ -127,7 +127,10 @@ void Table::applyOrder(bool keepPosition, bool reposition)
         if (!index && isDbf() && findField(m_indexName)) {
             // A dBASE index is named after its field ("COD").
         } else if (!index) {
-            throw EngineError(IndexNotFound, QStringLiteral("%1: index '%2'").arg(sqlName(), m_indexName), sqlName());
+            throw EngineError(IndexNotFound,
+                              QStringLiteral("La tabla %1 no tiene el índice %2.")
+                                  .arg(tableLabel(sqlName()), m_indexName),
+                              sqlName());
         } else {
             ci = index->caseInsensitive;
         }
@@ -303,7 +306,7 @@ void Table::initNewRecord()
             continue;
         const int idx = d->sourceIndex.at(df->index());
         if (idx >= 0)
-            d->buffer[idx] = normalizeValue(df->def(), mf->value());
+            d->buffer[idx] = normalizeValue(df->def(), mf->value(), sqlName());
     }
 }
 
@@ -363,7 +366,7 @@ void Table::createTable(const TableSchema &schema)
         case FieldType::Date: d.type = 'D'; d.length = 8; break;
         case FieldType::Logical: d.type = 'L'; d.length = 1; break;
         default:
-            throw EngineError(InvalidRequest, QStringLiteral("dBASE field %1: type not supported.").arg(f.name));
+            throw EngineError(InvalidRequest, QStringLiteral("El tipo del campo dBASE %1 no se admite.").arg(f.name));
         }
         fields << d;
     }

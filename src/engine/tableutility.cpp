@@ -751,7 +751,9 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
     for (const StoredTable &t : tables)
         found = found || t.name.compare(name, Qt::CaseInsensitive) == 0;
     if (!found)
-        throw EngineError(TableNotFound, QStringLiteral("%1 in %2").arg(table, m_folder), name);
+        throw EngineError(TableNotFound,
+                          QStringLiteral("No existe la tabla %1 en la carpeta %2.").arg(tableLabel(table), m_folder),
+                          name);
 
     result.backupFile = m_work + QStringLiteral("/Backup-%1-%2").arg(dated, Database::databaseFileName());
     QFile::remove(result.backupFile);
@@ -868,7 +870,7 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
                             values << normalizeValue(fields.at(k), raw.last());
                         } catch (const EngineError &e) {
                             if (why.isEmpty())
-                                why = QStringLiteral("Campo %1: %2").arg(fields.at(k).name, e.message().section(QLatin1Char('\n'), -1));
+                                why = e.message().section(QLatin1Char('\n'), -1);  // names the field
                             values << QVariant();
                         }
                     }

@@ -101,7 +101,7 @@ TEST_F(TableUtilityTest, TextInAnAmountColumnIsFoundAndSetAside)
     EXPECT_TRUE(QFile::exists(r.backupFile));
     const QStringList problems = rowsOf(TableUtility::problemTable());
     ASSERT_EQ(problems.size(), 2);
-    EXPECT_TRUE(problems.at(0).startsWith(QStringLiteral("Clientes.DB|7|Campo Saldo"))) << problems.at(0).toStdString();
+    EXPECT_TRUE(problems.at(0).startsWith(QStringLiteral("Clientes.DB|7|El campo Saldo no admite el valor 'mil euros'."))) << problems.at(0).toStdString();
     EXPECT_TRUE(problems.at(0).contains(QStringLiteral("Saldo=mil euros"))) << problems.at(0).toStdString();
     EXPECT_EQ(utility.verify(QStringLiteral("Clientes.DB")).level, 0);
     EXPECT_EQ(tenants().size(), 298);
