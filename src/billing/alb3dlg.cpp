@@ -1,6 +1,6 @@
 #include "alb3dlg.h"
 
-#include "records/campovalidado.h"
+#include "records/conceptolinea.h"
 #include "records/selectores.h"
 
 #include "shell/datos.h"
@@ -15,32 +15,6 @@
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-// The reference of the line: a billing concept that exists (0 never does).
-class TCampoConcepto : public TCampoBusqueda {
-public:
-    TCampoConcepto(DBEdit *edit, std::function<bool()> selector, QAbstractButton *boton,
-                   std::function<void()> encontrado)
-        : TCampoBusqueda(edit, dm1->fam, QStringLiteral("Referencia no existe"), std::move(selector),
-                         boton, &pulsadoenter)
-        , m_encontrado(std::move(encontrado))
-    {
-    }
-
-protected:
-    void aceptado() override
-    {
-        TCampoBusqueda::aceptado();
-        m_encontrado();
-    }
-
-private:
-    std::function<void()> m_encontrado;
-};
-
-} // namespace
 
 Tdlgalb3::Tdlgalb3(QWidget *parent)
     : TDlgLineaFactura(parent)
@@ -119,23 +93,6 @@ QWidget *Tdlgalb3::primercontrol() const
 
 void Tdlgalb3::aplicarconcepto()
 {
-    engine::Table *fam = dm1->fam;
-    engine::Table *lalb = dm1->lalb;
-    engine::Table *params = dm1->params;
-    mconcepto->setEnabled(fam->fieldByName(QStringLiteral("Editar")).asString() == QLatin1String("S"));
-    engine::Field &referencia = lalb->fieldByName(QStringLiteral("Ref"));
-    if (!m_referencia.isNull() && referencia.asFloat() == m_referencia.toDouble())
-        return;
-    if (!lalb->isEditing())
-        lalb->edit();
-    lalb->fieldByName(QStringLiteral("Concepto"))
-        .setAsString(fam->fieldByName(QStringLiteral("Nombre")).asString().left(60));
-    try {
-        lalb->fieldByName(QStringLiteral("Precio")).setValue(fam->fieldByName(QStringLiteral("Pvp")).value());
-    } catch (...) {
-    }
-    const bool iva = fam->fieldByName(QStringLiteral("Iva")).asString() == QLatin1String("S");
-    const bool irpf = fam->fieldByName(QStringLiteral("Irpf")).asString() == QLatin1String("S");
-    lalb->fieldByName(QStringLiteral("Iva")).setAsFloat(iva ? params->fieldByName(QStringLiteral("Ivav")).asFloat() : 0);
-    lalb->fieldByName(QStringLiteral("Irpf")).setAsFloat(irpf ? params->fieldByName(QStringLiteral("Irpf")).asFloat() : 0);
+    mconcepto->setEnabled(aplicaconcepto(*dm1->lalb, m_referencia,
+                                         {QStringLiteral("Concepto"), QStringLiteral("Precio"), 60}));
 }

@@ -1,6 +1,6 @@
 #include "alb1dlg.h"
 
-#include "campovalidado.h"
+#include "conceptolinea.h"
 #include "fambrw.h"
 #include "inmueble.h"
 
@@ -20,30 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The reference of the line: a concept that exists (0 never does); once
-// found, the concept decides whether its text may be edited and, when the
-// reference changed, gives the text, the price and the rates.
-class TCampoConcepto : public TCampoBusqueda {
-public:
-    TCampoConcepto(DBEdit *edit, std::function<bool()> selector, QAbstractButton *boton,
-                   std::function<void()> encontrado)
-        : TCampoBusqueda(edit, dm1->fam, QStringLiteral("Referencia no existe"), std::move(selector),
-                         boton, &pulsadoenter)
-        , m_encontrado(std::move(encontrado))
-    {
-    }
-
-protected:
-    void aceptado() override
-    {
-        TCampoBusqueda::aceptado();
-        m_encontrado();
-    }
-
-private:
-    std::function<void()> m_encontrado;
-};
 
 DBEdit *caja(const QString &campo, const QString &nombre, bool soloLectura)
 {
@@ -161,22 +137,6 @@ bool Tdlgalb1::FormCloseQuery()
 
 void Tdlgalb1::aplicarconcepto()
 {
-    engine::Table *fam = dm1->fam;
-    engine::Table *cvivien = dm1->cvivien;
-    engine::Table *params = dm1->params;
-    const bool editable = fam->fieldByName(QStringLiteral("Editar")).asString() == QLatin1String("S");
-    mconcepto->setEnabled(editable);
-    engine::Field &referencia = cvivien->fieldByName(QStringLiteral("Ref"));
-    if (referencia.value() == m_referencia
-        || (!m_referencia.isNull() && referencia.asFloat() == m_referencia.toDouble()))
-        return;
-    cvivien->fieldByName(QStringLiteral("Nombre")).setAsString(fam->fieldByName(QStringLiteral("Nombre")).asString());
-    try {
-        cvivien->fieldByName(QStringLiteral("Pvp")).setValue(fam->fieldByName(QStringLiteral("Pvp")).value());
-    } catch (...) {
-    }
-    const bool iva = fam->fieldByName(QStringLiteral("Iva")).asString() == QLatin1String("S");
-    const bool irpf = fam->fieldByName(QStringLiteral("Irpf")).asString() == QLatin1String("S");
-    cvivien->fieldByName(QStringLiteral("Iva")).setAsFloat(iva ? params->fieldByName(QStringLiteral("Ivav")).asFloat() : 0);
-    cvivien->fieldByName(QStringLiteral("Irpf")).setAsFloat(irpf ? params->fieldByName(QStringLiteral("Irpf")).asFloat() : 0);
+    mconcepto->setEnabled(aplicaconcepto(*dm1->cvivien, m_referencia,
+                                         {QStringLiteral("Nombre"), QStringLiteral("Pvp")}));
 }

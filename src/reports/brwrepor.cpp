@@ -6,6 +6,7 @@
 #include "shell/arranque.h"
 #include "shell/globales.h"
 #include "shell/ventanas.h"
+#include "shell/wndbrowers.h"
 
 #include "forms/uiservices.h"
 #include "printing/reportfile.h"
@@ -22,24 +23,6 @@
 #include <QTreeWidget>
 
 namespace {
-
-QIcon dibujo(QChar letra, const QColor &color)
-{
-    QPixmap pixmap(24, 24);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(color);
-    p.drawRoundedRect(QRectF(2, 2, 20, 20), 4, 4);
-    p.setPen(Qt::white);
-    QFont fuente = p.font();
-    fuente.setBold(true);
-    fuente.setPixelSize(14);
-    p.setFont(fuente);
-    p.drawText(QRectF(2, 2, 20, 20), Qt::AlignCenter, QString(letra));
-    return QIcon(pixmap);
-}
 
 // Rows sort by their caption, the report title, as the list always did.
 enum Columna { Informes, Creado, Archivo, Tipo };
@@ -248,7 +231,7 @@ QToolButton *Tbrwrepor::boton(QToolBar *barra, const QString &nombre, const QStr
     auto *b = new QToolButton;
     b->setObjectName(nombre);
     b->setToolTip(pista);
-    b->setIcon(dibujo(letra, color));
+    b->setIcon(iconoletra(letra, color));
     b->setAutoRaise(true);
     barra->addWidget(b);
     return b;

@@ -8,6 +8,7 @@
 #include "shell/globales.h"
 #include "shell/impresion.h"
 #include "shell/ventanas.h"
+#include "shell/wndbrowers.h"
 
 #include "engine/engineerror.h"
 #include "engine/field.h"
@@ -26,24 +27,6 @@
 #include <QToolButton>
 
 namespace {
-
-QIcon dibujo(QChar letra, const QColor &color)
-{
-    QPixmap pixmap(24, 24);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(color);
-    p.drawRoundedRect(QRectF(2, 2, 20, 20), 4, 4);
-    p.setPen(Qt::white);
-    QFont fuente = p.font();
-    fuente.setBold(true);
-    fuente.setPixelSize(14);
-    p.setFont(fuente);
-    p.drawText(QRectF(2, 2, 20, 20), Qt::AlignCenter, QString(letra));
-    return QIcon(pixmap);
-}
 
 constexpr int largotitulo = 50;
 constexpr int largofichero = 50;
@@ -97,9 +80,9 @@ Tbrwreport::Tbrwreport(QWidget *parent)
     setIndices({QStringLiteral("Informe"), QStringLiteral("Título")});
 
     QToolButton *vista = anadirboton(QStringLiteral("vistaprevia"), QStringLiteral("Vista previa informe"),
-                                     dibujo(u'V', QColor(120, 80, 160)));
+                                     iconoletra(u'V', QColor(120, 80, 160)));
     QToolButton *pasar = anadirboton(QStringLiteral("pasar"), QStringLiteral("Pasar a informes definidos"),
-                                     dibujo(u'D', QColor(200, 120, 20)));
+                                     iconoletra(u'D', QColor(200, 120, 20)));
     connect(vista, &QToolButton::clicked, this, &Tbrwreport::vistapreviaClick);
     connect(pasar, &QToolButton::clicked, this, &Tbrwreport::pasarClick);
     // Clicking the title of "Titulo" selects the title order; neither order

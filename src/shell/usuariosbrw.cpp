@@ -5,6 +5,7 @@
 #include "derechosdlg.h"
 #include "usuariosdlg.h"
 #include "ventanas.h"
+#include "wndbrowers.h"
 
 #include "engine/database.h"
 #include "engine/field.h"
@@ -22,24 +23,6 @@
 
 namespace {
 
-QIcon dibujo(QChar letra, const QColor &color)
-{
-    QPixmap pixmap(24, 24);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(color);
-    p.drawRoundedRect(QRectF(2, 2, 20, 20), 4, 4);
-    p.setPen(Qt::white);
-    QFont fuente = p.font();
-    fuente.setBold(true);
-    fuente.setPixelSize(14);
-    p.setFont(fuente);
-    p.drawText(QRectF(2, 2, 20, 20), Qt::AlignCenter, QString(letra));
-    return QIcon(pixmap);
-}
-
 const char *const Letras[] = {"B", "M", "V", "E", "I", "F"};
 
 } // namespace
@@ -52,11 +35,11 @@ Tbrwusuarios::Tbrwusuarios(QWidget *parent)
     setObjectName(QStringLiteral("brwusuarios"));
     setWindowTitle(QStringLiteral("Gestión de usuarios"));
     copiar = anadirboton(QStringLiteral("copiar"), QStringLiteral("Copiar usuario"),
-                         dibujo(QLatin1Char('C'), QColor(40, 110, 190)));
+                         iconoletra(QLatin1Char('C'), QColor(40, 110, 190)));
     definir = anadirboton(QStringLiteral("definir"), QStringLiteral("Definir derechos"),
-                          dibujo(QLatin1Char('D'), QColor(150, 80, 170)));
+                          iconoletra(QLatin1Char('D'), QColor(150, 80, 170)));
     bactualizar = anadirboton(QStringLiteral("bactualizar"), QStringLiteral("Actualizar opciones"),
-                              dibujo(QLatin1Char('A'), QColor(200, 120, 20)));
+                              iconoletra(QLatin1Char('A'), QColor(200, 120, 20)));
     connect(copiar, &QToolButton::clicked, this, &Tbrwusuarios::copiarClick);
     connect(definir, &QToolButton::clicked, this, &Tbrwusuarios::definirClick);
     connect(bactualizar, &QToolButton::clicked, this, &Tbrwusuarios::bactualizarClick);

@@ -49,7 +49,7 @@ TEST_F(RegenerarTest, VerifyShowsTheErrorsAndRebuildSetsTheBadRowAside)
 {
     danaclientes(carpeta0001());
     bool visto = false;
-    alaparecermodal("Tdlgregen", [&](QWidget *w) {
+    alaparecer("Tdlgregen", [&](QWidget *w) {
         auto *dialogo = qobject_cast<Tdlgregen *>(w);
         ASSERT_NE(dialogo, nullptr);
         visto = true;
@@ -71,7 +71,7 @@ TEST_F(RegenerarTest, VerifyShowsTheErrorsAndRebuildSetsTheBadRowAside)
 
         // Verify: level 1, its message, then the error viewer on VERIFY.DB.
         int filas = -1;
-        alaparecermodal("Terrorbrw", [&](QWidget *v) {
+        alaparecer("Terrorbrw", [&](QWidget *v) {
             auto *errores = qobject_cast<Terrorbrw *>(v);
             filas = errores->DBGrid1->model()->rowCount();
             captura(errores, "errorbrw");
@@ -119,7 +119,7 @@ TEST_F(RegenerarTest, AFolderInUseIsRefusedAndLeftAsItWas)
 {
     danaclientes(carpeta0001());
     const QString fichero = carpeta0001() + "/" + engine::Database::databaseFileName();
-    alaparecermodal("Tdlgregen", [&](QWidget *w) {
+    alaparecer("Tdlgregen", [&](QWidget *w) {
         auto *dialogo = qobject_cast<Tdlgregen *>(w);
         ASSERT_NE(dialogo, nullptr);
         ui->answerFolder(carpeta0001());
@@ -152,7 +152,7 @@ TEST_F(RegenerarTest, AFolderInUseIsRefusedAndLeftAsItWas)
 // work and open again afterwards.
 TEST_F(RegenerarTest, SharedFolderTablesAreClosedAroundTheWorkAndReopened)
 {
-    alaparecermodal("Tdlgregen", [&](QWidget *w) {
+    alaparecer("Tdlgregen", [&](QWidget *w) {
         auto *dialogo = qobject_cast<Tdlgregen *>(w);
         ASSERT_NE(dialogo, nullptr);
         eligetabla(dialogo, dialogo->TableCombo->itemText(dialogo->TableCombo->findText("empresas.DB", Qt::MatchFixedString)));

@@ -3,24 +3,14 @@
 // report windows registered as at start-up.
 #pragma once
 
-#include "testsupport.h"
-
-#include "forms/scripteduiservices.h"
+#include "carpetaprograma.h"
 
 #include <QString>
 
-#include <functional>
-
-class QWidget;
-
-class RegenerarTest : public testsupport::TempDirTest {
+class RegenerarTest : public ProgramFolderTest {
 protected:
     void SetUp() override;
     void TearDown() override;
 
     QString carpeta0001() const;   // the company's folder
-    ScriptedUiServices *ui = nullptr;
 };
-
-// Runs action on the next modal window of class className once it shows.
-void alaparecermodal(const char *className, std::function<void(QWidget *)> action);

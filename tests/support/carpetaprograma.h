@@ -1,4 +1,4 @@
-// A program folder for the shell's tests: a temporary folder with the shared
+// A program folder for the shell's tests and the table rebuild tests: a temporary folder with the shared
 // folder "db", the engine's configuration and the user's folders inside it,
 // and the shared data modules open on it.
 #pragma once
