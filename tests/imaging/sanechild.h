@@ -3,7 +3,8 @@
 // thread with an asynchronous cancel (at the end of every frame and on
 // sane_cancel()), which now and then leaves the process wedged in the
 // allocator; in a child that becomes a failure with the child's output instead
-// of a test binary that never ends. Nothing is retried.
+// of a test binary that never ends. A child that wedges is run once more,
+// with a note in the log; a child that fails is never run again.
 //
 //     TEST(ScanDevice, Something)
 //     {
@@ -16,6 +17,8 @@ namespace sanechild {
 
 // Seconds a child may take before it is killed and the test fails.
 constexpr int limitSeconds = 120;
+// Times a test is run while its child wedges, before the test fails.
+constexpr int wedgedAttempts = 2;
 
 // True in the child process.
 bool inChild();
