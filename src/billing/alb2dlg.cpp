@@ -52,7 +52,7 @@ Tdlgalb2::Tdlgalb2(QWidget *parent)
     setTabOrder(cantidad, precio);
     setTabOrder(precio, iva);
     setTabOrder(iva, irpf);
-    resize(560, 330);
+    setMinimumSize(580, 340);
 }
 
 Tdlgalb2::~Tdlgalb2() = default;

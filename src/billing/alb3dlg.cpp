@@ -107,7 +107,7 @@ Tdlgalb3::Tdlgalb3(QWidget *parent)
     setTabOrder(ref, mconcepto);
     setTabOrder(mconcepto, cantidad);
     setTabOrder(cantidad, precio);
-    resize(560, 230);
+    setMinimumWidth(580);
 }
 
 Tdlgalb3::~Tdlgalb3() = default;

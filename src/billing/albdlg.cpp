@@ -120,7 +120,8 @@ Tdlgalb::Tdlgalb(QWidget *parent)
     setTabOrder(vfecha, vvivienda);
     setTabOrder(vvivienda, DBEdit8);
     setTabOrder(DBEdit8, gridlineas);
-    resize(900, 700);
+    // The opener fits the window to its contents: the lines need room.
+    setMinimumSize(880, 680);
 }
 
 Tdlgalb::~Tdlgalb() = default;
@@ -222,6 +223,7 @@ QWidget *Tdlgalb::createLineas()
     gridlineas->setDataset(dm1->lalb);
     gridlineas->setDataReadOnly(true);
     gridlineas->setRowSelect(true);
+    gridlineas->setMinimumHeight(gridlineas->fontMetrics().lineSpacing() * 10);
     gridlineas->setColumns({GridColumn(QStringLiteral("Ref"), QStringLiteral("Referencia"), 75),
                             GridColumn(QStringLiteral("Concepto"), QStringLiteral("Concepto"), 330),
                             GridColumn(QStringLiteral("Cantidad"), QStringLiteral("Cantidad"), 75),
@@ -394,6 +396,10 @@ bool Tdlgalb::guardarcabecera(bool contador)
         serie = alb->fieldByName(QStringLiteral("Serie")).asString();
         pedido = alb->fieldByName(QStringLiteral("Albaran")).asFloat();
         numero = pedido;
+        const bool concontador = nueva || (contador && facturanueva);
+        // The counter's row is locked before the transaction.
+        if (concontador)
+            params->edit();
         engine::Transaction transaccion(alb->database());
         if (nueva) {
             // The number skips any invoice of the series already stored.
@@ -403,7 +409,7 @@ bool Tdlgalb::guardarcabecera(bool contador)
         }
         ponertiposbases(*alb, *params);
         alb->post();
-        if (nueva || (contador && facturanueva))
+        if (concontador)
             avanzarcontador(*params, serie, numero);
         transaccion.commit();
     } catch (...) {

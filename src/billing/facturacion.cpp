@@ -157,10 +157,10 @@ double numerolibre(const QString &serie, double numero)
 void avanzarcontador(engine::Table &params, const QString &serie, double numero)
 {
     const QString campo = campocontador(serie);
-    if (campo.isEmpty())
+    if (campo.isEmpty()) {
+        params.cancel();
         return;
-    // Edit re-reads the row: the rule works on the counter as stored now.
-    params.edit();
+    }
     engine::Field &contador = params.fieldByName(campo);
     if (contador.asFloat() <= numero)
         contador.setAsFloat(numero + 1);
@@ -228,9 +228,10 @@ bool facturarinmueble(TLetras &letras)
 
     double numero = 0;
     try {
+        // The counter's row is locked (and re-read) before the transaction.
+        params->edit();
         engine::Transaction transaccion(alb->database());
         // The number: the counter, past any invoice of the series already stored.
-        params->refresh();
         numero = numerolibre(serie, params->fieldByName(campocontador(serie)).asFloat());
         avanzarcontador(*params, serie, numero);
 

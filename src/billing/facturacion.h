@@ -44,8 +44,11 @@ QString campoirpf(const QString &serie);
 
 // The first number from numero on that series has not stored in CABALB.DB.
 double numerolibre(const QString &serie, double numero);
-// The counter of serie becomes numero + 1 unless it is already greater
-// (params is edited and posted; it must not be in edit state).
+// The counter of serie becomes numero + 1 unless it is already greater, and
+// params is posted. params must be in edit state already: callers edit it
+// before their transaction starts, so that the message of a row locked by
+// another user is shown with no transaction open, and the counter is read
+// from the row as it stands under the lock.
 void avanzarcontador(engine::Table &params, const QString &serie, double numero);
 
 // Invoices the current property of dm1->vivien: a header, one line per

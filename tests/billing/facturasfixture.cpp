@@ -164,13 +164,15 @@ QList<QVariantMap> FacturasTest::filas(const QString &tabla, const QString &orde
     return lista;
 }
 
-void cuandoaparezca(std::function<void(QWidget *)> action)
+void cuandoaparezca(std::function<void(QWidget *)> action, const char *clase)
 {
     auto *timer = new QTimer;
     timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+    QObject::connect(timer, &QTimer::timeout, [timer, action, clase] {
         QWidget *modal = QApplication::activeModalWidget();
         if (!modal || !modal->isVisible() || !modal->isActiveWindow())
+            return;
+        if (clase && !modal->inherits(clase))
             return;
         timer->stop();
         timer->deleteLater();

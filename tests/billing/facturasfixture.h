@@ -35,8 +35,9 @@ protected:
     ScriptedUiServices *ui = nullptr;
 };
 
-// Runs action on the next modal window to appear (once it is active), so
-// that the test can go on with a blocking call.
-void cuandoaparezca(std::function<void(QWidget *)> action);
+// Runs action on the next modal window to appear (once it is active) that
+// inherits clase (any class when empty), so that the test can go on with a
+// blocking call.
+void cuandoaparezca(std::function<void(QWidget *)> action, const char *clase = nullptr);
 
 } // namespace facturastest

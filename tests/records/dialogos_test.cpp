@@ -319,6 +319,36 @@ TEST_F(DialogosTest, FailedTenantSaveKeepsTheDialogOpen)
     EXPECT_EQ(dm1->params->fieldByName("CLIENTE").asFloat(), 4);
 }
 
+TEST_F(DialogosTest, TenantPaymentDayNamesADayOfTheMonth)
+{
+    fila(dm1->cli, {{"Codigo", 4}, {"Nombre", "GARCIA"}});
+    dm1->cli->locate("Codigo", 4);
+    dm1->cli->edit();
+    Tdlgcli1 dialogo;
+    mostrar(&dialogo);
+    auto *diapago = dialogo.findChild<DBEdit *>("Diapago");
+    ASSERT_TRUE(diapago);
+    for (const char *dia : {"32", "-1"}) {
+        SCOPED_TRACE(dia);
+        ui->clearShown();
+        diapago->setFocus();
+        diapago->selectAll();
+        QTest::keyClicks(diapago, dia);
+        ui->answerMessage(MessageButton::Ok);
+        dialogo.findChild<QPushButton *>("aceptar")->click();
+        QApplication::processEvents();
+        EXPECT_TRUE(dialogo.isVisible());
+        EXPECT_EQ(ui->shown().value(0).text, "Día de pago no válido");
+        EXPECT_TRUE(diapago->hasFocus());
+    }
+    diapago->selectAll();
+    QTest::keyClicks(diapago, "31");
+    dialogo.findChild<QPushButton *>("aceptar")->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(dialogo.isVisible());
+    EXPECT_EQ(dm1->cli->fieldByName("Diapago").asInteger(), 31);
+}
+
 TEST_F(DialogosTest, PaymentFormTypeEnabling)
 {
     struct Caso {
