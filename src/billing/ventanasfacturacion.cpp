@@ -7,7 +7,9 @@
 #include "contadlg.h"
 #include "cuentbrw.h"
 #include "facturacion.h"
+#include "frasprovbrw.h"
 #include "penbrw.h"
+#include "penpbrw.h"
 
 #include "records/vivienbrw.h"
 
@@ -42,4 +44,6 @@ void registrarventanasfacturacion()
     WindowOpeners::add(QStringLiteral("Tdlgalb"), [] { abrirdialogo<Tdlgalb>(); });
     // The property browse invoices its current property through billing.
     Tbrwvivien::setaccionfacturar([](TLetras &letras) { facturarinmueble(letras); });
+    WindowOpeners::add(QStringLiteral("Tbrwfrasprov"), [] { protegido([] { abrirventanafrasprov(false); }); });
+    WindowOpeners::add(QStringLiteral("Tbrwpenp"), [] { protegido([] { abrirventanapenp(false); }); });
 }

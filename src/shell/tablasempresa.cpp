@@ -372,7 +372,9 @@ engine::TableSchema fraprov()
         .clave({"Orden"})
         .indice("FECHAFAC", {"Fecha"}).indice("prov", {"Inmueble", "PROVEEDOR", "FACTURA"})
         .indice("contafec", {"Conta", "Fecha"}).indice("contafec1", {"Conta", "Fechafra"})
-        .indice("vivien", {"Inmueble", "Fechafra"});
+        .indice("vivien", {"Inmueble", "Fechafra"})
+        // The supplier filter without a property and the search by number.
+        .indice("provfac", {"PROVEEDOR", "FACTURA"});
     return e.s;
 }
 

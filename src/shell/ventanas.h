@@ -104,8 +104,9 @@ template <class T> T *abrirventana(bool lookup = false)
 
 // The open-or-front routine of the supplier-invoice and pending-payment
 // windows: lookup on turns the first open window into a normal window,
-// hides it and shows it modally (it stays open afterwards); with none open
-// a picker is created, shown modally and freed.
+// hides it and shows it modally as a picker, then gives it back to the main
+// window's area and shows it again; with none open a picker is created,
+// shown modally and freed.
 template <class T> T *abrirventanamodal(bool lookup = false)
 {
     const QList<T *> abiertas = ventanasabiertas<T>();
@@ -120,7 +121,9 @@ template <class T> T *abrirventanamodal(bool lookup = false)
         }
         abierta->setParent(nullptr);
         abierta->setWindowFlags(Qt::Window);
-        abierta->ejecutarmodal();
+        abierta->ejecutarcomopicker();
+        abierta->setAttribute(Qt::WA_DeleteOnClose, true);
+        mostrarbrowse(abierta);
         return abierta;
     }
     abrirventana<T>(true);

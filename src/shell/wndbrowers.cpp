@@ -239,6 +239,18 @@ bool Twndbrowers::ejecutarmodal()
     return elegido;
 }
 
+bool Twndbrowers::ejecutarcomopicker()
+{
+    const bool antes = m_picker;
+    m_picker = true;
+    m_elegido = false;
+    const bool elegido = ejecutarmodal();
+    m_picker = antes;
+    m_elegido = false;
+    setWindowModality(Qt::NonModal);
+    return elegido;
+}
+
 void Twndbrowers::setTabla(engine::Dataset *tabla)
 {
     m_tabla = tabla;

@@ -37,6 +37,9 @@ public:
     // Shows the window modally and returns once it has closed (and freed
     // itself); the result is true when a row was chosen (seleccionar()).
     bool ejecutarmodal();
+    // Runs an open window as a modal picker once (a row chosen closes it
+    // with true), then leaves it a normal, non-modal window again.
+    bool ejecutarcomopicker();
 
     // Option title whose rights the buttons check; stored in tituloopcion
     // whenever the window becomes active.
