@@ -69,13 +69,6 @@ bool existe(engine::Dataset *tabla, const QString &clave, double codigo)
     return !tabla->lookup(clave, codigo, clave).isNull();
 }
 
-bool elegirinmueble()
-{
-    selinmueble = 0;
-    abrirbrowse<Tbrwvivien>(true);
-    return selinmueble != 0;
-}
-
 QToolButton *lupa(const QString &nombre, const QString &pista)
 {
     auto *b = new QToolButton;

@@ -60,13 +60,6 @@ int numerocaja(const QLineEdit *caja)
     return ok ? n : 0;
 }
 
-bool elegirinmueble()
-{
-    selinmueble = 0;
-    abrirbrowse<Tbrwvivien>(true);
-    return selinmueble != 0;
-}
-
 // The order by supplier and invoice number (a folder made before its index
 // existed orders by the fields themselves).
 void ordenproveedor(engine::Table *fpro)
