@@ -314,3 +314,18 @@ TEST_F(DemoTest, SameSeedSameData)
     const QString primero = a.fieldByName(QStringLiteral("Nombre")).asString();
     EXPECT_FALSE(primero.isEmpty());
 }
+
+// A full-width tenant name shows in the cash book cut to its column.
+TEST_F(DemoTest, CashLineShowsAFullWidthTenantName)
+{
+    creardm1();
+    const QString nombre = dm1->cli->lookup(QStringLiteral("Codigo"), 13, QStringLiteral("Nombre")).toString();
+    ASSERT_EQ(nombre.size(), 50);
+    dm1->caixa->append();
+    dm1->caixa->fieldByName(QStringLiteral("Fecha")).setAsDate(QDate::currentDate());
+    dm1->caixa->fieldByName(QStringLiteral("Tipocta")).setAsString(QStringLiteral("C"));
+    dm1->caixa->fieldByName(QStringLiteral("Cuenta")).setAsString(QStringLiteral("430000013"));
+    dm1->caixa->fieldByName(QStringLiteral("Debe")).setAsFloat(10.5);
+    dm1->caixa->post();
+    EXPECT_EQ(dm1->caixa->fieldByName(QStringLiteral("nomcta")).asString(), nombre.left(30));
+}
