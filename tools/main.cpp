@@ -67,7 +67,14 @@ int main(int argc, char **argv)
     QElapsedTimer timer;
     timer.start();
     const bool terminal = isatty(fileno(stderr));
+    int decimo = -1;  // without a terminal, one line every tenth of a stage
     c.progreso = [&](const QString &etapa, qint64 hecho, qint64 total) {
+        if (!terminal) {
+            const int ahora = total > 0 ? int(hecho * 10 / total) : 10;
+            if (ahora == decimo && hecho < total)
+                return;
+            decimo = hecho < total ? ahora : -1;
+        }
         std::fprintf(stderr, "%s%s %lld/%lld (%.0f s)%s", terminal ? "\r\033[K" : "", qPrintable(etapa),
                      (long long)hecho, (long long)total, timer.elapsed() / 1000.0,
                      terminal && hecho < total ? "" : "\n");
