@@ -16,8 +16,21 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+
+namespace {
+
+// The watches of alaparecer still waiting: a test's watch whose window never
+// showed must not act (on the test's finished locals) in a later test.
+QList<QPointer<QTimer>> &esperas()
+{
+    static QList<QPointer<QTimer>> lista;
+    return lista;
+}
+
+} // namespace
 
 void ProgramFolderTest::SetUp()
 {
@@ -40,6 +53,9 @@ void ProgramFolderTest::SetUp()
 
 void ProgramFolderTest::TearDown()
 {
+    for (const QPointer<QTimer> &t : std::as_const(esperas()))
+        delete t.data();
+    esperas().clear();
     setUiServices(nullptr);
     WindowOpeners::clear();
     liberardm1();
@@ -70,6 +86,7 @@ bool ProgramFolderTest::vaaempresa(const QString &codigo)
 void alaparecer(const char *className, std::function<void(QWidget *)> action)
 {
     auto *timer = new QTimer;
+    esperas().append(timer);
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, [timer, className, action] {
         QWidget *modal = QApplication::activeModalWidget();
