@@ -1,6 +1,12 @@
-// Speed of the table engine against hand-written SQLite doing the same work:
-// open and show a page, nearest finds, range counts, appends in transactions.
+// Speed of the table engine against hand-written SQLite doing the same work
+// (same statements' worth of reading, same repeats, the program's Spanish
+// case- and accent-insensitive collation on the name index): open and show a
+// page, nearest finds, range counts with equal and with different bounds,
+// appends in transactions, and a walk through a data-module-like table
+// (lookups, calculated fields, details) against the plain table.
+#include "common/formatofloat.h"
 #include "engine/database.h"
+#include "engine/storage_p.h"
 #include "engine/table.h"
 
 #include <QCoreApplication>
@@ -10,6 +16,8 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <vector>
 #include <sqlite3.h>
 
 using namespace engine;
@@ -25,7 +33,7 @@ TableSchema benchSchema()
     s.add(FieldDef::date(QStringLiteral("Fecha")));
     s.add(FieldDef::number(QStringLiteral("Importe"))).display(QStringLiteral("#,0.00"));
     s.primaryKey({QStringLiteral("Codigo")});
-    s.index(QStringLiteral("inombre"), {QStringLiteral("Nombre")});
+    s.index(QStringLiteral("inombre"), {QStringLiteral("Nombre")}, false, true);
     s.index(QStringLiteral("igrupo"), {QStringLiteral("Grupo"), QStringLiteral("Fecha")});
     return s;
 }
@@ -33,7 +41,7 @@ TableSchema benchSchema()
 const char *const baselineDdl =
     "CREATE TABLE Facturas(Codigo DOUBLE, Nombre VARCHAR(35), Grupo DOUBLE, Fecha TEXT, Importe DOUBLE);"
     "CREATE UNIQUE INDEX f_pk ON Facturas(Codigo);"
-    "CREATE INDEX f_nombre ON Facturas(Nombre);"
+    "CREATE INDEX f_nombre ON Facturas(Nombre COLLATE NUVRAES);"
     "CREATE INDEX f_grupo ON Facturas(Grupo, Fecha);";
 
 QString nameOf(int i)
@@ -98,12 +106,15 @@ int main(int argc, char **argv)
     sqlite3 *base = nullptr;
     sqlite3_open((baseFolder + QStringLiteral("/base.sqlite")).toUtf8().constData(), &base);
     sqlite3_busy_timeout(base, 10000);
+    registerCollations(base);
     sqlite3_exec(base, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr);
     sqlite3_exec(base, baselineDdl, nullptr, nullptr, nullptr);
     fill(base, rows, 0);
     std::printf("%d rows\n", rows);
 
-    // 1. Open the table on its name index and show the first 50 rows.
+    // 1. Open the table on its name index and show the first 50 rows; the
+    // baseline prepares its statement each time, as an open does.
+    const int opens = 50;
     const double openEngine = timeMs([&] {
         Table t;
         t.setDatabaseName(engineFolder);
@@ -115,19 +126,25 @@ int main(int argc, char **argv)
             for (const auto &f : t.fields())
                 sink += f->displayText();
         });
-    }, 20);
-    sqlite3_stmt *page = nullptr;
-    sqlite3_prepare_v2(base, "SELECT rowid, Codigo, Nombre, Grupo, Fecha, Importe FROM Facturas "
-                             "ORDER BY Nombre, rowid LIMIT 50", -1, &page, nullptr);
+    }, opens);
     const double openBase = timeMs([&] {
+        sqlite3_stmt *page = nullptr;
+        sqlite3_prepare_v2(base, "SELECT rowid, Codigo, Nombre, Grupo, Fecha, Importe FROM Facturas "
+                                 "ORDER BY Nombre COLLATE NUVRAES, rowid LIMIT 50", -1, &page, nullptr);
+        // The texts a grid shows, as the engine's fields display them.
         QString sink;
-        while (sqlite3_step(page) == SQLITE_ROW)
-            for (int c = 1; c <= 5; ++c)
-                sink += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(page, c)));
-        sqlite3_reset(page);
-    }, 200);
-    sqlite3_finalize(page);
-    report("open + first 50 rows (x200)", openEngine, openBase);
+        while (sqlite3_step(page) == SQLITE_ROW) {
+            sink += formatFloat(QString(), sqlite3_column_double(page, 1));
+            sink += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(page, 2)));
+            sink += formatFloat(QString(), sqlite3_column_double(page, 3));
+            sink += QDate::fromString(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(page, 4))),
+                                      Qt::ISODate)
+                        .toString(QStringLiteral("dd/MM/yyyy"));
+            sink += formatFloat(QStringLiteral("#,0.00"), sqlite3_column_double(page, 5));
+        }
+        sqlite3_finalize(page);
+    }, opens);
+    report("open + first 50 rows (x50)", openEngine, openBase);
 
     // 2. FindNearest on the name index.
     Table t;
@@ -145,8 +162,8 @@ int main(int argc, char **argv)
         }
     });
     sqlite3_stmt *nearest = nullptr;
-    sqlite3_prepare_v2(base, "SELECT rowid, Codigo, Nombre, Grupo, Fecha, Importe FROM Facturas WHERE Nombre >= ? "
-                             "ORDER BY Nombre, rowid LIMIT 1", -1, &nearest, nullptr);
+    sqlite3_prepare_v2(base, "SELECT rowid, Codigo, Nombre, Grupo, Fecha, Importe FROM Facturas "
+                             "WHERE Nombre COLLATE NUVRAES >= ? ORDER BY Nombre COLLATE NUVRAES, rowid LIMIT 1", -1, &nearest, nullptr);
     const double nearestBase = timeMs([&] {
         for (const QString &k : keys) {
             const QByteArray u = k.toUtf8();
@@ -187,15 +204,116 @@ int main(int argc, char **argv)
     });
     sqlite3_finalize(count);
     sqlite3_finalize(firstRow);
-    report("SetRange + RecordCount x100", rangeEngine, rangeBase);
+    report("SetRange equal keys + RecordCount x100", rangeEngine, rangeBase);
+
+    // 4. SetRange with different start and end keys (1,000 codes) + count.
+    t.setIndexName(QString());
+    const int span = qMax(1, rows / 100);
+    const double spanEngine = timeMs([&] {
+        for (int i = 0; i < 100; ++i) {
+            t.setRange(i * span, i * span + span - 1);
+            (void)t.recordCount();
+        }
+    });
+    t.cancelRange();
+    sqlite3_prepare_v2(base, "SELECT COUNT(*) FROM Facturas WHERE Codigo >= ? AND Codigo <= ?", -1, &count, nullptr);
+    sqlite3_prepare_v2(base, "SELECT rowid, Codigo, Nombre, Grupo, Fecha, Importe FROM Facturas "
+                             "WHERE Codigo >= ? AND Codigo <= ? ORDER BY Codigo, rowid LIMIT 32", -1, &firstRow, nullptr);
+    const double spanBase = timeMs([&] {
+        for (int i = 0; i < 100; ++i) {
+            for (sqlite3_stmt *st : {firstRow, count}) {
+                sqlite3_bind_double(st, 1, i * span);
+                sqlite3_bind_double(st, 2, i * span + span - 1);
+                while (sqlite3_step(st) == SQLITE_ROW)
+                    (void)sqlite3_column_int(st, 0);
+                sqlite3_reset(st);
+            }
+        }
+    });
+    sqlite3_finalize(count);
+    sqlite3_finalize(firstRow);
+    report("SetRange different keys + RecordCount x100", spanEngine, spanBase);
     t.close();
+
+    // 5. A walk over every record reading stored fields: the plain table
+    // against one set up as a data module sets up the tenants (five lookup
+    // fields, a calculated field, three detail tables), controls disabled as
+    // reports and the accounting link walk.
+    for (int r = 1; r <= 5; ++r) {
+        TableSchema ref(QStringLiteral("ref%1.DB").arg(r));
+        ref.add(FieldDef::number(QStringLiteral("Codigo")));
+        ref.add(FieldDef::text(QStringLiteral("Nombre"), 30));
+        ref.primaryKey({QStringLiteral("Codigo")});
+        db->createTable(ref);
+        Transaction tr(*db);
+        for (int k = 0; k < 100; ++k)
+            db->execute(QStringLiteral("INSERT INTO ref%1(Codigo, Nombre) VALUES(?, ?)").arg(r),
+                        {k, QStringLiteral("Referencia %1").arg(k)});
+        tr.commit();
+    }
+    for (int dt = 1; dt <= 3; ++dt) {
+        TableSchema det(QStringLiteral("det%1.DB").arg(dt));
+        det.add(FieldDef::number(QStringLiteral("Codigo")));
+        det.add(FieldDef::autoInc(QStringLiteral("Linea")));
+        det.add(FieldDef::text(QStringLiteral("Texto"), 30));
+        det.primaryKey({QStringLiteral("Codigo"), QStringLiteral("Linea")});
+        db->createTable(det);
+    }
+    auto walk = [&](Table &w) {
+        double sum = 0;
+        w.disableControls();
+        for (w.first(); !w.eof(); w.next())
+            sum += w.fieldByName(QStringLiteral("Importe")).asFloat() + w.fieldByName(QStringLiteral("Codigo")).asFloat();
+        w.enableControls();
+        return sum;
+    };
+    Table plain;
+    plain.setDatabaseName(engineFolder);
+    plain.setTableName(QStringLiteral("Facturas.DB"));
+    plain.open();
+    const double walkPlain = timeMs([&] { (void)walk(plain); });
+    plain.close();
+    Table module;
+    module.setObjectName(QStringLiteral("cli"));
+    module.setDatabaseName(engineFolder);
+    module.setTableName(QStringLiteral("Facturas.DB"));
+    std::vector<std::unique_ptr<Table>> others;
+    for (int r = 1; r <= 5; ++r) {
+        auto ref = std::make_unique<Table>();
+        ref->setObjectName(QStringLiteral("ref%1").arg(r));
+        ref->setDatabaseName(engineFolder);
+        ref->setTableName(QStringLiteral("ref%1.DB").arg(r));
+        ref->open();
+        module.addField(FieldDef::lookup(QStringLiteral("nom%1").arg(r), FieldType::Text, 30, ref->objectName(),
+                                         QStringLiteral("Codigo"), QStringLiteral("Grupo"), QStringLiteral("Nombre")));
+        module.setLookupSource(ref->objectName(), ref.get());
+        others.push_back(std::move(ref));
+    }
+    module.addField(FieldDef::calculated(QStringLiteral("total"), FieldType::Number));
+    module.onCalcFields = [](Dataset &d) {
+        d[QStringLiteral("total")].setAsFloat(d[QStringLiteral("Importe")].asFloat() * 1.21);
+    };
+    module.open();
+    for (int dt = 1; dt <= 3; ++dt) {
+        auto det = std::make_unique<Table>();
+        det->setDatabaseName(engineFolder);
+        det->setTableName(QStringLiteral("det%1.DB").arg(dt));
+        det->setMasterSource(&module, QStringLiteral("Codigo"));
+        det->open();
+        others.push_back(std::move(det));
+    }
+    const double walkModule = timeMs([&] { (void)walk(module); });
+    std::printf("%-44s module %9.2f ms   plain  %9.2f ms   ratio %5.2f\n", "walk of every record (data-module table)",
+                walkModule, walkPlain, walkPlain > 0 ? walkModule / walkPlain : 0.0);
+    module.close();
+    others.clear();
 
     if (reads) {
         sqlite3_close(base);
         return 0;
     }
 
-    // 4. 10,000 appends in 1,000 transactions.
+    // 6. 10,000 appends in 1,000 transactions.
     Table w;
     w.setDatabaseName(engineFolder);
     w.setTableName(QStringLiteral("Facturas.DB"));

@@ -88,8 +88,17 @@ bool ArchiveManifest::save(QString *error) const
                                  {QStringLiteral("mtime"), static_cast<double>(m.modifiedMs)}});
     }
     QSaveFile f(QDir(root).filePath(fileName()));
-    if (!f.open(QIODevice::WriteOnly)
-        || f.write(QJsonDocument(QJsonObject{{QStringLiteral("files"), files}}).toJson()) < 0 || !f.commit()) {
+    const QByteArray text = QJsonDocument(QJsonObject{{QStringLiteral("files"), files}}).toJson();
+    // Flushed before the commit: a write that fails only at the flush (a
+    // full disk) must not replace the old manifest with a cut one.
+    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.flush()
+        || f.error() != QFileDevice::NoError) {
+        if (error)
+            *error = f.errorString();
+        f.cancelWriting();
+        return false;
+    }
+    if (!f.commit()) {
         if (error)
             *error = f.errorString();
         return false;

@@ -3,7 +3,6 @@
 #include "records/campovalidado.h"
 #include "records/disposicion.h"
 #include "records/selectores.h"
-#include "records/vivienbrw.h"
 
 #include "shell/datos.h"
 #include "shell/globales.h"
@@ -115,6 +114,7 @@ Tdlgfraprov::Tdlgfraprov(QWidget *parent)
     layout->addWidget(cabe);
     layout->addWidget(importes);
     layout->addWidget(fpago);
+    setMinimumWidth(640);
 
     new CampoCodigo(vinmue, [this] { return inmueblevalido(); }, QStringLiteral("Vivienda no existe"),
                     AvisoCampo::Mensaje, [this] { bviviendaClick(); });
@@ -355,10 +355,10 @@ QGroupBox *Tdlgfraprov::createCabecera()
     vorden->setMaximumWidth(ancho(vorden, 9));
     vfecha = new DBDateEdit(dm1->fpro, QStringLiteral("Fecha"));
     vfecha->setObjectName(QStringLiteral("vfecha"));
-    vfecha->setMaximumWidth(ancho(vfecha, 13));
+    vfecha->setMaximumWidth(ancho(vfecha, 17));
     fechafra = new DBDateEdit(dm1->fpro, QStringLiteral("Fechafra"));
     fechafra->setObjectName(QStringLiteral("fechafra"));
-    fechafra->setMaximumWidth(ancho(fechafra, 13));
+    fechafra->setMaximumWidth(ancho(fechafra, 17));
 
     vinmue = caja(QStringLiteral("Inmueble"));
     vinmue->setObjectName(QStringLiteral("vinmue"));
@@ -404,9 +404,20 @@ QGroupBox *Tdlgfraprov::createCabecera()
     vne->setObjectName(QStringLiteral("vne"));
 
     auto *g = new QGridLayout(grupo);
-    fila(g, 0, 0, QStringLiteral("Nº Registro"), vorden);
-    fila(g, 0, 2, QStringLiteral("Fecha Entrada"), vfecha);
-    fila(g, 0, 4, QStringLiteral("Fecha Fra"), fechafra);
+    auto *fechas = new QHBoxLayout;
+    fechas->addWidget(vorden);
+    fechas->addSpacing(16);
+    for (auto [texto, fecha] : {std::pair{"Fecha Entrada", vfecha}, std::pair{"Fecha Fra", fechafra}}) {
+        auto *l = new QLabel(QString::fromUtf8(texto));
+        l->setBuddy(fecha);
+        fecha->setMinimumWidth(ancho(fecha, 15));
+        fechas->addWidget(l);
+        fechas->addWidget(fecha);
+        fechas->addSpacing(16);
+    }
+    fechas->addStretch();
+    g->addWidget(new QLabel(QStringLiteral("Nº Registro")), 0, 0);
+    g->addLayout(fechas, 0, 1, 1, 5);
     auto codigo = [&](int fila, const QString &texto, DBEdit *e, QToolButton *b, QWidget *nombre) {
         auto *h = new QHBoxLayout;
         h->addWidget(e);
@@ -515,7 +526,8 @@ QGroupBox *Tdlgfraprov::createFormaPago()
     vnomfp->setObjectName(QStringLiteral("vnomfp"));
     vto = new DBDateEdit(dm1->fpro, QStringLiteral("Vto"));
     vto->setObjectName(QStringLiteral("vto"));
-    vto->setMaximumWidth(ancho(vto, 13));
+    vto->setMaximumWidth(ancho(vto, 17));
+    vto->setMinimumWidth(ancho(vto, 15));
     mpend = new DBCheckBox(QStringLiteral("Añadir a pagos pendientes"), dm1->fpro, QStringLiteral("Pagada"));
     mpend->setObjectName(QStringLiteral("mpend"));
     // Ticked: not paid yet, the invoice gets its plan.

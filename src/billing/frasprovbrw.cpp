@@ -5,7 +5,6 @@
 
 #include "records/provbrw.h"
 #include "records/selectores.h"
-#include "records/vivienbrw.h"
 
 #include "shell/datos.h"
 #include "shell/globales.h"
@@ -114,12 +113,12 @@ Tbrwfrasprov::Tbrwfrasprov(QWidget *parent)
     QList<GridColumn> columnas = {
         orden,
         GridColumn(QStringLiteral("Inmueble"), QStringLiteral("Inmueble"), 60),
-        GridColumn(QStringLiteral("ninmueble"), QStringLiteral("Descripción"), 170),
+        GridColumn(QStringLiteral("ninmueble"), QStringLiteral("Descripción"), 150),
         GridColumn(QStringLiteral("Fecha"), QStringLiteral("Fecha apunte"), 85),
         GridColumn(QStringLiteral("Fechafra"), QStringLiteral("Fecha Fra"), 85),
-        GridColumn(QStringLiteral("Nompro"), QStringLiteral("Proveedor"), 200),
-        GridColumn(QStringLiteral("Nomgrupo"), QStringLiteral("Grupo"), 130),
-        GridColumn(QStringLiteral("FACTURA"), QStringLiteral("Factura"), 100),
+        GridColumn(QStringLiteral("Nompro"), QStringLiteral("Proveedor"), 180),
+        GridColumn(QStringLiteral("Nomgrupo"), QStringLiteral("Grupo"), 110),
+        GridColumn(QStringLiteral("FACTURA"), QStringLiteral("Factura"), 95),
         GridColumn(QStringLiteral("totalfra"), QStringLiteral("Total Fra"), 85),
         GridColumn(QStringLiteral("totb"), QStringLiteral("Bases"), 85),
         GridColumn(QStringLiteral("toti"), QStringLiteral("Iva"), 75),

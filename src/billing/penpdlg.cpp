@@ -92,6 +92,8 @@ Tdlgpenp::Tdlgpenp(QWidget *parent)
     paginas->addWidget(p1);
     paginas->addWidget(p2);
     paginas->setCurrentWidget(m_pago ? p2 : p1);
+    // The dialog takes the size of the page it shows.
+    (m_pago ? p1 : p2)->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     auto *layout = new QVBoxLayout(cuerpo());
     layout->setContentsMargins(8, 8, 8, 4);
     layout->addWidget(paginas);
@@ -203,7 +205,8 @@ QWidget *Tdlgpenp::createPendiente(bool soloLectura)
     auto fecha = [&](const QString &campo) {
         auto *e = new DBDateEdit(penp, campo);
         e->setObjectName(campo);
-        e->setMaximumWidth(ancho(e, 13));
+        e->setMaximumWidth(ancho(e, 17));
+        e->setMinimumWidth(ancho(e, 15));
         if (soloLectura)
             e->setEnabled(false);
         return e;
@@ -270,7 +273,8 @@ QWidget *Tdlgpenp::createPago()
 
     auto *fecha = new DBDateEdit(cobp, QStringLiteral("Fecha"));
     fecha->setObjectName(QStringLiteral("fechapago"));
-    fecha->setMaximumWidth(ancho(fecha, 13));
+    fecha->setMaximumWidth(ancho(fecha, 17));
+    fecha->setMinimumWidth(ancho(fecha, 15));
     auto *pago = new DBEdit(cobp, QStringLiteral("Importe"));
     pago->setObjectName(QStringLiteral("importepago"));
     pago->setMaximumWidth(ancho(pago, 14));

@@ -2,8 +2,10 @@
 
 #include "albbrw.h"
 #include "albdlg.h"
+#include "anulcontdlg.h"
 #include "caixabrw.h"
 #include "cierrecajdlg.h"
+#include "conta1dlg.h"
 #include "contadlg.h"
 #include "cuentbrw.h"
 #include "facturacion.h"
@@ -44,6 +46,8 @@ void registrarventanasfacturacion()
     WindowOpeners::add(QStringLiteral("Tdlgalb"), [] { abrirdialogo<Tdlgalb>(); });
     // The property browse invoices its current property through billing.
     Tbrwvivien::setaccionfacturar([](TLetras &letras) { facturarinmueble(letras); });
+    WindowOpeners::add(QStringLiteral("Tdlgconta1"), [] { protegido([] { abrirdialogo<Tdlgconta1>(); }); });
+    WindowOpeners::add(QStringLiteral("Tdlganulconta"), [] { protegido([] { abrirdialogo<Tdlganulconta>(); }); });
     WindowOpeners::add(QStringLiteral("Tbrwfrasprov"), [] { protegido([] { abrirventanafrasprov(false); }); });
     WindowOpeners::add(QStringLiteral("Tbrwpenp"), [] { protegido([] { abrirventanapenp(false); }); });
 }

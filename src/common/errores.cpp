@@ -1,7 +1,7 @@
 #include "errores.h"
 
-NuvraError::NuvraError(const QString &message)
-    : std::runtime_error(message.toStdString())
+NuvraError::NuvraError(const QString &message, const QString &caption)
+    : std::runtime_error(message.toStdString()), m_caption(caption)
 {
 }
 

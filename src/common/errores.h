@@ -11,9 +11,14 @@
 // what()).
 class NuvraError : public std::runtime_error {
 public:
-    explicit NuvraError(const QString &message);
+    explicit NuvraError(const QString &message, const QString &caption = QString());
     // The text for the user.
     QString message() const;
+    // The caption of the box that shows it; empty: the program's name.
+    QString caption() const { return m_caption; }
+
+private:
+    QString m_caption;  // box caption, may be empty
 };
 
 // Ends the current action without showing anything: raised after a message

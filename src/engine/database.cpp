@@ -3,6 +3,7 @@
 #include "database.h"
 
 #include "recordlock.h"
+#include "session.h"
 #include "storage_p.h"
 
 #include <QDateTime>
@@ -66,23 +67,18 @@ int spanishCompare(void *, int len1, const void *p1, int len2, const void *p2)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-// Busy handler: queue behind the writer of another program (on the folder's
-// writer turn) instead of polling, for at most BusyLimitMs.
-constexpr qint64 BusyLimitMs = 30000;
-
+// Busy handler: SQLite found the file locked by another program (a reader
+// while this one commits, or a commit in progress while this one reads).
+// Such locks last as long as one commit: poll in short steps, for at most
+// the session's busy limit, never longer.
 int busyHandler(void *data, int count)
 {
     auto *d = static_cast<Database::Private *>(data);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (count == 0)
         d->busySince = now;
-    if (now - d->busySince > BusyLimitMs)
+    if (now - d->busySince > Session::instance().busyLimit())
         return 0;
-    try {
-        if (d->locks && !d->locks->holdsWrites())
-            d->locks->waitForWriters();
-    } catch (...) {
-    }
     ::usleep(count < 20 ? 200 : 2000);
     return 1;
 }
@@ -107,6 +103,8 @@ sqlite3_stmt *Database::Private::prepare(const QString &sql)
         const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
         if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
             throw EngineError(DatabaseBusy, msg);
+        if ((rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT)
+            throw EngineError(DatabaseDamaged, file);
         throw EngineError(msg.contains(QLatin1String("no such table")) ? TableNotFound : SqlError, msg);
     }
     if (statements.size() > 400) {
@@ -165,8 +163,17 @@ Database::Database(const QString &folder) : d(std::make_unique<Private>())
     if (!QFileInfo(folder).isDir())
         throw EngineError(DatabaseError, QStringLiteral("Folder %1 does not exist.").arg(folder));
     d->file = folder + QLatin1Char('/') + databaseFileName();
-    const int rc = sqlite3_open_v2(d->file.toUtf8().constData(), &d->db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const QByteArray fileName = QFile::encodeName(d->file);
+    const bool exists = QFileInfo::exists(d->file);
+    // A folder (or file) the user may only read opens for reading: browsing
+    // and reports work, every write is refused with ReadOnlyFolder.
+    const bool folderWritable = ::access(QFile::encodeName(folder).constData(), W_OK) == 0;
+    if (!exists && !folderWritable)
+        throw EngineError(ReadOnlyFolder, folder);
+    d->readOnly = exists && (!folderWritable || ::access(fileName.constData(), W_OK) != 0);
+    const int flags = (d->readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
+                      | SQLITE_OPEN_NOMUTEX;
+    const int rc = sqlite3_open_v2(fileName.constData(), &d->db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString msg = d->db ? QString::fromUtf8(sqlite3_errmsg(d->db)) : QString();
         sqlite3_close(d->db);
@@ -174,25 +181,46 @@ Database::Database(const QString &folder) : d(std::make_unique<Private>())
         throw EngineError(DatabaseError, QStringLiteral("%1: %2").arg(d->file, msg));
     }
     sqlite3_extended_result_codes(d->db, 1);
-    lockFile();
     sqlite3_busy_handler(d->db, busyHandler, d.get());
     registerCollations(d->db);
     try {
-        d->exec("PRAGMA journal_mode=DELETE");
+        if (!d->readOnly && lockFile().isReadOnly())
+            d->readOnly = true;
+        lockFile().markOpen(Session::instance().busyLimit());
         d->exec("PRAGMA synchronous=FULL");
-        lockFile().lockWrites();
-        d->exec("BEGIN IMMEDIATE");
-        d->exec("CREATE TABLE IF NOT EXISTS _nuvra_tables(name TEXT PRIMARY KEY COLLATE NOCASE, "
-                "file_name TEXT NOT NULL, schema TEXT NOT NULL)");
-        d->exec("CREATE TABLE IF NOT EXISTS _nuvra_versions(id INTEGER PRIMARY KEY, "
-                "name TEXT NOT NULL UNIQUE COLLATE NOCASE, version INTEGER NOT NULL DEFAULT 0)");
-        d->exec("CREATE TABLE IF NOT EXISTS _nuvra_autoinc(name TEXT NOT NULL COLLATE NOCASE, "
-                "field TEXT NOT NULL COLLATE NOCASE, next INTEGER NOT NULL, PRIMARY KEY(name, field))");
-        d->exec("COMMIT");
-        lockFile().unlockWrites();
+        // Opening only reads, unless the folder is new: it never waits for
+        // another program's transaction.
+        int present = 0;
+        {
+            Statement s(*this, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+                                              "('_nuvra_tables', '_nuvra_versions', '_nuvra_autoinc')"));
+            if (s.step())
+                present = int(s.int64(0));
+        }
+        QString mode;
+        {
+            Statement s(*this, QStringLiteral("PRAGMA journal_mode"));
+            if (s.step())
+                mode = s.value(0, FieldType::Memo).toString().toLower();
+        }
+        if (!d->readOnly && mode != QLatin1String("delete"))
+            d->exec("PRAGMA journal_mode=DELETE");
+        if (present < 3) {
+            if (d->readOnly)
+                throw EngineError(ReadOnlyFolder, folder);
+            WriteScope scope(*this);
+            d->exec("CREATE TABLE IF NOT EXISTS _nuvra_tables(name TEXT PRIMARY KEY COLLATE NOCASE, "
+                    "file_name TEXT NOT NULL, schema TEXT NOT NULL)");
+            d->exec("CREATE TABLE IF NOT EXISTS _nuvra_versions(id INTEGER PRIMARY KEY, "
+                    "name TEXT NOT NULL UNIQUE COLLATE NOCASE, version INTEGER NOT NULL DEFAULT 0)");
+            d->exec("CREATE TABLE IF NOT EXISTS _nuvra_autoinc(name TEXT NOT NULL COLLATE NOCASE, "
+                    "field TEXT NOT NULL COLLATE NOCASE, next INTEGER NOT NULL, PRIMARY KEY(name, field))");
+            scope.commit();
+        }
     } catch (...) {
-        sqlite3_exec(d->db, "ROLLBACK", nullptr, nullptr, nullptr);
-        lockFile().unlockWrites();
+        for (sqlite3_stmt *s : std::as_const(d->statements))
+            sqlite3_finalize(s);
+        d->statements.clear();
         sqlite3_close(d->db);
         d->db = nullptr;
         throw;
@@ -215,6 +243,28 @@ Database::~Database()
 }
 
 QString Database::folder() const { return d->folder; }
+bool Database::isReadOnly() const { return d->readOnly; }
+
+bool Database::isOpenInProcess(const QString &folder)
+{
+    const QString canonical = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    return !registry().value(canonical).expired();
+}
+
+bool Database::writeTransactionOpen()
+{
+    for (const auto &weak : std::as_const(registry()))
+        if (auto db = weak.lock())
+            if (db->inTransaction())
+                return true;
+    return false;
+}
+
+void Database::checkWritable() const
+{
+    if (d->readOnly)
+        throw EngineError(ReadOnlyFolder, d->folder);
+}
 QString Database::filePath() const { return d->file; }
 sqlite3 *Database::handle() const { return d->db; }
 
@@ -389,7 +439,8 @@ void Database::startTransaction()
 {
     if (d->inTransaction)
         throw EngineError(TransactionError, QStringLiteral("A transaction is already active."));
-    lockFile().lockWrites();
+    checkWritable();
+    lockFile().lockWrites(Session::instance().busyLimit());
     try {
         d->exec("BEGIN IMMEDIATE");
     } catch (...) {
@@ -585,7 +636,8 @@ WriteScope::WriteScope(Database &db) : m_db(db), m_nested(db.inTransaction())
         m_db.priv().exec("SAVEPOINT nuvra_write");
         return;
     }
-    m_db.lockFile().lockWrites();
+    m_db.checkWritable();
+    m_db.lockFile().lockWrites(Session::instance().busyLimit());
     try {
         m_db.priv().exec("BEGIN IMMEDIATE");
     } catch (...) {

@@ -21,15 +21,19 @@ class RecordLockFile;
 // Session::database() or Database::open(); it closes when the last user lets
 // go of it.
 //
-// Journal mode DELETE, a busy timeout, BEGIN IMMEDIATE for every write, and
-// no statement is left open after a call returns.
+// Journal mode DELETE, a busy limit (Session::busyLimit()), BEGIN IMMEDIATE
+// for every write after the folder's writer turn, and no statement is left
+// open after a call returns. Opening and reading never wait for another
+// program's write transaction; a writer waits for it at most the busy limit.
 class Database {
 public:
     // File name of the database inside a data folder.
     static QString databaseFileName();
     // Opens (creating the file when missing) the data folder's database;
     // one object per folder per process. Throws EngineError(DatabaseError)
-    // when the folder or file cannot be opened.
+    // when the folder or file cannot be opened, DatabaseDamaged when the file
+    // is not a sound database, ReadOnlyFolder when a read-only folder holds
+    // no database yet.
     static std::shared_ptr<Database> open(const QString &folder);
 
     ~Database();
@@ -37,6 +41,16 @@ public:
     Database &operator=(const Database &) = delete;
 
     QString folder() const;        // absolute folder path, no trailing "/"
+    // True when the folder or its database file may only be read: reads work,
+    // every write throws EngineError(ReadOnlyFolder).
+    bool isReadOnly() const;
+    // Throws EngineError(ReadOnlyFolder) on a read-only folder.
+    void checkWritable() const;
+    // True while any data folder of the process has an explicit transaction
+    // open: nothing may wait for the user then (no message box).
+    static bool writeTransactionOpen();
+    // True while this process has the folder's database open.
+    static bool isOpenInProcess(const QString &folder);
     QString filePath() const;      // the SQLite file
 
     // Tables -------------------------------------------------------------

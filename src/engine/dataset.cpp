@@ -848,6 +848,15 @@ void Dataset::computeFor(QVariantList &computed)
 
 void Dataset::calcActive()
 {
+    // Computed when first read: a walk that reads only stored fields pays
+    // nothing for lookups and calculations.
+    if (m_d->hasComputed)
+        m_d->computedStale = true;
+}
+
+void Dataset::computeActive()
+{
+    m_d->computedStale = false;
     if (!m_d->hasComputed || !isActive())
         return;
     QVariantList computed(int(m_fields.size()));

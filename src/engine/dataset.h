@@ -223,6 +223,8 @@ protected:
     void notifyStateChanged();
 
     void checkActive() const;
+    // The active record changed: its calculated and lookup values are
+    // computed again (onCalcFields, lookups) when one of them is next read.
     void calcActive();
     void notifyRecordChanged();
     void notifyFieldChanged(Field *field);
@@ -247,6 +249,7 @@ private:
     void beginInsert(bool atEnd);
     bool retryChangesKey(const EngineError &error, const QVariantList &before) const;
     void computeFor(QVariantList &computed);
+    void computeActive();   // computes the active record's calculated and lookup values now
     std::unique_ptr<Private> m_d;
     std::vector<std::unique_ptr<Field>> m_fields;   // stored, then calculated / lookup, in declared order
     DatasetState m_state = DatasetState::Inactive;  // see the state block above

@@ -27,6 +27,7 @@ struct Dataset::Private {
     bool insertAtEnd = false;                    // append (true) or insert (false)
 
     QVariantList computed;                       // calculated / lookup values of the active record (per field)
+    bool computedStale = false;                  // computed no longer matches the active record
     const QVariantList *visitValues = nullptr;   // stored values of a row being visited
     QVariantList *visitComputed = nullptr;       // its calculated values
     bool inCalc = false;                         // onCalcFields is running

@@ -3,10 +3,15 @@
 #include "dbffile.h"
 
 #include "engineerror.h"
+#include "session.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QFile>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace engine {
@@ -68,6 +73,23 @@ void putLe16(unsigned char *p, quint16 v)
     p[0] = v & 0xff; p[1] = (v >> 8) & 0xff;
 }
 
+// Language-driver byte of the header (offset 29) for Windows-1252 text.
+constexpr unsigned char CodePageWindows1252 = 0x03;
+
+// Header bytes locked while a record is appended.
+constexpr int HeaderLockLength = 32;
+
+int lockRange(std::FILE *file, short type, qint64 start, qint64 length)
+{
+    struct flock fl;
+    std::memset(&fl, 0, sizeof fl);
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = length;
+    return ::fcntl(fileno(file), F_OFD_SETLK, &fl);
+}
+
 } // namespace
 
 DbfFile::~DbfFile() { close(); }
@@ -119,6 +141,7 @@ void DbfFile::writeHeader()
     putLe32(head + 4, quint32(m_count));
     putLe16(head + 8, quint16(m_headerLength));
     putLe16(head + 10, quint16(m_recordLength));
+    head[29] = CodePageWindows1252;
     std::fseek(m_file, 0, SEEK_SET);
     std::fwrite(head, 1, 32, m_file);
     for (const DbfField &f : m_fields) {
@@ -144,6 +167,8 @@ void DbfFile::open(const QString &fileName)
         m_file = std::fopen(QFile::encodeName(fileName).constData(), "rb");
     if (!m_file)
         fileError(fileName, "cannot be opened");
+    // Other programs append and rewrite records: read the file, not a buffer.
+    std::setvbuf(m_file, nullptr, _IONBF, 0);
     unsigned char head[32];
     if (std::fread(head, 1, 32, m_file) != 32) {
         close();
@@ -295,6 +320,62 @@ QByteArray DbfFile::encode(const DbfField &field, const QVariant &value)
     }
 }
 
+int DbfFile::fileRecordCount() const
+{
+    unsigned char head[8];
+    if (::pread(fileno(m_file), head, sizeof head, 0) != qint64(sizeof head))
+        throw EngineError(InvalidFile, m_fileName);
+    int count = int(head[4] | (head[5] << 8) | (head[6] << 16) | (quint32(head[7]) << 24));
+    struct stat st;
+    if (::fstat(fileno(m_file), &st) == 0) {
+        const int fit = int((st.st_size - m_headerLength) / m_recordLength);
+        count = qBound(0, count, qMax(0, fit));
+    }
+    return count;
+}
+
+void DbfFile::lockHeader()
+{
+    QElapsedTimer waited;
+    waited.start();
+    const int limit = Session::instance().busyLimit();
+    for (int attempt = 0;; ++attempt) {
+        if (lockRange(m_file, F_WRLCK, 0, HeaderLockLength) == 0)
+            return;
+        if (errno == EBADF)
+            fileError(m_fileName, "is read-only");
+        if (errno != EAGAIN && errno != EACCES && errno != EINTR)
+            fileError(m_fileName, "cannot be locked");
+        if (waited.elapsed() >= limit)
+            throw EngineError(DatabaseBusy, m_fileName);
+        ::usleep(attempt < 20 ? 1000 : 5000);
+    }
+}
+
+void DbfFile::unlockHeader()
+{
+    lockRange(m_file, F_UNLCK, 0, HeaderLockLength);
+}
+
+bool DbfFile::tryLockRecord(int index)
+{
+    if (!m_file)
+        throw EngineError(NotOpen, m_fileName);
+    if (lockRange(m_file, F_WRLCK, qint64(m_headerLength) + qint64(index) * m_recordLength, m_recordLength) == 0)
+        return true;
+    if (errno == EAGAIN || errno == EACCES)
+        return false;
+    if (errno == EBADF)
+        fileError(m_fileName, "is read-only");
+    fileError(m_fileName, "cannot be locked");
+}
+
+void DbfFile::unlockRecord(int index)
+{
+    if (m_file)
+        lockRange(m_file, F_UNLCK, qint64(m_headerLength) + qint64(index) * m_recordLength, m_recordLength);
+}
+
 int DbfFile::appendRecord(const QVariantList &values)
 {
     if (!m_file)
@@ -302,16 +383,30 @@ int DbfFile::appendRecord(const QVariantList &values)
     QByteArray rec(" ");
     for (int i = 0; i < m_fields.size(); ++i)
         rec += encode(m_fields.at(i), values.value(i));
-    const int index = m_count;
-    std::fseek(m_file, long(m_headerLength) + long(index) * m_recordLength, SEEK_SET);
     rec += char(0x1A);
-    if (std::fwrite(rec.constData(), 1, size_t(rec.size()), m_file) != size_t(rec.size()))
-        fileError(m_fileName, "cannot be written");
-    ++m_count;
-    writeHeader();
-    if (std::fflush(m_file) != 0)
-        fileError(m_fileName, "cannot be written");
-    return index;
+    lockHeader();
+    try {
+        // Another program may have appended since this one last looked.
+        const int index = fileRecordCount();
+        if (std::fseek(m_file, long(m_headerLength) + long(index) * m_recordLength, SEEK_SET) != 0
+            || std::fwrite(rec.constData(), 1, size_t(rec.size()), m_file) != size_t(rec.size()))
+            fileError(m_fileName, "cannot be written");
+        m_count = index + 1;
+        unsigned char head[7];
+        const QDate today = QDate::currentDate();
+        head[0] = static_cast<unsigned char>(today.year() - 1900);
+        head[1] = static_cast<unsigned char>(today.month());
+        head[2] = static_cast<unsigned char>(today.day());
+        putLe32(head + 3, quint32(m_count));
+        if (std::fseek(m_file, 1, SEEK_SET) != 0 || std::fwrite(head, 1, sizeof head, m_file) != sizeof head
+            || std::fflush(m_file) != 0)
+            fileError(m_fileName, "cannot be written");
+        unlockHeader();
+        return index;
+    } catch (...) {
+        unlockHeader();
+        throw;
+    }
 }
 
 void DbfFile::writeRecord(int index, const QVariantList &values)
@@ -340,13 +435,15 @@ void DbfFile::empty()
 {
     if (!m_file)
         throw EngineError(NotOpen, m_fileName);
+    lockHeader();
     m_count = 0;
     writeHeader();
     const char eof = 0x1A;
     std::fseek(m_file, m_headerLength, SEEK_SET);
     std::fwrite(&eof, 1, 1, m_file);
-    std::fflush(m_file);
-    if (::truncate(QFile::encodeName(m_fileName).constData(), m_headerLength + 1) != 0)
+    const bool ok = std::fflush(m_file) == 0 && ::ftruncate(fileno(m_file), m_headerLength + 1) == 0;
+    unlockHeader();
+    if (!ok)
         fileError(m_fileName, "cannot be emptied");
 }
 

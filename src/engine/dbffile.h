@@ -21,7 +21,8 @@ struct DbfField {
 };
 
 // A dBASE III file kept open for reading and writing. Text is stored in one
-// fixed encoding (Windows-1252, the accounting package's), space-padded on
+// fixed encoding (Windows-1252, the accounting package's, marked in the
+// header's code-page byte), space-padded on
 // the right; numbers right-justified with a decimal point whatever the user's
 // locale; dates YYYYMMDD; logical T/F. A value that does not fit its field
 // raises EngineError(FieldOverflow) or ValueTooLong: nothing is cut.
@@ -46,8 +47,16 @@ public:
     // Record i (0-based): its values (QString, double, QDate, bool or null)
     // and whether it is marked deleted.
     QVariantList readRecord(int index, bool *deleted = nullptr) const;
-    // Appends a record; returns its index.
+    // Appends a record after the last one in the file (another program may
+    // have appended since this one opened it); returns its index. The
+    // file's header is locked meanwhile, waiting for another appender at
+    // most the session's busy limit (then EngineError(DatabaseBusy)).
     int appendRecord(const QVariantList &values);
+    // Record locks shared with every program using the file: an exclusive
+    // lock on the record's bytes, held by the system (released when the file
+    // is closed or the program dies). False when another holder has it.
+    bool tryLockRecord(int index);
+    void unlockRecord(int index);
     void writeRecord(int index, const QVariantList &values);
     void markDeleted(int index);
     // Drops every record, keeping the field descriptors.
@@ -58,6 +67,9 @@ public:
 
 private:
     void writeHeader();
+    void lockHeader();
+    void unlockHeader();
+    int fileRecordCount() const;   // the count as the file holds it now
     std::FILE *m_file = nullptr;   // open file
     QString m_fileName;            // path
     QList<DbfField> m_fields;      // descriptors

@@ -6,31 +6,37 @@ namespace engine {
 QString errorText(int code)
 {
     switch (code) {
-    case KeyViolation: return QStringLiteral("Key violation.");
-    case RecordLocked: return QStringLiteral("Record locked by another user.");
-    case DatabaseError: return QStringLiteral("Database error.");
-    case DatabaseBusy: return QStringLiteral("Database is busy: another user is writing.");
-    case TableNotFound: return QStringLiteral("Table does not exist.");
-    case FieldNotFound: return QStringLiteral("Field not found.");
-    case IndexNotFound: return QStringLiteral("Index does not exist.");
-    case AliasNotFound: return QStringLiteral("Unknown database alias.");
-    case NotOpen: return QStringLiteral("Dataset is not open.");
-    case NoCurrentRecord: return QStringLiteral("No current record.");
-    case NotEditing: return QStringLiteral("Dataset not in edit or insert mode.");
-    case ReadOnlyField: return QStringLiteral("Field cannot be modified.");
-    case ReadOnlyDataset: return QStringLiteral("Cannot modify a read-only dataset.");
-    case ValueTooLong: return QStringLiteral("Value is too long for the field.");
-    case InvalidValue: return QStringLiteral("Invalid value for the field.");
-    case FieldOverflow: return QStringLiteral("Value does not fit the field.");
-    case RecordNotFound: return QStringLiteral("Record not found.");
-    case TransactionError: return QStringLiteral("Invalid transaction request.");
-    case FileError: return QStringLiteral("File cannot be read or written.");
-    case InvalidFile: return QStringLiteral("File is not a valid table.");
-    case ConfigError: return QStringLiteral("Engine configuration cannot be read or saved.");
-    case InvalidRequest: return QStringLiteral("Invalid request.");
-    case SqlError: return QStringLiteral("Invalid SQL statement.");
+    case KeyViolation: return QStringLiteral("Ya existe un registro con esa clave.");
+    case RecordLocked: return QStringLiteral("Registro bloqueado por otro usuario.");
+    case DatabaseError: return QStringLiteral("Error de la base de datos.");
+    case DatabaseBusy: return QStringLiteral("La base de datos está ocupada: otro usuario está grabando.");
+    case TableNotFound: return QStringLiteral("La tabla no existe.");
+    case FieldNotFound: return QStringLiteral("El campo no existe.");
+    case IndexNotFound: return QStringLiteral("El índice no existe.");
+    case AliasNotFound: return QStringLiteral("Alias de base de datos desconocido.");
+    case NotOpen: return QStringLiteral("La tabla no está abierta.");
+    case NoCurrentRecord: return QStringLiteral("No hay registro actual.");
+    case NotEditing: return QStringLiteral("La tabla no está en edición ni en alta.");
+    case ReadOnlyField: return QStringLiteral("El campo no se puede modificar.");
+    case ReadOnlyDataset: return QStringLiteral("La tabla es de solo lectura.");
+    case ValueTooLong: return QStringLiteral("El texto es demasiado largo para el campo.");
+    case InvalidValue: return QStringLiteral("Valor no válido para el campo.");
+    case FieldOverflow: return QStringLiteral("El valor no cabe en el campo.");
+    case RecordNotFound: return QStringLiteral("Registro no encontrado.");
+    case TransactionError: return QStringLiteral("Petición de transacción no válida.");
+    case FileError: return QStringLiteral("No se puede leer o escribir el fichero.");
+    case InvalidFile: return QStringLiteral("El fichero no es una tabla válida.");
+    case ConfigError: return QStringLiteral("No se puede leer o guardar la configuración del motor de datos.");
+    case InvalidRequest: return QStringLiteral("Petición no válida.");
+    case SqlError: return QStringLiteral("Sentencia SQL no válida.");
+    case FolderInUse:
+        return QStringLiteral("La carpeta de datos está abierta en otro programa o se está reconstruyendo: "
+                              "no se puede verificar ni reconstruir mientras tanto.");
+    case DatabaseDamaged: return QStringLiteral("El fichero de la base de datos está dañado.");
+    case ReadOnlyFolder:
+        return QStringLiteral("La carpeta de datos es de solo lectura: se puede consultar, pero no grabar.");
     }
-    return QStringLiteral("Engine error %1.").arg(code);
+    return QStringLiteral("Error %1 del motor de datos.").arg(code);
 }
 
 static QString fullText(int code, const QString &detail)

@@ -37,9 +37,13 @@ enum ErrorCode : int {
     ConfigError = 12019,         // the engine configuration cannot be read or saved
     InvalidRequest = 12020,      // a call that makes no sense in the current state (range on a non-index field, ...)
     SqlError = 12021,            // local SQL text refused (syntax, or a write on a read-only connection)
+    ReadOnlyFolder = 12022,      // a write on a data folder (or database file) the user may only read
+    DatabaseDamaged = 12023,     // the folder's database file is not a sound SQLite database
+    FolderInUse = 12024,         // a verification or rebuild needs the folder that another program has open
 };
 
-// The engine's text for a code (English, as a database engine speaks).
+// The engine's text for a code, in Spanish: it reaches the user's message
+// boxes.
 QString errorText(int code);
 
 // The one exception type of the engine: a code, the engine's message and,

@@ -41,6 +41,8 @@ QVariant Field::value() const
         return d->storedValue(idx);
     if (d->visitComputed)
         return d->visitComputed->value(m_index);
+    if (d->computedStale)
+        m_dataset->computeActive();
     return d->computed.value(m_index);
 }
 

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QHash>
 #include <algorithm>
 #include <set>
 
@@ -277,6 +278,19 @@ public:
     qint64 insert(QVariantList &values) override
     {
         const int index = m_file.appendRecord(values);
+        // Records other programs appended meanwhile come in first, so that
+        // a row's id stays its record number + 1.
+        for (int i = int(m_rows.size()); i < index; ++i) {
+            bool deleted = false;
+            Row other;
+            other.id = i + 1;
+            other.values = m_file.readRecord(i, &deleted);
+            m_rows.push_back(other);
+            if (deleted)
+                m_deleted.insert(i);
+            else if (passes(other))
+                m_view.insert(m_view.begin() + upper(other), i);
+        }
         Row r;
         r.id = index + 1;
         r.values = values;
@@ -288,6 +302,44 @@ public:
         ++m_version;
         return r.id;
     }
+    // A record as the file holds it now: another program may have rewritten
+    // or deleted it (edits re-read their record here, under its lock).
+    std::optional<Row> fetch(qint64 id) override
+    {
+        const int index = int(id - 1);
+        if (index >= 0 && index < int(m_rows.size())) {
+            bool deleted = false;
+            const QVariantList values = m_file.readRecord(index, &deleted);
+            if (deleted && !m_deleted.count(index)) {
+                m_deleted.insert(index);
+                rebuild();
+            } else if (!deleted && values != m_rows[index].values) {
+                m_rows[index].values = values;
+                rebuild();
+            }
+        }
+        return MemorySource::fetch(id);
+    }
+
+    bool lock(qint64 id, const void *owner) override
+    {
+        auto it = m_lockOwners.constFind(id);
+        if (it != m_lockOwners.constEnd())
+            return it.value() == owner;
+        if (!m_file.tryLockRecord(int(id - 1)))
+            return false;
+        m_lockOwners.insert(id, owner);
+        return true;
+    }
+    void unlock(qint64 id, const void *owner) override
+    {
+        auto it = m_lockOwners.find(id);
+        if (it == m_lockOwners.end() || it.value() != owner)
+            return;
+        m_lockOwners.erase(it);
+        m_file.unlockRecord(int(id - 1));
+    }
+
     void update(qint64 id, const QVariantList &values) override
     {
         const int index = int(id - 1);
@@ -315,8 +367,9 @@ public:
     }
 
 private:
-    DbfFile m_file;     // the open file
-    bool m_readOnly;    // refuse writes
+    DbfFile m_file;                          // the open file
+    bool m_readOnly;                         // refuse writes
+    QHash<qint64, const void *> m_lockOwners; // record ids locked -> owning dataset
 };
 
 } // namespace

@@ -5,7 +5,9 @@
 #include "engineerror.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -34,10 +36,38 @@ int RecordLockFile::openFile()
 {
     if (m_fd >= 0)
         return m_fd;
-    m_fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (m_fd < 0)
+    const QByteArray name = QFile::encodeName(m_path);
+    if (!m_tried) {
+        m_tried = true;
+        m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (m_fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+            // A folder the user may only read: locks are only ever needed to
+            // write, and writing is refused there.
+            m_readOnly = true;
+            m_fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+            if (m_fd < 0)
+                return -1;
+            return m_fd;
+        }
+    }
+    if (m_fd < 0) {
+        if (m_readOnly)
+            return -1;
         throw EngineError(FileError, QStringLiteral("%1: %2").arg(m_path, QString::fromLocal8Bit(std::strerror(errno))));
+    }
     return m_fd;
+}
+
+bool RecordLockFile::isReadOnly()
+{
+    if (!m_tried)
+        openFile();
+    return m_readOnly;
+}
+
+[[noreturn]] static void readOnlyFolder(const QString &path)
+{
+    throw EngineError(ReadOnlyFolder, QFileInfo(path).absolutePath());
 }
 
 qint64 RecordLockFile::offsetOf(const QString &table, qint64 rowId) const
@@ -72,6 +102,8 @@ bool RecordLockFile::tryLock(const QString &table, qint64 rowId, const void *own
     if (it != m_owners.constEnd())
         return it.value() == owner;
     const int fd = openFile();
+    if (m_readOnly)
+        readOnlyFolder(m_path);
     if (lockOp(fd, F_WRLCK, offset, F_OFD_SETLK) != 0) {
         if (errno == EAGAIN || errno == EACCES)
             return false;
@@ -92,14 +124,64 @@ void RecordLockFile::unlock(const QString &table, qint64 rowId, const void *owne
         lockOp(m_fd, F_UNLCK, offset, F_OFD_SETLK);
 }
 
-void RecordLockFile::lockWrites()
+void RecordLockFile::lockWrites(int limitMs)
 {
     const int fd = openFile();
-    while (lockOp(fd, F_WRLCK, 0, F_OFD_SETLKW) != 0) {
-        if (errno != EINTR)
+    if (m_readOnly)
+        readOnlyFolder(m_path);
+    // Polled, never waited for without a limit: a program that keeps its
+    // transaction open (or is stopped) must not freeze every other one.
+    QElapsedTimer waited;
+    waited.start();
+    for (int attempt = 0;; ++attempt) {
+        if (lockOp(fd, F_WRLCK, 0, F_OFD_SETLK) == 0)
+            break;
+        if (errno != EAGAIN && errno != EACCES && errno != EINTR)
             throw EngineError(FileError, QStringLiteral("%1: %2").arg(m_path, QString::fromLocal8Bit(std::strerror(errno))));
+        const qint64 left = limitMs - waited.elapsed();
+        if (left <= 0)
+            throw EngineError(DatabaseBusy, QStringLiteral("Vuelva a intentarlo en unos momentos (carpeta %1).")
+                                                .arg(QFileInfo(m_path).absolutePath()));
+        // Short steps first: most turns are a single quick write.
+        const qint64 step = qMin<qint64>(left, attempt < 20 ? 1 : (attempt < 100 ? 3 : 10));
+        ::usleep(useconds_t(step * 1000));
     }
     m_writes = true;
+}
+
+namespace {
+// Byte of the folder-open mark (record locks always sit on odd offsets).
+constexpr qint64 FolderOpenByte = 2;
+} // namespace
+
+void RecordLockFile::markOpen(int limitMs)
+{
+    const int fd = openFile();
+    if (fd < 0)
+        return;  // a read-only folder without a lock file: nothing can rebuild it either
+    QElapsedTimer waited;
+    waited.start();
+    while (lockOp(fd, F_RDLCK, FolderOpenByte, F_OFD_SETLK) != 0) {
+        if (errno != EAGAIN && errno != EACCES && errno != EINTR)
+            return;
+        if (waited.elapsed() >= limitMs)
+            throw EngineError(FolderInUse, QFileInfo(m_path).absolutePath());
+        ::usleep(5000);
+    }
+}
+
+bool RecordLockFile::lockFolder()
+{
+    const int fd = openFile();
+    if (m_readOnly)
+        readOnlyFolder(m_path);
+    return lockOp(fd, F_WRLCK, FolderOpenByte, F_OFD_SETLK) == 0;
+}
+
+void RecordLockFile::unlockFolder()
+{
+    if (m_fd >= 0)
+        lockOp(m_fd, F_UNLCK, FolderOpenByte, F_OFD_SETLK);
 }
 
 void RecordLockFile::unlockWrites()
@@ -109,23 +191,14 @@ void RecordLockFile::unlockWrites()
     m_writes = false;
 }
 
-void RecordLockFile::waitForWriters()
-{
-    if (m_writes)
-        return;
-    const int fd = openFile();
-    while (lockOp(fd, F_RDLCK, 0, F_OFD_SETLKW) != 0)
-        if (errno != EINTR)
-            return;
-    lockOp(fd, F_UNLCK, 0, F_OFD_SETLK);
-}
-
 bool RecordLockFile::isLocked(const QString &table, qint64 rowId)
 {
     const qint64 offset = offsetOf(table, rowId);
     if (m_owners.contains(offset))
         return true;
     const int fd = openFile();
+    if (fd < 0)
+        return false;
     struct flock fl;
     std::memset(&fl, 0, sizeof fl);
     fl.l_type = F_WRLCK;

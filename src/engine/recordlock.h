@@ -31,21 +31,34 @@ public:
     // True when anyone (this process or another) holds the lock.
     bool isLocked(const QString &table, qint64 rowId);
 
-    // The folder's writer turn: byte 0 of the lock file, taken (waiting in
-    // line) before a write transaction begins and given back after it ends,
-    // so that writers of several programs take turns instead of polling.
-    void lockWrites();
+    // The folder's writer turn: byte 0 of the lock file, taken before a write
+    // transaction begins and given back after it ends, so that writers of
+    // several programs take turns. A writer waits for it at most limitMs
+    // milliseconds, then gets EngineError(DatabaseBusy); readers never take it.
+    void lockWrites(int limitMs);
     void unlockWrites();
     bool holdsWrites() const { return m_writes; }
-    // Waits until no other program holds the writer turn (a reader that found
-    // the database busy queues behind the writer instead of polling).
-    void waitForWriters();
+
+    // The folder-open mark: byte 2 of the lock file, held shared by every
+    // program that has the folder's database open. markOpen() waits at most
+    // limitMs while a verification or rebuild holds it exclusively (then
+    // EngineError(FolderInUse)); lockFolder() takes it exclusively without
+    // waiting and is false while any program has the folder open.
+    void markOpen(int limitMs);
+    bool lockFolder();
+    void unlockFolder();
+
+    // True when the lock file cannot be opened for writing (a folder the user
+    // can only read): no lock can be taken, and nothing may be written.
+    bool isReadOnly();
 
 private:
     qint64 offsetOf(const QString &table, qint64 rowId) const;
     int openFile();
     QString m_path;                       // lock file path
     int m_fd = -1;                        // open descriptor (opened on first lock)
+    bool m_tried = false;                 // openFile() ran
+    bool m_readOnly = false;              // opened read-only, or not at all
     bool m_writes = false;                // this process holds the writer turn
     QHash<qint64, const void *> m_owners; // offsets held by this process -> owner
 };

@@ -27,6 +27,7 @@ struct Session::Private {
     QString configFile;                                    // engine configuration
     bool active = false;                                   // activate() ran
     QString netDir;                                        // network control folder
+    int busyLimit = Session::DefaultBusyLimit;             // writer-turn wait, ms
     QMap<QString, QStringList> aliases;                    // lower-case name -> params
     QMap<QString, QString> aliasNames;                     // lower-case name -> name as given
 
@@ -37,19 +38,34 @@ struct Session::Private {
 void Session::Private::read()
 {
     netDir.clear();
+    busyLimit = Session::DefaultBusyLimit;
     aliases.clear();
     aliasNames.clear();
     QFile f(configFile);
     if (!f.exists())
         return;
     if (!f.open(QIODevice::ReadOnly))
-        throw EngineError(ConfigError, configFile);
+        throw EngineError(ConfigError, QStringLiteral("%1: %2").arg(configFile, f.errorString()));
     QJsonParseError err;
     const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
-    if (err.error != QJsonParseError::NoError || !doc.isObject())
-        throw EngineError(ConfigError, configFile);
+    f.close();
+    if (err.error != QJsonParseError::NoError || !doc.isObject()) {
+        // Empty or damaged (a full disk, a crash): the file only holds what
+        // the start-up sets again, so it is rebuilt; the damaged one is kept
+        // beside it for whoever wants to look.
+        const QString kept = configFile + QStringLiteral(".damaged");
+        QFile::remove(kept);
+        QFile::copy(configFile, kept);
+        qWarning("Engine configuration %s was damaged and has been rebuilt (the old one is %s).",
+                 qUtf8Printable(configFile), qUtf8Printable(kept));
+        write();
+        return;
+    }
     const QJsonObject root = doc.object();
     netDir = root.value(QStringLiteral("netDir")).toString();
+    const int limit = root.value(QStringLiteral("busyLimit")).toInt(-1);
+    if (limit >= 0)
+        busyLimit = limit;
     const QJsonObject list = root.value(QStringLiteral("aliases")).toObject();
     for (auto it = list.begin(); it != list.end(); ++it) {
         QStringList params;
@@ -64,17 +80,22 @@ void Session::Private::write() const
 {
     QJsonObject root;
     root[QStringLiteral("netDir")] = netDir;
+    if (busyLimit != Session::DefaultBusyLimit)
+        root[QStringLiteral("busyLimit")] = busyLimit;
     QJsonObject list;
     for (auto it = aliases.begin(); it != aliases.end(); ++it)
         list[aliasNames.value(it.key())] = QJsonArray::fromStringList(it.value());
     root[QStringLiteral("aliases")] = list;
     QDir().mkpath(QFileInfo(configFile).absolutePath());
     QSaveFile f(configFile);
-    if (!f.open(QIODevice::WriteOnly))
-        throw EngineError(ConfigError, configFile);
-    f.write(QJsonDocument(root).toJson());
-    if (!f.commit())
-        throw EngineError(ConfigError, configFile);
+    const QByteArray text = QJsonDocument(root).toJson();
+    // The old file stays unless every byte of the new one reached the disk.
+    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.flush()
+        || f.error() != QFileDevice::NoError || !f.commit()) {
+        const QString why = f.errorString();
+        f.cancelWriting();
+        throw EngineError(ConfigError, QStringLiteral("%1: %2").arg(configFile, why));
+    }
 }
 
 Session &Session::instance()
@@ -123,6 +144,10 @@ void Session::setNetworkControlFolder(const QString &folder)
     onDisk.write();
     d->netDir = folder;
 }
+
+int Session::busyLimit() const { return d->busyLimit; }
+
+void Session::setBusyLimit(int milliseconds) { d->busyLimit = qMax(0, milliseconds); }
 
 bool Session::aliasExists(const QString &alias) const { return d->aliases.contains(alias.toLower()); }
 

@@ -24,7 +24,9 @@ public:
     void setConfigFile(const QString &fileName);  // rereads it
 
     // Activates the session: reads the configuration file (a missing file is
-    // an empty configuration). Throws EngineError(ConfigError) on a corrupt file.
+    // an empty configuration; an empty or damaged one is rebuilt empty, the
+    // damaged copy kept as "<file>.damaged"). Throws EngineError(ConfigError),
+    // naming the file, when it cannot be read or rebuilt.
     void activate();
     bool isActive() const;
 
@@ -32,6 +34,14 @@ public:
     // so that the start-up's compare-and-set holds across restarts.
     QString networkControlFolder() const;
     void setNetworkControlFolder(const QString &folder);
+
+    // Busy limit: how long, in milliseconds, a write waits for the folder's
+    // writer turn (another program's transaction) before it fails with
+    // EngineError(DatabaseBusy). Kept in the configuration file ("busyLimit");
+    // set...() holds at once and survives restarts after saveConfig().
+    static constexpr int DefaultBusyLimit = 5000;
+    int busyLimit() const;
+    void setBusyLimit(int milliseconds);
 
     // Aliases (names case-insensitive). Parameters are "KEY=value" lines;
     // the first is always "PATH=<folder>". Changes hold for this session at

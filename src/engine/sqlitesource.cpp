@@ -333,6 +333,8 @@ private:
             c += QLatin1String(" COLLATE NUVRAES");
         return c;
     }
+    // The column as a term no index serves (same collation).
+    QString plainCol(int j) const { return QLatin1Char('+') + col(j); }
     QVariant keyOf(const Row &row, int j) const { return row.values.value(m_order.at(j)); }
 
     void eq(Where &w, int j, const QVariant &v) const
@@ -343,14 +345,32 @@ private:
             w.add(col(j) + QStringLiteral(" = ?"), type(j), v);
     }
 
-    // Tuple comparison (fields 0..values.size()-1) for ranges: op is ">=" or "<=".
-    void tupleBound(Where &w, const QVariantList &values, bool lower) const
+    // One bound of a range on the order fields from..from+m-1 (values are
+    // the tuple's leading values): lower is ">=", else "<=", in the index's
+    // order, where null sorts first. The first field gets a plain bound the
+    // index serves; a longer tuple is then checked exactly on unindexed
+    // terms ("+column"), so that SQLite never plans the check as an OR of
+    // index scans.
+    void tupleBound(Where &w, const QVariantList &values, bool lower, int from, bool nullsExcluded) const
     {
-        const int m = qMin(int(values.size()), int(m_order.size()));
-        if (m == 0)
+        const int m = qMin(int(values.size()), int(m_order.size()) - from);
+        if (m <= 0)
             return;
-        // Leading fields where start and end agree are plain equalities (index seek);
-        // the first differing field bounds the scan; the rest is checked exactly.
+        const QVariant v0 = values.at(0);
+        if (!v0.isNull()) {
+            if (lower)
+                w.add(col(from) + QStringLiteral(" >= ?"), type(from), v0);
+            else if (nullsExcluded)
+                w.add(col(from) + QStringLiteral(" <= ?"), type(from), v0);
+            else
+                w.add(QStringLiteral("(%1 <= ? OR %1 IS NULL)").arg(col(from)), type(from), v0);
+        } else if (!lower && m == 1) {
+            w.add(col(from) + QStringLiteral(" IS NULL"));
+        }
+        if (m == 1)
+            return;
+        // Exact tuple comparison: some level where the leading fields are
+        // equal and the next one is strictly beyond, or all are equal.
         QStringList alternatives;
         QList<QPair<FieldType, QVariant>> params;
         for (int level = 0; level <= m; ++level) {
@@ -360,27 +380,28 @@ private:
             for (int j = 0; j < level && j < m; ++j) {
                 const QVariant v = values.at(j);
                 if (v.isNull())
-                    conds << col(j) + QStringLiteral(" IS NULL");
+                    conds << plainCol(from + j) + QStringLiteral(" IS NULL");
                 else {
-                    conds << col(j) + QStringLiteral(" = ?");
-                    p.append({type(j), v});
+                    conds << plainCol(from + j) + QStringLiteral(" = ?");
+                    p.append({type(from + j), v});
                 }
             }
             if (level < m) {
                 const QVariant v = values.at(level);
+                const QString c = plainCol(from + level);
                 if (lower) {
                     if (v.isNull())
-                        conds << col(level) + QStringLiteral(" IS NOT NULL");
+                        conds << c + QStringLiteral(" IS NOT NULL");
                     else {
-                        conds << col(level) + QStringLiteral(" > ?");
-                        p.append({type(level), v});
+                        conds << c + QStringLiteral(" > ?");
+                        p.append({type(from + level), v});
                     }
                 } else {
                     if (v.isNull())
                         possible = false;
                     else {
-                        conds << QStringLiteral("(%1 < ? OR %1 IS NULL)").arg(col(level));
-                        p.append({type(level), v});
+                        conds << QStringLiteral("(%1 < ? OR %1 IS NULL)").arg(c);
+                        p.append({type(from + level), v});
                     }
                 }
             }
@@ -388,14 +409,6 @@ private:
                 continue;
             alternatives << (conds.isEmpty() ? QStringLiteral("1") : QLatin1Char('(') + conds.join(QLatin1String(" AND ")) + QLatin1Char(')'));
             params += p;
-        }
-        // A plain bound on the first field lets the index limit the scan.
-        const QVariant v0 = values.at(0);
-        if (!v0.isNull()) {
-            if (lower)
-                w.add(col(0) + QStringLiteral(" >= ?"), type(0), v0);
-            else
-                w.add(QStringLiteral("(%1 <= ? OR %1 IS NULL)").arg(col(0)), type(0), v0);
         }
         w.conds << QLatin1Char('(') + alternatives.join(QLatin1String(" OR ")) + QLatin1Char(')');
         w.params += params;
@@ -407,19 +420,21 @@ private:
         for (int j = 0; j < m_filter.equal.size() && j < m_order.size(); ++j)
             eq(w, j, m_filter.equal.at(j));
         if (m_filter.range) {
-            // Equal start and end on leading fields: equalities.
+            // Leading fields where start and end agree are equalities (an
+            // index seek); the rest of the tuples bound the scan.
             int common = 0;
             while (common < m_filter.start.size() && common < m_filter.end.size() && common < m_order.size()
                    && compareValues(m_filter.start.at(common), m_filter.end.at(common), type(common), m_ci) == 0
                    && m_filter.start.at(common).isNull() == m_filter.end.at(common).isNull())
                 ++common;
-            if (common == m_filter.start.size() && common == m_filter.end.size()) {
-                for (int j = 0; j < common; ++j)
-                    eq(w, j, m_filter.start.at(j));
-            } else {
-                tupleBound(w, m_filter.start, true);
-                tupleBound(w, m_filter.end, false);
-            }
+            for (int j = 0; j < common; ++j)
+                eq(w, j, m_filter.start.at(j));
+            const QVariantList start = m_filter.start.mid(common);
+            const QVariantList end = m_filter.end.mid(common);
+            // A non-null start on the first free field already keeps nulls out.
+            const bool nullsExcluded = !start.isEmpty() && !start.at(0).isNull();
+            tupleBound(w, start, true, common, nullsExcluded);
+            tupleBound(w, end, false, common, nullsExcluded);
         }
         return w;
     }

@@ -331,8 +331,10 @@ void throwSqlite(sqlite3 *db, int rc, const QString &table)
     }
     if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
         throw EngineError(DatabaseBusy, msg, table);
+    if ((rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT)
+        throw EngineError(DatabaseDamaged, db ? QString::fromUtf8(sqlite3_db_filename(db, "main")) : msg, table);
     if ((rc & 0xff) == SQLITE_READONLY)
-        throw EngineError(SqlError, msg, table);
+        throw EngineError(ReadOnlyFolder, db ? QString::fromUtf8(sqlite3_db_filename(db, "main")) : msg, table);
     throw EngineError(DatabaseError, msg, table);
 }
 

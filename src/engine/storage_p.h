@@ -71,6 +71,7 @@ struct Database::Private {
     sqlite3 *db = nullptr;                           // connection
     QHash<QString, sqlite3_stmt *> statements;       // prepared statement cache
     bool inTransaction = false;                      // explicit transaction active
+    bool readOnly = false;                           // folder or file may only be read
     int failAfter = 0;                               // fault injection: steps until a failure
     quint64 localVersion = 1;                        // local change counter
     qint64 dataVersion = -1;                         // last PRAGMA data_version seen

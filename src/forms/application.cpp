@@ -39,19 +39,22 @@ bool Application::notify(QObject *receiver, QEvent *event)
 void Application::showException(std::exception_ptr error)
 {
     QString text;
+    QString caption = applicationDisplayName();
     try {
         std::rethrow_exception(error);
     } catch (const AbortException &) {  // also the engine's silent abort
         return;
     } catch (const NuvraError &e) {
         text = e.message();
+        if (!e.caption().isEmpty())
+            caption = e.caption();
     } catch (const std::exception &e) {
         text = QString::fromUtf8(e.what());
     } catch (...) {
         text = QStringLiteral("Fallo de excepción general");
     }
     try {
-        uiServices().message(applicationDisplayName(), text, MessageIcon::Error, MessageButton::Ok,
+        uiServices().message(caption, text, MessageIcon::Error, MessageButton::Ok,
                              MessageButton::Ok);
     } catch (...) {
         // The message itself failed (a test script without an answer): there

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTextEdit>
 
@@ -132,6 +133,15 @@ bool KeyboardRules::eventFilter(QObject *watched, QEvent *event)
         default:
             return false;
         }
+    }
+
+    // Enter on a focused push button presses it, as Space does; the
+    // buttons are no dialog's default, so Enter in a field never closes one.
+    if (enter && qobject_cast<QPushButton *>(focus)) {
+        auto *button = static_cast<QPushButton *>(focus);
+        if (button->isEnabled())
+            button->click();
+        return true;
     }
 
     if (enter

@@ -1,5 +1,6 @@
 // The program-wide keyboard rules, as an application event filter: Enter
-// moves on from one-line edits, combo boxes, check boxes and radio buttons;
+// moves on from one-line edits, combo boxes, check boxes and radio buttons,
+// and presses a focused push button;
 // Esc in a one-line edit closes the active form; Up and Down move between
 // the fields; the keypad's decimal key types a comma; F1 runs a hook.
 // Memos keep every key but the keypad's decimal one.

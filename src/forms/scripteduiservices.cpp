@@ -1,5 +1,7 @@
 #include "scripteduiservices.h"
 
+#include "engine/database.h"
+
 #include <stdexcept>
 
 namespace {
@@ -139,6 +141,10 @@ bool ScriptedUiServices::take(Kind kind, const Shown &shown, Answer &answer)
 {
     shownList << shown;
     const QString what = QStringLiteral("%1 \"%2\" / \"%3\"").arg(kindName(kind), shown.caption, shown.text);
+    // A dialog waits for the user: with a write transaction open it would
+    // hold every other program's writes for as long as it stays open.
+    if (engine::Database::writeTransactionOpen())
+        fail(QStringLiteral("The %1 was shown while a write transaction was open").arg(what));
     if (answers.empty()) {
         fail(QStringLiteral("No scripted answer for the %1").arg(what));
         return false;

@@ -59,7 +59,8 @@ public:
     void clearShown();
     // Answers queued and not used yet.
     int pendingAnswers() const;
-    // Failures met (no answer scripted, or an answer of the wrong kind).
+    // Failures met (no answer scripted, an answer of the wrong kind, or
+    // anything shown while a write transaction of the engine was open).
     const QStringList &failures() const;
 
     // Called on each failure after it is recorded; by default throws

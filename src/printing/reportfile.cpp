@@ -457,7 +457,13 @@ void saveReportFile(const Report &report, const QString &fileName)
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         throw ReportError(QStringLiteral("No se puede grabar el informe \"%1\": %2").arg(fileName, file.errorString()));
-    file.write(reportToXml(report));
+    const QByteArray xml = reportToXml(report);
+    // The old report stays unless every byte of the new one reached the disk.
+    if (file.write(xml) != xml.size() || !file.flush() || file.error() != QFileDevice::NoError) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        throw ReportError(QStringLiteral("No se puede grabar el informe \"%1\": %2").arg(fileName, why));
+    }
     if (!file.commit())
         throw ReportError(QStringLiteral("No se puede grabar el informe \"%1\": %2").arg(fileName, file.errorString()));
 }

@@ -136,8 +136,10 @@ QWidget *Tdlgcli1::createGenerales()
     // Own data.
     DBEdit *cif = caja(QStringLiteral("CIF"), true);
     cif->setMaximumWidth(ancho(cif, 12));
+    cif->setMinimumWidth(ancho(cif, 12));
     DBEdit *contable = caja(QStringLiteral("CONTABLE"));
-    contable->setMaximumWidth(ancho(contable, 13));
+    // Twelve digits of an account, whole: digits are wider than the average letter.
+    contable->setFixedWidth(contable->fontMetrics().horizontalAdvance(QString(12, QLatin1Char('0'))) + 16);
     auto *moroso = new DBCheckBox(QStringLiteral("Moroso"), tabla(), QStringLiteral("Moroso"));
     moroso->setObjectName(QStringLiteral("Moroso"));
     DBEdit *domicilio = caja(QStringLiteral("DOMICILIO"), true);

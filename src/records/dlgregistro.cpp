@@ -70,6 +70,8 @@ void TDlgRegistro::enfocar()
     engine::Dataset *t = tabla();
     const bool nuevo = t && t->state() == engine::DatasetState::Insert;
     QWidget *destino = nuevo ? static_cast<QWidget *>(m_codigo) : m_nombre;
+    if (destino && !destino->isEnabled())
+        destino = m_nombre;
     if (destino && destino->isEnabled())
         destino->setFocus(Qt::OtherFocusReason);
 }
@@ -84,7 +86,26 @@ void TDlgRegistro::showEvent(QShowEvent *event)
     const bool editando = t && t->state() == engine::DatasetState::Edit;
     if (m_codigo)
         m_codigo->setEnabled(!editando);
+    // A new record stored while the dialog is open (a page stores it and
+    // puts it back into edit before its first document, photo or billing
+    // line) keeps the code it was stored with. A cancelled one never gets
+    // back into edit here.
+    if (t && !editando)
+        connect(t, &engine::Dataset::stateChanged, this, [this] {
+            engine::Dataset *tabla = this->tabla();
+            if (isVisible() && tabla && tabla->state() == engine::DatasetState::Edit)
+                fijarcodigo();
+        });
     enfocar();
+}
+
+void TDlgRegistro::fijarcodigo()
+{
+    if (!m_codigo || !m_codigo->isEnabled())
+        return;
+    if (m_codigo->hasFocus() && m_nombre && m_nombre->isEnabled())
+        m_nombre->setFocus(Qt::OtherFocusReason);
+    m_codigo->setEnabled(false);
 }
 
 bool TDlgRegistro::FormCloseQuery()

@@ -25,6 +25,10 @@ public:
     ~TDlgRegistro() override;
 
     engine::Dataset *tabla() const { return tablaficha(); }
+    // Rows that carry the record's code are stored (the record itself, or
+    // detail rows under the code it is proposed with): from now on the code
+    // cannot change, and its box is read-only.
+    void fijarcodigo();
     DBEdit *cajacodigo() const { return m_codigo; }
     QWidget *cajanombre() const { return m_nombre; }
 

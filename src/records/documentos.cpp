@@ -99,6 +99,12 @@ QString copiardocumento(const QString &origen, const QString &destino)
         salida.cancelWriting();
         return QStringLiteral("No se puede leer el fichero ") + origen;
     }
+    // Flushed first: a write that fails only at the flush (a full disk) must
+    // not replace the old copy.
+    if (!salida.flush() || salida.error() != QFileDevice::NoError) {
+        salida.cancelWriting();
+        return QStringLiteral("No se puede escribir la copia ") + destino;
+    }
     if (!salida.commit())
         return QStringLiteral("No se puede escribir la copia ") + destino;
     if (huella(destino) != leido.result())

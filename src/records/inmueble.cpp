@@ -8,6 +8,7 @@
 #include "common/redondeo.h"
 #include "engine/database.h"
 #include "engine/field.h"
+#include "engine/query.h"
 #include "engine/table.h"
 
 #include <QDir>
@@ -141,49 +142,73 @@ QString carpetafotosexistente()
     return carpetafotos;
 }
 
+bool fotopropia(const QString &foto, double ref, double numero)
+{
+    return foto.trimmed() == nombrefoto(ref, numero);
+}
+
+bool fotoenuso(engine::Table &fotos, const QString &foto)
+{
+    engine::Query q;
+    q.setDatabaseName(fotos.database().folder());
+    q.setSql(QStringLiteral("SELECT COUNT(*) AS n FROM \"%1\" WHERE UPPER(TRIM(Foto)) = UPPER(:foto)")
+                 .arg(fotos.sqlName()));
+    q.setParam(QStringLiteral("foto"), foto.trimmed());
+    q.open();
+    return q.fieldByName(QStringLiteral("n")).asInteger() > 0;
+}
+
 void borrarinmueble(engine::Table &inmueble, engine::Table &lineas, engine::Table &fotos,
                     engine::Table &documentos)
 {
+    // What hangs from the property is found and deleted through SQL on the
+    // property's code: the data module's cursors may stand ranged or
+    // filtered by an open window.
+    engine::Database &database = inmueble.database();
+    const QVariant codigo = inmueble.fieldByName(QStringLiteral("Codigo")).value();
     QStringList ficherosfoto;
     QStringList ficherosdoc;
     {
-        engine::Transaction transaccion(inmueble.database());
-        lineas.disableControls();
-        fotos.disableControls();
-        documentos.disableControls();
-        try {
-            lineas.first();
-            while (!lineas.isEmpty())
-                lineas.deleteRecord();
-            fotos.first();
-            while (!fotos.isEmpty()) {
-                const QString foto = fotos.fieldByName(QStringLiteral("Foto")).asString().trimmed();
-                if (esnombrefoto(foto))
-                    ficherosfoto << foto;
-                fotos.deleteRecord();
-            }
-            documentos.first();
-            while (!documentos.isEmpty()) {
-                const QString fichero = documentos.fieldByName(QStringLiteral("Fichero")).asString();
-                if (dentrode(fichero, carpetadocs))
-                    ficherosdoc << fichero;
-                documentos.deleteRecord();
-            }
-            inmueble.deleteRecord();
-            transaccion.commit();
-        } catch (...) {
-            lineas.enableControls();
-            fotos.enableControls();
-            documentos.enableControls();
-            throw;
+        engine::Query q;
+        q.setDatabaseName(database.folder());
+        q.setSql(QStringLiteral("SELECT Ref, Auto, Foto FROM \"%1\" WHERE Ref = :codigo").arg(fotos.sqlName()));
+        q.setParam(QStringLiteral("codigo"), codigo);
+        q.open();
+        for (; !q.eof(); q.next()) {
+            const QString foto = q.fieldByName(QStringLiteral("Foto")).asString().trimmed();
+            if (fotopropia(foto, q.fieldByName(QStringLiteral("Ref")).asFloat(),
+                           q.fieldByName(QStringLiteral("Auto")).asFloat()))
+                ficherosfoto << foto;
         }
-        lineas.enableControls();
-        fotos.enableControls();
-        documentos.enableControls();
     }
-    // The rows are gone for good: now the files they named.
+    {
+        engine::Query q;
+        q.setDatabaseName(database.folder());
+        q.setSql(QStringLiteral("SELECT Fichero FROM \"%1\" WHERE Codigo = :codigo").arg(documentos.sqlName()));
+        q.setParam(QStringLiteral("codigo"), codigo);
+        q.open();
+        for (; !q.eof(); q.next()) {
+            const QString fichero = q.fieldByName(QStringLiteral("Fichero")).asString();
+            if (dentrode(fichero, carpetadocs))
+                ficherosdoc << fichero;
+        }
+    }
+    {
+        engine::Transaction transaccion(database);
+        database.execute(QStringLiteral("DELETE FROM \"%1\" WHERE Codigo = ?").arg(lineas.sqlName()), {codigo});
+        database.execute(QStringLiteral("DELETE FROM \"%1\" WHERE Ref = ?").arg(fotos.sqlName()), {codigo});
+        database.execute(QStringLiteral("DELETE FROM \"%1\" WHERE Codigo = ?").arg(documentos.sqlName()), {codigo});
+        inmueble.deleteRecord();
+        transaccion.commit();
+    }
+    for (engine::Table *t : {&lineas, &fotos, &documentos})
+        if (t->isActive() && !t->isEditing())
+            t->refresh();
+    // The rows are gone for good: now the files they named, unless another
+    // row still names one.
     for (const QString &foto : std::as_const(ficherosfoto))
-        QFile::remove(QDir(carpetafotos).filePath(foto));
+        if (!fotoenuso(fotos, foto))
+            QFile::remove(QDir(carpetafotos).filePath(foto));
     for (const QString &fichero : std::as_const(ficherosdoc))
         QFile::remove(fichero);
 }

@@ -39,6 +39,11 @@ void recalculartotales(engine::Dataset &inmueble, engine::Dataset &lineas);
 QString nombrefoto(double codigo, double numero);
 // True for a bare photo name as nombrefoto builds them (no folder part).
 bool esnombrefoto(const QString &nombre);
+// True when foto is the own name of the photo row (ref, numero), the one
+// nombrefoto gives it: only such a file goes with its row.
+bool fotopropia(const QString &foto, double ref, double numero);
+// True when a row of the photos table (any property) names the file foto.
+bool fotoenuso(engine::Table &fotos, const QString &foto);
 // The number of the next photo: the Auto of the last photo + 1, or 1.
 double siguientefoto(engine::Dataset &fotos);
 // The zoom percent that fits a picture in a view with a small margin: the
@@ -50,9 +55,11 @@ QString carpetafotosexistente();
 
 // Deletes the current property with its billing lines, its photos (rows and
 // files) and its documents (rows and the copies in the documents folder) in
-// one transaction; its invoices stay. Photo files and document copies are
-// removed only once the rows are gone, and only when their names are bare
-// file names inside their folders.
+// one transaction; its invoices stay. The rows are found by the property's
+// code on their own, whatever range or master the tables stand on. Photo
+// files and document copies are removed only once the rows are gone: a
+// photo file only when it is its row's own name and no row names it any
+// more, a copy only when it lies inside the documents folder.
 void borrarinmueble(engine::Table &inmueble, engine::Table &lineas, engine::Table &fotos,
                     engine::Table &documentos);
 

@@ -189,6 +189,16 @@ int TPaginaDocumentos::abrirficha()
 
 void TPaginaDocumentos::nuevoClick()
 {
+    // The new document takes the type the box names; a code that names no
+    // type is refused before anything is stored.
+    const QString tipo = vtipo1->text().trimmed();
+    if (!tipo.isEmpty() && tipo != QLatin1String("0")
+        && !dm1->tiposd->locate(QStringLiteral("Codigo"), tipo)) {
+        destipo->clear();
+        showMessage(QStringLiteral("Tipo de documento no válido"));
+        vtipo1->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     try {
         const bool guardado = m_guardar ? m_guardar() : guardarpordefecto();
         if (!guardado)
@@ -276,6 +286,8 @@ void TPaginaDocumentos::tipoClick()
     dm1->tiposd->setIndexName(QString());
     if (dm1->tiposd->findKey(seltipod))
         destipo->setText(dm1->tiposd->fieldByName(QStringLiteral("Nombre")).asString());
+    else
+        destipo->clear();
     ordenarClick();
 }
 
@@ -285,6 +297,8 @@ bool TPaginaDocumentos::vtipo1Exit()
     if (tipo.isEmpty() || tipo == QLatin1String("0"))
         return true;
     if (!dm1->tiposd->locate(QStringLiteral("Codigo"), tipo)) {
+        // No name is shown for a code that names no type.
+        destipo->clear();
         QTimer::singleShot(0, vtipo1, [this] { vtipo1->setFocus(Qt::OtherFocusReason); });
         showMessage(QStringLiteral("Tipo de documento no válido"));
         return false;

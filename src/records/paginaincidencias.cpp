@@ -1,5 +1,6 @@
 #include "paginaincidencias.h"
 
+#include "dlgregistro.h"
 #include "uincidendlg.h"
 
 #include "shell/datos.h"
@@ -86,6 +87,9 @@ void TPaginaIncidencias::guardada()
     engine::Field *clave = dm1->inciden->findField(QStringLiteral("Auto"));
     if (clave && !clave->isNull() && !m_anadidas.contains(qint64(clave->asFloat())))
         m_anadidas.append(qint64(clave->asFloat()));
+    // The incident carries the tenant's code: the code is fixed now.
+    if (auto *dialogo = qobject_cast<TDlgRegistro *>(window()))
+        dialogo->fijarcodigo();
 }
 
 void TPaginaIncidencias::nuevaClick()

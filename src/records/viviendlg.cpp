@@ -39,6 +39,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -87,6 +88,18 @@ DBText *nombrebusqueda(const QString &campo)
     t->setAutoFillBackground(true);
     t->setBackgroundRole(QPalette::Button);
     return t;
+}
+
+// A long page scrolls within the dialog instead of making it taller than
+// the screens it is used on.
+QScrollArea *desplazable(QWidget *pagina)
+{
+    auto *area = new QScrollArea;
+    area->setObjectName(pagina->objectName() + QStringLiteral("scroll"));
+    area->setWidget(pagina);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    return area;
 }
 
 int ancho(QWidget *w, int caracteres)
@@ -186,9 +199,9 @@ Tdlgvivien::Tdlgvivien(QWidget *parent)
 
     pc->setObjectName(QStringLiteral("pc"));
     pc->addTab(createGenerales(), QStringLiteral(" Generales "));
-    pc->addTab(createLegales(), QStringLiteral(" Legales "));
-    pc->addTab(createSuministros(), QStringLiteral(" Suministros "));
-    pc->addTab(createFianza(), QStringLiteral(" Fianza / Características "));
+    pc->addTab(desplazable(createLegales()), QStringLiteral(" Legales "));
+    pc->addTab(desplazable(createSuministros()), QStringLiteral(" Suministros "));
+    pc->addTab(desplazable(createFianza()), QStringLiteral(" Fianza / Características "));
     pc->addTab(paginavacia(QStringLiteral("resumen")), QStringLiteral(" Resumen "));
     auto *documentos = paginavacia(QStringLiteral("documentos"));
     colocarpaginadocumentos(documentos, Propietario::Vivienda);
@@ -199,7 +212,8 @@ Tdlgvivien::Tdlgvivien(QWidget *parent)
 
     vmemo = new DBRichEdit(dm1->vivien, QStringLiteral("Notas"));
     vmemo->setObjectName(QStringLiteral("vmemo"));
-    vmemo->setFixedHeight(150);
+    vmemo->setMinimumHeight(120);
+    vmemo->setMaximumHeight(150);
 
     auto *medio = new QHBoxLayout;
     medio->addWidget(pc, 1);
@@ -381,11 +395,14 @@ void Tdlgvivien::bimgdelClick()
         engine::Table *fvivien = dm1->fvivien;
         if (!fvivien->isEmpty()) {
             const QString foto = fvivien->fieldByName(QStringLiteral("Foto")).asString().trimmed();
+            const bool propia = fotopropia(foto, fvivien->fieldByName(QStringLiteral("Ref")).asFloat(),
+                                           fvivien->fieldByName(QStringLiteral("Auto")).asFloat());
             if (confirmaborrar()) {
                 fvivien->deleteRecord();
                 ajustaposicion(fvivien);
-                // Only a photo name of our own, inside the photos folder.
-                if (esnombrefoto(foto)) {
+                // Only the row's own photo file, and only when no other row
+                // names it.
+                if (propia && !fotoenuso(*fvivien, foto)) {
                     const QString ruta = QDir(carpetafotos).filePath(foto);
                     if (QFileInfo::exists(ruta) && !QFile::remove(ruta))
                         showMessage(QStringLiteral(" Error borrando imagen "));

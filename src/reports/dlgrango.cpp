@@ -110,6 +110,11 @@ QString textocodigo(const QVariant &v)
 
 } // namespace
 
+QWidget *rotulovertical(const QString &texto)
+{
+    return new RotuloVertical(texto);
+}
+
 TDlgRango::TDlgRango(const QString &caption, QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(caption);
@@ -327,7 +332,7 @@ bool TDlgRango::compruebacodigos()
 
 bool TDlgRango::consultar()
 {
-    if (!compruebacodigos())
+    if (!compruebaopciones() || !compruebacodigos())
         return false;
     engine::Query q;
     q.setDatabaseName(aliasempresa);
@@ -353,7 +358,7 @@ bool TDlgRango::consultar()
 
 bool TDlgRango::imprimirClick()
 {
-    if (!compruebacodigos())
+    if (!compruebaopciones() || !compruebacodigos())
         return false;
     std::optional<AvisoEspera> aviso;
     aviso.emplace(QStringLiteral("Preparando informe, espere por favor..."), this);

@@ -22,6 +22,9 @@ class QLineEdit;
 class QToolButton;
 class QVBoxLayout;
 
+// The caption down the left side of the report dialogs ("Informe").
+QWidget *rotulovertical(const QString &texto);
+
 class TDlgRango : public QDialog {
     Q_OBJECT
 public:
@@ -87,6 +90,9 @@ protected:
     // On show, after the ranges took their defaults: the dialog's table of
     // documents goes to its primary index without range.
     virtual void alabrir() {}
+    // Before a run: false (after telling the user) when the dialog's options
+    // cannot give a report.
+    virtual bool compruebaopciones() { return true; }
 
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -174,8 +174,10 @@ void prepararmotor()
         session.activate();
         if (session.networkControlFolder() != carpetaprogramaunc)
             session.setNetworkControlFolder(carpetaprogramaunc);
-    } catch (const engine::EngineError &) {
-        throw NuvraError(QStringLiteral("Error al cconfigurar motor de base de datos"));
+    } catch (const engine::EngineError &e) {
+        // The engine's message names the configuration file and the cause.
+        throw NuvraError(QStringLiteral("Error al cconfigurar motor de base de datos\n")
+                         + e.message().section(QLatin1Char('\n'), 1));
     }
 }
 
@@ -211,6 +213,10 @@ void reiniciaterminado()
 
 int arrancar()
 {
+    // The program's name for the desktop and the title of its messages. It
+    // is not the display name: the window system would append that to the
+    // caption of every window.
+    QApplication::setApplicationName(nombreaplicacion());
     switch (adquiereinstancia()) {
     case Instancia::Unica:
         break;
@@ -222,7 +228,6 @@ int arrancar()
         return 1;
     }
 
-    QApplication::setApplicationDisplayName(nombreaplicacion());
     try {
         fijacarpetaprograma();
         prepararcarpetas();

@@ -119,7 +119,9 @@ void Tbrwemp::seleccionarClick()
 {
     if (!dm2 || dm2->empresas->isEmpty())
         return;
-    seleccionaempresa();
+    const bool elegida = seleccionaempresa();
+    if (!elegida && !terminado())
+        return;  // a damaged company: the user chooses again
     QDialog::done(terminado() ? QDialog::Rejected : QDialog::Accepted);
 }
 

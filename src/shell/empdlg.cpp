@@ -55,6 +55,8 @@ Tdlgemp::Tdlgemp(QWidget *parent)
     aceptar->setObjectName(QStringLiteral("aceptar"));
     cancelar = new QPushButton(QStringLiteral("Cancelar"), this);
     cancelar->setObjectName(QStringLiteral("cancelar"));
+    // No default button: Enter in a field moves on; Enter on a focused
+    // button presses it (the keyboard rules).
     aceptar->setAutoDefault(false);
     cancelar->setAutoDefault(false);
     connect(aceptar, &QPushButton::clicked, this, &QDialog::accept);

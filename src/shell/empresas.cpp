@@ -144,12 +144,13 @@ void fijarempresa()
     guardaempresatrabajo(carpetaprograma, dm2->empresas->fieldByName(QStringLiteral("CODIGO")).asString());
 }
 
-void seleccionaempresa()
+bool seleccionaempresa()
 {
     if (!dm2 || !dm2->empresas->isActive() || dm2->empresas->isEmpty())
-        return;
+        return false;
+    QString codigo;
     try {
-        const QString codigo = dm2->empresas->fieldByName(QStringLiteral("CODIGO")).asString();
+        codigo = dm2->empresas->fieldByName(QStringLiteral("CODIGO")).asString();
         if (!codigoempresavalido(codigo))
             throw NuvraError(QStringLiteral("Codigo no válido"));
         const QString carpeta = carpetaempresa(codigo);
@@ -172,8 +173,23 @@ void seleccionaempresa()
         marcaempresaenuso(carpeta);
         creardm1();
         fijarempresa();
+        return true;
     } catch (const engine::EngineError &e) {
+        liberardm1();
         liberaempresaenuso();
+        if (e.code() == engine::DatabaseDamaged) {
+            const QString nombre = dm2->empresas->fieldByName(QStringLiteral("NOMBRE")).asString();
+            const QString fichero = QDir::toNativeSeparators(carpetaempresa(codigo) + QLatin1Char('/')
+                                                             + engine::Database::databaseFileName());
+            uiServices().message(nombreaplicacion(),
+                                 QStringLiteral("No se puede abrir la empresa %1 %2: su base de datos está dañada.\n"
+                                                "Fichero: %3\n"
+                                                "El fichero no se ha modificado. Elija otra empresa o "
+                                                "recupere una copia de seguridad.")
+                                     .arg(codigo, nombre, fichero),
+                                 MessageIcon::Error, MessageButton::Ok, MessageButton::Ok);
+            return false;
+        }
         uiServices().message(nombreaplicacion(), e.message(), MessageIcon::Error, MessageButton::Ok,
                              MessageButton::Ok);
         terminaprograma(1);
@@ -188,6 +204,7 @@ void seleccionaempresa()
                              MessageIcon::Error, MessageButton::Ok, MessageButton::Ok);
         terminaprograma(1);
     }
+    return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -289,9 +306,10 @@ bool borrarempresa(const Progreso &progreso)
 {
     if (!dm2 || !dm2->empresas->isActive() || dm2->empresas->isEmpty())
         return false;
-    if (!confirm(QStringLiteral("¿Seguro que quiere eliminar la empresa?")))
+    if (!confirm(QStringLiteral("¿Seguro que quiere eliminar la empresa?"), MessageButton::No))
         return false;
-    if (!confirm(QStringLiteral("No será posible recuperar la empresa eliminada, ¿Desea continuar?")))
+    if (!confirm(QStringLiteral("No será posible recuperar la empresa eliminada, ¿Desea continuar?"),
+                 MessageButton::No))
         return false;
 
     const auto error = [](const QString &text) {

@@ -21,8 +21,11 @@ using Progreso = std::function<void(int value, int maximum)>;
 // alias "nuvrarent" at its folder, frees the old company data module and
 // creates a new one, and stores the code as the working company. Nothing
 // happens without a current row. On failure the engine's message (or "Fallo
-// de excepción general") is shown and the program ends.
-void seleccionaempresa();
+// de excepción general") is shown and the program ends, except for a damaged
+// company database: the message names the company and its file, nothing is
+// touched, and the caller goes back to company selection. True when the
+// company is the working one now.
+bool seleccionaempresa();
 
 // Stores the current row's code as the working company of the program folder.
 void fijarempresa();

@@ -200,24 +200,25 @@ void Tbrwusuarios::copiarClick()
     engine::Table *usuarios = dm3->usuarios;
     if (usuarios->isEmpty())
         return;
-    if (!usuarios->lookup(QStringLiteral("Usuario"), nombre, QStringLiteral("Codigo")).isNull()) {
+    if (existeusuario(nombre)) {
         showMessage(QStringLiteral("Ya existe un usuario con ese nombre"));
         return;
     }
     const QString claveguardada = (*usuarios)[QStringLiteral("Clave")].asString();
     const QVariant viejo = (*usuarios)[QStringLiteral("Codigo")].value();
 
+    // The user and its rights are stored together or not at all; on any
+    // failure every table is back in browse state before the error is told.
     engine::Table *derechos = dm3->derechos;
-    engine::Transaction transaccion(usuarios->database());
-    usuarios->append();
-    (*usuarios)[QStringLiteral("Usuario")].setAsString(nombre);
-    (*usuarios)[QStringLiteral("Clave")].setAsString(claveguardada);
-    usuarios->post();
-    const QVariant nuevo = (*usuarios)[QStringLiteral("Codigo")].value();
-
     derechos->disableControls();
-    derechos->setRange(viejo, viejo);
     try {
+        engine::Transaction transaccion(usuarios->database());
+        usuarios->append();
+        (*usuarios)[QStringLiteral("Usuario")].setAsString(nombre);
+        (*usuarios)[QStringLiteral("Clave")].setAsString(claveguardada);
+        usuarios->post();
+        const QVariant nuevo = (*usuarios)[QStringLiteral("Codigo")].value();
+        derechos->setRange(viejo, viejo);
         for (derechos->first(); !derechos->eof(); derechos->next()) {
             Table1->append();
             (*Table1)[QStringLiteral("Usuario")].setValue(nuevo);
@@ -229,14 +230,20 @@ void Tbrwusuarios::copiarClick()
         }
         transaccion.commit();
     } catch (...) {
-        if (Table1->isEditing())
-            Table1->cancel();
-        derechos->enableControls();
+        // The transaction is rolled back by now.
+        for (engine::Table *t : {usuarios, Table1.get()})
+            if (t->isEditing())
+                t->cancel();
         derechos->cancelRange();
+        derechos->enableControls();
+        usuarios->refresh();
+        Table1->refresh();
+        derechos->refresh();
+        usuarios->locate(QStringLiteral("Codigo"), viejo);
         throw;
     }
-    derechos->enableControls();
     derechos->cancelRange();
+    derechos->enableControls();
     derechos->refresh();
 }
 
@@ -275,9 +282,11 @@ void Tbrwusuarios::bactualizarClick()
 
 void gestionusuarios()
 {
+    // Name and password are typed as at the log-in, which takes them in
+    // capitals.
     const QString titulo = QStringLiteral("Acceso a gestión de usuarios.");
     const auto nombre = uiServices().inputBox(titulo, QStringLiteral("Nombre de usuario"));
-    if (!nombre || *nombre != QLatin1String("ADMIN"))
+    if (!nombre || nombre->trimmed().toUpper() != QLatin1String("ADMIN"))
         return;
     const auto clave = uiServices().inputBox(titulo, QStringLiteral("Clave de acceso"), QString(), true);
     if (!clave)
@@ -285,8 +294,10 @@ void gestionusuarios()
     engine::Table *usuarios = dm3->usuarios;
     if (!usuarios->locate(QStringLiteral("Usuario"), QStringLiteral("ADMIN")))
         return;
-    if (!compruebaclave(*clave, (*usuarios)[QStringLiteral("Clave")].asString()))
+    if (!compruebaclave(clave->toUpper(), (*usuarios)[QStringLiteral("Clave")].asString())) {
+        showMessage(QStringLiteral(" La clave introducida no es correcta "));
         return;
+    }
     tituloopcion = QStringLiteral("Usuarios");
     abrirbrowse<Tbrwusuarios>(false);
 }

@@ -40,5 +40,6 @@ private:
 };
 
 // The users button of the main window: the administrator's name and
-// password, then the users window. Wrong name or password: nothing opens.
+// password (taken in capitals, as the log-in takes them), then the users
+// window. Another name: nothing opens; a wrong password is told.
 void gestionusuarios();

@@ -4,8 +4,12 @@
 #include "datos2.h"
 #include "ventanas.h"
 
+#include "engine/database.h"
 #include "engine/field.h"
+#include "engine/query.h"
+#include "engine/table.h"
 #include "forms/dbedit.h"
+#include "forms/uiservices.h"
 
 #include <QFormLayout>
 #include <QLineEdit>
@@ -60,6 +64,14 @@ bool Tdlgusuarios::FormCloseQuery()
 {
     engine::Dataset *usuarios = dm3->usuarios;
     const bool nuevo = usuarios->state() == engine::DatasetState::Insert;
+    if (resultadomodal() == Accepted && nuevo) {
+        vnombre->updateRecord();
+        if (existeusuario((*usuarios)[QStringLiteral("Usuario")].asString())) {
+            showMessage(QStringLiteral("Ya existe un usuario con ese nombre"));
+            vnombre->setFocus();
+            return false;
+        }
+    }
     if (resultadomodal() == Accepted && usuarios->isEditing() && (nuevo || m_claveescrita)) {
         // A new user, or a password typed again: only its hash is stored.
         vnombre->updateRecord();
@@ -98,4 +110,20 @@ void Tdlgusuarios::crearderechos()
         throw;
     }
     derechos->enableControls();
+}
+
+bool existeusuario(const QString &nombre)
+{
+    // Few rows: every name is read and compared in capitals as Qt writes
+    // them, accented letters included.
+    engine::Table *usuarios = dm3->usuarios;
+    engine::Query q;
+    q.setDatabaseName(usuarios->database().folder());
+    q.setSql(QStringLiteral("SELECT Usuario FROM \"%1\"").arg(usuarios->sqlName()));
+    q.open();
+    const QString buscado = nombre.trimmed().toUpper();
+    for (; !q.eof(); q.next())
+        if (q.fieldByName(QStringLiteral("Usuario")).asString().trimmed().toUpper() == buscado)
+            return true;
+    return false;
 }

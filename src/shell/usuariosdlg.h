@@ -23,3 +23,7 @@ private:
     QLineEdit *vclave;   // the password typed; the field keeps only its hash
     bool m_claveescrita = false;   // the user typed in vclave
 };
+
+// True when a stored user has this name; names are compared in capitals and
+// without surrounding blanks.
+bool existeusuario(const QString &nombre);

@@ -2,11 +2,14 @@
 
 #include "wnddatos.h"
 
+#include "common/errores.h"
+#include "engine/database.h"
 #include "engine/dataset.h"
 #include "forms/uiservices.h"
 
 #include <QGuiApplication>
 #include <QHash>
+#include <QStyle>
 
 namespace {
 
@@ -77,9 +80,15 @@ bool mostrarbrowse(Twndbrowers *ventana)
     if (ventana->espicker())
         return ventana->ejecutarmodal();
     if (QMdiArea *mdi = areamdi()) {
+        // The frame takes the size the window asked for; a stored placement
+        // replaces it when the window shows.
+        const bool propio = ventana->testAttribute(Qt::WA_Resized);
+        const QSize tamano = ventana->size();
         QMdiSubWindow *marco = mdi->addSubWindow(ventana);
         marco->setAttribute(Qt::WA_DeleteOnClose);
         marco->setWindowIcon(ventana->windowIcon());
+        if (propio)
+            marco->resize(tamano + (marco->sizeHint() - ventana->sizeHint()));
         marco->show();
     }
     ventana->show();
@@ -89,12 +98,26 @@ bool mostrarbrowse(Twndbrowers *ventana)
 
 void centrarenpantalla(QWidget *ventana)
 {
-    ventana->adjustSize();
+    // A window keeps the size it asked for; only one that never set a size
+    // takes its layout's.
+    if (!ventana->testAttribute(Qt::WA_Resized))
+        ventana->adjustSize();
     QScreen *pantalla = ventana->screen() ? ventana->screen() : QGuiApplication::primaryScreen();
     if (!pantalla)
         return;
+    // On a smaller screen it shrinks to the room left below its title bar
+    // (never below what its controls need), so that its buttons stay in reach.
+    const QRect libre = pantalla->availableGeometry();
+    const int titulo = ventana->isVisible() ? 0 : ventana->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const QSize maximo(libre.width(), libre.height() - titulo);
+    if (ventana->width() > maximo.width() || ventana->height() > maximo.height())
+        ventana->resize(ventana->size().boundedTo(maximo).expandedTo(ventana->minimumSizeHint()));
     QRect marco = ventana->frameGeometry();
-    marco.moveCenter(pantalla->availableGeometry().center());
+    marco.moveCenter(libre.center());
+    if (marco.top() < libre.top() + titulo)
+        marco.moveTop(libre.top() + titulo);
+    if (marco.left() < libre.left())
+        marco.moveLeft(libre.left());
     ventana->move(marco.topLeft());
 }
 
@@ -103,9 +126,15 @@ bool cierraficha(TWndDatos *dialogo, engine::Dataset *tabla)
     if (dialogo->resultadomodal() == QDialog::Accepted) {
         try {
             tabla->post();
-        } catch (...) {
+        } catch (const AbortException &) {
             // The table's error event has told the user, or the refusal is
             // silent; the record stays in edit for another try.
+            return false;
+        } catch (...) {
+            // A message held back inside a write transaction goes on to the
+            // transaction's owner, who rolls back first and then shows it.
+            if (engine::Database::writeTransactionOpen())
+                throw;
             return false;
         }
         return true;

@@ -130,7 +130,9 @@ template <class T> T *abrirventanamodal(bool lookup = false)
     return nullptr;
 }
 
-// Centres a window on the screen it is on.
+// Centres a window on the screen it is on, keeping the size it asked for
+// (a window that never set one takes its layout's size); on a screen too
+// small for it, it shrinks to fit as far as its controls allow.
 void centrarenpantalla(QWidget *ventana);
 
 // Creates dialog T centred on the screen, shows it modally, frees it in

@@ -210,6 +210,10 @@ void Twndbrowers::FormCreate()
     if (objectName().isEmpty())
         setObjectName(QString::fromLatin1(metaObject()->className()));
     RegAuto1 = std::make_unique<WindowPlacement>(QStringLiteral("nuvrarents"), objectName());
+    // The rights of the record buttons are those of the option the window
+    // was opened for, whatever another opener makes of tituloopcion later.
+    if (m_titulo.isEmpty())
+        m_titulo = tituloopcion;
     if (modoseleccion) {
         m_picker = true;
         modoseleccion = false;
@@ -237,6 +241,11 @@ bool Twndbrowers::ejecutarmodal()
     activateWindow();
     bucle.exec(QEventLoop::DialogExec);
     return elegido;
+}
+
+engine::Dataset *Twndbrowers::tabla() const
+{
+    return m_tabla;
 }
 
 bool Twndbrowers::ejecutarcomopicker()
@@ -285,17 +294,17 @@ void Twndbrowers::colorearorden(const QString &ordenado, const QStringList &otro
 
 bool Twndbrowers::nuevoClick()
 {
-    return tienederecho(usuarioactual, tituloopcion, QStringLiteral("M"));
+    return tienederecho(usuarioactual, m_titulo, QStringLiteral("M"));
 }
 
 bool Twndbrowers::editarClick()
 {
-    return tienederecho(usuarioactual, tituloopcion, QStringLiteral("F"));
+    return tienederecho(usuarioactual, m_titulo, QStringLiteral("F"));
 }
 
 bool Twndbrowers::borrarClick()
 {
-    return tienederecho(usuarioactual, tituloopcion, QStringLiteral("B"));
+    return tienederecho(usuarioactual, m_titulo, QStringLiteral("B"));
 }
 
 bool Twndbrowers::editarfila()

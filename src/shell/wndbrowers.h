@@ -41,14 +41,15 @@ public:
     // with true), then leaves it a normal, non-modal window again.
     bool ejecutarcomopicker();
 
-    // Option title whose rights the buttons check; stored in tituloopcion
-    // whenever the window becomes active.
+    // Option title whose rights the buttons check (set by the opener, or
+    // tituloopcion as FormCreate finds it); stored in tituloopcion whenever
+    // the window becomes active.
     void setTitulo(const QString &titulo) { m_titulo = titulo; }
     QString titulo() const { return m_titulo; }
 
     // The table browsed: grid and navigators follow it.
     void setTabla(engine::Dataset *tabla);
-    engine::Dataset *tabla() const { return m_tabla; }
+    engine::Dataset *tabla() const;
 
     // Entries of the index selector; the descendant applies them in aplicarorden().
     void setIndices(const QStringList &entradas);
@@ -60,7 +61,7 @@ public:
     void colorearorden(const QString &ordenado, const QStringList &otros);
 
     // Record buttons. The base handlers check the rights "M", "F" and "B"
-    // on the window's title and answer whether the action may go on;
+    // on the window's own option title and answer whether the action may go on;
     // descendants override them, call the base first and act when it agrees.
     virtual bool nuevoClick();
     virtual bool editarClick();

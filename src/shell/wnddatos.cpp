@@ -26,7 +26,8 @@ TWndDatos::TWndDatos(QWidget *parent)
     StatusBar1->setSizeGripEnabled(false);
     aceptar->setObjectName(QStringLiteral("aceptar"));
     cancelar->setObjectName(QStringLiteral("cancelar"));
-    // Enter belongs to the fields (it moves on); only clicks close.
+    // No default button: Enter in a field moves on and never closes the
+    // dialog; Enter on a focused button presses it (the keyboard rules).
     aceptar->setAutoDefault(false);
     cancelar->setAutoDefault(false);
     m_cuerpo->setObjectName(QStringLiteral("cuerpo"));

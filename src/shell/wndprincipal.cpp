@@ -210,9 +210,10 @@ void Twndprincipal::FormShow()
         return;
     }
 
-    if (!empresa.isEmpty() && dm2->empresas->findKey(empresa)) {
-        seleccionaempresa();
-    } else {
+    // A working company that cannot be opened (a damaged database) sends the
+    // user to company selection, as having none does.
+    const bool abierta = !empresa.isEmpty() && dm2->empresas->findKey(empresa) && seleccionaempresa();
+    if (!abierta && !terminado()) {
         Tbrwemp ventana(this);
         ventana.exec();
     }
@@ -532,8 +533,17 @@ void Twndprincipal::reorganizarClick()
     } repaint{this};
     WindowOpeners::open(QStringLiteral("Tdlgregen"));
     try {
+        // The dialog freed the company's tables and its in-use mark: both
+        // come back (creardm1 frees any Tdm1 left before creating it).
+        engine::Session &session = engine::Session::instance();
+        if (session.aliasExists(aliasempresa))
+            marcaempresaenuso(session.aliasPath(aliasempresa));
         creardm1();
     } catch (const engine::EngineError &e) {
+        uiServices().message(QString::fromUtf8(kNombreAplicacion), e.message(), MessageIcon::Error,
+                             MessageButton::Ok, MessageButton::Ok);
+        terminaprograma(1);
+    } catch (const NuvraError &e) {
         uiServices().message(QString::fromUtf8(kNombreAplicacion), e.message(), MessageIcon::Error,
                              MessageButton::Ok, MessageButton::Ok);
         terminaprograma(1);

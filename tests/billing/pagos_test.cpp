@@ -182,7 +182,8 @@ TEST_F(PagosTest, GuardarUnaFacturaConPagosNoBorraLosPagos)
     EXPECT_EQ(pendientes(1, "A1-B"), "300.00;400.00");
     EXPECT_EQ(pendientes(1, "A1"), "");
 
-    // Without payments the plan is made again from the new total.
+    // Without payments the plan is made again from the new total, under the
+    // new number when the number changed.
     const double orden2 = factura(2, "B7", 600, 2);
     ASSERT_TRUE(dm1->fpro->locate("Orden", orden2));
     dm1->fpro->edit();
@@ -190,6 +191,18 @@ TEST_F(PagosTest, GuardarUnaFacturaConPagosNoBorraLosPagos)
     ASSERT_TRUE(guardarfraprov(*dm1->fpro, ClaveFactura{2, "B7"}, &conpagos));
     EXPECT_FALSE(conpagos);
     EXPECT_EQ(pendientes(2, "B7"), "300.00;300.00;300.00;300.00");
+    ASSERT_TRUE(dm1->fpro->locate("Orden", orden2));
+    dm1->fpro->edit();
+    dm1->fpro->fieldByName("FACTURA").setAsString("B8");
+    ASSERT_TRUE(guardarfraprov(*dm1->fpro, ClaveFactura{2, "B7"}, &conpagos));
+    EXPECT_EQ(pendientes(2, "B7"), "");
+    EXPECT_EQ(pendientes(2, "B8"), "300.00;300.00;300.00;300.00");
+    // Marked paid: the old plan goes and no new one is written.
+    ASSERT_TRUE(dm1->fpro->locate("Orden", orden2));
+    dm1->fpro->edit();
+    dm1->fpro->fieldByName("Pagada").setAsString("S");
+    ASSERT_TRUE(guardarfraprov(*dm1->fpro, ClaveFactura{2, "B8"}, &conpagos));
+    EXPECT_EQ(pendientes(2, "B8"), "");
 }
 
 TEST_F(PagosTest, UnFalloAlGuardarNoDejaNadaYDevuelveLaFicha)
@@ -400,6 +413,31 @@ TEST_F(FrasprovTest, CopiaEstadoContableYBorradoEnCascada)
     EXPECT_TRUE(ui->messages().last().endsWith(" Acceso denegado "));
     EXPECT_EQ(cuenta("SELECT COUNT(*) FROM FRAPROV"), 3);
     EXPECT_TRUE(ui->failures().isEmpty()) << ui->failures().join('\n').toStdString();
+}
+
+TEST_F(FrasprovTest, NuevoConUnProveedorQueNoEsNumeroTomaElUltimo)
+{
+    Tbrwfrasprov *w = abrir();
+    ultproveedor = 3;
+    w->findChild<QLineEdit *>("codprov")->setText("X1");
+    double proveedor = -1;
+    QString nombre;
+    pagostest::alaparecer([&](QWidget *d) {
+        proveedor = dm1->fpro->fieldByName("PROVEEDOR").asFloat();
+        nombre = dm1->fpro->fieldByName("Nompro").asString();
+        EXPECT_DOUBLE_EQ(dm1->fpro->fieldByName("Iva1").asFloat(), 21);
+        EXPECT_DOUBLE_EQ(dm1->fpro->fieldByName("Re2").asFloat(), 1.4);
+        d->findChild<QPushButton *>("cancelar")->click();
+        if (d->isVisible())
+            static_cast<QDialog *>(d)->QDialog::done(QDialog::Rejected);
+    });
+    ui->answerMessage(MessageButton::Yes);   // "¿ Cancelar edición ?"
+    EXPECT_TRUE(w->nuevoClick());
+    EXPECT_DOUBLE_EQ(proveedor, 3);
+    EXPECT_EQ(nombre, "SEGUROS DEL MEDITERRANEO");
+    // Cancelled: nothing stored, no row left half-made.
+    EXPECT_FALSE(dm1->fpro->isEditing());
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM FRAPROV"), 0);
 }
 
 TEST_F(FrasprovTest, ElegidaUnaFacturaLaVentanaVuelveAlAreaPrincipal)

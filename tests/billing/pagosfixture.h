@@ -37,6 +37,7 @@ protected:
                                     std::pair{"Re1", 5.2}, std::pair{"Re2", 1.4}, std::pair{"Re3", 0.5}})
             dm1->params->fieldByName(QLatin1String(campo)).setAsFloat(valor);
         dm1->params->post();
+        dm1->decimales();
         fila(dm1->pro, {{"CODIGO", 1}, {"NOMBRE", "FONTANERIA LOPEZ SL"}});
         fila(dm1->pro, {{"CODIGO", 2}, {"NOMBRE", "ELECTRICIDAD PEREZ"}});
         fila(dm1->pro, {{"CODIGO", 3}, {"NOMBRE", "SEGUROS DEL MEDITERRANEO"}});

@@ -123,4 +123,26 @@ TEST_F(IniFileTest, SaveFailureIsReported)
     }
 }
 
+// A full disk: the write fails at the flush; the old file stays whole and
+// the failure is reported, naming the file.
+TEST_F(IniFileTest, FullDiskKeepsTheOldFile)
+{
+    const QByteArray before = "[Datos]\nEmpresa=0001\n";
+    ASSERT_TRUE(writeFile(path("nuvrarents.ini"), before));
+    IniFile ini(path("nuvrarents.ini"));
+    ini.writeString("Datos", "Empresa", "0002");
+    ini.writeString("Datos", "Usuario", "ANA");
+    try {
+        testsupport::FullDisk full;
+        ini.save();
+        ADD_FAILURE() << "a save on a full disk reported success";
+    } catch (const NuvraError &e) {
+        EXPECT_TRUE(e.message().contains("nuvrarents.ini")) << e.message().toStdString();
+    }
+    EXPECT_EQ(readFile(path("nuvrarents.ini")), before);
+    EXPECT_EQ(QDir(tempDir.path()).entryList(QDir::Files), QStringList{"nuvrarents.ini"});
+    ini.save();  // room again: the pending changes are still there
+    EXPECT_EQ(IniFile(path("nuvrarents.ini")).readString("Datos", "Usuario"), "ANA");
+}
+
 } // namespace

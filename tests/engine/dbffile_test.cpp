@@ -41,7 +41,26 @@ struct SpanishLocale {
 
 } // namespace
 
-class DbfTest : public EngineTest {};
+class DbfTest : public EngineTest {
+protected:
+    // Runs dbfread on the file with the given extra arguments to DBF(); the
+    // records as JSON arrays of the fields asked for.
+    QJsonArray readIndependently(const QString &file, const QString &dbfArgs, const QStringList &fields)
+    {
+        const QString script = QStringLiteral(
+            "import json, sys\n"
+            "from dbfread import DBF\n"
+            "rows = []\n"
+            "for r in DBF(sys.argv[1]%1):\n"
+            "    rows.append([r[f] for f in sys.argv[2:]])\n"
+            "print(json.dumps(rows, default=str))\n").arg(dbfArgs);
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script, file} + fields);
+        EXPECT_TRUE(python.waitForFinished(30000));
+        EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().constData();
+        return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+    }
+};
 
 TEST_F(DbfTest, WrittenUnderCommaLocaleReadsBackIdentically)
 {
@@ -170,4 +189,21 @@ TEST_F(DbfTest, DatasetOverAFileAppendEditIndexAndEmpty)
     ASSERT_EQ(check.fields().size(), 3);  // descriptors kept
     EXPECT_EQ(check.fields().at(2).length, 12);
     EXPECT_EQ(check.fields().at(2).decimals, 2);
+}
+
+// The header names the code page the text is written in: a reader that
+// trusts it (no encoding given) decodes "ñ" and "€".
+TEST_F(DbfTest, HeaderNamesTheCodePage)
+{
+    const QString file = path(QStringLiteral("XDIARIO.DBF"));
+    DbfFile::create(file, diarioFields());
+    DbfFile dbf;
+    dbf.open(file);
+    dbf.appendRecord({1, QDate(2024, 3, 9), QStringLiteral("4300"), QStringLiteral("Muñoz 5 €"), 1.5, false});
+    dbf.close();
+    EXPECT_EQ(quint8(testsupport::readFile(file).at(29)), 0x03);  // Windows ANSI (1252)
+    const QJsonArray rows = readIndependently(file, QStringLiteral(", char_decode_errors='strict'"),
+                                              {QStringLiteral("CONCEPTO")});
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.at(0).toArray().at(0).toString(), QStringLiteral("Muñoz 5 €"));
 }

@@ -2,9 +2,13 @@
 // killed holder, concurrent increments, and the change watch.
 #include "enginefixture.h"
 
+#include "engine/dbffile.h"
 #include "engine/engineerror.h"
+#include "engine/recordlock.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
+#include <functional>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -21,6 +25,9 @@ public:
     {
         process.setProgram(QStringLiteral(ENGINE_CHILD_PATH));
         process.setArguments(QStringList{folder} + args);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("NUVRA_ENGINE_CONFIG"), Session::instance().configFile());
+        process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start();
     }
@@ -171,4 +178,162 @@ TEST_F(MultiProcessTest, LockFileCleanUpKeepsLiveLocks)
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("live.lck"))));
     ::close(fd);
     EXPECT_EQ(run(folder(), {QStringLiteral("try"), QStringLiteral("3")}), QStringLiteral("locked-by-other"));
+}
+
+// Another program's open transaction: opening and reading never wait for it;
+// a write waits at most the busy limit and fails with DatabaseBusy, and the
+// same write succeeds once the holder commits. A stopped holder does not hang
+// anyone beyond the limit.
+TEST_F(MultiProcessTest, OpenTransactionElsewhereBoundsWritersAndNeverBlocksReaders)
+{
+    const int limit = 300;
+    Session::instance().setBusyLimit(limit);
+    Session::instance().saveConfig();  // the children read it too
+
+    Child a(folder(), {QStringLiteral("transaction"), QStringLiteral("2")});
+    ASSERT_EQ(a.line(), QStringLiteral("in-transaction"));
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(run(folder(), {QStringLiteral("read")}), QStringLiteral("read 3 fila 2"));
+    EXPECT_LT(timer.elapsed(), 10000);
+
+    auto expectBusy = [&](const std::function<void()> &write) {
+        QElapsedTimer waited;
+        waited.start();
+        try {
+            write();
+            ADD_FAILURE() << "the write did not wait for the other program";
+        } catch (const EngineError &e) {
+            EXPECT_EQ(e.code(), DatabaseBusy) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("Vuelva a intentarlo"))) << e.message().toStdString();
+        }
+        EXPECT_GE(waited.elapsed(), limit - 20);
+        EXPECT_LT(waited.elapsed(), limit + 5000);
+    };
+    cli->findKey(3);
+    cli->edit();
+    cli->fieldByName(QStringLiteral("Nombre")).setAsString(QStringLiteral("de B"));
+    expectBusy([&] { cli->post(); });
+    EXPECT_TRUE(cli->isEditing());  // the user can retry
+    expectBusy([&] { db->startTransaction(); });
+    EXPECT_FALSE(db->inTransaction());
+    EXPECT_EQ(run(folder(), {QStringLiteral("insert"), QStringLiteral("8")}).section(QLatin1Char(' '), 0, 1),
+              QStringLiteral("error %1").arg(DatabaseBusy));
+
+    a.process.write("commit\n");
+    EXPECT_EQ(a.line(), QStringLiteral("committed"));
+    ASSERT_TRUE(a.finish());
+    cli->post();  // the retry
+    cli->refresh();
+    ASSERT_TRUE(cli->findKey(2));
+    EXPECT_EQ(cli->fieldByName(QStringLiteral("Nombre")).asString(), QStringLiteral("de A"));
+    ASSERT_TRUE(cli->findKey(3));
+    EXPECT_EQ(cli->fieldByName(QStringLiteral("Nombre")).asString(), QStringLiteral("de B"));
+
+    // A holder stopped in the middle of its transaction.
+    Child stopped(folder(), {QStringLiteral("transaction"), QStringLiteral("1")});
+    ASSERT_EQ(stopped.line(), QStringLiteral("in-transaction"));
+    ::kill(pid_t(stopped.process.processId()), SIGSTOP);
+    EXPECT_EQ(run(folder(), {QStringLiteral("read")}), QStringLiteral("read 3 de A"));
+    cli->edit();
+    cli->fieldByName(QStringLiteral("Nombre")).setAsString(QStringLiteral("otra vez"));
+    expectBusy([&] { cli->post(); });
+    ::kill(pid_t(stopped.process.processId()), SIGKILL);
+    stopped.process.waitForFinished(5000);
+    cli->post();  // the system released the dead holder's turn
+    cli->refresh();
+    ASSERT_TRUE(cli->findKey(1));
+    EXPECT_EQ(cli->fieldByName(QStringLiteral("Nombre")).asString(), QStringLiteral("fila 1"));
+}
+
+// A data folder the user may only read opens for browsing; every write is
+// refused, in Spanish, as a read-only folder (not as bad SQL).
+TEST_F(MultiProcessTest, ReadOnlyFolderOpensForReadingAndRefusesWrites)
+{
+    const QString file = path(Database::databaseFileName());
+    const QString locks = path(RecordLockFile::fileName());
+    ASSERT_TRUE(QFile::exists(file));
+    struct Case { const char *what; QFile::Permissions folder; QFile::Permissions data; };
+    const QFile::Permissions rx = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                                  | QFile::ReadOther | QFile::ExeOther;
+    const QFile::Permissions r = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    const QFile::Permissions w = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    for (const Case &c : {Case{"read-only folder", rx, r}, Case{"read-only files", rx | w, r}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QFile::setPermissions(folder(), c.folder));
+        ASSERT_TRUE(QFile::setPermissions(file, c.data));
+        ASSERT_TRUE(QFile::setPermissions(locks, c.data));
+        Child child(folder(), {QStringLiteral("readonly")});
+        EXPECT_EQ(child.line(), QStringLiteral("read 3"));
+        for (int i = 0; i < 3; ++i) {
+            const QString out = child.line();
+            EXPECT_TRUE(out.startsWith(QStringLiteral("refused %1 ").arg(ReadOnlyFolder))) << out.toStdString();
+            EXPECT_TRUE(out.contains(QStringLiteral("solo lectura"))) << out.toStdString();
+        }
+        EXPECT_TRUE(child.finish());
+    }
+    ASSERT_TRUE(QFile::setPermissions(folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+    ASSERT_TRUE(QFile::setPermissions(locks, QFile::ReadOwner | QFile::WriteOwner));
+    cli->refresh();
+    EXPECT_EQ(cli->recordCount(), 3);  // nothing was written
+}
+
+// Two programs appending to one dBASE file at once: every record of both is
+// there (read by an independent reader), and a record one program edits is
+// refused to the other with 10241.
+TEST_F(MultiProcessTest, DbfAppendsOfTwoProgramsAreAllKeptAndEditsLock)
+{
+    const QString file = path(QStringLiteral("XDIARIO.DBF"));
+    DbfFile::create(file, {{QStringLiteral("ASIEN"), 'N', 6, 0}, {QStringLiteral("CONCEPTO"), 'C', 25, 0}});
+    Child a(folder(), {QStringLiteral("dbf-append"), QStringLiteral("1000")});
+    Child b(folder(), {QStringLiteral("dbf-append"), QStringLiteral("2000")});
+    ASSERT_EQ(a.line(), QStringLiteral("ready"));
+    ASSERT_EQ(b.line(), QStringLiteral("ready"));  // both opened before either appends
+    a.process.write("go\n");
+    b.process.write("go\n");
+    EXPECT_EQ(a.line(), QStringLiteral("appended"));
+    EXPECT_EQ(b.line(), QStringLiteral("appended"));
+    ASSERT_TRUE(a.finish());
+    ASSERT_TRUE(b.finish());
+
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys\nfrom dbfread import DBF\n"
+                                 "print(' '.join(str(r['ASIEN']) for r in DBF(sys.argv[1], encoding='cp1252')))"),
+                  file});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().constData();
+    QStringList seen = QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (QString &s : seen)
+        s = s.trimmed();
+    QStringList expected;
+    for (int i = 0; i < 40; ++i)
+        expected << QString::number(1000 + i) << QString::number(2000 + i);
+    std::sort(seen.begin(), seen.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(seen, expected);
+
+    Child holder(folder(), {QStringLiteral("dbf-hold"), QStringLiteral("2005")});
+    ASSERT_EQ(holder.line(), QStringLiteral("locked"));
+    auto diario = table(QStringLiteral("XDIARIO.DBF"), QStringLiteral("diario"));
+    diario->open();
+    ASSERT_TRUE(diario->locate(QStringLiteral("ASIEN"), 2005));
+    try {
+        diario->edit();
+        FAIL() << "edited a record another program holds";
+    } catch (const EngineError &e) {
+        EXPECT_EQ(e.code(), RecordLocked);
+    }
+    ASSERT_TRUE(diario->locate(QStringLiteral("ASIEN"), 2006));
+    diario->edit();  // the next record is free
+    // A second dataset of this program is refused too.
+    auto otro = table(QStringLiteral("XDIARIO.DBF"), QStringLiteral("otro"));
+    otro->open();
+    ASSERT_TRUE(otro->locate(QStringLiteral("ASIEN"), 2006));
+    EXPECT_THROW(otro->edit(), EngineError);
+    diario->cancel();
+    otro->edit();
+    otro->cancel();
 }

@@ -165,3 +165,33 @@ TEST_F(SessionTest, QueriesBindParametersAndUserQueriesOnlyRead)
     cli->findKey(2);
     EXPECT_EQ(cli->fieldByName(QStringLiteral("Saldo")).asFloat(), 9.0);
 }
+
+// The engine configuration on a full disk keeps its old contents; an empty
+// or damaged one (what a full disk used to leave) is rebuilt at start.
+TEST_F(SessionTest, ConfigurationSurvivesAFullDiskAndIsRebuiltWhenDamaged)
+{
+    Session &s = Session::instance();
+    s.setNetworkControlFolder(QStringLiteral("/srv/programa"));
+    const QByteArray before = testsupport::readFile(s.configFile());
+    ASSERT_FALSE(before.isEmpty());
+    s.addStandardAlias(QStringLiteral("nuevo"), folder());
+    try {
+        testsupport::FullDisk full;
+        s.saveConfig();
+        ADD_FAILURE() << "a save on a full disk reported success";
+    } catch (const EngineError &e) {
+        EXPECT_EQ(e.code(), ConfigError);
+        EXPECT_TRUE(e.message().contains(s.configFile())) << e.message().toStdString();
+    }
+    EXPECT_EQ(testsupport::readFile(s.configFile()), before);
+
+    for (const QByteArray &damaged : {QByteArray(), QByteArray("{\"netDir\": \"/srv/prog"), QByteArray("\0\0\0", 3)}) {
+        ASSERT_TRUE(testsupport::writeFile(s.configFile(), damaged));
+        EXPECT_NO_THROW(s.activate());
+        EXPECT_TRUE(s.aliasNames().isEmpty());
+        EXPECT_EQ(testsupport::readFile(s.configFile() + QStringLiteral(".damaged")), damaged);
+        s.setNetworkControlFolder(QStringLiteral("/srv/programa"));  // as the start-up does
+        s.setConfigFile(s.configFile());
+        EXPECT_EQ(s.networkControlFolder(), QStringLiteral("/srv/programa"));
+    }
+}

@@ -2,6 +2,8 @@
 // Bof/Eof, edits, error events, calculated and lookup fields.
 #include "enginefixture.h"
 
+#include <sqlite3.h>
+
 #include "engine/engineerror.h"
 
 #include <QSignalSpy>
@@ -619,4 +621,150 @@ TEST_F(TableTest, DetailOrMasterFreedFirst)
     master.reset();
     EXPECT_EQ(detail->masterSource(), nullptr);
     detail->first();
+}
+
+namespace {
+
+// Statements SQLite runs on a connection, with their bound values written in.
+struct StatementLog {
+    explicit StatementLog(sqlite3 *db) : m_db(db)
+    {
+        sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &StatementLog::traced, this);
+    }
+    ~StatementLog() { sqlite3_trace_v2(m_db, 0, nullptr, nullptr); }
+    static int traced(unsigned, void *self, void *stmt, void *)
+    {
+        if (char *sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt *>(stmt))) {
+            static_cast<StatementLog *>(self)->sql << QString::fromUtf8(sql);
+            sqlite3_free(sql);
+        }
+        return 0;
+    }
+    // SQLite's plan of a statement, one line per step.
+    QStringList plan(const QString &statement) const
+    {
+        QStringList lines;
+        sqlite3_stmt *stmt = nullptr;
+        const QByteArray text = (QStringLiteral("EXPLAIN QUERY PLAN ") + statement).toUtf8();
+        if (sqlite3_prepare_v2(m_db, text.constData(), -1, &stmt, nullptr) != SQLITE_OK)
+            return {QStringLiteral("error: ") + QString::fromUtf8(sqlite3_errmsg(m_db))};
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            lines << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 3)));
+        sqlite3_finalize(stmt);
+        return lines;
+    }
+    sqlite3 *m_db;
+    QStringList sql;
+};
+
+} // namespace
+
+// Ranges with different start and end keys are read through the index as
+// one plain range (never an OR of index scans or a full scan), and still
+// hold exactly the keys between their bounds.
+TEST_F(TableTest, RangesWithDifferentBoundsUseThePlainIndexRange)
+{
+    {
+        Transaction tr(*db);
+        for (int k = 1001; k <= 1300; ++k)
+            db->execute(QStringLiteral("INSERT INTO Clientes(Codigo, Nombre) VALUES(?, ?)"),
+                        {k, k % 7 == 0 ? QVariant() : QVariant(QStringLiteral("%1nombre %2").arg(QChar(u"aÁbBcÇdeé"[k % 9])).arg(k))});
+        for (int codigo : {10, 20, 30})
+            for (int i = 0; i < 40; ++i)
+                db->execute(QStringLiteral("INSERT INTO cincidencias(Codigo, Auto, Texto) VALUES(?, ?, 't')"),
+                            {codigo, codigo * 100 + i});
+        tr.commit();
+    }
+    auto cli = table(QStringLiteral("Clientes.DB"), QStringLiteral("rangos"));
+    cli->open();
+    auto inc = table(QStringLiteral("cincidencias.DB"), QStringLiteral("rangosinc"));
+    inc->open();
+    struct Case {
+        int no;
+        Table *t;
+        QString index;
+        QVariantList start, end;
+        int expected;
+        QString planned;   // what the count's plan must name
+    };
+    const Case cases[] = {
+        {1, cli.get(), QString(), {1050}, {1149}, 100, QStringLiteral("(Codigo>? AND Codigo<?)")},
+        {2, cli.get(), QString(), {995}, {1003}, 3, QStringLiteral("(Codigo>? AND Codigo<?)")},
+        // Case- and accent-insensitive name index: "b" to "c" holds b, B, c, Ç names.
+        {3, cli.get(), QStringLiteral("inombre"), {QStringLiteral("b")}, {QStringLiteral("cz")}, 0,
+         QStringLiteral("Clientes$inombre")},
+        {4, inc.get(), QString(), {10, 1039}, {20, 2002}, 4, QStringLiteral("Codigo>? AND Codigo<?")},
+        {5, inc.get(), QString(), {20, 2005}, {20, 2010}, 6, QStringLiteral("Codigo=? AND Auto>? AND Auto<?")},
+    };
+    int bc = 0;
+    for (int k = 1001; k <= 1300; ++k)
+        if (k % 7 != 0 && (k % 9 >= 2 && k % 9 <= 5))
+            ++bc;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.no);
+        c.t->setIndexName(c.index);
+        c.t->setRange(c.start, c.end);
+        StatementLog log(db->handle());
+        const int count = c.t->recordCount();
+        EXPECT_EQ(count, c.no == 3 ? bc : c.expected);
+        QString counting;
+        for (const QString &sql : log.sql)
+            if (sql.contains(QLatin1String("COUNT(*)")))
+                counting = sql;
+        ASSERT_FALSE(counting.isEmpty()) << log.sql.join('\n').toStdString();
+        const QStringList plan = log.plan(counting);
+        const QString joined = plan.join(QLatin1String(" | "));
+        EXPECT_TRUE(joined.startsWith(QLatin1String("SEARCH"))) << joined.toStdString();
+        EXPECT_TRUE(joined.contains(c.planned)) << joined.toStdString();
+        EXPECT_FALSE(joined.contains(QLatin1String("MULTI-INDEX OR"))) << joined.toStdString();
+        // And the keys seen are exactly the ones between the bounds.
+        int seen = 0;
+        for (c.t->first(); !c.t->eof(); c.t->next())
+            ++seen;
+        EXPECT_EQ(seen, count);
+        c.t->cancelRange();
+    }
+}
+
+// A walk that reads only stored fields (a report, the accounting link) pays
+// nothing for calculated and lookup fields, and with controls disabled no
+// detail is re-ranged; what is read is still the walked record's own value.
+TEST_F(TableTest, WalkComputesOnlyWhatItReads)
+{
+    auto fp = table(QStringLiteral("fpago.DB"), QStringLiteral("fpago"));
+    fp->open();
+    addRow(*fp, {QStringLiteral("Codigo"), 1, QStringLiteral("Nombre"), QStringLiteral("Contado")});
+    addRow(*fp, {QStringLiteral("Codigo"), 2, QStringLiteral("Nombre"), QStringLiteral("Recibo")});
+    auto c = table(QStringLiteral("Clientes.DB"), QStringLiteral("paseo"));
+    c->addField(FieldDef::lookup(QStringLiteral("nomfp"), FieldType::Text, 35, QStringLiteral("fpago"),
+                                 QStringLiteral("Codigo"), QStringLiteral("Fpago"), QStringLiteral("Nombre")));
+    c->addField(FieldDef::calculated(QStringLiteral("triple"), FieldType::Number));
+    c->setLookupSource(QStringLiteral("fpago"), fp.get());
+    int calcs = 0;
+    c->onCalcFields = [&](Dataset &ds) {
+        ++calcs;
+        ds[QStringLiteral("triple")].setAsFloat(ds[QStringLiteral("Codigo")].asFloat() * 3);
+    };
+    c->open();
+    auto inc = table(QStringLiteral("cincidencias.DB"), QStringLiteral("incpaseo"));
+    inc->setMasterSource(c.get(), QStringLiteral("Codigo"));
+    inc->open();
+    int reranged = 0;
+    QObject::connect(inc.get(), &Dataset::dataChanged, [&] { ++reranged; });
+
+    c->disableControls();
+    double sum = 0;
+    for (c->first(); !c->eof(); c->next())
+        sum += c->fieldByName(QStringLiteral("Codigo")).asFloat();
+    EXPECT_EQ(sum, 150.0);
+    EXPECT_EQ(calcs, 0);
+    EXPECT_EQ(reranged, 0);
+    QStringList read;
+    for (c->first(); !c->eof(); c->next())
+        read << c->fieldByName(QStringLiteral("nomfp")).asString() + c->fieldByName(QStringLiteral("triple")).asString();
+    EXPECT_EQ(read, (QStringList{QStringLiteral("Recibo30"), QStringLiteral("Contado60"), QStringLiteral("Recibo90"),
+                                 QStringLiteral("Contado120"), QStringLiteral("Recibo150")}));
+    EXPECT_EQ(calcs, 5);
+    c->enableControls();
+    EXPECT_EQ(reranged, 1);  // once, on the record the walk ended on
 }

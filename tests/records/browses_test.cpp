@@ -7,6 +7,7 @@
 #include "records/fambrw.h"
 #include "records/fpagbrw.h"
 #include "records/referencias.h"
+#include "records/ventanasinmuebles.h"
 #include "records/ventanasregistros.h"
 
 #include "engine/field.h"
@@ -14,7 +15,9 @@
 #include "forms/dbedit.h"
 #include "forms/dbgrid.h"
 #include "shell/datos.h"
+#include "shell/datos2.h"
 #include "shell/globales.h"
+#include "shell/registroventanas.h"
 #include "shell/ventanas.h"
 
 #include <QApplication>
@@ -353,6 +356,44 @@ TEST_F(BrowsesTest, MainWindowOpeners)
     // A second call brings the same window to the front.
     abridores.value("Tbrwnacio")();
     EXPECT_EQ(ventanasabiertas<Tbrwnacio>().size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// Sets the six rights of one option of a user.
+void derechos(int usuario, const QString &titulo, const QString &letras)
+{
+    ASSERT_TRUE(dm3->opciones->locate("Titulo", titulo));
+    const QVariant opcion = dm3->opciones->fieldByName("Opcion").value();
+    ASSERT_TRUE(dm3->derechos->locate("Usuario;Opcion", QVariantList{usuario, opcion}));
+    dm3->derechos->edit();
+    const QStringList campos = {"V", "M", "B", "F", "E", "I"};
+    for (int i = 0; i < campos.size(); ++i)
+        dm3->derechos->fieldByName(campos.at(i)).setAsString(letras.at(i));
+    dm3->derechos->post();
+}
+
+TEST_F(BrowsesTest, ARefusedOpenElsewhereGrantsNoRightInAnOpenWindow)
+{
+    fila(dm1->cli, {{"Codigo", 1}, {"Nombre", "ANA"}});
+    derechos(usuarioactual, "Clientes", "SSNSSS");    // no "B"
+    derechos(usuarioactual, "Inmuebles", "NSSSSS");   // may not open, may do the rest
+    registrarventanasregistros(WindowOpeners::add);
+    registrarventanasinmuebles();
+    ASSERT_TRUE(WindowOpeners::open("Tbrwcli"));
+    Tbrwcli *clientes = ventanasabiertas<Tbrwcli>().value(0);
+    ASSERT_NE(clientes, nullptr);
+    ui->answerMessage(MessageButton::Ok);
+    WindowOpeners::open("Tbrwvivien");   // refused
+    ASSERT_EQ(ui->messages().size(), 1);
+    ui->answerMessage(MessageButton::Ok);
+    clientes->findChild<QToolButton *>("borrar")->click();
+    ASSERT_EQ(ui->shown().size(), 2);
+    EXPECT_EQ(ui->shown().at(1).text, " Acceso denegado ");
+    EXPECT_EQ(dm1->cli->recordCount(), 1);
+    WindowOpeners::clear();
 }
 
 } // namespace

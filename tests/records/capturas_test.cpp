@@ -9,15 +9,25 @@
 #include "records/fpagbrw.h"
 #include "records/fpagodlg.h"
 #include "records/referencias.h"
+#include "records/ventanasinmuebles.h"
+#include "records/ventanasregistros.h"
 
 #include "engine/field.h"
 #include "engine/table.h"
 #include "shell/datos.h"
+#include "shell/claves.h"
+#include "shell/datos2.h"
+#include "shell/registroventanas.h"
+#include "shell/usuariosbrw.h"
 #include "shell/ventanas.h"
 
 #include <QApplication>
 #include <QDate>
 #include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QToolButton>
 #include <QTabWidget>
 #include <QTest>
 
@@ -110,6 +120,78 @@ TEST_F(CapturasTest, Ventanas)
     guardar(abrirbrowse<Tbrwcongi>(false), "tbrwcongi");
     tituloopcion = "Contactos";
     guardar(abrirbrowse<Tbrwtipocon>(false), "tbrwtipocon");
+}
+
+} // namespace
+
+namespace {
+
+// The windows as the main window's openers bring them up, at the size they
+// open with: the tenants browse in the MDI area, the tenant and property
+// dialogs from their browses, the rights dialog from the users window.
+TEST_F(CapturasTest, VentanasDesdeLosMenus)
+{
+    QMdiArea area;
+    area.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    area.show();
+    setareamdi(&area);
+    registrarventanasregistros(WindowOpeners::add);
+    registrarventanasinmuebles();
+    filas(dm1->fpago, {{1, "CONTADO"}, {2, "RECIBO MENSUAL"}});
+    filas(dm1->tipov, {{1, "PISO"}, {2, "LOCAL COMERCIAL"}});
+    filas(dm1->tiposd, {{"CO", "CONTRATO"}, {"DN", "DNI"}});
+    fila(dm1->cli, {{"Codigo", 1}, {"Nombre", "GARCIA LOPEZ, MARIA"}, {"CIF", "12345678Z"},
+                    {"DOMICILIO", "C/ MAYOR 12, 3º B"}, {"POBLACION", "VALENCIA"}, {"CPOSTAL", "46001"},
+                    {"PROVINCIA", "VALENCIA"}, {"TELEFONO", "963 123 456"}, {"Fpago", 2},
+                    {"Contable", "430000000001"}, {"NOTAS", "Entrega de llaves el día 1."}});
+    fila(dm1->cli, {{"Codigo", 2}, {"Nombre", "MARTINEZ RUIZ, JOSE"}, {"TELEFONO", "961 000 111"}});
+    fila(dm1->vivien, {{"Codigo", 1}, {"Tipo", 1}, {"Descipcion", "PISO CALLE MAYOR 12"},
+                       {"Poblacion", "VALENCIA"}, {"Inquilino", 1}});
+
+    const auto desdebrowse = [&](const char *clase, const QString &nombre) {
+        ASSERT_TRUE(WindowOpeners::open(QString::fromLatin1(clase)));
+        QMdiSubWindow *marco = area.activeSubWindow();
+        ASSERT_NE(marco, nullptr);
+        QTest::qWait(150);
+        EXPECT_TRUE(area.grab().save(carpeta + "/menu_" + QString::fromLatin1(clase).toLower() + ".png"));
+        recordstest::cuandoaparezca([&](QWidget *d) {
+            QTest::qWait(150);
+            auto *pc = d->findChild<QTabWidget *>();
+            ASSERT_NE(pc, nullptr);
+            for (int i = 0; i < pc->count(); ++i) {
+                pc->setCurrentIndex(i);
+                QTest::qWait(50);
+                EXPECT_TRUE(d->grab().save(carpeta + QStringLiteral("/menu_%1_%2.png").arg(nombre).arg(i)));
+            }
+            qobject_cast<QDialog *>(d)->reject();
+        });
+        marco->widget()->findChild<QToolButton *>("editar")->click();
+    };
+    dm1->cli->first();
+    desdebrowse("Tbrwcli", "tdlgcli1");
+    dm1->vivien->first();
+    desdebrowse("Tbrwvivien", "tdlgvivien");
+
+    // The rights dialog: the users button, then "Definir derechos".
+    fila(dm3->usuarios, {{"Usuario", "ADMIN"}, {"Clave", cifrarclave("DEMO")}});
+    const QVariant admin = dm3->usuarios->fieldByName("Codigo").value();
+    for (dm3->opciones->first(); !dm3->opciones->eof(); dm3->opciones->next())
+        fila(dm3->derechos, {{"Usuario", admin}, {"Opcion", dm3->opciones->fieldByName("Opcion").value()},
+                             {"V", "S"}, {"M", "S"}, {"B", "S"}, {"F", "S"}, {"E", "N"}, {"I", "S"}});
+    ui->answerInput(QString("ADMIN"));
+    ui->answerInput(QString("DEMO"));
+    gestionusuarios();
+    const auto usuarios = ventanasabiertas<Tbrwusuarios>();
+    ASSERT_EQ(usuarios.size(), 1);
+    dm3->usuarios->locate("Usuario", "ADMIN");
+    recordstest::cuandoaparezca([&](QWidget *d) {
+        QTest::qWait(150);
+        EXPECT_TRUE(d->grab().save(carpeta + "/menu_tdlgderechos.png"));
+        qobject_cast<QDialog *>(d)->reject();
+    });
+    usuarios.first()->findChild<QToolButton *>("definir")->click();
+    setareamdi(nullptr);
+    WindowOpeners::clear();
 }
 
 } // namespace

@@ -4,11 +4,13 @@
 #include "recordsfixture.h"
 
 #include "records/inmueble.h"
+#include "records/paginadocumentos.h"
 #include "records/ventanasinmuebles.h"
 #include "records/uestafeta.h"
 #include "records/vivienbrw.h"
 #include "records/viviendlg.h"
 
+#include "engine/database.h"
 #include "engine/field.h"
 #include "engine/table.h"
 #include "forms/dbedit.h"
@@ -600,3 +602,150 @@ TEST_F(InmueblesTest, DISABLED_Capturas)
 }
 
 } // namespace
+
+// Deleting and look-ups, as the main window's openers bring the windows up ----------
+
+namespace {
+
+class InmueblesMenuTest : public InmueblesTest {
+protected:
+    void SetUp() override
+    {
+        InmueblesTest::SetUp();
+        registrarventanasinmuebles();
+        filas(dm1->tipov, {{1, "PISO"}});
+        filas(dm1->tiposd, {{"CO", "CONTRATO"}, {"DN", "DNI"}});
+    }
+    void TearDown() override
+    {
+        WindowOpeners::clear();
+        InmueblesTest::TearDown();
+    }
+    static Tbrwvivien *browse()
+    {
+        EXPECT_TRUE(WindowOpeners::open("Tbrwvivien"));
+        const auto abiertas = ventanasabiertas<Tbrwvivien>();
+        return abiertas.isEmpty() ? nullptr : abiertas.first();
+    }
+    // Opens the property the browse stands on and runs action on its dialog.
+    static void editar(Tbrwvivien *w, std::function<void(Tdlgvivien *)> action)
+    {
+        bool visto = false;
+        cuandoaparezca([&](QWidget *d) {
+            visto = true;
+            action(qobject_cast<Tdlgvivien *>(d));
+        });
+        w->findChild<QToolButton *>("editar")->click();
+        EXPECT_TRUE(visto);
+    }
+    // Types a document type into the documents page's type box and leaves it.
+    static void tipodocumento(Tdlgvivien *d, const QString &tipo)
+    {
+        for (int i = 0; i < d->paginas()->count(); ++i)
+            if (d->paginas()->widget(i)->findChild<TPaginaDocumentos *>())
+                d->paginas()->setCurrentIndex(i);
+        auto *vtipo1 = d->findChild<QLineEdit *>("vtipo1");
+        vtipo1->setFocus(Qt::OtherFocusReason);
+        vtipo1->selectAll();
+        QTest::keyClicks(vtipo1, tipo);
+        d->findChild<QLineEdit *>("buscar")->setFocus(Qt::TabFocusReason);
+    }
+    static int cuenta(const QString &sql) { return dm1->vivien->database().scalar(sql).toInt(); }
+};
+
+} // namespace
+
+TEST_F(InmueblesMenuTest, DeletingAPropertyWhoseDocumentsPageWasFilteredTakesEveryDocument)
+{
+    inmueble(201);
+    QStringList copias;
+    for (const auto &[id, tipo] : QList<QPair<int, QString>>{{1, "CO"}, {2, "DN"}}) {
+        const QString copia = carpetadocs + QStringLiteral("ov201_%1.pdf").arg(id);
+        ASSERT_TRUE(testsupport::writeFile(copia, "doc"));
+        copias << copia;
+        fila(dm1->dvivien, {{"Codigo", 201}, {"Id", id}, {"Tipo", tipo}, {"Fichero", copia}});
+    }
+    Tbrwvivien *w = browse();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(dm1->vivien->locate("Codigo", 201));
+    editar(w, [&](Tdlgvivien *d) {
+        tipodocumento(d, "DN");
+        EXPECT_EQ(dm1->dvivien->recordCount(), 1);   // the page shows DN only
+        QTest::mouseClick(d->findChild<QPushButton *>("aceptar"), Qt::LeftButton);
+    });
+    ui->answerMessage(MessageButton::Yes);   // "¿Seguro que quiere borrar el registro?"
+    w->findChild<QToolButton *>("borrar")->click();
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM inmuebles WHERE Codigo = 201"), 0);
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM dinmuebles WHERE Codigo = 201"), 0);
+    for (const QString &copia : copias)
+        EXPECT_FALSE(QFile::exists(copia)) << copia.toStdString();
+}
+
+TEST_F(InmueblesMenuTest, APhotoFileGoesOnlyWithItsOwnRowAndOnlyWhenNoRowNamesIt)
+{
+    inmueble(201);
+    inmueble(202);
+    QImage imagen(8, 8, QImage::Format_RGB32);
+    imagen.fill(Qt::red);
+    for (const char *nombre : {"A_201_1.jpg", "A_201_2.jpg", "A_202_2.jpg"})
+        ASSERT_TRUE(imagen.save(carpetafotos + nombre, "JPG"));
+    // Row 1 was typed with the name of row 2; property 202 names row 1's file.
+    fila(dm1->fvivien, {{"Ref", 201}, {"Auto", 1}, {"Foto", "A_201_2.jpg"}});
+    fila(dm1->fvivien, {{"Ref", 201}, {"Auto", 2}, {"Foto", "A_201_2.jpg"}});
+    fila(dm1->fvivien, {{"Ref", 202}, {"Auto", 1}, {"Foto", "A_201_1.jpg"}});
+    fila(dm1->fvivien, {{"Ref", 202}, {"Auto", 2}, {"Foto", "A_202_2.jpg"}});
+    Tbrwvivien *w = browse();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(dm1->vivien->locate("Codigo", 201));
+    editar(w, [&](Tdlgvivien *d) {
+        dm1->fvivien->first();
+        ASSERT_EQ(dm1->fvivien->fieldByName("Auto").asInteger(), 1);
+        ui->answerMessage(MessageButton::Yes);
+        d->findChild<QToolButton *>("bimgdel")->click();
+        // Row 1's name was not its own: row 2 keeps its file.
+        EXPECT_TRUE(QFile::exists(carpetafotos + "A_201_2.jpg"));
+        QTest::mouseClick(d->findChild<QPushButton *>("aceptar"), Qt::LeftButton);
+    });
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM finmuebles WHERE Ref = 201"), 1);
+
+    // Deleting property 202: its row 1 names another property's file, which stays;
+    // its own file goes.
+    ASSERT_TRUE(dm1->vivien->locate("Codigo", 202));
+    ui->answerMessage(MessageButton::Yes);
+    w->findChild<QToolButton *>("borrar")->click();
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM finmuebles WHERE Ref = 202"), 0);
+    EXPECT_TRUE(QFile::exists(carpetafotos + "A_201_1.jpg"));
+    EXPECT_FALSE(QFile::exists(carpetafotos + "A_202_2.jpg"));
+    EXPECT_TRUE(QFile::exists(carpetafotos + "A_201_2.jpg"));
+}
+
+TEST_F(InmueblesMenuTest, ATypeCodeThatNamesNoTypeShowsNoName)
+{
+    inmueble(201);
+    Tbrwvivien *w = browse();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(dm1->vivien->locate("Codigo", 201));
+    editar(w, [&](Tdlgvivien *d) {
+        auto *destipo = d->findChild<QLineEdit *>("destipo");
+        tipodocumento(d, "DN");
+        EXPECT_EQ(destipo->text(), "DNI");
+        ui->answerMessage(MessageButton::Ok);   // "Tipo de documento no válido"
+        tipodocumento(d, "ZZ");
+        EXPECT_EQ(ui->messages().last(), QApplication::applicationDisplayName() + ": Tipo de documento no válido");
+        EXPECT_EQ(destipo->text(), "");
+        // "Nuevo" with that code refuses too, and stores no document of another type.
+        ui->answerMessage(MessageButton::Ok);
+        d->findChild<TPaginaDocumentos *>()->findChild<QToolButton *>("nuevo")->click();
+        EXPECT_EQ(destipo->text(), "");
+        EXPECT_EQ(cuenta("SELECT COUNT(*) FROM dinmuebles"), 0);
+        QTest::mouseClick(d->findChild<QPushButton *>("cancelar"), Qt::LeftButton);
+    });
+
+    // The lookup fields of the property itself: an unknown type names nothing.
+    dm1->vivien->edit();
+    dm1->vivien->fieldByName("Tipo").setAsFloat(1);
+    EXPECT_EQ(dm1->vivien->fieldByName("ntipo").asString(), "PISO");
+    dm1->vivien->fieldByName("Tipo").setAsFloat(777);
+    EXPECT_EQ(dm1->vivien->fieldByName("ntipo").asString(), "");
+    dm1->vivien->cancel();
+}

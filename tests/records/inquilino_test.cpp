@@ -2,6 +2,7 @@
 
 #include "records/inquilino.h"
 
+#include "common/errores.h"
 #include "engine/database.h"
 #include "engine/field.h"
 #include "shell/datos.h"
@@ -20,11 +21,13 @@ protected:
     }
     bool guardar()
     {
+        // As the dialog does it (cierraficha): a silent refusal keeps the
+        // record, anything else goes to the transaction's owner.
         return guardarinquilinonuevo(*dm1->cli, *dm1->params, [] {
             try {
                 dm1->cli->post();
                 return true;
-            } catch (...) {
+            } catch (const AbortException &) {
                 return false;
             }
         });
@@ -94,12 +97,17 @@ TEST_F(InquilinoTest, FailedCounterPostLeavesNoTenant)
     EXPECT_EQ(contador(), 9);
 }
 
+// The message comes after the rollback: while it is on screen no other
+// program waits (the scripted services fail on a box shown inside a write
+// transaction).
 TEST_F(InquilinoTest, DuplicateNumberKeepsTheDialogsRecord)
 {
     fila(dm1->cli, {{"Codigo", 1}, {"Nombre", "PRIMERO"}});
     nuevo(1);
     ui->answerMessage(MessageButton::Ok);
     EXPECT_FALSE(guardar());
+    EXPECT_TRUE(ui->failures().isEmpty()) << ui->failures().join('\n').toStdString();
+    EXPECT_FALSE(engine::Database::writeTransactionOpen());
     EXPECT_EQ(ui->messages().size(), 1);
     EXPECT_TRUE(ui->messages().value(0).contains("Error en la tabla CLIENTES\nCódigo ya existe"))
         << ui->messages().value(0).toStdString();

@@ -85,6 +85,27 @@ TEST_F(StartUpTest, ASecondStartShowsTheMessageAndEndsBeforeAnyWindow)
     ::close(running);
 }
 
+TEST_F(StartUpTest, CaptionsGetNoSuffixAndMessagesCarryTheProgramsName)
+{
+    const QString runtime = path("run");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+    const int running = holdWithFlock(runtime + "/nuvrarents.lock");
+    ASSERT_GE(running, 0);
+    const QString antes = QCoreApplication::applicationName();
+    ui->answerMessage(MessageButton::Ok);
+    EXPECT_NE(arrancar(), 0);
+    ::close(running);
+    // The messages of the program are titled with its name...
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Nuvra Dorozura");
+    // ... which is not a display name fixed apart: the window system adds
+    // that one to every window's caption.
+    QCoreApplication::setApplicationName("otro");
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "otro");
+    QCoreApplication::setApplicationName(antes);
+}
+
 TEST_F(StartUpTest, TheGuardIsFreeAgainOnceTheHolderIsGone)
 {
     const QString runtime = path("run");

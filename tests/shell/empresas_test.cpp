@@ -3,6 +3,7 @@
 #include "shell/arranque.h"
 #include "shell/datos.h"
 #include "shell/datos1.h"
+#include "shell/empbrw.h"
 #include "shell/empdlg.h"
 #include "shell/empresas.h"
 #include "shell/tablas.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTest>
 #include <QTimer>
 
@@ -171,6 +173,55 @@ TEST_F(CompaniesTest, AFolderLackingATableEndsTheProgramWithTheEngineMessage)
     EXPECT_NE(ui->shown().at(0).text, "Fallo de excepción general");
 }
 
+// A damaged company database (garbage, or cut short) does not end the
+// program: the message names the company and the file in Spanish, the file is
+// left as it was, and the company browse stays open for another choice.
+TEST_F(CompaniesTest, ADamagedCompanyDatabaseSendsTheUserBackToSelection)
+{
+    creaempresa("0001", "PRIMERA");
+    creaempresa("0002", "SEGUNDA");
+    const QString fichero = carpetaempresa("0001") + "/" + engine::Database::databaseFileName();
+    const QByteArray sana = testsupport::readFile(fichero);
+    ASSERT_GT(sana.size(), 4096);
+    struct Caso { const char *que; QByteArray contenido; };
+    const Caso casos[] = {
+        {"basura", QByteArray(8192, 'x')},
+        {"cortado", sana.left(sana.size() / 2)},
+        {"cabecera rota", QByteArray("SQLite format 3") + QByteArray(sana.size(), '\x7f')},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.que);
+        ASSERT_TRUE(testsupport::writeFile(fichero, c.contenido));
+        ASSERT_TRUE(vaaempresa("0001"));
+        ui->clearShown();
+        ui->answerMessage(MessageButton::Ok);
+        EXPECT_FALSE(seleccionaempresa());
+        EXPECT_FALSE(terminado());
+        EXPECT_EQ(dm1, nullptr);
+        EXPECT_FALSE(empresaenuso(carpetaempresa("0001")));
+        ASSERT_EQ(ui->shown().size(), 1);
+        const QString texto = ui->shown().at(0).text;
+        EXPECT_TRUE(texto.contains("0001") && texto.contains("PRIMERA") && texto.contains(fichero)
+                    && texto.contains("dañada"))
+            << qPrintable(texto);
+        EXPECT_EQ(testsupport::readFile(fichero), c.contenido);
+    }
+
+    // Through the company browse: it stays open, and another company opens.
+    Tbrwemp ventana;
+    ventana.show();
+    ASSERT_TRUE(vaaempresa("0001"));
+    ui->answerMessage(MessageButton::Ok);
+    QTest::mouseClick(ventana.findChild<QToolButton *>("seleccionar"), Qt::LeftButton);
+    EXPECT_TRUE(ventana.isVisible());
+    ASSERT_TRUE(vaaempresa("0002"));
+    QTest::mouseClick(ventana.findChild<QToolButton *>("seleccionar"), Qt::LeftButton);
+    EXPECT_FALSE(ventana.isVisible());
+    EXPECT_EQ(ventana.result(), QDialog::Accepted);
+    EXPECT_NE(dm1, nullptr);
+    EXPECT_EQ(leeempresatrabajo(carpetaprograma), "0002");
+}
+
 TEST_F(CompaniesTest, DeletingTheWorkingCompanyFreesTdm1AndItsFolder)
 {
     creaempresa("0001", "PRIMERA");
@@ -199,6 +250,21 @@ TEST_F(CompaniesTest, DeletingTheWorkingCompanyFreesTdm1AndItsFolder)
     seleccionaempresa();
     EXPECT_NE(dm1, nullptr);
     EXPECT_FALSE(terminado());
+}
+
+TEST_F(CompaniesTest, BothDeleteQuestionsDefaultToNo)
+{
+    creaempresa("0001", "PRIMERA");
+    ASSERT_TRUE(vaaempresa("0001"));
+    ui->answerMessage(MessageButton::Yes);
+    ui->answerMessage(MessageButton::No);
+    EXPECT_FALSE(borrarempresa());
+    ASSERT_EQ(ui->shown().size(), 2);
+    for (const auto &pregunta : ui->shown()) {
+        EXPECT_EQ(pregunta.defaultButton, MessageButton::No) << pregunta.text.toStdString();
+        EXPECT_EQ(pregunta.buttons, MessageButton::Yes | MessageButton::No);
+    }
+    EXPECT_TRUE(QFileInfo::exists(carpetaempresa("0001")));
 }
 
 TEST_F(CompaniesTest, DeletingIsRefusedWhileAnotherProgramHasTheCompanyOpen)

@@ -11,8 +11,10 @@
 
 #include "engine/field.h"
 #include "engine/table.h"
+#include "forms/application.h"
 #include "forms/dbgrid.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -177,25 +179,39 @@ TEST_F(UsuariosTest, CancellingTheFirstPasswordEndsTheProgram)
 
 TEST_F(UsuariosTest, TheUsersButtonNeedsTheAdministratorsNameAndPassword)
 {
-    struct Case { std::optional<QString> name; std::optional<QString> password; bool opens; };
+    // Name and password are taken in capitals, as the log-in takes them; a
+    // wrong password is told.
+    struct Case { std::optional<QString> name; std::optional<QString> password; bool opens; QString message; };
+    const QString wrong = " La clave introducida no es correcta ";
     const Case cases[] = {
-        {std::nullopt, std::nullopt, false},        // 1 cancelled
-        {QString("admin"), std::nullopt, false},    // 2 the name is compared exactly
-        {QString("ADMIN"), QString("OTRA"), false}, // 3 wrong password
-        {QString("ADMIN"), std::nullopt, false},    // 4 second box cancelled
-        {QString("ADMIN"), QString("SECRETO"), true},
+        {std::nullopt, std::nullopt, false, ""},          // 1 cancelled
+        {QString("PEPE"), std::nullopt, false, ""},       // 2 another name
+        {QString("ADMIN"), QString("OTRA"), false, wrong}, // 3 wrong password
+        {QString("ADMIN"), std::nullopt, false, ""},      // 4 second box cancelled
+        {QString("ADMIN"), QString("SECRETO"), true, ""},
+        {QString("admin"), QString("secreto"), true, ""}, // 6 typed in small letters
     };
     int n = 1;
     for (const Case &c : cases) {
+        for (Tbrwusuarios *w : ventanasabiertas<Tbrwusuarios>())
+            delete w;
         ui->clearShown();
         ui->answerInput(c.name);
-        if (c.name == QString("ADMIN"))
+        const bool admin = c.name && c.name->toUpper() == "ADMIN";
+        if (admin)
             ui->answerInput(c.password);
+        if (!c.message.isEmpty())
+            ui->answerMessage(MessageButton::Ok);
         gestionusuarios();
         const auto abiertas = ventanasabiertas<Tbrwusuarios>();
         EXPECT_EQ(abiertas.size(), c.opens ? 1 : 0) << "case " << n;
-        if (c.name == QString("ADMIN")) {
+        if (admin) {
             EXPECT_TRUE(ui->shown().at(1).password) << "case " << n;
+        }
+        EXPECT_EQ(ui->shown().size(), 1 + (admin ? 1 : 0) + (c.message.isEmpty() ? 0 : 1))
+            << "case " << n;
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(ui->shown().last().text, c.message) << "case " << n;
         }
         if (c.opens) {
             EXPECT_EQ(tituloopcion, "Usuarios");
@@ -282,6 +298,69 @@ TEST_F(UsuariosTest, CopyingAUserCopiesItsPasswordAndRights)
     w.copiarClick();
     EXPECT_EQ(dm3->usuarios->recordCount(), before);
     EXPECT_EQ(ui->shown().last().text, "Ya existe un usuario con ese nombre");
+}
+
+TEST_F(UsuariosTest, ANewUserCannotTakeANameThatExists)
+{
+    nuevousuario("PEPE", "P1", "SSSSSS");
+    Tbrwusuarios w;
+    w.FormCreate();
+    const int antes = dm3->usuarios->recordCount();
+    for (const char *nombre : {"admin", "Pepe"}) {
+        SCOPED_TRACE(nombre);
+        ui->clearShown();
+        cuandoaparezca([&](QWidget *modal) {
+            QTest::keyClicks(modal->findChild<QLineEdit *>("vnombre"), nombre);
+            QTest::keyClicks(modal->findChild<QLineEdit *>("vclave"), "x");
+            ui->answerMessage(MessageButton::Ok);
+            QTest::mouseClick(modal->findChild<QPushButton *>("aceptar"), Qt::LeftButton);
+            // Refused: the dialog stays with the focus on the name.
+            EXPECT_TRUE(modal->isVisible());
+            EXPECT_EQ(QApplication::focusWidget(), modal->findChild<QLineEdit *>("vnombre"));
+            ui->answerMessage(MessageButton::Yes);   // "¿ Cancelar edición ?"
+            QTest::mouseClick(modal->findChild<QPushButton *>("cancelar"), Qt::LeftButton);
+        });
+        w.nuevoClick();
+        EXPECT_EQ(ui->shown().at(0).text, "Ya existe un usuario con ese nombre");
+        EXPECT_EQ(dm3->usuarios->recordCount(), antes);
+        EXPECT_EQ(dm3->usuarios->state(), engine::DatasetState::Browse);
+    }
+}
+
+TEST_F(UsuariosTest, AFailedCopyStoresNothingAndLeavesTheTablesBrowsing)
+{
+    const int pepe = nuevousuario("PEPE", "P1", "SNSN S");
+    Tbrwusuarios w;
+    w.FormCreate();
+    dm3->usuarios->locate("Usuario", "PEPE");
+    const int usuarios = dm3->usuarios->recordCount();
+    const int derechos = filasderechos(pepe);
+    // A name longer than the field: the engine refuses it.
+    ui->answerInput(QString(40, QLatin1Char('N')));
+    ui->answerMessage(MessageButton::Ok);
+    try {
+        w.copiarClick();
+        ADD_FAILURE() << "the copy did not fail";
+    } catch (...) {
+        Application::showException(std::current_exception());
+    }
+    // The user is told in Spanish.
+    ASSERT_EQ(ui->shown().size(), 2);
+    EXPECT_TRUE(ui->shown().at(1).text.startsWith("El texto es demasiado largo para el campo."))
+        << ui->shown().at(1).text.toStdString();
+    EXPECT_EQ(dm3->usuarios->state(), engine::DatasetState::Browse);
+    EXPECT_EQ(dm3->derechos->state(), engine::DatasetState::Browse);
+    EXPECT_EQ(dm3->usuarios->recordCount(), usuarios);
+    EXPECT_EQ(dm3->usuarios->fieldByName("Usuario").asString(), "PEPE");
+
+    // The next copy is whole: password and every rights row.
+    ui->answerInput(QString("maria"));
+    w.copiarClick();
+    const int maria = codigode("MARIA");
+    ASSERT_GT(maria, 0);
+    EXPECT_EQ(claveguardada("MARIA"), claveguardada("PEPE"));
+    EXPECT_EQ(filasderechos(maria), derechos);
+    EXPECT_EQ(dm3->usuarios->recordCount(), usuarios + 1);
 }
 
 TEST_F(UsuariosTest, UpdatingOptionsAddsOnlyTheMissingPairs)

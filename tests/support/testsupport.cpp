@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace testsupport {
 
 void TempDirTest::SetUp()
@@ -31,6 +34,26 @@ QByteArray readFile(const QString &fileName)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
+}
+
+FullDisk::FullDisk(long maxBytes)
+{
+    // Going past the limit raises SIGXFSZ, which would end the program; with
+    // the signal ignored the write fails with EFBIG instead.
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit;
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    m_previous = long(limit.rlim_cur);
+    limit.rlim_cur = rlim_t(maxBytes);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FullDisk::~FullDisk()
+{
+    struct rlimit limit;
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = rlim_t(m_previous);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 QString sourceDir()

@@ -23,4 +23,18 @@ QByteArray readFile(const QString &fileName);
 // Root of the source tree (set by CTest), for fixtures kept beside the tests.
 QString sourceDir();
 
+// A full disk for the scope: no file of this process may grow beyond
+// maxBytes (writes past it fail as on a full disk), without root or a
+// special file system.
+class FullDisk {
+public:
+    explicit FullDisk(long maxBytes = 0);
+    ~FullDisk();
+    FullDisk(const FullDisk &) = delete;
+    FullDisk &operator=(const FullDisk &) = delete;
+
+private:
+    long m_previous;   // soft file-size limit before
+};
+
 } // namespace testsupport

@@ -6,6 +6,17 @@
 //   engine_child <folder> count <times>      add 1 to tenant 1's Saldo times, retrying locks
 //   engine_child <folder> insert <code>      append a tenant
 //   engine_child <folder> watch              wait for another program's change to Clientes
+//   engine_child <folder> transaction <code> rename the tenant inside a transaction, print
+//                                            "in-transaction", commit when stdin says so
+//   engine_child <folder> read               print "read <count> <name of tenant 2>"
+//   engine_child <folder> readonly           as a user without write rights (when started as root):
+//                                            print "read <count>", then what an append and a
+//                                            transaction get ("refused <code> <text>" or "written")
+//   engine_child <folder> dbf-append <first> open XDIARIO.DBF, print "ready", and when stdin
+//                                            says so append 40 records numbered from first
+//   engine_child <folder> dbf-hold <asien>   edit that record of XDIARIO.DBF, print "locked",
+//                                            hold it until killed
+// The engine configuration (busy limit) is $NUVRA_ENGINE_CONFIG.
 #include "engine/database.h"
 #include "engine/engineerror.h"
 #include "engine/session.h"
@@ -15,6 +26,9 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <cstdio>
+#include <cstring>
+#include <functional>
+#include <unistd.h>
 #include <iostream>
 #include <string>
 
@@ -31,10 +45,21 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     if (argc < 3)
         return 2;
+    if (std::strcmp(argv[2], "readonly") == 0 && ::getuid() == 0) {
+        // Permissions mean nothing to root: become an ordinary user.
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            return 4;
+    }
     const QString folder = QString::fromLocal8Bit(argv[1]);
     const QString command = QString::fromLocal8Bit(argv[2]);
     const int arg = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 0;
     Table cli;
+    try {
+        Session::instance().activate();
+    } catch (const EngineError &e) {
+        std::printf("error %d %s\n", e.code(), e.what());
+        return 1;
+    }
     cli.setObjectName(QStringLiteral("cli"));
     cli.setDatabaseName(folder);
     cli.setTableName(QStringLiteral("Clientes.DB"));
@@ -94,6 +119,75 @@ int main(int argc, char **argv)
             cli.fieldByName(QStringLiteral("Nombre")).setAsString(QStringLiteral("de otro"));
             cli.post();
             say("inserted");
+            return 0;
+        }
+        if (command == QLatin1String("transaction")) {
+            Transaction transaction(cli.database());
+            cli.findKey(arg);
+            cli.edit();
+            cli.fieldByName(QStringLiteral("Nombre")).setAsString(QStringLiteral("de A"));
+            cli.post();
+            say("in-transaction");
+            std::string line;
+            std::getline(std::cin, line);
+            transaction.commit();
+            say("committed");
+            return 0;
+        }
+        if (command.startsWith(QLatin1String("dbf-"))) {
+            Table diario;
+            diario.setDatabaseName(folder);
+            diario.setTableName(QStringLiteral("XDIARIO.DBF"));
+            diario.open();
+            if (command == QLatin1String("dbf-hold")) {
+                if (!diario.locate(QStringLiteral("ASIEN"), arg))
+                    return 3;
+                diario.edit();
+                say("locked");
+                for (;;)
+                    QThread::sleep(1);
+            }
+            say("ready");
+            std::string line;
+            std::getline(std::cin, line);
+            for (int i = 0; i < 40; ++i) {
+                diario.append();
+                diario.fieldByName(QStringLiteral("ASIEN")).setAsInteger(arg + i);
+                diario.fieldByName(QStringLiteral("CONCEPTO")).setAsString(QStringLiteral("Año %1").arg(arg + i));
+                diario.post();
+            }
+            say("appended");
+            return 0;
+        }
+        if (command == QLatin1String("readonly")) {
+            std::printf("read %d\n", cli.recordCount());
+            auto attempt = [](const std::function<void()> &write) {
+                try {
+                    write();
+                    say("written");
+                } catch (const EngineError &e) {
+                    std::printf("refused %d %s\n", e.code(), qPrintable(e.message().replace(QLatin1Char('\n'), QLatin1Char(' '))));
+                    std::fflush(stdout);
+                }
+            };
+            attempt([&] {
+                cli.append();
+                cli.fieldByName(QStringLiteral("Codigo")).setAsInteger(77);
+                cli.post();
+            });
+            if (cli.isEditing())
+                cli.cancel();
+            attempt([&] { cli.database().startTransaction(); });
+            attempt([&] {
+                cli.first();
+                cli.edit();
+            });
+            return 0;
+        }
+        if (command == QLatin1String("read")) {
+            cli.findKey(2);
+            std::printf("read %d %s\n", cli.recordCount(), qPrintable(cli.fieldByName(QStringLiteral("Nombre")).asString()));
+            std::fflush(stdout);
             return 0;
         }
         if (command == QLatin1String("watch")) {

@@ -1,0 +1,417 @@
+#include "repsup.h"
+
+#include "informesfijos.h"
+
+#include "records/clibrw.h"
+#include "records/provbrw.h"
+#include "shell/datos.h"
+#include "shell/globales.h"
+#include "shell/impresion.h"
+#include "shell/ventanas.h"
+
+#include "common/formatofloat.h"
+#include "common/redondeo.h"
+#include "engine/field.h"
+#include "engine/query.h"
+#include "engine/table.h"
+#include "forms/uiservices.h"
+
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <QShowEvent>
+#include <QToolButton>
+
+#include <cmath>
+#include <limits>
+#include <map>
+
+using namespace informes;
+
+namespace {
+
+QString textocodigo(const QVariant &v)
+{
+    return v.isNull() ? QString() : QString::number(v.toDouble(), 'g', 15);
+}
+
+double numero(const QLineEdit *campo)
+{
+    bool ok = false;
+    const double n = campo->text().trimmed().toDouble(&ok);
+    return ok ? n : std::numeric_limits<double>::quiet_NaN();
+}
+
+// A row of the work table.
+struct Fila347 {
+    QString nombre, nif, direccion, cp, poblacion;
+    long double importe = 0;
+};
+
+} // namespace
+
+Tsuprep::Tsuprep(QWidget *parent) : TDlgFechasTipo(QStringLiteral("347. Compras - Ventas superiores a..."), parent)
+{
+    setObjectName(QStringLiteral("Tsuprep"));
+    QGridLayout *g = rejilla();
+    g->setRowMinimumHeight(2, 6);
+    const auto linea = [&](int fila, const QString &rotulo, const QString &nombre, const QString &boton,
+                           const QString &nnombre, QLineEdit *&campo, QToolButton *&b, QLineEdit *&n) {
+        campo = new QLineEdit;
+        campo->setObjectName(nombre);
+        campo->setMaxLength(7);
+        campo->setFixedWidth(campo->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 12);
+        campo->installEventFilter(this);
+        auto *l = new QLabel(rotulo);
+        l->setBuddy(campo);
+        b = new QToolButton;
+        b->setObjectName(boton);
+        b->setText(QStringLiteral("..."));
+        b->setToolTip(QStringLiteral("Selección"));
+        b->setFocusPolicy(Qt::NoFocus);
+        n = new QLineEdit;
+        n->setObjectName(nnombre);
+        n->setEnabled(false);
+        n->setMinimumWidth(n->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 24);
+        auto *h = new QHBoxLayout;
+        h->setSpacing(6);
+        h->addWidget(b);
+        h->addWidget(n, 1);
+        g->addWidget(l, fila, 0);
+        g->addWidget(campo, fila, 1);
+        g->addLayout(h, fila, 2, 1, 2);
+    };
+    linea(3, QStringLiteral("Desde"), QStringLiteral("desde"), QStringLiteral("tb1"), QStringLiteral("cnombre1"),
+          desde, tb1, cnombre1);
+    linea(4, QStringLiteral("Hasta"), QStringLiteral("hasta"), QStringLiteral("tb2"), QStringLiteral("cnombre2"),
+          hasta, tb2, cnombre2);
+    limite = new QLineEdit(QStringLiteral("0"));
+    limite->setObjectName(QStringLiteral("limite"));
+    limite->setAlignment(Qt::AlignRight);
+    limite->setFixedWidth(desde->width());
+    limite->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]{0,15}")), limite));
+    limite->installEventFilter(this);
+    auto *li = new QLabel(QStringLiteral("Importe"));
+    li->setBuddy(limite);
+    g->setRowMinimumHeight(5, 6);
+    g->addWidget(li, 6, 0);
+    g->addWidget(limite, 6, 1);
+    connect(limite, &QLineEdit::textEdited, this, [this] { m_limite = parseFloat(limite->text()).value_or(0); });
+    connect(tb1, &QToolButton::clicked, this, [this] { elegir(true); });
+    connect(tb2, &QToolButton::clicked, this, [this] { elegir(false); });
+    connect(this, &TDlgFechasTipo::tipocambiado, this, [this] {
+        extremos();
+        desdeedit->setFocus();
+    });
+}
+
+Tsuprep::~Tsuprep() = default;
+
+double Tsuprep::valorlimite() const
+{
+    return m_limite;
+}
+
+void Tsuprep::showEvent(QShowEvent *event)
+{
+    TDlgFechasTipo::showEvent(event);
+    if (!event->spontaneous())
+        extremos();
+}
+
+QString Tsuprep::mensaje() const
+{
+    return tipo() == Compras ? QStringLiteral("Proveedor inexistente") : QStringLiteral("Cliente inexistente");
+}
+
+// The first and last tenants ("Ventas") or suppliers ("Compras") by code.
+void Tsuprep::extremos()
+{
+    const bool compras = tipo() == Compras;
+    engine::Table *t = compras ? dm1->pro : dm1->cli;
+    const QString codigo = compras ? QStringLiteral("CODIGO") : QStringLiteral("Codigo");
+    const QString nombre = compras ? QStringLiteral("NOMBRE") : QStringLiteral("Nombre");
+    t->cancelRange();
+    t->setIndexName(QString());
+    desde->clear();
+    hasta->clear();
+    cnombre1->clear();
+    cnombre2->clear();
+    if (t->isEmpty())
+        return;
+    t->first();
+    desde->setText(textocodigo(t->fieldByName(codigo).value()));
+    cnombre1->setText(t->fieldByName(nombre).asString());
+    t->last();
+    hasta->setText(textocodigo(t->fieldByName(codigo).value()));
+    cnombre2->setText(t->fieldByName(nombre).asString());
+}
+
+void Tsuprep::codigoExit(QLineEdit *campo)
+{
+    const bool compras = tipo() == Compras;
+    engine::Table *t = compras ? dm1->pro : dm1->cli;
+    const double n = numero(campo);
+    if (!std::isnan(n) && t->locate(compras ? QStringLiteral("CODIGO") : QStringLiteral("Codigo"), n)) {
+        (campo == desde ? cnombre1 : cnombre2)
+            ->setText(t->fieldByName(compras ? QStringLiteral("NOMBRE") : QStringLiteral("Nombre")).asString());
+        return;
+    }
+    showMessage(mensaje());
+    campo->setFocus();
+}
+
+void Tsuprep::elegir(bool primero)
+{
+    const bool compras = tipo() == Compras;
+    bool elegido;
+    if (compras) {
+        selproveedor = 0;
+        abrirbrowse<Tbrwprov>(true);
+        elegido = selproveedor != 0;
+    } else {
+        selcliente = 0;
+        abrirbrowse<Tbrwcli>(true);
+        elegido = selcliente != 0;
+    }
+    engine::Table *t = compras ? dm1->pro : dm1->cli;
+    if (!elegido) {
+        t->setIndexName(QString());
+        return;
+    }
+    (primero ? desde : hasta)
+        ->setText(textocodigo(t->fieldByName(compras ? QStringLiteral("CODIGO") : QStringLiteral("Codigo")).value()));
+    (primero ? cnombre1 : cnombre2)
+        ->setText(t->fieldByName(compras ? QStringLiteral("NOMBRE") : QStringLiteral("Nombre")).asString());
+    // The picker leaves its own order on the table: back to the primary one.
+    t->setIndexName(QString());
+    (primero ? desde : hasta)->setFocus();
+}
+
+bool Tsuprep::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusOut && (watched == desde || watched == hasta || watched == limite)) {
+        const auto razon = static_cast<QFocusEvent *>(event)->reason();
+        if (razon != Qt::ActiveWindowFocusReason && razon != Qt::PopupFocusReason) {
+            if (watched == limite) {
+                // Shown in whole units; the value keeps its decimals.
+                limite->setText(formatFloat(QStringLiteral("0"), m_limite));
+            } else {
+                auto *campo = static_cast<QLineEdit *>(watched);
+                QMetaObject::invokeMethod(this, [this, campo] {
+                    if (isVisible())
+                        codigoExit(campo);
+                }, Qt::QueuedConnection);
+            }
+        }
+    }
+    return TDlgFechasTipo::eventFilter(watched, event);
+}
+
+bool Tsuprep::calcular(bool *hay)
+{
+    if (hay)
+        *hay = false;
+    QDate fecha1, fecha2;
+    if (!fechas(fecha1, fecha2))
+        return false;
+    for (QLineEdit *campo : {desde, hasta}) {
+        if (std::isnan(numero(campo))) {
+            showMessage(mensaje());
+            campo->setFocus();
+            return false;
+        }
+    }
+    const double d1 = numero(desde), d2 = numero(hasta);
+    const bool compras = tipo() == Compras;
+    const int dec = dm1 ? dm1->decimalestotal : 2;
+
+    engine::Query q;
+    q.setDatabaseName(aliasempresa);
+    // In the order of the date indexes: the invoice date of the client
+    // invoices, the entry date of the supplier invoices.
+    q.setSql(compras ? QStringLiteral("select * from fraprov where fecha >= :fecha1 and fecha <= :fecha2 "
+                                      "order by fecha, orden")
+                     : QStringLiteral("select * from cabalb where fecha >= :fecha1 and fecha <= :fecha2 "
+                                      "order by fecha, serie, albaran"));
+    q.setParam(QStringLiteral("fecha1"), fecha1);
+    q.setParam(QStringLiteral("fecha2"), fecha2);
+    q.open();
+
+    engine::Query persona;
+    persona.setDatabaseName(aliasempresa);
+    persona.setSql(compras ? QStringLiteral("select * from proveedo where codigo = :codigo")
+                           : QStringLiteral("select * from clientes where codigo = :codigo"));
+
+    std::map<double, Fila347> filas;
+    const auto v = [&](const char *campo) { return q.fieldByName(QLatin1String(campo)).asFloat(); };
+    for (q.first(); !q.eof(); q.next()) {
+        if (hay)
+            *hay = true;
+        // An invoice counts when any of its VAT amounts is not zero.
+        bool coniva = false;
+        long double total = 0;
+        if (compras) {
+            long double totb = 0, toti = 0, totr = 0;
+            for (int k = 1; k <= 3; ++k) {
+                const double cuota = v(QStringLiteral("Cuotai%1").arg(k).toLatin1().constData());
+                coniva = coniva || cuota != 0;
+                totb += v(QStringLiteral("Base%1").arg(k).toLatin1().constData());
+                toti += cuota;
+                totr += v(QStringLiteral("Cuotar%1").arg(k).toLatin1().constData());
+            }
+            const double b = redondea(2, totb);
+            const double iret = redondea(2, (long double)b * v("Retencion") / 100);
+            total = redondea(2, (long double)b + v("Baseexe") + redondea(2, toti) + redondea(2, totr) - iret);
+        } else {
+            long double bases = 0, ivas = 0;
+            for (int k = 1; k <= 3; ++k) {
+                const double base = v(QStringLiteral("Base%1").arg(k).toLatin1().constData());
+                const double cuota =
+                    redondea(dec, (long double)base * v(QStringLiteral("Iva%1").arg(k).toLatin1().constData()) / 100);
+                coniva = coniva || cuota != 0;
+                bases += base;
+                ivas += cuota;
+            }
+            const double ire1 = redondea(dec, (long double)v("Birpf") * v("Re1") / 100);
+            total = redondea(dec, bases + ivas + v("Base0") - ire1);
+        }
+        if (!coniva)
+            continue;
+        const double codigo = q.fieldByName(compras ? QStringLiteral("PROVEEDOR") : QStringLiteral("Cliente")).asFloat();
+        if (codigo < d1 || codigo > d2)
+            continue;
+        auto it = filas.find(codigo);
+        if (it != filas.end()) {
+            it->second.importe += total;
+            continue;
+        }
+        Fila347 f;
+        f.importe = total;
+        persona.close();
+        persona.setParam(QStringLiteral("codigo"), codigo);
+        persona.open();
+        const bool existe = !persona.isEmpty();
+        const auto dato = [&](const char *campo) {
+            return existe ? persona.fieldByName(QLatin1String(campo)).asString() : QString();
+        };
+        // Texts longer than the work table's fields are cut to them.
+        f.nombre = (compras ? dato("NOMBRE") : q.fieldByName(QStringLiteral("Nombre")).asString()).left(30);
+        f.nif = dato("CIF").left(12);
+        f.direccion = dato("DOMICILIO").left(30);
+        f.cp = dato("CPOSTAL").left(5);
+        f.poblacion = dato("POBLACION").left(20);
+        filas.emplace(codigo, f);
+    }
+
+    const QStringList campos = {"Codigo", "Nombre", "Importe", "Nif", "Direccion", "Cp", "Poblacion", "Importee"};
+    m_tabla = std::make_unique<MemoryDataSource>(campos);
+    m_datos = std::make_unique<MemoryDataSource>(campos);
+    for (const auto &[codigo, f] : filas) {
+        const double importe = redondea(2, f.importe);
+        const QVariantList fila = {codigo, f.nombre, QVariant(), f.nif, f.direccion, f.cp, f.poblacion, importe};
+        m_tabla->appendRow(fila);
+        // Printed, and added up, only above the threshold.
+        if (importe > m_limite)
+            m_datos->appendRow(fila);
+    }
+    return true;
+}
+
+Report Tsuprep::informe()
+{
+    Rango347 r;
+    r.compras = tipo() == Compras;
+    // The title shows the threshold as the field shows it, in whole units.
+    r.limite = parseFloat(formatFloat(QStringLiteral("0"), m_limite)).value_or(0);
+    r.desdefecha = desdeedit->text();
+    r.hastafecha = hastaedit->text();
+    r.desde = desde->text();
+    r.hasta = hasta->text();
+    return thaciendarep(datos(), r);
+}
+
+bool Tsuprep::imprimirClick()
+{
+    bool hay = false;
+    if (!calcular(&hay))
+        return false;
+    if (!hay) {
+        showMessage(QStringLiteral("No existe información según criterio"));
+        return false;
+    }
+    Report r = informe();
+    sacarinforme(r, DestinoImpresion::Listados, SalidaInforme::VistaPrevia, QString(), this);
+    return true;
+}
+
+Report thaciendarep(ReportDataSource *hacienda, const Rango347 &rango)
+{
+    Report r;
+    const QString titulo = (rango.compras ? QStringLiteral("347. Compras superiores a ")
+                                          : QStringLiteral("347. Ventas superiores a "))
+        // "#,##.##" with a zero digit, so that a threshold of 0 is not
+        // left blank.
+        + formatFloat(QStringLiteral("#,##0.##"), rango.limite) + QStringLiteral(" euros");
+    r.title = titulo;
+    pagina(r, false);
+    r.masterDataSet = QStringLiteral("hacienda");
+    r.setDataSource(QStringLiteral("hacienda"), hacienda);
+    const QString m = mascaraimporte();
+    const QString ds = QStringLiteral("hacienda");
+    const auto der = Qt::AlignRight | Qt::AlignTop;
+    const double w = ancho(r);
+    const QString quien = rango.compras ? QStringLiteral("proveedor") : QStringLiteral("cliente");
+
+    Band b(BandType::PageHeader, QStringLiteral("cabecera"), 21);
+    b.add(ReportItem::label(QStringLiteral("titulo"), {0, 0, w - 50, 7}, titulo).withFont(letra(12, true)));
+    b.add(texto(w - 45, 12, QStringLiteral("Fecha "), true));
+    b.add(ReportItem::system(QString(), {w - 33, 0.6, 33, 4.2}, SystemDataKind::Date, QStringLiteral("dd/mm/yyyy"))
+              .withFont(letra(8, true))
+              .align(der));
+    ReportItem hora = texto(w - 45, 12, QStringLiteral("Hora "), true);
+    hora.rect.moveTop(5);
+    b.add(hora);
+    b.add(ReportItem::system(QString(), {w - 33, 5, 33, 4.2}, SystemDataKind::Time, QStringLiteral("hh:nn"))
+              .withFont(letra(8, true))
+              .align(der));
+    const auto par = [&](double x, double y, const QString &rotulo, const QString &valor, const QString &nombre) {
+        ReportItem a = texto(x, 26, rotulo);
+        a.rect.moveTop(y);
+        ReportItem v = texto(x + 26, 26, valor, true);
+        v.name = nombre;
+        v.rect.moveTop(y);
+        b.add(a);
+        b.add(v);
+    };
+    par(0, 10, QStringLiteral("Desde fecha"), rango.desdefecha, QStringLiteral("desdefecha"));
+    par(60, 10, QStringLiteral("Hasta fecha"), rango.hastafecha, QStringLiteral("hastafecha"));
+    par(0, 15, QStringLiteral("Desde ") + quien, rango.desde, QStringLiteral("desde"));
+    par(60, 15, QStringLiteral("Hasta ") + quien, rango.hasta, QStringLiteral("hasta"));
+    r.addBand(b);
+
+    Band &c = columnas(r);
+    c.add(texto(0, 40, rango.compras ? QStringLiteral("Proveedor") : QStringLiteral("Cliente"), true));
+    c.add(texto(112, 28, QStringLiteral("Nif"), true));
+    c.add(texto(145, 45, QStringLiteral("Importe"), true).align(der));
+
+    Band d(BandType::Detail, QStringLiteral("detalle"), 10);
+    d.frame.bottom = true;
+    d.add(campo(0, 12, ds, QStringLiteral("Codigo"), QStringLiteral("0"), true, QStringLiteral("codigo")));
+    d.add(campo(14, 96, ds, QStringLiteral("Nombre"), {}, false, QStringLiteral("nombre")));
+    d.add(campo(112, 28, ds, QStringLiteral("Nif"), {}, false, QStringLiteral("nif")));
+    d.add(campo(145, 45, ds, QStringLiteral("Importee"), m, true, QStringLiteral("importe")).bold());
+    for (ReportItem i : {campo(14, 70, ds, QStringLiteral("Direccion")), campo(86, 12, ds, QStringLiteral("Cp")),
+                         campo(100, 45, ds, QStringLiteral("Poblacion"))}) {
+        i.rect.moveTop(4.8);
+        d.add(i);
+    }
+    r.addBand(d);
+
+    Band s(BandType::Summary, QStringLiteral("resumen"), 8);
+    s.add(suma(145, 45, QStringLiteral("hacienda.Importee"), m, QStringLiteral("total")));
+    r.addBand(s);
+    return r;
+}

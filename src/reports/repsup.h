@@ -1,0 +1,67 @@
+// Form 347: the dialog Tsuprep ("347. Compras - Ventas superiores a...")
+// adds up, per tenant (sales) or supplier (purchases), the totals of the
+// invoices of the dates that carry VAT, and its report Thaciendarep lists
+// those whose sum is above the amount typed. The work table is the
+// dialog's own: two users, or two windows, never share its rows.
+#pragma once
+
+#include "dlgfechastipo.h"
+
+#include "printing/datasource.h"
+#include "printing/report.h"
+
+#include <memory>
+
+class QLabel;
+
+class Tsuprep : public TDlgFechasTipo {
+    Q_OBJECT
+public:
+    explicit Tsuprep(QWidget *parent = nullptr);
+    ~Tsuprep() override;
+
+    QLineEdit *desde = nullptr, *hasta = nullptr;
+    QToolButton *tb1 = nullptr, *tb2 = nullptr;
+    QLineEdit *cnombre1 = nullptr, *cnombre2 = nullptr;
+    QLineEdit *limite = nullptr;
+
+    // The threshold: the amount typed, with its decimals.
+    double valorlimite() const;
+
+    // Fills the work table for the dates, the " Tipo " and the code range;
+    // false (after the message) when a date or a code is not one. *hay
+    // tells whether the dates hold any invoice at all.
+    bool calcular(bool *hay = nullptr);
+    // Every row of the work table, by code (kept until the next run).
+    MemoryDataSource *tabla() const { return m_tabla.get(); }
+    // The rows the report prints: those above the threshold.
+    MemoryDataSource *datos() const { return m_datos.get(); }
+    Report informe();
+
+    // No invoice in the dates: "No existe información según criterio";
+    // otherwise the report's modal preview. False when nothing was shown.
+    bool imprimirClick() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void extremos();
+    void codigoExit(QLineEdit *campo);
+    void elegir(bool primero);
+    QString mensaje() const;
+
+    double m_limite = 0;
+    std::unique_ptr<MemoryDataSource> m_tabla;
+    std::unique_ptr<MemoryDataSource> m_datos;
+};
+
+// The report over rows of the work table (source "hacienda").
+struct Rango347 {
+    bool compras = false;
+    double limite = 0;               // as the title shows it
+    QString desdefecha, hastafecha;  // texts of the dialog
+    QString desde, hasta;            // codes as typed
+};
+Report thaciendarep(ReportDataSource *hacienda, const Rango347 &rango);

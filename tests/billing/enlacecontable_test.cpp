@@ -1,0 +1,422 @@
+// The accounting link and its undo: the two import files as the accounting
+// package reads them (read back by an independent dBASE reader), the
+// balance of every entry, the posted marks, the series choice, a failed
+// run that changes nothing, and the undo by dates and groups.
+#include "pagosfixture.h"
+
+#include "billing/anulcontdlg.h"
+#include "billing/conta1dlg.h"
+#include "billing/enlacecontable.h"
+
+#include "shell/registroventanas.h"
+#include "shell/tablas.h"
+
+#include "engine/dbffile.h"
+
+#include <QPushButton>
+
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <cmath>
+
+using pagostest::PagosTest;
+
+namespace {
+
+class EnlaceTest : public PagosTest {
+protected:
+    void SetUp() override
+    {
+        PagosTest::SetUp();
+        QDir().mkpath(path("contaplus"));
+        dm1->params->edit();
+        dm1->params->fieldByName("VAL_EURO").setAsFloat(166.386);
+        dm1->params->post();
+        engine::Table *conta = dm1->conta;
+        if (conta->isEmpty())
+            conta->append();
+        else
+            conta->edit();
+        const QList<QPair<const char *, const char *>> cuentas = {
+            {"CAJA", "570000001"}, {"PROVEEDORES", "400"}, {"VENTAS", "700000000"},
+            {"PUENTE", "600000000"}, {"Exento", "477000000"}, {"IVA16", "477000021"},
+            {"IVA7", "477000010"}, {"IVA4", "477000004"}, {"Irpfv", "473000000"},
+            {"Ivas16", "472000021"}, {"Ivas07", "472000010"}, {"Ivas04", "472000004"},
+            {"Ivar1", "472100005"}, {"Irpfc", "475100000"}};
+        for (const auto &[campo, valor] : cuentas)
+            (*conta)[campo].setAsString(valor);
+        conta->post();
+
+        fila(dm1->cli, {{"Codigo", 1}, {"Nombre", "GARCIA LOPEZ, MARIA DEL CARMEN"}, {"CIF", "12345678Z"},
+                        {"DOMICILIO", "C/ MAYOR 12"}, {"POBLACION", "VALENCIA"}, {"PROVINCIA", "VALENCIA"},
+                        {"CPOSTAL", "46001"}});
+        fila(dm1->cli, {{"Codigo", 2}, {"Nombre", "MARTINEZ RUIZ, JOSE"}, {"CONTABLE", "430999002"}});
+        // Series A: bases at the general and the reduced rate.
+        fila(dm1->alb, {{"Serie", "A"}, {"Albaran", 125}, {"Fecha", QDate(2026, 3, 10)}, {"Cliente", 1},
+                        {"Nombre", "GARCIA LOPEZ, MARIA DEL CARMEN"}, {"Base0", 0}, {"Base1", 1000}, {"Iva1", 21},
+                        {"Base2", 100}, {"Iva2", 10}, {"Base3", 0}, {"Iva3", 4}, {"Birpf", 0}, {"Re1", 0},
+                        {"Conta", "N"}});
+        // Series B: withholding and an exempt base.
+        fila(dm1->alb, {{"Serie", "B"}, {"Albaran", 7}, {"Fecha", QDate(2026, 3, 12)}, {"Cliente", 2},
+                        {"Nombre", "MARTINEZ RUIZ, JOSE"}, {"Base0", 50}, {"Base1", 500}, {"Iva1", 21},
+                        {"Base2", 0}, {"Iva2", 10}, {"Base3", 0}, {"Iva3", 4}, {"Birpf", 500}, {"Re1", 19},
+                        {"Conta", "N"}});
+        // After the period: stays.
+        fila(dm1->alb, {{"Serie", "A"}, {"Albaran", 126}, {"Fecha", QDate(2026, 4, 2)}, {"Cliente", 1},
+                        {"Nombre", "GARCIA"}, {"Base0", 0}, {"Base1", 10}, {"Iva1", 21}, {"Base2", 0},
+                        {"Base3", 0}, {"Birpf", 0}, {"Re1", 0}, {"Conta", "N"}});
+        // A supplier invoice with surcharge and withholding.
+        fila(dm1->fpro, {{"Orden", 1}, {"PROVEEDOR", 1}, {"Nompro", "FONTANERIA LOPEZ SL"}, {"FACTURA", "F-88"},
+                         {"Fecha", QDate(2026, 3, 5)}, {"Fechafra", QDate(2026, 3, 1)}, {"Contable", "622000001"},
+                         {"Base1", 200}, {"Iva1", 21}, {"Cuotai1", 42}, {"Re1", 5.2}, {"Cuotar1", 10.4},
+                         {"Base2", 0}, {"Base3", 0}, {"Cuotai2", 0}, {"Cuotai3", 0}, {"Cuotar2", 0},
+                         {"Cuotar3", 0}, {"Baseexe", 0}, {"Retencion", 15}, {"Conta", "N"}});
+        fila(dm1->cob, {{"Clave", 1}, {"Cliente", 1}, {"Serie", "A"}, {"Factura", 125},
+                        {"Fecha", QDate(2026, 3, 15)}, {"Importe", 500}, {"Conta", "N"}});
+        fila(dm1->cobp, {{"Proveedor", 1}, {"Factura", "F-88"}, {"Concepto", "FRA Nº :F-88"},
+                         {"Fecha", QDate(2026, 3, 20)}, {"Importe", 100}, {"Contable", "572000001"},
+                         {"Conta", "N"}});
+    }
+
+    OpcionesEnlace opciones() const
+    {
+        OpcionesEnlace o;
+        o.hasta = QDate(2026, 3, 31);
+        o.ruta = path("contaplus");
+        return o;
+    }
+
+    // The records of a dBASE file as the independent reader sees them.
+    static QJsonArray leer(const QString &fichero)
+    {
+        QProcess p;
+        p.start("/usr/bin/python3",
+                {"-c",
+                 "import dbfread, json, sys\n"
+                 "t = dbfread.DBF(sys.argv[1], encoding='cp1252')\n"
+                 "print(json.dumps([dict(r) for r in t], default=str))\n",
+                 fichero});
+        EXPECT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+    }
+
+    static QString conta(const QString &tabla, const QString &donde)
+    {
+        return db().scalar(QString("SELECT Conta FROM %1 WHERE %2").arg(tabla, donde)).toString();
+    }
+};
+
+double num(const QJsonObject &o, const char *campo)
+{
+    return o.value(campo).toDouble();
+}
+
+TEST_F(EnlaceTest, FicherosDeTraspasoYMarcas)
+{
+    const ResultadoEnlace r = enlazarcontaplus(opciones());
+    EXPECT_EQ(r.clientes, 2);
+    EXPECT_EQ(r.proveedores, 1);
+    EXPECT_EQ(r.cobros, 1);
+    EXPECT_EQ(r.pagos, 1);
+    EXPECT_EQ(r.asientos, 5);
+
+    const QJsonArray diario = leer(path("contaplus/xdiario.dbf"));
+    ASSERT_FALSE(diario.isEmpty());
+    // Every entry balances in euros; lines carry "2" in MONEDAUSO.
+    QMap<int, double> saldo;
+    QMap<int, QStringList> cuentas;
+    for (const QJsonValue &v : diario) {
+        const QJsonObject l = v.toObject();
+        EXPECT_EQ(l.value("MONEDAUSO").toString(), "2");
+        const int asiento = int(num(l, "ASIEN"));
+        saldo[asiento] += num(l, "EURODEBE") - num(l, "EUROHABER");
+        cuentas[asiento] << l.value("SUBCTA").toString();
+    }
+    EXPECT_EQ(saldo.keys(), QList<int>({1, 2, 3, 4, 5}));
+    for (auto it = saldo.begin(); it != saldo.end(); ++it)
+        EXPECT_NEAR(it.value(), 0, 0.005) << "entry " << it.key();
+
+    // Entry 1: invoice A125, oldest first.
+    EXPECT_EQ(cuentas[1], QStringList({"430000001", "700000000", "477000021", "477000010"}));
+    const QJsonObject cliente = diario[0].toObject();
+    EXPECT_EQ(cliente.value("CONCEPTO").toString(), QString("N/FRA.A125 GARCIA LOPEZ, MARIA DEL CARMEN").left(25).trimmed());
+    EXPECT_EQ(cliente.value("DOCUMENTO").toString(), "A125");
+    EXPECT_DOUBLE_EQ(num(cliente, "EURODEBE"), 1320);
+    EXPECT_DOUBLE_EQ(num(cliente, "PTADEBE"), 219630);
+    EXPECT_EQ(cliente.value("FECHA").toString(), "2026-03-10");
+    const QJsonObject ventas = diario[1].toObject();
+    EXPECT_DOUBLE_EQ(num(ventas, "EUROHABER"), 1100);
+    const QJsonObject reducido = diario[3].toObject();
+    EXPECT_DOUBLE_EQ(num(reducido, "EUROHABER"), 10);
+    EXPECT_DOUBLE_EQ(num(reducido, "IVA"), 10);
+    EXPECT_DOUBLE_EQ(num(reducido, "BASEEURO"), 100);
+    EXPECT_DOUBLE_EQ(num(reducido, "BASEIMPO"), 16639);
+    EXPECT_EQ(reducido.value("CONTRA").toString(), "430000001");
+
+    // Entry 2: the tenant's own account, the exempt base and the withholding.
+    EXPECT_EQ(cuentas[2], QStringList({"430999002", "700000000", "477000021", "477000000", "473000000"}));
+    // Entry 3: the supplier invoice.
+    EXPECT_EQ(cuentas[3], QStringList({"622000001", "472000021", "472100005", "475100000", "400000001"}));
+    // Entries 4 and 5: the collection and the payment.
+    EXPECT_EQ(cuentas[4], QStringList({"570000001", "430000001"}));
+    EXPECT_EQ(cuentas[5], QStringList({"572000001", "400000001"}));
+    for (const QJsonValue &v : diario) {
+        const QJsonObject l = v.toObject();
+        if (int(num(l, "ASIEN")) == 4) {
+            EXPECT_EQ(l.value("CONCEPTO").toString(), "COBRO N/FRA.125 A");
+        }
+        if (int(num(l, "ASIEN")) == 5) {
+            EXPECT_EQ(l.value("CONCEPTO").toString(), "PAGO S/FRA.FRA Nº :F-88");
+        }
+    }
+
+    // Entries 3 to 5 line by line: account, peseta debit and credit, euro
+    // debit and credit, euro base, rate, counterpart.
+    struct Linea {
+        const char *subcta;
+        double ptadebe, ptahaber, eurodebe, eurohaber, baseeuro, iva;
+        const char *contra;
+    };
+    const QList<Linea> esperado = {
+        {"622000001", 33277, 0, 200, 0, 0, 0, ""},            // expense, pesetas halves to even
+        {"472000021", 6988, 0, 42, 0, 200, 21, "400000001"},   // VAT of base 1
+        {"472100005", 1730, 0, 10.4, 0, 200, 5.2, "400000001"},// surcharge of base 1
+        {"475100000", 0, 4992, 0, 30, 0, 0, "400000001"},      // withholding 15 %
+        {"400000001", 0, 37004, 0, 222.4, 0, 0, ""},          // supplier: the invoice total
+        {"570000001", 83193, 0, 500, 0, 0, 0, ""},            // collection into CAJA
+        {"430000001", 0, 83193, 0, 500, 0, 0, ""},
+        {"572000001", 0, 16639, 0, 100, 0, 0, ""},            // payment from the bank
+        {"400000001", 16639, 0, 100, 0, 0, 0, ""},
+    };
+    QList<QJsonObject> lineas;
+    for (const QJsonValue &v : diario)
+        if (int(num(v.toObject(), "ASIEN")) >= 3)
+            lineas << v.toObject();
+    ASSERT_EQ(lineas.size(), esperado.size());
+    for (int i = 0; i < lineas.size(); ++i) {
+        const QJsonObject &l = lineas[i];
+        const Linea &e = esperado[i];
+        EXPECT_EQ(l.value("SUBCTA").toString(), e.subcta) << "line " << i;
+        EXPECT_DOUBLE_EQ(num(l, "PTADEBE"), e.ptadebe) << "line " << i;
+        EXPECT_DOUBLE_EQ(num(l, "PTAHABER"), e.ptahaber) << "line " << i;
+        EXPECT_DOUBLE_EQ(num(l, "EURODEBE"), e.eurodebe) << "line " << i;
+        EXPECT_DOUBLE_EQ(num(l, "EUROHABER"), e.eurohaber) << "line " << i;
+        EXPECT_DOUBLE_EQ(num(l, "BASEEURO"), e.baseeuro) << "line " << i;
+        EXPECT_DOUBLE_EQ(num(l, "IVA"), e.iva) << "line " << i;
+        EXPECT_EQ(l.value("CONTRA").toString(), e.contra) << "line " << i;
+    }
+    EXPECT_EQ(lineas[0].value("CONCEPTO").toString(), "S/FRA.F-88 FONTANERIA LOP");
+    EXPECT_EQ(lineas[0].value("DOCUMENTO").toString(), "F-88");
+    EXPECT_EQ(lineas[0].value("FECHA").toString(), "2026-03-05");
+
+    // One subaccount row per code, with the partner's data when it exists.
+    const QJsonArray subctas = leer(path("contaplus/xsubcta.dbf"));
+    QStringList codigos;
+    for (const QJsonValue &v : subctas)
+        codigos << v.toObject().value("COD").toString();
+    codigos.sort();
+    EXPECT_EQ(codigos, QStringList({"400000001", "430000001", "430999002"}));
+    for (const QJsonValue &v : subctas)
+        if (v.toObject().value("COD").toString() == "430000001") {
+            EXPECT_EQ(v.toObject().value("NIF").toString(), "12345678Z");
+            EXPECT_EQ(v.toObject().value("CODPOSTAL").toString(), "46001");
+        }
+
+    // The company folder holds the same files.
+    EXPECT_EQ(leer(path("db01/XDIARIO.DBF")).size(), diario.size());
+
+    EXPECT_EQ(conta("CABALB", "Albaran = 125"), "S");
+    EXPECT_EQ(conta("CABALB", "Albaran = 7"), "S");
+    EXPECT_EQ(conta("CABALB", "Albaran = 126"), "N");
+    EXPECT_EQ(conta("FRAPROV", "Orden = 1"), "S");
+    EXPECT_EQ(conta("cobros", "Clave = 1"), "S");
+    EXPECT_EQ(conta("cobrosp", "Factura = 'F-88'"), "S");
+
+    // A second run finds nothing left: both files empty.
+    const ResultadoEnlace otra = enlazarcontaplus(opciones());
+    EXPECT_EQ(otra.asientos, 0);
+    EXPECT_TRUE(leer(path("contaplus/xdiario.dbf")).isEmpty());
+}
+
+TEST_F(EnlaceTest, FicherosDeLaEmpresaConOtraCapitalizacion)
+{
+    // A company folder whose files are spelt in lower case keeps one file each.
+    QFile::remove(path("db01/XDIARIO.DBF"));
+    QFile::remove(path("db01/Xsubcta.DBF"));
+    engine::DbfFile::create(path("db01/xdiario.dbf"), tablas::camposxdiario());
+    engine::DbfFile::create(path("db01/xsubcta.dbf"), tablas::camposxsubcta());
+    enlazarcontaplus(opciones());
+    const QStringList ficheros = QDir(path("db01")).entryList({"*.dbf", "*.DBF"}, QDir::Files);
+    EXPECT_EQ(ficheros, QStringList({"xdiario.dbf", "xsubcta.dbf"}));
+    EXPECT_FALSE(leer(path("db01/xdiario.dbf")).isEmpty());
+}
+
+TEST_F(EnlaceTest, SerieBSolaYFechaDeDocumento)
+{
+    OpcionesEnlace o = opciones();
+    o.serie = "B";
+    o.cobros = o.pagos = false;
+    o.fechadocumento = true;
+    o.hasta = QDate(2026, 3, 2);
+    enlazarcontaplus(o);
+    EXPECT_EQ(conta("CABALB", "Albaran = 125"), "N");
+    EXPECT_EQ(conta("CABALB", "Albaran = 7"), "N");   // dated after the 2nd
+    // By the document's own date the supplier invoice is in the period.
+    EXPECT_EQ(conta("FRAPROV", "Orden = 1"), "S");
+    EXPECT_EQ(conta("cobros", "Clave = 1"), "N");
+
+    o.hasta = QDate(2026, 3, 31);
+    enlazarcontaplus(o);
+    EXPECT_EQ(conta("CABALB", "Albaran = 7"), "S");
+    EXPECT_EQ(conta("CABALB", "Albaran = 125"), "N");
+}
+
+TEST_F(EnlaceTest, UnaCarpetaQueNoSePuedeEscribirNoCambiaNada)
+{
+    // Old files of a previous run in the import folder and the company folder.
+    ASSERT_TRUE(testsupport::writeFile(path("contaplus/xdiario.dbf"), "viejo diario"));
+    ASSERT_TRUE(testsupport::writeFile(path("contaplus/xsubcta.dbf"), "viejas subcuentas"));
+    const QByteArray diarioempresa = testsupport::readFile(path("db01/XDIARIO.DBF"));
+    // The second file cannot be written there.
+    QDir().mkpath(path("contaplus/~xsubcta.dbf.nuvra"));
+    EXPECT_ANY_THROW(enlazarcontaplus(opciones()));
+    EXPECT_EQ(testsupport::readFile(path("contaplus/xdiario.dbf")), "viejo diario");
+    EXPECT_EQ(testsupport::readFile(path("contaplus/xsubcta.dbf")), "viejas subcuentas");
+    EXPECT_EQ(testsupport::readFile(path("db01/XDIARIO.DBF")), diarioempresa);
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM CABALB WHERE Conta = 'S'"), 0);
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM FRAPROV WHERE Conta = 'S'"), 0);
+    EXPECT_FALSE(QFile::exists(path("contaplus/~xdiario.dbf.nuvra")));
+
+    // A missing or empty folder is refused before anything is done.
+    OpcionesEnlace o = opciones();
+    o.ruta = path("no-existe");
+    EXPECT_ANY_THROW(enlazarcontaplus(o));
+    o.ruta.clear();
+    EXPECT_ANY_THROW(enlazarcontaplus(o));
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM cobros WHERE Conta = 'S'"), 0);
+}
+
+TEST_F(EnlaceTest, NumeroQueNoCabeDetieneElEnlace)
+{
+    fila(dm1->cob, {{"Clave", 2}, {"Cliente", 1}, {"Serie", "A"}, {"Factura", 126},
+                    {"Fecha", QDate(2026, 3, 16)}, {"Importe", 1e13}, {"Conta", "N"}});
+    try {
+        enlazarcontaplus(opciones());
+        ADD_FAILURE() << "an amount too big for its field was written";
+    } catch (const NuvraError &e) {
+        EXPECT_TRUE(e.message().contains("126")) << e.message().toStdString();
+    }
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM CABALB WHERE Conta = 'S'"), 0);
+}
+
+TEST_F(EnlaceTest, VentanasDelEnlaceYDelRetroceso)
+{
+    dm1->conta->edit();
+    for (const char *c : {"FCLI", "FPRO", "FCOBROS", "FPAGOS"})
+        (*dm1->conta)[c].setAsString("S");
+    (*dm1->conta)["HASTA"].setValue(QDate(2026, 3, 31));
+    (*dm1->conta)["RUTA"].setAsString(path("contaplus"));
+    dm1->conta->post();
+
+    // No to the question changes nothing, not even the settings typed.
+    pagostest::alaparecer([this](QWidget *d) {
+        escribir(d->findChild<QLineEdit *>("vruta"), "/otra/carpeta");
+        d->findChild<QWidget *>("vhasta")->setFocus();
+        ui->answerMessage(MessageButton::No);
+        d->findChild<QPushButton *>("aceptar")->click();
+        EXPECT_TRUE(d->isVisible());
+        ui->answerMessage(MessageButton::Yes);   // "¿ Cancelar edición ?"
+        d->findChild<QPushButton *>("cancelar")->click();
+    });
+    WindowOpeners::open("Tdlgconta1");
+    EXPECT_EQ(dm1->conta->fieldByName("RUTA").asString(), path("contaplus"));
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM CABALB WHERE Conta = 'S'"), 0);
+
+    // Yes runs the link once; the window then only closes.
+    pagostest::alaparecer([this](QWidget *d) {
+        ui->answerMessage(MessageButton::Yes);
+        d->findChild<QPushButton *>("aceptar")->click();
+        EXPECT_FALSE(d->findChild<QPushButton *>("aceptar")->isVisible());
+        EXPECT_EQ(d->findChild<QPushButton *>("cancelar")->text(), "Cerrar");
+        d->findChild<QPushButton *>("cancelar")->click();
+    });
+    WindowOpeners::open("Tdlgconta1");
+    // The series shown at first is "A".
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM CABALB WHERE Conta = 'S'"), 1);
+    EXPECT_EQ(conta("CABALB", "Albaran = 125"), "S");
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM cobrosp WHERE Conta = 'S'"), 1);
+
+    // The undo of March, all groups ticked.
+    pagostest::alaparecer([this](QWidget *d) {
+        d->findChild<QDateEdit *>("vdesde")->setDate(QDate(2026, 3, 1));
+        d->findChild<QDateEdit *>("vhasta")->setDate(QDate(2026, 3, 31));
+        ui->answerMessage(MessageButton::Yes);
+        ui->answerMessage(MessageButton::Ok);
+        d->findChild<QPushButton *>("aceptar")->click();
+        EXPECT_TRUE(ui->messages().last().endsWith("Proceso terminado"));
+        d->findChild<QPushButton *>("cancelar")->click();
+    });
+    WindowOpeners::open("Tdlganulconta");
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM CABALB WHERE Conta = 'S'"), 0);
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM cobrosp WHERE Conta = 'S'"), 0);
+    EXPECT_TRUE(ui->failures().isEmpty()) << ui->failures().join('\n').toStdString();
+}
+
+struct CasoRetroceso {
+    int n;
+    OpcionesRetroceso opciones;
+    QStringList esperado;   // Conta of A125, B7, A126 (posted the 2nd of April), F-88, cobro, pago
+};
+
+TEST_F(EnlaceTest, RetrocesoPorFechasYGrupos)
+{
+    auto marcar = [] {
+        db().execute("UPDATE CABALB SET Conta = 'S' WHERE Albaran IN (125, 7)");
+        db().execute("UPDATE CABALB SET Conta = '' WHERE Albaran = 126");
+        db().execute("UPDATE FRAPROV SET Conta = 'S'");
+        db().execute("UPDATE cobros SET Conta = 'S'");
+        db().execute("UPDATE cobrosp SET Conta = 'S'");
+    };
+    auto estado = [this] {
+        return QStringList{conta("CABALB", "Albaran = 125"), conta("CABALB", "Albaran = 7"),
+                           conta("CABALB", "Albaran = 126"), conta("FRAPROV", "Orden = 1"),
+                           conta("cobros", "Clave = 1"), conta("cobrosp", "Factura = 'F-88'")};
+    };
+    auto op = [](QDate desde, QDate hasta, bool c, bool p, bool co, bool pa) {
+        OpcionesRetroceso o;
+        o.desde = desde;
+        o.hasta = hasta;
+        o.clientes = c;
+        o.proveedores = p;
+        o.cobros = co;
+        o.pagos = pa;
+        return o;
+    };
+    const QDate marzo(2026, 3, 1), fin(2026, 3, 31);
+    const QList<CasoRetroceso> casos = {
+        {1, op(marzo, fin, true, true, true, true), {"N", "N", "", "N", "N", "N"}},
+        {2, op(marzo, fin, false, true, true, true), {"S", "S", "", "N", "N", "N"}},
+        {3, op(QDate(2026, 3, 10), QDate(2026, 3, 10), true, true, true, true), {"N", "S", "", "S", "S", "S"}},
+        {4, op(QDate(2026, 3, 11), QDate(2026, 3, 20), true, false, false, true), {"S", "N", "", "S", "S", "N"}},
+        // A range that ends before it starts takes nothing back.
+        {5, op(fin, marzo, true, true, true, true), {"S", "S", "", "S", "S", "S"}},
+    };
+    for (const CasoRetroceso &c : casos) {
+        marcar();
+        retrocederconta(c.opciones);
+        EXPECT_EQ(estado(), c.esperado) << "case " << c.n;
+    }
+    // What was taken back goes again with new entry numbers.
+    marcar();
+    retrocederconta(casos[0].opciones);
+    EXPECT_EQ(enlazarcontaplus(opciones()).asientos, 5);
+}
+
+} // namespace

@@ -1,0 +1,178 @@
+// The expense reports by group and by property, detailed and in summary,
+// with the Ne flag and consolidated.
+#include "informesfixture.h"
+
+#include "reports/frasgrup.h"
+
+#include "shell/datos.h"
+
+#include "engine/table.h"
+#include "printing/reportengine.h"
+#include "printing/reportoutput.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDate>
+#include <QLineEdit>
+#include <QRegularExpression>
+
+using informestest::InformesTest;
+
+namespace {
+
+class GastosTest : public InformesTest {
+protected:
+    void SetUp() override
+    {
+        InformesTest::SetUp();
+        parametros();
+        hoy = QDate::currentDate();
+        fila(dm1->congi, {{"Codigo", 1}, {"Des", "COMUNIDAD"}});
+        fila(dm1->congi, {{"Codigo", 2}, {"Des", "REPARACIONES"}});
+        fila(dm1->congi, {{"Codigo", 10}, {"Des", "SEGUROS"}});
+        fila(dm1->vivien, {{"Codigo", 7}, {"Descipcion", "PISO MAYOR 12"}});
+        fila(dm1->vivien, {{"Codigo", 9}, {"Descipcion", "LOCAL SOL 3"}});
+        fila(dm1->pro, {{"CODIGO", 3}, {"NOMBRE", "REFORMAS LEVANTE"}});
+        fila(dm1->pro, {{"CODIGO", 4}, {"NOMBRE", "AGUAS DEL TURIA"}});
+    }
+
+    void fra(int orden, int grupo, int inmueble, const char *ne, QVariantMap importes, int dias = -5)
+    {
+        static const QMap<int, QString> grupos = {{1, "COMUNIDAD"}, {2, "REPARACIONES"}, {10, "SEGUROS"}};
+        QVariantMap v{{"Orden", orden}, {"FACTURA", QString("F-%1").arg(orden)}, {"PROVEEDOR", orden % 2 ? 3 : 4},
+                      {"Fecha", hoy.addDays(dias)}, {"Fechafra", hoy.addDays(dias - 1)}, {"Grupo", grupo},
+                      {"Nomgrupo", grupos.value(grupo)}, {"Inmueble", inmueble}, {"Ne", ne},
+                      {"Des", "GASTO"}};
+        v.insert(importes);
+        fila(dm1->fpro, v);
+    }
+
+    PreparedReport prepara(Tgrupfrasdlg &d)
+    {
+        if (!d.isVisible()) {
+            d.show();
+            QApplication::processEvents();
+        }
+        EXPECT_TRUE(d.consultar());
+        Report r = d.informe();
+        return prepareReport(r);
+    }
+
+    QDate hoy;
+};
+
+TEST_F(GastosTest, TotalesIgualesEnDetalleYResumen)
+{
+    // Base1 100, Base2 50, Baseexe 10, Cuotai1 21, Cuotai2 5, Retencion 19.
+    fra(1, 1, 7, "N", {{"Base1", 100}, {"Base2", 50}, {"Baseexe", 10}, {"Cuotai1", 21}, {"Cuotai2", 5},
+                       {"Retencion", 19}});
+    fra(2, 1, 9, "N", {{"Base1", 200}, {"Cuotai1", 42}, {"Cuotar1", 10.4}});
+    fra(3, 2, 7, "N", {{"Base1", 33.33}, {"Cuotai1", 7}});
+    fra(4, 10, 7, "N", {{"Base1", 80}, {"Cuotai1", 16.8}});
+    Tgrupfrasdlg d;
+    d.show();
+    QApplication::processEvents();
+    EXPECT_EQ(d.mcli1->text(), "1");
+    EXPECT_EQ(d.mcli2->text(), "10");
+    EXPECT_FALSE(d.vne->isChecked());
+    EXPECT_FALSE(d.vcons->isChecked());
+
+    const PreparedReport p = prepara(d);
+    EXPECT_EQ(p.textsOf("totb").value(0), "150,00");
+    EXPECT_EQ(p.textsOf("toti").value(0), "26,00");
+    EXPECT_EQ(p.textsOf("iretencion").value(0), "28,50");
+    EXPECT_EQ(p.textsOf("totalfra"), (QStringList{"157,50", "252,40", "40,33", "96,80"}));
+    // Groups 1, 2 and 10 in code order.
+    EXPECT_EQ(p.textsOf("cabgrupocodigo"), (QStringList{"1", "2", "10"}));
+    EXPECT_EQ(p.textsOf("cabgruponombre"), (QStringList{"COMUNIDAD", "REPARACIONES", "SEGUROS"}));
+    EXPECT_EQ(p.textsOf("grupototalfra"), (QStringList{"409,90", "40,33", "96,80"}));
+    EXPECT_EQ(p.textsOf("totalestotb"), QStringList{"463,33"});
+    EXPECT_EQ(p.textsOf("totalestotalfra"), QStringList{"547,03"});
+
+    d.setTipo(1);
+    const PreparedReport r = prepara(d);
+    EXPECT_TRUE(r.textsOf("totalfra").isEmpty());
+    EXPECT_FALSE(r.bandsPrinted().contains("detalle"));
+    for (const char *n : {"grupototb", "grupobaseexe", "grupototi", "grupototr", "grupoiretencion", "grupototalfra",
+                          "totalestotb", "totalestoti", "totalestotalfra"})
+        EXPECT_EQ(r.textsOf(n), p.textsOf(n)) << n;
+
+    Report informe = d.informe();
+    exportarpdf(informe, path("gastos.pdf"));
+    const QString t = textopdf(path("gastos.pdf")).replace(QRegularExpression("\\s+"), " ");
+    for (const char *e : {"Registro de gastos", "Total Grupo", "Totales...", "463,33", "547,03"})
+        EXPECT_TRUE(t.contains(QString::fromUtf8(e))) << e << "\n" << t.toStdString();
+}
+
+TEST_F(GastosTest, PorInmuebleAnidaLosGrupos)
+{
+    fra(1, 1, 7, "N", {{"Base1", 100}, {"Baseexe", 10}});
+    fra(2, 2, 7, "N", {{"Base1", 50}});
+    fra(3, 1, 9, "N", {{"Base1", 20}});
+    fra(4, 1, 7, "N", {{"Base1", 1}}, -2);
+    Tgrupfrasdlg d;
+    d.show();
+    QApplication::processEvents();
+    d.setAgrupacion(1);
+    const PreparedReport p = prepara(d);
+    EXPECT_EQ(p.textsOf("cabinmueblenombre"), (QStringList{"PISO MAYOR 12", "LOCAL SOL 3"}));
+    EXPECT_EQ(p.textsOf("cabgruponombre"), (QStringList{"COMUNIDAD", "REPARACIONES", "COMUNIDAD"}));
+    EXPECT_EQ(p.textsOf("totbe"), (QStringList{"110,00", "1,00", "50,00", "20,00"}));
+    EXPECT_EQ(p.textsOf("grupototbe"), (QStringList{"111,00", "50,00", "20,00"}));
+    EXPECT_EQ(p.textsOf("inmuebletotbe"), (QStringList{"161,00", "20,00"}));
+    EXPECT_EQ(p.textsOf("totalestotbe"), QStringList{"181,00"});
+    // The property's footer follows the footer of its last group.
+    const QStringList bandas = p.bandsPrinted();
+    EXPECT_LT(bandas.lastIndexOf("piegrupo"), bandas.lastIndexOf("pieinmueble"));
+
+    // A property range that leaves property 9 out.
+    d.mviv2->setText("7");
+    EXPECT_EQ(prepara(d).textsOf("totalestotbe"), QStringList{"161,00"});
+}
+
+TEST_F(GastosTest, MarcaNeYConsolidado)
+{
+    fra(1, 1, 7, "S", {{"Base1", 100}});
+    fra(2, 1, 7, "N", {{"Base1", 200}});
+    fra(3, 1, 7, "", {{"Base1", 400}});
+    Tgrupfrasdlg d;
+    d.show();
+    QApplication::processEvents();
+    EXPECT_EQ(prepara(d).textsOf("totb"), QStringList{"200,00"});
+    d.vne->setChecked(true);
+    EXPECT_EQ(prepara(d).textsOf("totb"), QStringList{"100,00"});
+
+    d.vcons->setChecked(true);
+    const PreparedReport p = prepara(d);
+    EXPECT_EQ(p.textsOf("totb"), (QStringList{"100,00", "200,00", "400,00"}));
+    EXPECT_EQ(p.textsOf("marca"), QStringList{"*"});
+
+    // Consolidated by property: refused with a message, nothing runs.
+    d.setAgrupacion(1);
+    ui->answerMessage(MessageButton::Ok);
+    EXPECT_FALSE(d.imprimirClick());
+    EXPECT_EQ(ui->messages().value(0).section(": ", 1), "El informe consolidado sólo se agrupa por grupo de gasto");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(GastosTest, FechaDeEntradaYCodigosComoNumeros)
+{
+    fra(1, 2, 7, "N", {{"Base1", 10}}, -40);
+    fra(2, 10, 7, "N", {{"Base1", 20}});
+    Tgrupfrasdlg d;
+    d.show();
+    QApplication::processEvents();
+    d.desdefecha->setText(hoy.addDays(-30).toString("dd/MM/yyyy"));
+    EXPECT_EQ(prepara(d).textsOf("totb"), QStringList{"20,00"});
+    d.desdefecha->clear();
+    // 2..10 compared as numbers.
+    d.mcli1->setText("2");
+    EXPECT_EQ(prepara(d).textsOf("totb"), (QStringList{"10,00", "20,00"}));
+    // A group code that is not a number: the field's message, nothing runs.
+    d.mcli2->setText("1O");
+    ui->answerMessage(MessageButton::Ok);
+    EXPECT_FALSE(d.imprimirClick());
+    EXPECT_EQ(ui->messages().value(0).section(": ", 1), "Grupo inexistente");
+}
+
+} // namespace

@@ -1,0 +1,177 @@
+// The printer settings as the tools menu opens them: what they read from and
+// write to the machine's settings file and the program-wide print settings.
+#include "capturas.h"
+#include "testsupport.h"
+
+#include "reports/impdlg.h"
+#include "reports/ventanasinformes.h"
+
+#include "common/ajustes.h"
+#include "common/ficheroini.h"
+#include "forms/scripteduiservices.h"
+#include "shell/registroventanas.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ImpresorasTest : public testsupport::TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        qputenv("XDG_CONFIG_HOME", path("config").toUtf8());
+        ui = &ScriptedUiServices::install();
+        ui->setFailureHandler([](const QString &f) { ADD_FAILURE() << f.toStdString(); });
+        registrarventanasinformes();
+        impresorasinstaladas() = [] { return QStringList{"LASER", "TICKETS"}; };
+        configurarimpresora() = [this](const QString &nombre) { configuradas << nombre; };
+        ajustesimpresion() = AjustesImpresion();
+    }
+    void TearDown() override
+    {
+        WindowOpeners::clear();
+        setUiServices(nullptr);
+    }
+
+    // Opens the dialog as its menu item does, runs action on it and closes
+    // it with "Cerrar" (unless the action closed it).
+    void abrir(std::function<void(QDialog *)> action)
+    {
+        bool visto = false;
+        auto *timer = new QTimer;
+        timer->setInterval(5);
+        QObject::connect(timer, &QTimer::timeout, [timer, action, &visto] {
+            auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!modal || !modal->isVisible() || !modal->isActiveWindow())
+                return;
+            timer->stop();
+            timer->deleteLater();
+            visto = true;
+            action(modal);
+            if (modal->isVisible())
+                QTest::mouseClick(modal->findChild<QPushButton *>("cerrar"), Qt::LeftButton);
+        });
+        timer->start();
+        EXPECT_TRUE(WindowOpeners::open("Tdlgimp"));
+        EXPECT_TRUE(visto);
+    }
+    static void elegirpapel(QDialog *d, int papel)
+    {
+        auto *c = d->findChild<QComboBox *>("papell");
+        c->setCurrentIndex(papel);
+        emit c->activated(papel);
+    }
+    static void escribir(QLineEdit *box, const QString &texto)
+    {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, texto);
+    }
+    QString ini() const { return QString::fromUtf8(testsupport::readFile(ficheroiniwindows())); }
+
+    ScriptedUiServices *ui = nullptr;
+    QStringList configuradas;
+};
+
+} // namespace
+
+TEST_F(ImpresorasTest, RoundTripThroughTheSettingsFile)
+{
+    {
+        IniFile f(ficheroiniwindows());
+        f.writeString("Impresoras", "Facturas", "TICKETS");
+        f.writeString("Impresoras", "Listados", "VIEJA");   // not installed now
+        f.writeInteger("Listados", "Papel", 2);
+        f.writeInteger("Listados", "Ancho", 150);
+        f.writeInteger("Listados", "Alto", 180);
+        f.writeBool("Impresion", "Visualizar", true);
+        f.save();
+    }
+    abrir([&](QDialog *d) {
+        EXPECT_EQ(d->windowTitle(), "Configurar Impresoras");
+        EXPECT_EQ(d->findChild<QComboBox *>("vimp1")->currentText(), "TICKETS");
+        EXPECT_EQ(d->findChild<QComboBox *>("vimp2")->currentText(), "VIEJA");
+        EXPECT_EQ(d->findChild<QComboBox *>("papell")->currentIndex(), 2);
+        EXPECT_EQ(d->findChild<QLineEdit *>("anchol")->text(), "150");
+        EXPECT_EQ(d->findChild<QLineEdit *>("altol")->text(), "180");
+        EXPECT_TRUE(d->findChild<QLineEdit *>("anchol")->isEnabled());
+        EXPECT_TRUE(d->findChild<QCheckBox *>("vista")->isChecked());
+        EXPECT_FALSE(d->findChild<QCheckBox *>("mborrador")->isChecked());
+        d->findChild<QToolButton *>("bimp1")->click();
+        EXPECT_EQ(configuradas, QStringList{"TICKETS"});
+        captura(d, "tdlgimp");
+    });
+    // Written back as it was, the printer that is not installed included.
+    IniFile f(ficheroiniwindows());
+    EXPECT_EQ(f.readString("Impresoras", "Facturas"), "TICKETS");
+    EXPECT_EQ(f.readString("Impresoras", "Listados"), "VIEJA");
+    EXPECT_EQ(f.readInteger("Listados", "Papel"), 2);
+    EXPECT_EQ(f.readInteger("Listados", "Ancho"), 150);
+    EXPECT_EQ(f.readInteger("Listados", "Alto"), 180);
+    EXPECT_TRUE(f.readBool("Impresion", "Visualizar"));
+    EXPECT_TRUE(f.valueExists("Impresion", "Borrador"));
+    EXPECT_EQ(ajustesimpresion().impresoralistados, "VIEJA");
+    EXPECT_EQ(ajustesimpresion().anchopapel, 150);
+    EXPECT_TRUE(ajustesimpresion().previsualizar);
+}
+
+TEST_F(ImpresorasTest, PaperChoices)
+{
+    // Carta writes Papel 1 only.
+    abrir([&](QDialog *d) {
+        EXPECT_FALSE(d->findChild<QLineEdit *>("anchol")->isEnabled());
+        elegirpapel(d, 1);
+        EXPECT_EQ(d->findChild<QLineEdit *>("anchol")->text(), "216");
+        EXPECT_EQ(d->findChild<QLineEdit *>("altol")->text(), "279");
+    });
+    {
+        IniFile f(ficheroiniwindows());
+        EXPECT_EQ(f.readInteger("Listados", "Papel"), 1);
+        EXPECT_FALSE(f.valueExists("Listados", "Ancho"));
+        EXPECT_FALSE(f.valueExists("Listados", "Alto"));
+        EXPECT_EQ(ajustesimpresion().papellistados, 1);
+        EXPECT_EQ(ajustesimpresion().anchopapel, 0);
+    }
+    // Personalizado 200 x 300 writes the sizes and sets the globals.
+    abrir([&](QDialog *d) {
+        elegirpapel(d, 2);
+        EXPECT_TRUE(d->findChild<QLineEdit *>("anchol")->hasFocus());
+        escribir(d->findChild<QLineEdit *>("anchol"), "200");
+        escribir(d->findChild<QLineEdit *>("altol"), "300");
+    });
+    {
+        IniFile f(ficheroiniwindows());
+        EXPECT_EQ(f.readInteger("Listados", "Papel"), 2);
+        EXPECT_EQ(f.readInteger("Listados", "Ancho"), 200);
+        EXPECT_EQ(f.readInteger("Listados", "Alto"), 300);
+        EXPECT_EQ(ajustesimpresion().anchopapel, 200);
+        EXPECT_EQ(ajustesimpresion().altopapel, 300);
+    }
+    // An empty size is refused before anything is written; the dialog stays.
+    const QString antes = ini();
+    abrir([&](QDialog *d) {
+        d->findChild<QCheckBox *>("vista")->setChecked(true);
+        escribir(d->findChild<QLineEdit *>("altol"), "");
+        ui->answerMessage(MessageButton::Ok);
+        QTest::mouseClick(d->findChild<QPushButton *>("cerrar"), Qt::LeftButton);
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(ui->shown().size(), 1);
+        EXPECT_EQ(ini(), antes);
+        EXPECT_TRUE(d->findChild<QLineEdit *>("altol")->hasFocus());
+        escribir(d->findChild<QLineEdit *>("altol"), "250");
+    });
+    IniFile f(ficheroiniwindows());
+    EXPECT_EQ(f.readInteger("Listados", "Alto"), 250);
+    EXPECT_TRUE(f.readBool("Impresion", "Visualizar"));
+}

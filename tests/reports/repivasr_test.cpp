@@ -1,0 +1,142 @@
+// The VAT books: the dates of the year, every base of an invoice, and the
+// columns adding up to the amounts.
+#include "informesfixture.h"
+
+#include "reports/repivasr.h"
+
+#include "shell/datos.h"
+
+#include "engine/table.h"
+#include "printing/reportengine.h"
+#include "printing/reportoutput.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QLineEdit>
+#include <QRegularExpression>
+
+using informestest::InformesTest;
+
+namespace {
+
+class LibrosIvaTest : public InformesTest {
+protected:
+    void SetUp() override
+    {
+        InformesTest::SetUp();
+        parametros();
+        ano = QDate::currentDate().year();
+        fila(dm1->cli, {{"Codigo", 1}, {"Nombre", "GARCIA LOPEZ, MARIA"}});
+        fila(dm1->vivien, {{"Codigo", 7}, {"Descipcion", "PISO MAYOR 12"}});
+        fila(dm1->pro, {{"CODIGO", 3}, {"NOMBRE", "REFORMAS LEVANTE"}});
+    }
+
+    void alb(int numero, const QDate &fecha, QVariantMap importes)
+    {
+        QVariantMap v{{"Serie", "A"}, {"Albaran", numero}, {"Cliente", 1}, {"Nombre", "GARCIA LOPEZ, MARIA"},
+                      {"Inmueble", 7}, {"Fecha", fecha}};
+        v.insert(importes);
+        fila(dm1->alb, v);
+    }
+
+    void fpro(int orden, const QDate &entrada, QVariantMap importes)
+    {
+        QVariantMap v{{"Orden", orden}, {"FACTURA", QString("R-%1").arg(orden)}, {"PROVEEDOR", 3},
+                      {"Fecha", entrada}, {"Fechafra", entrada.addDays(-3)}, {"Ne", "S"}};
+        v.insert(importes);
+        fila(dm1->fpro, v);
+    }
+
+    PreparedReport prepara(Tsivarep &d)
+    {
+        EXPECT_TRUE(d.consultar());
+        Report r = d.informe();
+        return prepareReport(r);
+    }
+
+    QString pdf(Tsivarep &d)
+    {
+        Report r = d.informe();
+        exportarpdf(r, path("iva.pdf"));
+        return textopdf(path("iva.pdf")).replace(QRegularExpression("\\s+"), " ");
+    }
+
+    int ano = 2000;
+};
+
+TEST_F(LibrosIvaTest, RepercutidoDelAnoConTipoReducido)
+{
+    alb(1, QDate(ano, 1, 1), {{"Base1", 100}, {"Iva1", 21}, {"Base2", 50}, {"Iva2", 10}});
+    alb(2, QDate(ano, 12, 31), {{"Base1", 1000}, {"Iva1", 21}, {"Birpf", 1000}, {"Re1", 19}, {"Base0", 5}});
+    alb(3, QDate(ano + 1, 1, 1), {{"Base1", 999}, {"Iva1", 21}});
+    alb(4, QDate(ano - 1, 12, 31), {{"Base1", 888}, {"Iva1", 21}});
+    Tsivarep d;
+    d.show();
+    QApplication::processEvents();
+    EXPECT_EQ(d.desdeedit->text(), QString("01/01/%1").arg(ano));
+    EXPECT_EQ(d.hastaedit->text(), QString("31/12/%1").arg(ano));
+    EXPECT_EQ(d.tipo(), Tsivarep::Ventas);
+
+    const PreparedReport p = prepara(d);
+    EXPECT_EQ(p.textsOf("albaran"), (QStringList{"1", "2"}));
+    // The reduced-rate base prints on a line of its own.
+    EXPECT_EQ(p.textsOf("base"), (QStringList{"100,00", "50,00", "1.000,00"}));
+    EXPECT_EQ(p.textsOf("iva"), (QStringList{"21,00", "5,00", "210,00"}));
+    EXPECT_EQ(p.textsOf("importe"), (QStringList{"176,00", "1.025,00"}));
+    // Exempt + bases + VAT - withholding = amount: 5 + 1150 + 236 - 190 = 1201.
+    EXPECT_EQ(p.textsOf("totalbase0"), QStringList{"5,00"});
+    EXPECT_EQ(p.textsOf("totalbase"), QStringList{"1.150,00"});
+    EXPECT_EQ(p.textsOf("totaliva"), QStringList{"236,00"});
+    EXPECT_EQ(p.textsOf("totalirpf"), QStringList{"190,00"});
+    EXPECT_EQ(p.textsOf("totalimporte"), QStringList{"1.201,00"});
+
+    const QString t = pdf(d);
+    for (const char *e : {"I.V.A. Repercutido", "Desde fecha", "Totales...", "1.150,00", "1.201,00",
+                          "GARCIA LOPEZ, MARIA", "PISO MAYOR 12"})
+        EXPECT_TRUE(t.contains(QString::fromUtf8(e))) << e << "\n" << t.toStdString();
+}
+
+TEST_F(LibrosIvaTest, SoportadoPorFechaDeEntrada)
+{
+    fpro(1, QDate(ano, 12, 31), {{"Base1", 100}, {"Cuotai1", 21}, {"Base2", 50}, {"Cuotai2", 5}, {"Cuotar1", 5.2},
+                                 {"Baseexe", 10}, {"Retencion", 19}});
+    fpro(2, QDate(ano + 1, 1, 1), {{"Base1", 999}, {"Cuotai1", 209.79}});
+    fpro(3, QDate(ano, 1, 1), {{"Base1", 200}, {"Cuotai1", 42}});
+    Tsivarep d;
+    d.show();
+    QApplication::processEvents();
+    d.setTipo(Tsivarep::Compras);
+    const PreparedReport p = prepara(d);
+    EXPECT_EQ(p.textsOf("factura"), (QStringList{"R-3", "R-1"}));
+    EXPECT_EQ(p.textsOf("importe"), (QStringList{"242,00", "162,70"}));
+    // 350 + 10 + 68 + 5,20 - 28,50 = 404,70.
+    EXPECT_EQ(p.textsOf("totalbase"), QStringList{"350,00"});
+    EXPECT_EQ(p.textsOf("totalexenta"), QStringList{"10,00"});
+    EXPECT_EQ(p.textsOf("totaliva"), QStringList{"68,00"});
+    EXPECT_EQ(p.textsOf("totalre"), QStringList{"5,20"});
+    EXPECT_EQ(p.textsOf("totalretencion"), QStringList{"28,50"});
+    EXPECT_EQ(p.textsOf("totalimporte"), QStringList{"404,70"});
+    const QString t = pdf(d);
+    for (const char *e : {"I.V.A. SOPORTADO", "REFORMAS LEVANTE", "Totales...", "404,70"})
+        EXPECT_TRUE(t.contains(QString::fromUtf8(e))) << e << "\n" << t.toStdString();
+}
+
+TEST_F(LibrosIvaTest, SinFacturasOFechaErronea)
+{
+    alb(1, QDate(ano, 3, 1), {{"Base1", 100}, {"Iva1", 21}});
+    Tsivarep d;
+    d.show();
+    QApplication::processEvents();
+    d.setTipo(Tsivarep::Compras);
+    ui->answerMessage(MessageButton::Ok);
+    EXPECT_FALSE(d.imprimirClick());
+    EXPECT_EQ(ui->messages().value(0).section(": ", 1), "No existe información según criterio");
+
+    d.hastaedit->setText("31/02/2020");
+    ui->answerMessage(MessageButton::Ok);
+    EXPECT_FALSE(d.imprimirClick());
+    EXPECT_EQ(ui->messages().value(1).section(": ", 1), "'31/02/2020' no es una fecha válida");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+} // namespace

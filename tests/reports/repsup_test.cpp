@@ -1,0 +1,263 @@
+// Form 347: the sums per tenant or supplier of the invoices with VAT, the
+// threshold, the work table of each run, and the report's total.
+#include "informesfixture.h"
+
+#include "reports/repsup.h"
+#include "reports/ventanasinformes.h"
+#include "reports/informes2dlg.h"
+
+#include "shell/datos.h"
+#include "shell/registroventanas.h"
+
+#include "engine/table.h"
+#include "forms/dbgrid.h"
+#include "printing/reportengine.h"
+#include "printing/reportoutput.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTest>
+#include <QToolButton>
+
+using informestest::InformesTest;
+using informestest::cuandoaparezca;
+
+namespace {
+
+class Modelo347Test : public InformesTest {
+protected:
+    void SetUp() override
+    {
+        InformesTest::SetUp();
+        parametros();
+        fecha = QDate(QDate::currentDate().year(), 3, 15);
+        const auto cli = [&](int codigo, const QString &nombre) {
+            fila(dm1->cli, {{"Codigo", codigo}, {"Nombre", nombre}, {"CIF", QString("%1X").arg(codigo, 8, 10, QChar('0'))},
+                            {"DOMICILIO", "C/ MAYOR " + QString::number(codigo)}, {"CPOSTAL", "46001"},
+                            {"POBLACION", "VALENCIA"}});
+        };
+        cli(1, "UMBRAL EXACTO");
+        cli(2, "UMBRAL Y UN CENTIMO");
+        cli(3, "TRES FACTURAS");
+        cli(4, "SOLO TIPO REDUCIDO");
+        cli(5, "SIN IVA");
+        cli(20, "FUERA DE RANGO");
+        fila(dm1->pro, {{"CODIGO", 7}, {"NOMBRE", "REFORMAS LEVANTE"}, {"CIF", "B46000000"}});
+        fila(dm1->pro, {{"CODIGO", 8}, {"NOMBRE", "AGUAS DEL TURIA"}});
+    }
+
+    void alb(int numero, int cliente, const QString &nombre, QVariantMap importes, int dias = 0)
+    {
+        QVariantMap v{{"Serie", "A"}, {"Albaran", numero}, {"Cliente", cliente}, {"Nombre", nombre},
+                      {"Fecha", fecha.addDays(dias)}};
+        v.insert(importes);
+        fila(dm1->alb, v);
+    }
+
+    // The sales of the fixture: 3005,00 / 3005,01 / 3 x 1200 / 4400 with
+    // only a reduced rate / 10000 without VAT / 9000 outside the codes.
+    void ventas()
+    {
+        alb(1, 1, "UMBRAL EXACTO", {{"Base1", 2483.47}, {"Iva1", 21}});
+        alb(2, 2, "UMBRAL Y UN CENTIMO", {{"Base1", 2483.48}, {"Iva1", 21}});
+        for (int k = 0; k < 3; ++k)
+            alb(3 + k, 3, k == 0 ? "TRES FACTURAS" : "OTRO NOMBRE", {{"Base1", 1000}, {"Iva1", 20}}, k);
+        alb(6, 4, "SOLO TIPO REDUCIDO", {{"Base2", 4000}, {"Iva2", 10}});
+        alb(7, 5, "SIN IVA", {{"Base0", 10000}});
+        alb(8, 20, "FUERA DE RANGO", {{"Base1", 9000}, {"Iva1", 21}});
+    }
+
+    void abre(Tsuprep &d)
+    {
+        d.show();
+        QApplication::setActiveWindow(&d);
+        QApplication::processEvents();
+    }
+
+    PreparedReport prepara(Tsuprep &d)
+    {
+        EXPECT_TRUE(d.calcular());
+        Report r = d.informe();
+        return prepareReport(r);
+    }
+
+    QDate fecha;
+};
+
+TEST_F(Modelo347Test, VentasSuperioresAlUmbral)
+{
+    ventas();
+    Tsuprep d;
+    abre(d);
+    EXPECT_EQ(d.tipo(), Tsuprep::Ventas);
+    EXPECT_EQ(d.desde->text(), "1");
+    EXPECT_EQ(d.hasta->text(), "20");
+    EXPECT_EQ(d.cnombre2->text(), "FUERA DE RANGO");
+    EXPECT_EQ(d.limite->text(), "0");
+    d.hasta->setText("10");
+    d.limite->setText("3005");
+    QTest::keyClick(d.limite, Qt::Key_0);
+    QTest::keyClick(d.limite, Qt::Key_Backspace);
+    EXPECT_EQ(d.valorlimite(), 3005);
+
+    const PreparedReport p = prepara(d);
+    // The work table holds every counted tenant; the report those above 3005.
+    EXPECT_EQ(d.tabla()->rowCount(), 4);
+    EXPECT_EQ(p.textsOf("codigo"), (QStringList{"2", "3", "4"}));
+    EXPECT_EQ(p.textsOf("importe"), (QStringList{"3.005,01", "3.600,00", "4.400,00"}));
+    // The name of the first invoice examined.
+    EXPECT_EQ(p.textsOf("nombre").value(1), "TRES FACTURAS");
+    EXPECT_EQ(p.textsOf("nif").value(0), "00000002X");
+    // The total adds up only the rows printed.
+    EXPECT_EQ(p.textsOf("total"), QStringList{"11.005,01"});
+    EXPECT_EQ(p.textsOf("titulo"), QStringList{"347. Ventas superiores a 3.005 euros"});
+
+    Report r = d.informe();
+    exportarpdf(r, path("347.pdf"));
+    const QString t = textopdf(path("347.pdf")).replace(QRegularExpression("\\s+"), " ");
+    for (const char *e : {"347. Ventas superiores a 3.005 euros", "Desde cliente", "Hasta cliente", "Nif",
+                          "UMBRAL Y UN CENTIMO", "C/ MAYOR 4", "46001 VALENCIA", "11.005,01"})
+        EXPECT_TRUE(t.contains(QString::fromUtf8(e))) << e << "\n" << t.toStdString();
+    EXPECT_FALSE(t.contains("UMBRAL EXACTO"));
+}
+
+TEST_F(Modelo347Test, UmbralConDecimalesYNombresLargos)
+{
+    fila(dm1->cli, {{"Codigo", 30}, {"Nombre", "X"}, {"DOMICILIO", QString(35, 'D')}, {"POBLACION", QString(35, 'P')}});
+    alb(1, 30, QString(50, 'N'), {{"Base1", 2483.52}, {"Iva1", 21}});   // 3005,06
+    alb(2, 2, "UMBRAL Y UN CENTIMO", {{"Base1", 2483.53}, {"Iva1", 21}});  // 3005,07
+    Tsuprep d;
+    abre(d);
+    d.limite->setFocus();
+    d.limite->clear();
+    QTest::keyClicks(d.limite, "3005,06");
+    d.desde->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(d.limite->text(), "3005");
+    const PreparedReport p = prepara(d);
+    // Compared with its decimals, titled in whole units.
+    EXPECT_EQ(p.textsOf("codigo"), QStringList{"2"});
+    EXPECT_EQ(p.textsOf("titulo"), QStringList{"347. Ventas superiores a 3.005 euros"});
+    // Texts are cut to the work table's fields.
+    d.limite->setText("0");
+    QTest::keyClick(d.limite, Qt::Key_0);
+    d.calcular();
+    ASSERT_EQ(d.tabla()->rowCount(), 2);
+    d.tabla()->first();
+    d.tabla()->next();
+    EXPECT_EQ(d.tabla()->value("Nombre").toString(), QString(30, 'N'));
+    EXPECT_EQ(d.tabla()->value("Direccion").toString(), QString(30, 'D'));
+    EXPECT_EQ(d.tabla()->value("Poblacion").toString(), QString(20, 'P'));
+}
+
+TEST_F(Modelo347Test, ComprasConTipoReducidoYDosSesiones)
+{
+    ventas();
+    const auto fpro = [&](int orden, int proveedor, QVariantMap importes) {
+        QVariantMap v{{"Orden", orden}, {"FACTURA", QString("R-%1").arg(orden)}, {"PROVEEDOR", proveedor},
+                      {"Fecha", fecha}, {"Fechafra", fecha}, {"Ne", "S"}};
+        v.insert(importes);
+        fila(dm1->fpro, v);
+    };
+    fpro(1, 7, {{"Base2", 5000}, {"Cuotai2", 500}});
+    fpro(2, 8, {{"Baseexe", 8000}});
+    Tsuprep ventas1, compras;
+    abre(ventas1);
+    abre(compras);
+    compras.setTipo(Tsuprep::Compras);
+    EXPECT_EQ(compras.desde->text(), "7");
+    EXPECT_EQ(compras.cnombre2->text(), "AGUAS DEL TURIA");
+    // The picker of "Hasta" fills the code and the name of the supplier.
+    bool visto = false;
+    cuandoaparezca([&](QWidget *p) {
+        visto = true;
+        dm1->pro->locate("CODIGO", 7);
+        QTest::keyClick(p->findChild<DBGrid *>("DBGrid1"), Qt::Key_Return);
+    });
+    compras.tb2->click();
+    EXPECT_TRUE(visto);
+    EXPECT_EQ(compras.hasta->text(), "7");
+    EXPECT_EQ(compras.cnombre2->text(), "REFORMAS LEVANTE");
+    EXPECT_TRUE(dm1->pro->indexName().isEmpty());
+    // Both runs at once: each dialog keeps its own rows.
+    EXPECT_TRUE(ventas1.calcular());
+    EXPECT_TRUE(compras.calcular());
+    EXPECT_EQ(ventas1.tabla()->rowCount(), 5);
+    EXPECT_EQ(compras.tabla()->rowCount(), 1);
+    const PreparedReport p = prepara(compras);
+    EXPECT_EQ(p.textsOf("nombre"), QStringList{"REFORMAS LEVANTE"});
+    EXPECT_EQ(p.textsOf("importe"), QStringList{"5.500,00"});
+    EXPECT_EQ(p.textsOf("titulo"), QStringList{"347. Compras superiores a 0 euros"});
+    EXPECT_EQ(ventas1.tabla()->rowCount(), 5);
+    // The company's shared work table is not used.
+    dm1->table347->open();
+    EXPECT_TRUE(dm1->table347->isEmpty());
+}
+
+TEST_F(Modelo347Test, MensajesDeFechasYCodigos)
+{
+    alb(1, 5, "SIN IVA", {{"Base0", 10000}});
+    Tsuprep d;
+    abre(d);
+    // A code no tenant holds, when the field is left.
+    d.desde->setFocus();
+    d.desde->setText("99");
+    ui->answerMessage(MessageButton::Ok);
+    d.hasta->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(ui->messages().value(0).section(": ", 1), "Cliente inexistente");
+    EXPECT_TRUE(d.desde->hasFocus());
+    d.desde->setText("1");
+    d.hasta->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(d.cnombre1->text(), "UMBRAL EXACTO");
+    // A date that is no date, when left.
+    d.desdeedit->setFocus();
+    d.desdeedit->setText("32/01/2020");
+    ui->answerMessage(MessageButton::Ok);
+    d.hastaedit->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(ui->messages().value(1).section(": ", 1), "'32/01/2020' no es una fecha válida");
+    EXPECT_TRUE(d.desdeedit->hasFocus());
+    d.desdeedit->setText(QString("01/01/%1").arg(fecha.year()));
+
+    // Invoices in the dates but none with VAT: no message, the preview
+    // opens with no rows.
+    bool vista = false;
+    cuandoaparezca([&](QWidget *w) {
+        vista = true;
+        w->close();
+    });
+    EXPECT_TRUE(d.imprimirClick());
+    EXPECT_TRUE(vista);
+    EXPECT_EQ(d.datos()->rowCount(), 0);
+    EXPECT_EQ(ui->messages().size(), 2);
+
+    // No invoice in the dates at all.
+    d.hastaedit->setText(QString("31/01/%1").arg(fecha.year()));
+    ui->answerMessage(MessageButton::Ok);
+    EXPECT_FALSE(d.imprimirClick());
+    EXPECT_EQ(ui->messages().value(2).section(": ", 1), "No existe información según criterio");
+}
+
+TEST_F(Modelo347Test, ElMenuAbreCadaDialogoPorSuPalabra)
+{
+    registrarventanasinformes();
+    const QList<QPair<QString, QString>> casos = {
+        {"gastos", "Gastos por grupos"}, {"Clientes", "Clientes"}, {"Conceptos", "Conceptos"},
+        {"Proveedores", "Proveedores"}, {"Soprep", "Iva Soportado - Repercutido"},
+        {"Ventasup", "347. Compras - Ventas superiores a..."}};
+    for (const auto &[palabra, titulo] : casos) {
+        QString abierto;
+        cuandoaparezca([&](QWidget *w) {
+            abierto = w->windowTitle();
+            static_cast<QDialog *>(w)->reject();
+        });
+        EXPECT_TRUE(WindowOpeners::open(clasedeinforme(palabra))) << palabra.toStdString();
+        EXPECT_EQ(abierto, titulo);
+    }
+}
+
+} // namespace
