@@ -34,14 +34,11 @@ int main(int argc, char **argv)
     c.inmuebles = 2000;
     c.lineas = 1;
     c.facturas = facturas;
-    c.recibos = 0;
-    const demo::Resultado r = demo::generar(dir.path(), c);
-
     engine::Session &s = engine::Session::instance();
     s.setConfigFile(dir.filePath("engine.json"));
     s.activate();
-    s.addStandardAlias(aliascompartida, dir.filePath("db"));
-    s.addStandardAlias(aliasempresa, r.carpetaempresa);
+    // The generator leaves the aliases on the folders it wrote.
+    demo::generar(dir.path(), c);
     creardm1();
     QDir().mkpath(dir.filePath("contaplus"));
     engine::Database &db = dm1->alb->database();

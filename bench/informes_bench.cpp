@@ -87,13 +87,11 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
     demo::Cantidades n;
     n.facturas = facturas;
-    n.recibos = 0;
-    const demo::Resultado r = demo::generar(dir.path(), n);
     engine::Session &s = engine::Session::instance();
     s.setConfigFile(dir.filePath(QStringLiteral("engine.json")));
     s.activate();
-    s.addStandardAlias(aliasempresa, r.carpetaempresa);
-    s.addStandardAlias(aliascompartida, dir.filePath(QStringLiteral("db")));
+    // The generator leaves the aliases on the folders it wrote.
+    const demo::Resultado r = demo::generar(dir.path(), n);
     creardm1();
 
     QElapsedTimer t;

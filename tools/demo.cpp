@@ -1,21 +1,36 @@
 // Demo data with Spanish names, addresses, tax identifiers and bank
-// accounts whose check digits are right, written in bulk transactions.
+// accounts whose check digits are right: reference lists, tenants and
+// properties written in bulk transactions, the billing through the
+// program's own routines.
 #include "demo.h"
 
+#include "billing/cierrecajdlg.h"
+#include "billing/facturacion.h"
+#include "billing/pagos.h"
+#include "billing/penbrw.h"
+#include "billing/penddlg.h"
+#include "billing/penpbrw.h"
+
+#include "shell/datos.h"
 #include "shell/plantillasdefecto.h"
 #include "shell/tablas.h"
 
+#include "common/errores.h"
 #include "common/ficheroini.h"
+#include "common/letras.h"
 #include "common/redondeo.h"
 #include "engine/database.h"
 #include "engine/engineerror.h"
 #include "engine/field.h"
 #include "engine/session.h"
 #include "engine/table.h"
+#include "forms/uiservices.h"
 
 #include <QDate>
 #include <QDir>
 
+#include <cmath>
+#include <optional>
 #include <random>
 
 #include <sqlite3.h>
@@ -202,11 +217,72 @@ void vaciar(engine::Database &db, const QString &table)
     db.emptyTable(table);
 }
 
+// Tenant names at the full width of the field (50), accents included.
+const char *const nombreslargos[] = {
+    "José Ignacio Núñez de Balboa Iñíguez-Sotomayor Gil",
+    "Inmaculada Concepción Gutiérrez-Solís Ibáñez-Muñoz",
+};
+
+// Payment forms: every type, a cash one first (the cash close's form 1).
+struct FormaDemo {
+    const char *nombre;
+    const char *tipo;
+    double importefijo, dias, porcen1, dias1, porcen2, dias2, plazos;
+    const char *caja;
+    int peso;  // share of the tenants, percent
+};
+const FormaDemo formasdemo[] = {
+    {"CONTADO", "P", 0, 0, 100, 0, 0, 0, 0, "S", 20},
+    {"RECIBO DOMICILIADO A 5 DIAS", "P", 0, 0, 100, 5, 0, 0, 0, "N", 35},
+    {"TRANSFERENCIA A 10 DIAS", "P", 0, 0, 100, 10, 0, 0, 0, "N", 15},
+    {"50% AL CONTADO Y 50% A 30 DIAS", "P", 0, 0, 50, 0, 50, 30, 0, "N", 10},
+    {"TRES PLAZOS MENSUALES", "Z", 0, 30, 0, 0, 0, 0, 3, "N", 10},
+    {"ENTREGAS DE 400 EUROS CADA 30 DIAS", "F", 400, 30, 0, 0, 0, 0, 0, "N", 10},
+};
+
+int elegirforma(Azar &a)
+{
+    int r = a.entre(1, 100);
+    for (int k = 0; k < cuenta(formasdemo); ++k) {
+        r -= formasdemo[k].peso;
+        if (r <= 0)
+            return k + 1;
+    }
+    return 1;
+}
+
+struct Proveedor {
+    const char *nombre;
+    int tipo;        // tipop
+    int grupo;       // expense group
+    double iva;      // VAT of its invoices
+    double re;       // surcharge (0: none)
+    double retencion;// withholding (0: none)
+};
+const Proveedor proveedores[] = {
+    {"Fontanería Hermanos Ruiz, S.L.", 1, 1, 21, 0, 0},
+    {"Reformas y Pintura Levante, S.L.", 1, 1, 10, 0, 0},
+    {"Electricidad Marín", 1, 1, 21, 5.2, 0},
+    {"Aguas de Valencia, S.A.", 2, 2, 10, 0, 0},
+    {"Iberdrola Clientes, S.A.U.", 2, 2, 21, 0, 0},
+    {"Mapfre Seguros Generales", 3, 3, 0, 0, 0},
+    {"Administración de Fincas Castillo", 4, 4, 21, 0, 15},
+    {"Asesoría Fiscal Ortega y Medina", 5, 5, 21, 0, 15},
+    {"Limpiezas Sorolla, S.L.", 1, 1, 21, 5.2, 0},
+    {"Cerrajería Domínguez", 1, 1, 21, 1.4, 0},
+};
+const char *const gruposgasto[][2] = {
+    {"Reparaciones y conservación", "622000000"}, {"Suministros", "628000000"},
+    {"Primas de seguros", "625000000"}, {"Administración de fincas", "623000001"},
+    {"Servicios profesionales", "623000000"},
+};
+
 void referencias(engine::Database &db)
 {
     engine::Transaction tr(db);
     for (const char *t : {"tipov", "profesiones", "nacionalidad", "tipodocumentos", "tinciden",
-                          "tipop", "tipoconta", "fpago", "Familias", "PARAMS", "contable", "cuentas"})
+                          "tipop", "tipoconta", "fpago", "Familias", "conceptosgi", "PARAMS",
+                          "contable", "cuentas", "proveedo"})
         vaciar(db, u(t));
     Insercion tipov(db, "tipov", {"Codigo", "Nombre"});
     for (int k = 0; k < cuenta(tiposvivienda); ++k)
@@ -232,10 +308,11 @@ void referencias(engine::Database &db)
 
     Insercion fpago(db, "fpago", {"Codigo", "Nombre", "Tipo", "Importefijo", "Dias", "Porcenapla1",
                                   "Diasapla1", "Porcenapla2", "Diasapla2", "Plazos", "Caja"});
-    fpago.fila({1.0, u("CONTADO"), u("P"), 0.0, 0.0, 100.0, 0.0, 0.0, 0.0, 0.0, u("S")});
-    fpago.fila({2.0, u("RECIBO DOMICILIADO A 5 DIAS"), u("P"), 0.0, 0.0, 100.0, 5.0, 0.0, 0.0, 0.0, u("N")});
-    fpago.fila({3.0, u("TRANSFERENCIA A 10 DIAS"), u("P"), 0.0, 0.0, 100.0, 10.0, 0.0, 0.0, 0.0, u("N")});
-    fpago.fila({4.0, u("50% AL CONTADO Y 50% A 30 DIAS"), u("P"), 0.0, 0.0, 50.0, 0.0, 50.0, 30.0, 0.0, u("N")});
+    for (int k = 0; k < cuenta(formasdemo); ++k) {
+        const FormaDemo &f = formasdemo[k];
+        fpago.fila({double(k + 1), u(f.nombre), u(f.tipo), f.importefijo, f.dias, f.porcen1, f.dias1,
+                    f.porcen2, f.dias2, f.plazos, u(f.caja)});
+    }
 
     Insercion fam(db, "Familias", {"Codigo", "Nombre", "Pvp", "Iva", "Irpf", "Contable"});
     fam.fila({1.0, u("Alquiler de vivienda"), 650.0, u("N"), u("N"), u("705000001")});
@@ -244,36 +321,354 @@ void referencias(engine::Database &db)
     fam.fila({4.0, u("Gastos de comunidad"), 45.0, u("N"), u("N"), u("705000004")});
     fam.fila({5.0, u("Suministro de agua"), 25.0, u("S"), u("N"), u("705000005")});
 
-    Insercion cuentas(db, "cuentas", {"CODIGO", "NOMBRE"});
-    cuentas.fila({u("570000000"), u("Caja, euros")});
-    cuentas.fila({u("572000001"), u("Banco cuenta corriente")});
-    cuentas.fila({u("629000000"), u("Otros servicios")});
+    Insercion grupos(db, "conceptosgi", {"Codigo", "Des", "Gi", "Contable"});
+    for (int k = 0; k < cuenta(gruposgasto); ++k)
+        grupos.fila({double(k + 1), u(gruposgasto[k][0]), u("G"), u(gruposgasto[k][1])});
+
+    Insercion pro(db, "proveedo", {"CODIGO", "NOMBRE", "RAZONSOCIAL", "DOMICILIO", "POBLACION",
+                                   "CPOSTAL", "PROVINCIA", "TELEFONO", "CIF", "Fpago", "Tipop",
+                                   "CONTABLE"});
+    for (int k = 0; k < cuenta(proveedores); ++k) {
+        const Proveedor &p = proveedores[k];
+        pro.fila({double(k + 1), u(p.nombre), u(p.nombre).toUpper(), u("C/ Industria, ") + QString::number(k + 3),
+                  u("Valencia"), u("46014"), u("Valencia"), QStringLiteral("96 %1 %2").arg(310 + k).arg(4400 + 37 * k),
+                  QStringLiteral("B%1").arg(46200000 + 1357 * k), double(k % 3 == 0 ? 3 : 2), double(p.tipo),
+                  QStringLiteral("400%1").arg(k + 1, 6, 10, QLatin1Char('0'))});
+    }
     tr.commit();
 }
 
-void parametros(engine::Database &db, int siguientefactura, int siguientecliente)
+// Appends and posts one row through a table of the data module, as its
+// window does.
+void fila(engine::Table *t, const QVariantMap &valores)
 {
-    engine::Transaction tr(db);
-    vaciar(db, u("PARAMS"));
-    Insercion p(db, "PARAMS",
-                {"NOMBRE", "RAZONSOCIAL", "DIRECCION", "POBLACION", "CP", "PROVINCIA", "TELEFONO",
-                 "CIF", "EMAIL", "VAL_EURO", "ALBARAN", "FACTURAA", "FACTURAB", "FACTURAC",
-                 "FACTURAD", "CLIENTE", "IVAN", "IVAR", "IVAS", "CAJA", "Re1", "Re2", "Re3", "Irpf",
-                 "Ivav", "Decimalesp", "Decimalest", "Ivasa", "Ivasb", "Ivasc", "Ivasd", "Irpfa",
-                 "Irpfb", "Irpfc", "Irpfd", "CODIGO"});
-    p.fila({nombreempresa, u("Alquileres Levante, S.L."), u("C/ Colón, 12, 3º"), u("Valencia"),
-            u("46004"), u("Valencia"), u("963 521 478"), u("B46123456"), u("oficina@alquileresdemo.es"),
-            166.386, 1.0, double(siguientefactura), 1.0, 1.0, 1.0, double(siguientecliente), 21.0,
-            10.0, 4.0, u("570000000"), 5.2, 1.4, 0.5, 19.0, 21.0, 2.0, 2.0, u("S"), u("S"),
-            u("N"), u("N"), u("S"), u("S"), u("N"), u("N"), 1.0});
-    vaciar(db, u("contable"));
-    Insercion c(db, "contable", {"CAJA", "VENTAS", "PUENTE", "CLIENTES", "PROVEEDORES", "IVA16",
-                                 "IVA7", "IVA4", "Irpfv", "Irpfc", "FCLI", "FPRO", "FCOBROS",
-                                 "FPAGOS", "Exento"});
-    c.fila({u("570000000"), u("705000000"), u("555000000"), u("430"), u("400"), u("477000021"),
-            u("477000010"), u("477000004"), u("473000000"), u("475100000"), u("S"), u("S"), u("S"),
-            u("S"), u("705900000")});
-    tr.commit();
+    t->append();
+    for (auto it = valores.begin(); it != valores.end(); ++it)
+        t->fieldByName(it.key()).setValue(it.value());
+    t->post();
+}
+
+// The company's parameters, accounting settings and own accounts, through
+// the data module's tables as their windows write them.
+void ajustes(int siguientecliente)
+{
+    fila(dm1->params,
+         {{"NOMBRE", nombreempresa}, {"RAZONSOCIAL", u("Alquileres Levante, S.L.")},
+          {"DIRECCION", u("C/ Colón, 12, 3º")}, {"POBLACION", u("Valencia")}, {"CP", u("46004")},
+          {"PROVINCIA", u("Valencia")}, {"TELEFONO", u("963 521 478")}, {"CIF", u("B46123456")},
+          {"EMAIL", u("oficina@alquileresdemo.es")}, {"VAL_EURO", 166.386}, {"ALBARAN", 1.0},
+          {"FACTURAA", 1.0}, {"FACTURAB", 1.0}, {"FACTURAC", 1.0}, {"FACTURAD", 1.0}, {"CLIENTE", double(siguientecliente)},
+          {"IVAN", 21.0}, {"IVAR", 10.0}, {"IVAS", 4.0}, {"CAJA", u("570000000")}, {"Re1", 5.2},
+          {"Re2", 1.4}, {"Re3", 0.5}, {"Irpf", 19.0}, {"Ivav", 21.0}, {"Decimalesp", 2.0},
+          {"Decimalest", 2.0}, {"Ivasa", u("S")}, {"Ivasb", u("S")}, {"Ivasc", u("N")},
+          {"Ivasd", u("N")}, {"Irpfa", u("S")}, {"Irpfb", u("S")}, {"Irpfc", u("N")},
+          {"Irpfd", u("N")}, {"CODIGO", 1.0}});
+    dm1->decimales();
+    fila(dm1->conta,
+         {{"CAJA", u("570000000")}, {"VENTAS", u("705000000")}, {"PUENTE", u("555000000")},
+          {"CLIENTES", u("430")}, {"PROVEEDORES", u("400")}, {"IVA16", u("477000021")},
+          {"IVA7", u("477000010")}, {"IVA4", u("477000004")}, {"Ivas16", u("472000021")},
+          {"Ivas07", u("472000010")}, {"Ivas04", u("472000004")}, {"Re4", u("472100052")},
+          {"Re1", u("472100014")}, {"Re05", u("472100005")}, {"Irpfv", u("473000000")},
+          {"Irpfc", u("475100000")}, {"FCLI", u("S")}, {"FPRO", u("S")}, {"FCAJA", u("S")},
+          {"Fcobros", u("S")}, {"Fpagos", u("S")}, {"Exento", u("705900000")}});
+    const char *const cuentas[][2] = {
+        {"570000000", "Caja, euros"}, {"572000001", "Banco Sabadell c/c"},
+        {"572000002", "CaixaBank c/c"}, {"622000000", "Reparaciones y conservación"},
+        {"623000000", "Servicios profesionales"}, {"623000001", "Administración de fincas"},
+        {"625000000", "Primas de seguros"}, {"628000000", "Suministros"},
+        {"629000000", "Otros servicios"}, {"551000000", "Cuenta corriente con socios"},
+    };
+    for (const auto &c : cuentas)
+        fila(dm1->cta, {{"CODIGO", u(c[0])}, {"NOMBRE", u(c[1])}});
+}
+
+// The answers the routines get while the generator runs: no window is shown,
+// a question gets its affirmative answer, and an error is kept for the
+// generator to raise.
+class Respuestas : public UiServices {
+public:
+    QString error;
+    MessageButton message(const QString &, const QString &text, MessageIcon icon, MessageButtons buttons,
+                          MessageButton) override
+    {
+        if (icon == MessageIcon::Error || icon == MessageIcon::Warning)
+            error = text;
+        if (buttons.testFlag(MessageButton::Yes))
+            return MessageButton::Yes;
+        return MessageButton::Ok;
+    }
+    std::optional<QString> inputBox(const QString &, const QString &, const QString &, bool) override
+    {
+        return std::nullopt;
+    }
+    QString openFileName(const QString &, const QString &, const QString &) override { return {}; }
+    QStringList openFileNames(const QString &, const QString &, const QString &) override { return {}; }
+    QString saveFileName(const QString &, const QString &, const QString &) override { return {}; }
+    QString folderName(const QString &, const QString &) override { return {}; }
+    bool shellOpen(const QString &) override { return false; }
+    bool sendMail(const MailMessage &) override { return false; }
+    // Raises the error a routine showed (or the text given when it showed none).
+    [[noreturn]] void fallo(const QString &que)
+    {
+        throw NuvraError(que + (error.isEmpty() ? QString() : QStringLiteral(": ") + error));
+    }
+};
+
+void alias(const QString &nombre, const QString &carpeta)
+{
+    engine::Session &s = engine::Session::instance();
+    if (s.aliasExists(nombre))
+        s.modifyAlias(nombre, {QStringLiteral("PATH=") + carpeta});
+    else
+        s.addStandardAlias(nombre, carpeta);
+}
+
+// Rows of one read statement on the company's connection.
+class Lectura {
+public:
+    Lectura(engine::Database &db, const char *sql) : m_db(db)
+    {
+        if (sqlite3_prepare_v2(db.handle(), sql, -1, &m_stmt, nullptr) != SQLITE_OK)
+            throw engine::EngineError(engine::DatabaseError, QString::fromUtf8(sqlite3_errmsg(db.handle())));
+    }
+    ~Lectura() { sqlite3_finalize(m_stmt); }
+    Lectura(const Lectura &) = delete;
+    Lectura &operator=(const Lectura &) = delete;
+    void abrir(const QVariantList &valores)
+    {
+        sqlite3_reset(m_stmt);
+        for (int k = 0; k < valores.size(); ++k) {
+            if (valores.at(k).typeId() == QMetaType::QString) {
+                const QByteArray t = valores.at(k).toString().toUtf8();
+                sqlite3_bind_text(m_stmt, k + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+            } else {
+                sqlite3_bind_double(m_stmt, k + 1, valores.at(k).toDouble());
+            }
+        }
+    }
+    bool siguiente() { return sqlite3_step(m_stmt) == SQLITE_ROW; }
+    double numero(int c) const { return sqlite3_column_double(m_stmt, c); }
+    QDate fecha(int c) const
+    {
+        return QDate::fromString(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, c))),
+                                 Qt::ISODate);
+    }
+
+private:
+    engine::Database &m_db;
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+struct Avance {
+    const Cantidades *n;
+    QString etapa;
+    qint64 total = 0;
+    qint64 ultimo = -1;
+    void operator()(qint64 hecho)
+    {
+        if (!n->progreso)
+            return;
+        // About two hundred reports per stage.
+        const qint64 paso = std::max<qint64>(1, total / 200);
+        if (hecho == total || hecho - ultimo >= paso) {
+            ultimo = hecho;
+            n->progreso(etapa, hecho, total);
+        }
+    }
+};
+
+QDate lunes(const QDate &d)
+{
+    return d.addDays(1 - d.dayOfWeek());
+}
+
+// A cash line typed into the cash book: an own account, cash form 1.
+void apunte(const QDate &fecha, const QString &concepto, double debe, double haber, const QString &cuenta)
+{
+    engine::Table *caixa = dm1->caixa;
+    caixa->append();
+    (*caixa)["Fecha"].setValue(fecha);
+    (*caixa)["Tipocta"].setAsString(QStringLiteral("O"));
+    (*caixa)["Cuenta"].setAsString(cuenta);
+    (*caixa)["Fpago"].setAsFloat(1);
+    (*caixa)["Concept"].setAsString(concepto.left(40));
+    if (debe != 0)
+        (*caixa)["Debe"].setAsFloat(debe);
+    if (haber != 0)
+        (*caixa)["Haber"].setAsFloat(haber);
+    caixa->post();
+}
+
+// The billing of the months up to today: each invoice by invoicing its
+// property, its receipts collected in full, in part or not at all; a week's
+// cash lines and close; supplier invoices and their payments.
+void facturacion(engine::Database &db, Azar &a, const Cantidades &n, Resultado &r, Respuestas &respuestas,
+                 const std::vector<int> &formas, const std::vector<char> &morosos, const QDate &hoy)
+{
+    TLetras letras;
+    const int conInquilino = n.inquilinos > 0 ? std::min(n.inmuebles, n.inquilinos) : 0;
+    if (conInquilino == 0)
+        return;
+    const int meses = (n.facturas + conInquilino - 1) / conInquilino;
+    const QDate primero = QDate(hoy.year(), hoy.month(), 1).addMonths(-meses + 1);
+    engine::Table *vivien = dm1->vivien;
+    engine::Table *alb = dm1->alb;
+    engine::Table *pen = dm1->pen;
+    engine::Table *cob = dm1->cob;
+    Lectura recibos(db, "SELECT Autonum, Vto, Pendiente FROM pendient WHERE Serie = ? AND Factura = ? "
+                        "ORDER BY Vto, Autonum");
+    struct Recibo {
+        double autonum;
+        QDate vto;
+        double importe;
+    };
+    std::vector<Recibo> lista;
+
+    Avance avance{&n, u("facturas"), n.facturas};
+    for (int f = 0; f < n.facturas; ++f) {
+        const int codigo = f % conInquilino + 1;
+        const int mes = f / conInquilino;
+        const QDate fecha = primero.addMonths(mes);
+        if (!vivien->locate(QStringLiteral("Codigo"), codigo))
+            throw NuvraError(QStringLiteral("No se encuentra el inmueble %1").arg(codigo));
+        respuestas.error.clear();
+        if (!facturarinmueble(letras, fecha) || !respuestas.error.isEmpty())
+            respuestas.fallo(QStringLiteral("No se ha podido facturar el inmueble %1").arg(codigo));
+        const QString serie = alb->fieldByName(QStringLiteral("Serie")).asString();
+        const double numero = alb->fieldByName(QStringLiteral("Albaran")).asFloat();
+        const int inquilino = alb->fieldByName(QStringLiteral("Cliente")).asInteger();
+        ++r.facturas;
+
+        lista.clear();
+        recibos.abrir({serie, numero});
+        while (recibos.siguiente())
+            lista.push_back({recibos.numero(0), recibos.fecha(1), recibos.numero(2)});
+        r.recibos += int(lista.size());
+        // The last three months hold the overdue and the partly collected.
+        const bool reciente = mes >= meses - 3;
+        const int forma = formas[std::size_t(inquilino)];
+        for (const Recibo &x : lista) {
+            double cobrar = x.importe;
+            QDate dia = x.vto;
+            if (x.vto > hoy || (reciente && morosos[std::size_t(inquilino)]))
+                cobrar = 0;
+            else if (reciente && a.siono(6))
+                cobrar = redondea(2, (long double)x.importe * a.entre(20, 80) / 100);
+            else if (forma != 1)
+                dia = std::min(hoy, x.vto.addDays(a.entre(0, 6)));
+            if (cobrar != x.importe)
+                ++r.pendientes;
+            if (cobrar == 0)
+                continue;
+            if (!pen->locate(QStringLiteral("Autonum"), x.autonum))
+                throw NuvraError(QStringLiteral("No se encuentra el recibo %1").arg(x.autonum));
+            nuevocobro(dia);
+            (*cob)["Importe"].setAsFloat(cobrar);
+            (*cob)["Fpago"].setAsFloat(forma);
+            registrarcobro();
+            ++r.cobros;
+        }
+        avance(f + 1);
+    }
+    r.lineasfactura = db.scalar(QStringLiteral("SELECT COUNT(*) FROM LINALB")).toInt();
+
+    // Supplier invoices over the same months, saved with their payment plan.
+    const int nfras = std::max(12, n.inmuebles / 8);
+    const int dias = int(primero.daysTo(hoy));
+    engine::Table *fpro = dm1->fpro;
+    avance = Avance{&n, u("facturas de proveedor"), nfras};
+    for (int i = 0; i < nfras; ++i) {
+        const int k = a.entre(0, cuenta(proveedores) - 1);
+        const Proveedor &p = proveedores[k];
+        const QDate fecha = primero.addDays(a.entre(0, dias));
+        const double base = a.entre(3500, 180000) / 100.0;
+        const int columna = p.iva == 10 ? 2 : 1;
+        fpro->append();
+        for (const char *importe : {"Base1", "Base2", "Base3", "Cuotai1", "Cuotai2", "Cuotai3", "Cuotar1",
+                                    "Cuotar2", "Cuotar3", "Baseexe", "Retencion", "Re1", "Re2", "Re3"})
+            fpro->fieldByName(QLatin1String(importe)).setAsFloat(0);
+        (*fpro)["Fecha"].setValue(fecha);
+        (*fpro)["Fechafra"].setValue(fecha.addDays(-a.entre(0, 6)));
+        (*fpro)["Vto"].setValue(fecha.addDays(30));
+        (*fpro)["PROVEEDOR"].setAsFloat(k + 1);
+        (*fpro)["Nompro"].setAsString(u(p.nombre).left(50));
+        (*fpro)["Grupo"].setAsFloat(p.grupo);
+        (*fpro)["Nomgrupo"].setAsString(u(gruposgasto[p.grupo - 1][0]).left(35));
+        (*fpro)["Contable"].setAsString(u(gruposgasto[p.grupo - 1][1]));
+        (*fpro)["FACTURA"].setAsString(QStringLiteral("F%1-%2").arg(fecha.year()).arg(i + 1, 5, 10, QLatin1Char('0')));
+        (*fpro)["Des"].setAsString(u(gruposgasto[p.grupo - 1][0]).left(35));
+        (*fpro)["Iva1"].setAsFloat(21);
+        (*fpro)["Iva2"].setAsFloat(10);
+        (*fpro)["Iva3"].setAsFloat(4);
+        if (p.iva == 0) {
+            (*fpro)["Baseexe"].setAsFloat(base);
+        } else {
+            (*fpro)[QStringLiteral("Base%1").arg(columna)].setAsFloat(base);
+            (*fpro)[QStringLiteral("Cuotai%1").arg(columna)].setAsFloat(redondea(2, (long double)base * p.iva / 100));
+            if (p.re != 0) {
+                (*fpro)[QStringLiteral("Re%1").arg(columna)].setAsFloat(p.re);
+                (*fpro)[QStringLiteral("Cuotar%1").arg(columna)].setAsFloat(redondea(2, (long double)base * p.re / 100));
+            }
+        }
+        (*fpro)["Retencion"].setAsFloat(p.retencion);
+        (*fpro)["Fpago"].setAsFloat(k % 3 == 0 ? 3 : 2);
+        if (a.entre(1, 20) <= 3)
+            (*fpro)["Inmueble"].setAsFloat(a.entre(1, std::max(1, n.inmuebles)));
+        // A few are paid on the spot and never enter the pending payments.
+        (*fpro)["Pagada"].setAsString(a.siono(10) ? QStringLiteral("S") : QStringLiteral("N"));
+        respuestas.error.clear();
+        if (!guardarfraprov(*fpro, std::nullopt))
+            respuestas.fallo(QStringLiteral("No se ha podido guardar una factura de proveedor"));
+        ++r.facturasproveedor;
+        avance(i + 1);
+    }
+    // Most pending payments due more than ten days ago are paid.
+    {
+        std::vector<std::pair<double, QDate>> pagar;
+        Lectura pendientes(db, "SELECT Clave, Vto FROM Pendientep ORDER BY Vto, Clave");
+        pendientes.abrir({});
+        while (pendientes.siguiente())
+            if (pendientes.fecha(1).addDays(10) <= hoy && a.siono(85))
+                pagar.push_back({pendientes.numero(0), pendientes.fecha(1)});
+        engine::Table *penp = dm1->penp;
+        for (const auto &[clave, vto] : pagar) {
+            if (!penp->locate(QStringLiteral("Clave"), clave))
+                throw NuvraError(QStringLiteral("No se encuentra el pago pendiente %1").arg(clave));
+            nuevopago(std::min(hoy, vto.addDays(a.entre(0, 5))));
+            respuestas.error.clear();
+            if (!pagarpendiente(*dm1->cobp, *penp, clave))
+                respuestas.fallo(QStringLiteral("No se ha podido pagar el pago pendiente %1").arg(clave));
+            ++r.pagos;
+        }
+    }
+
+    // The cash book: a float at the start, expenses paid in cash, the week's
+    // takings taken to the bank on Fridays, and the close every Sunday.
+    QDate desde = lunes(primero);
+    apunte(desde, QStringLiteral("FONDO DE CAJA"), 300, 0, QStringLiteral("572000001"));
+    const char *const gastos[] = {"COMPRA MATERIAL DE OFICINA", "SELLOS Y MENSAJERÍA", "LIMPIEZA OFICINA",
+                                  "COPIAS DE LLAVES", "PRODUCTOS DE LIMPIEZA", "CAFÉ Y AGUA OFICINA"};
+    const int semanas = int(desde.daysTo(lunes(hoy)) / 7);
+    avance = Avance{&n, u("caja"), semanas};
+    for (int s = 0; s < semanas; ++s, desde = desde.addDays(7)) {
+        const QDate hasta = desde.addDays(6);
+        const int nuevos = a.entre(1, 3);
+        for (int g = 0; g < nuevos; ++g) {
+            // Paid in cash while the cash holds it.
+            const double gasto = a.entre(350, 6500) / 100.0;
+            if (saldocierre(desde, hasta) >= gasto)
+                apunte(desde.addDays(a.entre(0, 4)), u(a.de(gastos)), 0, gasto, QStringLiteral("629000000"));
+        }
+        const double saldo = saldocierre(desde, hasta);
+        if (saldo > 400)
+            apunte(desde.addDays(4), QStringLiteral("INGRESO DE EFECTIVO EN BANCO"), 0,
+                   std::floor((saldo - 200) / 50) * 50, QStringLiteral("572000001"));
+        cierre(hasta, saldocierre(desde, hasta));
+        ++r.cierres;
+        avance(s + 1);
+    }
+    r.apuntescaja = db.scalar(QStringLiteral("SELECT COUNT(*) FROM caixa")).toInt();
 }
 
 } // namespace
@@ -282,6 +677,7 @@ Resultado generar(const QString &programa, const Cantidades &n)
 {
     Resultado r;
     Azar a(n.semilla);
+    const QDate hoy = QDate::currentDate();
     const QString compartida = QDir(programa).filePath(QStringLiteral("db"));
     r.carpetaempresa = QDir(programa).filePath(QStringLiteral("db") + codigoempresa);
     tablas::crearcarpetacompartida(compartida);
@@ -294,7 +690,7 @@ Resultado generar(const QString &programa, const Cantidades &n)
         engine::Transaction tr(*shared);
         if (!shared->scalar(QStringLiteral("SELECT COUNT(*) FROM empresas WHERE CODIGO = ?"), {codigoempresa}).toInt())
             shared->execute(QStringLiteral("INSERT INTO empresas(CODIGO, NOMBRE, YEAR) VALUES(?, ?, ?)"),
-                            {codigoempresa, nombreempresa, QDate::currentDate().year()});
+                            {codigoempresa, nombreempresa, hoy.year()});
         tr.commit();
     }
     {
@@ -304,18 +700,64 @@ Resultado generar(const QString &programa, const Cantidades &n)
     }
 
     auto db = engine::Database::open(r.carpetaempresa);
-    // A large page cache for this run keeps the big transactions in memory
-    // until their commit instead of spilling pages on the way.
+    // The generator is the folder's only user and starts again after a
+    // failure: its commits need not wait for the disk, and a large page
+    // cache keeps the big transactions in memory until their commit.
     sqlite3_exec(db->handle(), "PRAGMA cache_size = -262144", nullptr, nullptr, nullptr);
+    sqlite3_exec(db->handle(), "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+    sqlite3_exec(db->handle(), "PRAGMA journal_mode = MEMORY", nullptr, nullptr, nullptr);
     referencias(*db);
 
-    // Tenants.
-    struct Inquilino {
+    // Properties and their billing lines, figured first: a tenant's monthly
+    // amount is what its property bills.
+    struct Linea {
+        int ref;
         QString nombre;
-        int fpago;
+        double cantidad, pvp, iva, irpf;
     };
-    std::vector<Inquilino> inquilinos;
-    inquilinos.reserve(std::size_t(n.inquilinos));
+    struct Inmueble {
+        int inquilino;
+        int tipo;
+        std::vector<Linea> lineas;
+        double base = 0, biva = 0, birpf = 0, apagar = 0;
+    };
+    std::vector<Inmueble> inmuebles;
+    inmuebles.reserve(std::size_t(n.inmuebles));
+    auto centimos = [&a](int desde, int hasta) { return a.entre(desde, hasta) / 100.0; };
+    for (int k = 1; k <= n.inmuebles; ++k) {
+        const int tipo = a.entre(1, 3) == 1 ? a.entre(1, cuenta(tiposvivienda)) : 1;
+        Inmueble in{n.inquilinos > 0 ? (k - 1) % n.inquilinos + 1 : 0, tipo, {}};
+        const bool local = tipo == 4 || tipo == 7;
+        const bool garaje = tipo == 5 || tipo == 8;
+        if (n.lineas > 0) {
+            if (local)  // IRPF is withheld on most commercial lettings
+                in.lineas.push_back({2, u("Alquiler de local comercial"), 1, centimos(60000, 250000), 21.0,
+                                     a.siono(70) ? 19.0 : 0.0});
+            else if (garaje)
+                in.lineas.push_back({3, u("Plaza de garaje"), 1, centimos(5500, 12000), 21.0, 0.0});
+            else
+                in.lineas.push_back({1, u("Alquiler de vivienda"), 1, centimos(45000, 120000), 0.0, 0.0});
+        }
+        for (int l = 1; l < n.lineas; ++l) {
+            if (l % 2 == 1)
+                in.lineas.push_back({4, u("Gastos de comunidad"), 1, centimos(1850, 9500), 0.0, 0.0});
+            else
+                in.lineas.push_back({5, u("Suministro de agua"), double(a.entre(1, 3)), centimos(1210, 3990), 10.0, 0.0});
+        }
+        for (const Linea &l : in.lineas) {
+            const double b = redondea(2, (long double)l.cantidad * l.pvp);
+            in.base = redondea(2, (long double)in.base + b);
+            in.biva = redondea(2, (long double)in.biva + redondea(2, (long double)b * l.iva / 100));
+            in.birpf = redondea(2, (long double)in.birpf + redondea(2, (long double)b * l.irpf / 100));
+        }
+        in.apagar = redondea(2, (long double)in.base + in.biva - in.birpf);
+        inmuebles.push_back(std::move(in));
+    }
+
+    // Tenants.
+    Avance avance{&n, u("inquilinos"), n.inquilinos};
+    std::vector<int> formas(std::size_t(n.inquilinos) + 1, 0);
+    std::vector<char> morosos(std::size_t(n.inquilinos) + 1, 0);
     {
         engine::Transaction tr(*db);
         vaciar(*db, u("Clientes"));
@@ -325,10 +767,11 @@ Resultado generar(const QString &programa, const Cantidades &n)
                        "DC", "CCC", "NB", "PRB", "CONTABLE", "Iva", "Fpago", "Diapago",
                        "Fecha_alta", "Nacionalidad", "Profesion", "Moroso", "Ingresos",
                        "Estadocivil", "Acuenta"});
-        const QDate hoy = QDate::currentDate();
         for (int k = 1; k <= n.inquilinos; ++k) {
-            const QString nombre = u(a.de(nombres)) + QLatin1Char(' ') + u(a.de(apellidos)) +
-                                   QLatin1Char(' ') + u(a.de(apellidos));
+            QString nombre = u(a.de(nombres)) + QLatin1Char(' ') + u(a.de(apellidos)) +
+                             QLatin1Char(' ') + u(a.de(apellidos));
+            if (k % 97 == 13)
+                nombre = u(nombreslargos[(k / 97) % cuenta(nombreslargos)]);
             const Pueblo &p = a.de(pueblos);
             const QString entidad = u(a.de(bancos));
             const QString oficina = QStringLiteral("%1").arg(a.entre(1, 9999), 4, 10, QLatin1Char('0'));
@@ -338,8 +781,17 @@ Resultado generar(const QString &programa, const Cantidades &n)
                                QString::number(digitocontrol(ccc));
             const QString correo = sinacentos(nombre.left(1) + nombre.section(QLatin1Char(' '), 1, 1).left(10))
                                        .toLower() + QString::number(k) + QStringLiteral("@correo.es");
-            const int fp = a.entre(1, 4);
-            inquilinos.push_back({nombre, fp});
+            const int fp = elegirforma(a);
+            formas[std::size_t(k)] = fp;
+            // Paydays: none for some, the first days of the month for most,
+            // the last day for a few.
+            const int diapago = a.siono(35) ? 0 : a.siono(5) ? 31 : a.entre(1, 10);
+            const bool moroso = a.siono(4);
+            morosos[std::size_t(k)] = moroso;
+            // The monthly amount the rent run bills: its property's total.
+            double acuenta = 0;
+            if (k <= n.inmuebles && a.siono(85))
+                acuenta = inmuebles[std::size_t(k - 1)].apagar;
             ins.fila({double(k), nombre, nombre.toUpper(),
                       u(a.de(vias)) + QLatin1Char(' ') + u(a.de(calles)) + QStringLiteral(", ") +
                           QString::number(a.entre(1, 150)),
@@ -347,28 +799,17 @@ Resultado generar(const QString &programa, const Cantidades &n)
                       QStringLiteral("6") + telefono(a, "").mid(1), dni(a.entre(10000000, 79999999)),
                       correo, entidad, oficina, dc, ccc, u("BANCO"), u(p.provincia),
                       QStringLiteral("43%1").arg(k, 7, 10, QLatin1Char('0')), u("S"), double(fp),
-                      a.entre(1, 10), hoy.addDays(-a.entre(30, 3650)), double(a.entre(1, cuenta(nacionalidades))),
-                      double(a.entre(1, cuenta(profesiones))), a.siono(4) ? u("S") : u("N"),
-                      double(a.entre(900, 4500)), u(a.siono(50) ? "S" : "C"),
-                      // The monthly rent of most tenants (one in ten pays none).
-                      k % 10 == 0 ? 0.0 : double(400 + (k * 37) % 800)});
+                      diapago, hoy.addDays(-a.entre(30, 3650)), double(a.entre(1, cuenta(nacionalidades))),
+                      double(a.entre(1, cuenta(profesiones))), moroso ? u("S") : u("N"),
+                      double(a.entre(90000, 450000)) / 100, u(a.siono(50) ? "S" : "C"), acuenta});
+            avance(k);
         }
         tr.commit();
         r.inquilinos = n.inquilinos;
     }
 
     // Properties and their billing lines.
-    struct Linea {
-        int ref;
-        QString nombre;
-        double cantidad, pvp, iva, irpf;
-    };
-    struct Inmueble {
-        int inquilino;
-        std::vector<Linea> lineas;
-    };
-    std::vector<Inmueble> inmuebles;
-    inmuebles.reserve(std::size_t(n.inmuebles));
+    avance = Avance{&n, u("inmuebles"), n.inmuebles};
     {
         engine::Transaction tr(*db);
         vaciar(*db, u("inmuebles"));
@@ -382,45 +823,27 @@ Resultado generar(const QString &programa, const Cantidades &n)
         lineas.setDatabaseName(r.carpetaempresa);
         lineas.setTableName(QStringLiteral("cinmuebles.db"));
         lineas.open();
-        const QDate hoy = QDate::currentDate();
         for (int k = 1; k <= n.inmuebles; ++k) {
-            const int tipo = a.entre(1, 3) == 1 ? a.entre(1, cuenta(tiposvivienda)) : 1;
+            const Inmueble &in = inmuebles[std::size_t(k - 1)];
+            const int tipo = in.tipo;
             const Pueblo &p = a.de(pueblos);
-            const int inquilino = n.inquilinos > 0 ? (k - 1) % n.inquilinos + 1 : 0;
             const int planta = a.entre(0, 9);
             const QString domicilio = u(a.de(vias)) + QLatin1Char(' ') + u(a.de(calles)) + QStringLiteral(", ") +
                                       QString::number(a.entre(1, 150)) +
                                       (planta ? QStringLiteral(", %1º %2").arg(planta).arg(QChar(u'A' + a.entre(0, 3))) : QString());
             const bool local = tipo == 4 || tipo == 7;
-            const double renta = local ? a.entre(60, 250) * 5.0 : a.entre(90, 240) * 5.0;
-            Inmueble in{inquilino, {}};
-            if (n.lineas > 0)
-                in.lineas.push_back({local ? 2 : 1, local ? u("Alquiler de local comercial") : u("Alquiler de vivienda"),
-                                 1, renta, local ? 21.0 : 0.0, local ? 19.0 : 0.0});
-            for (int l = 1; l < n.lineas; ++l) {
-                if (l % 2 == 1)
-                    in.lineas.push_back({4, u("Gastos de comunidad"), 1, double(a.entre(3, 12) * 5), 0.0, 0.0});
-                else
-                    in.lineas.push_back({5, u("Suministro de agua"), 1, double(a.entre(15, 40)), 10.0, 0.0});
-            }
-            double base = 0, biva = 0, birpf = 0;
-            for (const Linea &l : in.lineas) {
-                const double b = redondea(2, (long double)l.cantidad * l.pvp);
-                base += b;
-                biva += redondea(2, (long double)b * l.iva / 100);
-                birpf += redondea(2, (long double)b * l.irpf / 100);
-            }
+            const double renta = in.lineas.empty() ? 0 : in.lineas.front().pvp;
             const QDate inicio = hoy.addDays(-a.entre(30, 1800));
             ins.fila({double(k), double(tipo),
                       QStringLiteral("%1 %2").arg(u(tiposvivienda[tipo - 1]), u(p.pueblo)).left(50),
                       domicilio.left(50), QString(u(p.pueblo)).left(25), u(p.cp), u(p.provincia),
-                      double(inquilino), double(a.entre(45, 180)), double(a.entre(38, 150)),
+                      double(in.inquilino), double(a.entre(45, 180)), double(a.entre(38, 150)),
                       double(local ? 0 : a.entre(1, 4)), double(local ? 1 : a.entre(1, 2)), double(planta),
-                      a.siono(70) ? u("S") : u("N"), renta * 200,
+                      a.siono(70) ? u("S") : u("N"), redondea(2, (long double)renta * 200),
                       QStringLiteral("%1").arg(a.entre(1000000, 9999999)) + QStringLiteral("YJ2743N0001") +
                           QStringLiteral("AB"),
-                      inicio, inicio.addYears(local ? 3 : 1), u("A"), renta * 2,
-                      redondea(2, (long double)base + biva - birpf), base, biva, birpf,
+                      inicio, inicio.addYears(local ? 3 : 1), u("A"), redondea(2, (long double)renta * 2),
+                      in.apagar, in.base, in.biva, in.birpf,
                       QStringLiteral("CA-%1/%2").arg(k).arg(inicio.year())});
             for (const Linea &l : in.lineas) {
                 lineas.append();
@@ -434,78 +857,37 @@ Resultado generar(const QString &programa, const Cantidades &n)
                 lineas.post();
                 ++r.lineas;
             }
-            inmuebles.push_back(std::move(in));
+            avance(k);
         }
         lineas.close();
         tr.commit();
         r.inmuebles = n.inmuebles;
     }
 
-    // Invoices of series A, month after month over the properties, with
-    // their lines and pending receipts.
+    // The billing, through the program's routines on the company data module.
+    alias(aliasempresa, r.carpetaempresa);
+    alias(aliascompartida, compartida);
+    auto *respuestas = new Respuestas;
+    setUiServices(std::unique_ptr<UiServices>(respuestas));
+    struct Restaurar {
+        ~Restaurar()
+        {
+            liberardm1();
+            setUiServices(nullptr);
+        }
+    } restaurar;
     {
         engine::Transaction tr(*db);
-        for (const char *t : {"CABALB", "LINALB", "pendient"})
+        for (const char *t : {"CABALB", "LINALB", "pendient", "cobros", "caixa", "saldos", "FRAPROV",
+                              "Pendientep", "cobrosp"})
             vaciar(*db, u(t));
-        Insercion cab(*db, "CABALB",
-                      {"Serie", "Albaran", "Fecha", "Cliente", "Nombre", "Inmueble", "Base0", "Base1",
-                       "Base2", "Base3", "Iva1", "Iva2", "Iva3", "Birpf", "Re1", "Irpf", "Conta"});
-        Insercion lin(*db, "LINALB",
-                      {"Serie", "Albaran", "Numlin", "Concepto", "Cantidad", "Precio", "Iva", "Irpf", "Ref"});
-        Insercion pen(*db, "pendient",
-                      {"Cliente", "Fechafra", "Descripcion", "Total", "Pendiente", "Factura", "Serie",
-                       "Nomcli", "Autonum", "Vto", "Inmueble"});
-        const int conInquilino = n.inquilinos > 0 ? std::min(n.inmuebles, n.inquilinos) : 0;
-        const int meses = conInquilino > 0 ? (n.facturas + conInquilino - 1) / conInquilino : 0;
-        const QDate primero = QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1).addMonths(-meses + 1);
-        static const char *const mesesnombre[] = {"ENERO", "FEBRERO", "MARZO", "ABRIL", "MAYO", "JUNIO", "JULIO",
-                                                  "AGOSTO", "SEPTIEMBRE", "OCTUBRE", "NOVIEMBRE", "DICIEMBRE"};
-        int autonum = 0;
-        for (int f = 0; f < n.facturas && conInquilino > 0; ++f) {
-            const int numero = f + 1;
-            const Inmueble &in = inmuebles[std::size_t(f % conInquilino)];
-            const QDate fecha = primero.addMonths(f / conInquilino);
-            const Inquilino &iq = inquilinos[std::size_t(in.inquilino - 1)];
-            double bases[4] = {0, 0, 0, 0};
-            double birpf = 0;
-            int numlin = 0;
-            for (const Linea &l : in.lineas) {
-                const double importe = redondea(2, (long double)l.cantidad * l.pvp);
-                const int tramo = l.iva == 21 ? 1 : l.iva == 10 ? 2 : l.iva == 4 ? 3 : 0;
-                bases[tramo] += importe;
-                if (l.irpf == 19)
-                    birpf += importe;
-                lin.fila({u("A"), double(numero), double(++numlin),
-                          QStringLiteral("%1 %2/%3").arg(l.nombre.toUpper(), u(mesesnombre[fecha.month() - 1]))
-                              .arg(fecha.year()).left(60),
-                          l.cantidad, l.pvp, l.iva, l.irpf, double(l.ref)});
-                ++r.lineasfactura;
-            }
-            cab.fila({u("A"), double(numero), fecha, double(in.inquilino), iq.nombre,
-                      double(f % conInquilino + 1), bases[0], bases[1], bases[2], bases[3], 21.0, 10.0,
-                      4.0, birpf, 19.0, 19.0, u("N")});
-            // The invoice total as the data module computes it.
-            auto R = [](long double x) { return redondea(2, x); };
-            const double total1 = R((long double)bases[1] + R(bases[1] * 21.0L / 100) - R(birpf * 19.0L / 100));
-            const double total2 = R((long double)bases[2] + R(bases[2] * 10.0L / 100));
-            const double total3 = R((long double)bases[3] + R(bases[3] * 4.0L / 100));
-            const double total = R((long double)bases[0] + total1 + total2 + total3);
-            const int plazos = n.recibos;
-            double resto = total;
-            for (int p = 0; p < plazos; ++p) {
-                const double parte = p == plazos - 1 ? resto : redondea(2, (long double)total / plazos);
-                resto = redondea(2, (long double)resto - parte);
-                pen.fila({double(in.inquilino), fecha,
-                          QStringLiteral("Recibo %1/%2").arg(fecha.month(), 2, 10, QLatin1Char('0')).arg(fecha.year()),
-                          parte, parte, double(numero), u("A"), iq.nombre.left(35), double(++autonum),
-                          fecha.addDays(5 + 30 * p), double(f % conInquilino + 1)});
-                ++r.recibos;
-            }
-        }
         tr.commit();
-        r.facturas = conInquilino > 0 ? n.facturas : 0;
     }
-    parametros(*db, r.facturas + 1, n.inquilinos + 1);
+    creardm1();
+    ajustes(n.inquilinos + 1);
+    facturacion(*db, a, n, r, *respuestas, formas, morosos, hoy);
+    liberardm1();
+
     // The shipped invoice and receipt templates, and the rows naming them.
     escribeplantillasdefecto(QDir(programa).filePath(QStringLiteral("report")));
     registraplantillasdefecto(*db);

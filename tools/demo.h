@@ -1,8 +1,12 @@
 // Demo data: a program folder with its shared folder and one company filled
-// with tenants, properties, billing lines, invoices and receipts.
+// with tenants, properties and their billing lines, and the billing an
+// office would have: invoices with their receipts, collections, cash lines
+// and closes, supplier invoices with their payment plans and payments.
 #pragma once
 
 #include <QString>
+
+#include <functional>
 
 namespace demo {
 
@@ -11,8 +15,9 @@ struct Cantidades {
     int inmuebles = 200;   // properties (each with a tenant while there are tenants)
     int lineas = 2;        // billing lines per property
     int facturas = 1000;   // client invoices (series A), one line each per billing line
-    int recibos = 1;       // pending receipts per invoice (0 to 3)
     unsigned semilla = 1;  // random seed: the same seed gives the same data
+    // Told what is being written now and then: a stage and its progress.
+    std::function<void(const QString &etapa, qint64 hecho, qint64 total)> progreso;
 };
 
 struct Resultado {
@@ -22,7 +27,13 @@ struct Resultado {
     int lineas = 0;
     int facturas = 0;
     int lineasfactura = 0;
-    int recibos = 0;
+    int recibos = 0;           // receipts the invoices gave
+    int cobros = 0;            // collections recorded
+    int pendientes = 0;        // receipts left pending (in part or in full)
+    int apuntescaja = 0;       // cash-book lines
+    int cierres = 0;           // weekly cash closes
+    int facturasproveedor = 0; // supplier invoices
+    int pagos = 0;             // payments of supplier invoices
 };
 
 // Code and name of the demo company.
@@ -30,13 +41,25 @@ inline const QString codigoempresa = QStringLiteral("0001");
 inline const QString nombreempresa = QStringLiteral("Alquileres Levante Demo");
 
 // Creates (or completes) <programa>/db and <programa>/db0001, fills the
-// company's reference tables and parameters, and adds the counts asked for;
-// records the company in empresas.db and as the working company in
+// company's reference tables, parameters, accounting settings and own
+// accounts, and adds the tenants and properties asked for in bulk; records
+// the company in empresas.db and as the working company in
 // <programa>/nuvrarents.ini; writes the shipped templates into
-// <programa>/report and names them in plantillas.DB and PARAMS.DB. Throws
-// engine::EngineError (ReportError for a template that cannot be written)
-// on failure; each table is written in one transaction, so a failure leaves
-// no half table.
+// <programa>/report and names them in plantillas.DB and PARAMS.DB.
+//
+// The billing is written through the program's own routines, on the company
+// data module, in the transactions the windows use: each invoice by
+// invoicing its property on its date (its receipts follow from the tenant's
+// payment form and payday), collections in full, in part or none, cash
+// lines and a cash close per week, supplier invoices saved with their
+// payment plan and some of them paid. Running it again on a folder replaces
+// the generated rows.
+//
+// Uses the engine session's aliases of the company and the shared folder
+// (pointed at the folders written, and left so), creates dm1 and frees it at
+// the end, and answers the routines' messages silently. Throws
+// engine::EngineError (ReportError for a template that cannot be written,
+// NuvraError with the message a routine showed when it refused) on failure.
 Resultado generar(const QString &programa, const Cantidades &cantidades);
 
 } // namespace demo

@@ -167,7 +167,7 @@ void avanzarcontador(engine::Table &params, const QString &serie, double numero)
     params.post();
 }
 
-bool facturarinmueble(TLetras &letras)
+bool facturarinmueble(TLetras &letras, const QDate &fecha)
 {
     engine::Table *vivien = dm1->vivien;
     engine::Table *params = dm1->params;
@@ -236,7 +236,7 @@ bool facturarinmueble(TLetras &letras)
         avanzarcontador(*params, serie, numero);
 
         alb->append();
-        alb->fieldByName(QStringLiteral("Fecha")).setAsDate(QDate::currentDate());
+        alb->fieldByName(QStringLiteral("Fecha")).setAsDate(fecha);
         alb->fieldByName(QStringLiteral("Serie")).setAsString(serie);
         alb->fieldByName(QStringLiteral("Albaran")).setAsFloat(numero);
         if (params->fieldByName(campoiva(serie)).asString() == QLatin1String("S"))

@@ -3,6 +3,7 @@
 // series, and the invoicing of the current property in one go.
 #pragma once
 
+#include <QDate>
 #include <QString>
 
 class TLetras;
@@ -56,5 +57,6 @@ void avanzarcontador(engine::Table &params, const QString &serie, double numero)
 // pending receipts, then the message naming the invoice. Ends silently when
 // the property has no tenant, amount or series; refuses (with a message and
 // storing nothing) a series other than A to D and a billing line at a VAT rate
-// that names no base. Returns true when an invoice was stored.
-bool facturarinmueble(TLetras &letras);
+// that names no base. Returns true when an invoice was stored. The invoice is
+// dated fecha (today by default).
+bool facturarinmueble(TLetras &letras, const QDate &fecha = QDate::currentDate());

@@ -333,28 +333,33 @@ void Tbrwpen::cobrarClick()
     Application::attempt([this] {
         if (!filaactual())
             return false;
-        engine::Table *pen = dm1->pen;
-        engine::Table *cob = dm1->cob;
-        cob->cancelRange();
-        cob->setIndexName(QString());
-        double clave = 1;
-        if (!cob->isEmpty()) {
-            cob->last();
-            clave = (*cob)["Clave"].asFloat() + 1;
-        }
-        cob->append();
-        (*cob)["Clave"].setAsFloat(clave);
-        for (const char *campo : {"Inmueble", "Cliente", "Serie", "Factura"})
-            (*cob)[QString::fromLatin1(campo)].setValue((*pen)[QString::fromLatin1(campo)].value());
-        (*cob)["Concepto"].setAsString((*pen)["Descripcion"].asString().left(30));
-        (*cob)["Importe"].setAsFloat((*pen)["Pendiente"].asFloat());
-        (*cob)["Fecha"].setValue(QDate::currentDate());
+        nuevocobro(QDate::currentDate());
         abrirdialogo<Tdlgpend>();
         return true;
     });
     if (dm1->cob->isEditing())
         dm1->cob->cancel();
     calculasaldo();
+}
+
+void nuevocobro(const QDate &fecha)
+{
+    engine::Table *pen = dm1->pen;
+    engine::Table *cob = dm1->cob;
+    cob->cancelRange();
+    cob->setIndexName(QString());
+    double clave = 1;
+    if (!cob->isEmpty()) {
+        cob->last();
+        clave = (*cob)["Clave"].asFloat() + 1;
+    }
+    cob->append();
+    (*cob)["Clave"].setAsFloat(clave);
+    for (const char *campo : {"Inmueble", "Cliente", "Serie", "Factura"})
+        (*cob)[QString::fromLatin1(campo)].setValue((*pen)[QString::fromLatin1(campo)].value());
+    (*cob)["Concepto"].setAsString((*pen)["Descripcion"].asString().left(30));
+    (*cob)["Importe"].setAsFloat((*pen)["Pendiente"].asFloat());
+    (*cob)["Fecha"].setValue(fecha);
 }
 
 void Tbrwpen::ireciboClick()

@@ -3,6 +3,8 @@
 // the collection history and the printed receipt.
 #pragma once
 
+#include <QDate>
+
 #include "shell/wndbrowers.h"
 
 class QLabel;
@@ -56,3 +58,8 @@ private:
 
 // Opens the pending-receipts window or brings it to the front.
 void abrirventanapen();
+
+// Puts dm1->cob into insert with the collection of the whole pending amount
+// of dm1->pen's current receipt, dated fecha, under the next Clave: what
+// "Cobrar" hands to the collection dialog.
+void nuevocobro(const QDate &fecha);

@@ -234,11 +234,7 @@ void Tbrwpenp::cobrarClick()
         ajustaposicion(penp);
         if (penp->isEmpty())
             return;
-        cobp->append();
-        for (const char *c : {"Proveedor", "Factura", "Concepto"})
-            cobp->fieldByName(QLatin1String(c)).setValue(penp->fieldByName(QLatin1String(c)).value());
-        cobp->fieldByName(QStringLiteral("Importe")).setValue(penp->fieldByName(QStringLiteral("Pendiente")).value());
-        cobp->fieldByName(QStringLiteral("Fecha")).setValue(QDate::currentDate());
+        nuevopago(QDate::currentDate());
     } catch (...) {
         if (cobp->isEditing())
             cobp->cancel();
@@ -249,6 +245,17 @@ void Tbrwpenp::cobrarClick()
     if (cobp->isEditing())
         cobp->cancel();
     calculasaldo();
+}
+
+void nuevopago(const QDate &fecha)
+{
+    engine::Table *penp = dm1->penp;
+    engine::Table *cobp = dm1->cobp;
+    cobp->append();
+    for (const char *c : {"Proveedor", "Factura", "Concepto"})
+        cobp->fieldByName(QLatin1String(c)).setValue(penp->fieldByName(QLatin1String(c)).value());
+    cobp->fieldByName(QStringLiteral("Importe")).setValue(penp->fieldByName(QStringLiteral("Pendiente")).value());
+    cobp->fieldByName(QStringLiteral("Fecha")).setValue(fecha);
 }
 
 void Tbrwpenp::historicoClick()

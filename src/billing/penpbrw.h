@@ -3,6 +3,8 @@
 // payments, their delete, paying one, and the payment history of a supplier.
 #pragma once
 
+#include <QDate>
+
 #include "shell/wndbrowers.h"
 
 class QLabel;
@@ -58,3 +60,8 @@ private:
 // Opens the pending payments browse or brings it to front; with lookup on it
 // runs as a modal picker (an open one is lent for the pick and given back).
 Tbrwpenp *abrirventanapenp(bool lookup = false);
+
+// Puts dm1->cobp into insert with the payment of the whole pending amount of
+// dm1->penp's current pending payment, dated fecha: what "Pagar" hands to the
+// payment dialog.
+void nuevopago(const QDate &fecha);

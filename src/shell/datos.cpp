@@ -417,14 +417,17 @@ void Tdm1::caixaCalcFields(engine::Dataset &d)
         const QString tipocta = d.fieldByName(QStringLiteral("Tipocta")).asString();
         const QString cuenta = d.fieldByName(QStringLiteral("Cuenta")).asString();
         engine::Field &nomcta = d.fieldByName(QStringLiteral("nomcta"));
+        // A tenant's name (50) is cut to the column's width (30).
         if (tipocta == QLatin1String("O")) {
-            nomcta.setAsString(cta->lookup(QStringLiteral("codigo"), cuenta, QStringLiteral("nombre")).toString());
+            nomcta.setAsString(cta->lookup(QStringLiteral("codigo"), cuenta, QStringLiteral("nombre"))
+                                   .toString().left(nomcta.size()));
         } else if (tipocta == QLatin1String("C")) {
             // Tenant subaccount: "43" followed by the zero-padded tenant number.
             bool ok = false;
             const double numero = cuenta.mid(2, 10).trimmed().toDouble(&ok);
             if (ok)
-                nomcta.setAsString(cli->lookup(QStringLiteral("codigo"), numero, QStringLiteral("nombre")).toString());
+                nomcta.setAsString(cli->lookup(QStringLiteral("codigo"), numero, QStringLiteral("nombre"))
+                                       .toString().left(nomcta.size()));
         }
     } catch (...) {
     }

@@ -4,15 +4,26 @@
 
 #include "demo.h"
 
+#include "billing/cierrecajdlg.h"
+#include "billing/pendientes.h"
+
 #include "shell/datos.h"
 #include "shell/tablas.h"
 
 #include "common/ficheroini.h"
+#include "common/letras.h"
+#include "common/redondeo.h"
 #include "engine/field.h"
 #include "engine/session.h"
 #include "engine/table.h"
 
 #include <QDir>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <tuple>
+#include <memory>
 
 namespace {
 
@@ -39,11 +50,8 @@ protected:
         c.inmuebles = 50;
         c.lineas = 3;
         c.facturas = 120;
-        c.recibos = 2;
+        // The generator leaves the aliases on the folders it wrote.
         r = demo::generar(tempDir.path(), c);
-        auto &s = engine::Session::instance();
-        s.addStandardAlias(aliasempresa, r.carpetaempresa);
-        s.addStandardAlias(aliascompartida, path(QStringLiteral("db")));
     }
     void TearDown() override { liberardm1(); }
     demo::Resultado r;
@@ -57,7 +65,6 @@ TEST_F(DemoTest, BuildsTheCountsAskedFor)
     EXPECT_EQ(r.lineas, 150);
     EXPECT_EQ(r.facturas, 120);
     EXPECT_EQ(r.lineasfactura, 360);
-    EXPECT_EQ(r.recibos, 240);
     IniFile ini(path(QStringLiteral("nuvrarents.ini")));
     EXPECT_EQ(ini.readString(QStringLiteral("General"), QStringLiteral("Empresa")), demo::codigoempresa);
 
@@ -65,7 +72,16 @@ TEST_F(DemoTest, BuildsTheCountsAskedFor)
     EXPECT_EQ(dm1->cli->recordCount(), 40);
     EXPECT_EQ(dm1->vivien->recordCount(), 50);
     EXPECT_EQ(dm1->alb->recordCount(), 120);
-    EXPECT_EQ(dm1->pen->recordCount(), 240);
+    EXPECT_EQ(dm1->pen->recordCount(), r.pendientes);
+    EXPECT_EQ(dm1->cob->recordCount(), r.cobros);
+    EXPECT_EQ(dm1->saldos->recordCount(), r.cierres);
+    EXPECT_EQ(dm1->fpro->recordCount(), r.facturasproveedor);
+    EXPECT_EQ(dm1->cobp->recordCount(), r.pagos);
+    EXPECT_GT(r.cierres, 0);
+    EXPECT_GT(r.pagos, 0);
+    EXPECT_GE(dm1->cta->recordCount(), 5);
+    EXPECT_EQ(dm1->conta->recordCount(), 1);
+    EXPECT_GT(dm1->plantillas->recordCount(), 0);
     // The counters continue after the generated rows.
     EXPECT_EQ(dm1->params->fieldByName(QStringLiteral("FACTURAA")).asInteger(), 121);
     EXPECT_EQ(dm1->params->fieldByName(QStringLiteral("CLIENTE")).asInteger(), 41);
@@ -77,13 +93,179 @@ TEST_F(DemoTest, BuildsTheCountsAskedFor)
     EXPECT_EQ(dm1->cvivien->recordCount(), 4);
 }
 
+// What an office would recognise: cents, every VAT base, IRPF, every payment
+// form, paydays, the monthly amount, full-width names, collections in full,
+// in part and none, supplier invoices with surcharge and withholding.
+TEST_F(DemoTest, FiguresAreAnOfficesFigures)
+{
+    creardm1();
+    int concentimos = 0, base0 = 0, base1 = 0, base2 = 0, irpf = 0;
+    for (dm1->alb->first(); !dm1->alb->eof(); dm1->alb->next()) {
+        const double total = dm1->alb->fieldByName(QStringLiteral("total")).asFloat();
+        concentimos += redondea(2, (long double)total * 100) != std::floor(total) * 100;
+        base0 += dm1->alb->fieldByName(QStringLiteral("Base0")).asFloat() != 0;
+        base1 += dm1->alb->fieldByName(QStringLiteral("Base1")).asFloat() != 0;
+        base2 += dm1->alb->fieldByName(QStringLiteral("Base2")).asFloat() != 0;
+        irpf += dm1->alb->fieldByName(QStringLiteral("Birpf")).asFloat() != 0;
+    }
+    EXPECT_GT(concentimos, 60);
+    EXPECT_GT(base0, 0);
+    EXPECT_GT(base1, 0);
+    EXPECT_GT(base2, 0);
+    EXPECT_GT(irpf, 0);
+
+    std::set<int> formas;
+    int paydays = 0, acuenta = 0, anchos = 0;
+    for (dm1->cli->first(); !dm1->cli->eof(); dm1->cli->next()) {
+        formas.insert(dm1->cli->fieldByName(QStringLiteral("Fpago")).asInteger());
+        paydays += dm1->cli->fieldByName(QStringLiteral("Diapago")).asInteger() != 0;
+        acuenta += dm1->cli->fieldByName(QStringLiteral("Acuenta")).asFloat() != 0;
+        anchos += dm1->cli->fieldByName(QStringLiteral("Nombre")).asString().size() == 50;
+    }
+    std::set<QString> tipos;
+    bool caja = false;
+    for (dm1->fpago->first(); !dm1->fpago->eof(); dm1->fpago->next()) {
+        tipos.insert(dm1->fpago->fieldByName(QStringLiteral("Tipo")).asString());
+        caja |= dm1->fpago->fieldByName(QStringLiteral("Caja")).asString() == QLatin1String("S");
+    }
+    EXPECT_EQ(tipos, (std::set<QString>{"F", "P", "Z"}));
+    EXPECT_TRUE(caja);
+    EXPECT_GE(formas.size(), 5u);
+    EXPECT_GT(paydays, 10);
+    EXPECT_GT(acuenta, 25);
+    EXPECT_GE(anchos, 1);
+
+    // Paid in full (no receipt left), in part (left below its amount) and
+    // overdue (due before today, nothing collected).
+    int parte = 0, vencidos = 0;
+    for (dm1->pen->first(); !dm1->pen->eof(); dm1->pen->next()) {
+        const double total = dm1->pen->fieldByName(QStringLiteral("Total")).asFloat();
+        const double pendiente = dm1->pen->fieldByName(QStringLiteral("Pendiente")).asFloat();
+        parte += pendiente < total;
+        vencidos += pendiente == total && dm1->pen->fieldByName(QStringLiteral("Vto")).asDate() < QDate::currentDate();
+    }
+    EXPECT_GT(r.cobros, r.facturas / 2);
+    EXPECT_GT(parte, 0);
+    EXPECT_GT(vencidos, 0);
+
+    int recargo = 0, retencion = 0, pagadas = 0;
+    for (dm1->fpro->first(); !dm1->fpro->eof(); dm1->fpro->next()) {
+        recargo += dm1->fpro->fieldByName(QStringLiteral("Cuotar1")).asFloat() != 0;
+        retencion += dm1->fpro->fieldByName(QStringLiteral("Retencion")).asFloat() != 0;
+        pagadas += dm1->fpro->fieldByName(QStringLiteral("Pagada")).asString() == QLatin1String("S");
+    }
+    EXPECT_GT(recargo + retencion, 0);
+    EXPECT_GT(r.pagos + pagadas, 0);
+}
+
+// Every invoice's receipts and collections add up to the schedule its
+// tenant's payment form gives, every receipt carries its amount in words,
+// every collection of a cash form has its cash line, and each week's close
+// is the balance the cash book gives.
+TEST_F(DemoTest, BillingAgreesWithTheProgramsOwnReading)
+{
+    creardm1();
+    TLetras letras;
+    struct Suma {
+        double cobrado = 0;
+        double pendiente = 0;
+        std::multiset<std::pair<QDate, qint64>> recibos;  // due date, cents of Total
+    };
+    std::map<std::pair<QString, int>, Suma> porfactura;
+    int recibos = 0;
+    for (dm1->pen->first(); !dm1->pen->eof(); dm1->pen->next()) {
+        const QString serie = dm1->pen->fieldByName(QStringLiteral("Serie")).asString();
+        const int numero = dm1->pen->fieldByName(QStringLiteral("Factura")).asInteger();
+        const double total = dm1->pen->fieldByName(QStringLiteral("Total")).asFloat();
+        Suma &s = porfactura[{serie, numero}];
+        s.pendiente = redondea(2, (long double)s.pendiente + dm1->pen->fieldByName(QStringLiteral("Pendiente")).asFloat());
+        s.recibos.insert({dm1->pen->fieldByName(QStringLiteral("Vto")).asDate(), qRound64(total * 100)});
+        EXPECT_EQ(dm1->pen->fieldByName(QStringLiteral("Enletra")).asString(), importeenletra(letras, total));
+        EXPECT_EQ(dm1->pen->fieldByName(QStringLiteral("Descripcion")).asString(), descripcionrecibo(serie, numero));
+        ++recibos;
+    }
+    ASSERT_GT(recibos, 0);
+
+    // The cash lines collections wrote, by invoice, date and amount.
+    std::multiset<std::tuple<QString, int, QDate, qint64>> lineascaja;
+    for (dm1->caixa->first(); !dm1->caixa->eof(); dm1->caixa->next())
+        if (dm1->caixa->fieldByName(QStringLiteral("Tipo")).asString() == QLatin1String("C"))
+            lineascaja.insert({dm1->caixa->fieldByName(QStringLiteral("Serie")).asString(),
+                               dm1->caixa->fieldByName(QStringLiteral("Numero")).asInteger(),
+                               dm1->caixa->fieldByName(QStringLiteral("Fecha")).asDate(),
+                               qRound64(dm1->caixa->fieldByName(QStringLiteral("Debe")).asFloat() * 100)});
+    int decaja = 0;
+    for (dm1->cob->first(); !dm1->cob->eof(); dm1->cob->next()) {
+        const QString serie = dm1->cob->fieldByName(QStringLiteral("Serie")).asString();
+        const int numero = dm1->cob->fieldByName(QStringLiteral("Factura")).asInteger();
+        const double importe = dm1->cob->fieldByName(QStringLiteral("Importe")).asFloat();
+        Suma &s = porfactura[{serie, numero}];
+        s.cobrado = redondea(2, (long double)s.cobrado + importe);
+        const QVariant fpago = dm1->cob->fieldByName(QStringLiteral("Fpago")).value();
+        if (dm1->fpago->lookup(QStringLiteral("Codigo"), fpago, QStringLiteral("Caja")).toString() == QLatin1String("S")) {
+            const auto linea = lineascaja.find({serie, numero, dm1->cob->fieldByName(QStringLiteral("Fecha")).asDate(),
+                                                qRound64(importe * 100)});
+            ASSERT_NE(linea, lineascaja.end()) << "collection of invoice " << numero;
+            lineascaja.erase(linea);
+            ++decaja;
+        }
+    }
+    EXPECT_GT(decaja, 0);
+    EXPECT_TRUE(lineascaja.empty());
+
+    auto formas = std::make_unique<engine::Table>();
+    formas->setDatabaseName(aliasempresa);
+    formas->setTableName(QStringLiteral("fpago.DB"));
+    formas->open();
+    for (dm1->alb->first(); !dm1->alb->eof(); dm1->alb->next()) {
+        const QString serie = dm1->alb->fieldByName(QStringLiteral("Serie")).asString();
+        const int numero = dm1->alb->fieldByName(QStringLiteral("Albaran")).asInteger();
+        const double total = dm1->alb->fieldByName(QStringLiteral("total")).asFloat();
+        const QDate fecha = dm1->alb->fieldByName(QStringLiteral("Fecha")).asDate();
+        const QVariant cliente = dm1->alb->fieldByName(QStringLiteral("Cliente")).value();
+        const QVariantList inquilino = dm1->cli->lookup(QStringLiteral("Codigo"), cliente,
+                                                        QStringLiteral("Fpago;Diapago")).toList();
+        ASSERT_TRUE(formas->findKey(inquilino.value(0)));
+        const FormaPago forma = formapago(*formas);
+        const QList<Vencimiento> plazos = calendariopagos(total, &forma, inquilino.value(1).toInt(), fecha);
+        double calendario = 0;
+        std::multiset<std::pair<QDate, qint64>> previstos;
+        for (const Vencimiento &v : plazos) {
+            calendario = redondea(2, (long double)calendario + v.importe);
+            previstos.insert({v.vto, qRound64(v.importe * 100)});
+        }
+        EXPECT_NEAR(calendario, total, 0.001) << "invoice " << numero;
+        const Suma &s = porfactura[{serie, numero}];
+        EXPECT_NEAR(redondea(2, (long double)s.cobrado + s.pendiente), calendario, 0.001) << "invoice " << numero;
+        // Each receipt left is one of the schedule's.
+        EXPECT_TRUE(std::includes(previstos.begin(), previstos.end(), s.recibos.begin(), s.recibos.end()))
+            << "invoice " << numero;
+    }
+
+    // The closes chain: each week's balance is the cash book's.
+    std::vector<std::pair<QDate, double>> cierres;
+    for (dm1->saldos->first(); !dm1->saldos->eof(); dm1->saldos->next())
+        cierres.push_back({dm1->saldos->fieldByName(QStringLiteral("FETXA")).asDate(),
+                           dm1->saldos->fieldByName(QStringLiteral("SALDO")).asFloat()});
+    ASSERT_GT(cierres.size(), 1u);
+    for (const auto &[hasta, saldo] : cierres) {
+        EXPECT_EQ(hasta.dayOfWeek(), 7);
+        EXPECT_NEAR(saldo, saldocierre(hasta.addDays(-6), hasta), 0.001) << qPrintable(hasta.toString());
+        EXPECT_GE(saldo, 0);
+    }
+}
+
 TEST_F(DemoTest, EveryTextFitsItsField)
 {
     creardm1();
     for (engine::Dataset *d : {static_cast<engine::Dataset *>(dm1->cli), static_cast<engine::Dataset *>(dm1->vivien),
                                static_cast<engine::Dataset *>(dm1->alb), static_cast<engine::Dataset *>(dm1->lalb),
                                static_cast<engine::Dataset *>(dm1->pen), static_cast<engine::Dataset *>(dm1->params),
-                               static_cast<engine::Dataset *>(dm1->fpago), static_cast<engine::Dataset *>(dm1->fam)}) {
+                               static_cast<engine::Dataset *>(dm1->fpago), static_cast<engine::Dataset *>(dm1->fam),
+                               static_cast<engine::Dataset *>(dm1->cob), static_cast<engine::Dataset *>(dm1->caixa),
+                               static_cast<engine::Dataset *>(dm1->fpro), static_cast<engine::Dataset *>(dm1->penp),
+                               static_cast<engine::Dataset *>(dm1->cobp), static_cast<engine::Dataset *>(dm1->cta),
+                               static_cast<engine::Dataset *>(dm1->pro)}) {
         if (d == dm1->lalb)
             dm1->lalb->setMasterSource(nullptr, QString());
         for (d->first(); !d->eof(); d->next()) {
@@ -114,26 +296,6 @@ TEST_F(DemoTest, TenantIdentifiersAndAccountsAreValid)
     }
 }
 
-// Receipts add up to the invoice total the data module shows.
-TEST_F(DemoTest, ReceiptsAddUpToTheInvoiceTotal)
-{
-    creardm1();
-    dm1->pen->setIndexName(QStringLiteral("serfac"));
-    for (dm1->alb->first(); !dm1->alb->eof(); dm1->alb->next()) {
-        const int numero = dm1->alb->fieldByName(QStringLiteral("Albaran")).asInteger();
-        dm1->pen->setRange(QVariantList{"A", numero}, QVariantList{"A", numero});
-        double suma = 0;
-        for (dm1->pen->first(); !dm1->pen->eof(); dm1->pen->next())
-            suma += dm1->pen->fieldByName(QStringLiteral("Total")).asFloat();
-        EXPECT_NEAR(suma, dm1->alb->fieldByName(QStringLiteral("total")).asFloat(), 0.001) << "invoice " << numero;
-        // The lines add up to the bases.
-        double bases = 0;
-        for (dm1->lalb->first(); !dm1->lalb->eof(); dm1->lalb->next())
-            bases += dm1->lalb->fieldByName(QStringLiteral("importe")).asFloat();
-        EXPECT_NEAR(bases, dm1->alb->fieldByName(QStringLiteral("tbase")).asFloat(), 0.001) << "invoice " << numero;
-    }
-}
-
 TEST_F(DemoTest, SameSeedSameData)
 {
     demo::Cantidades c;
@@ -151,4 +313,19 @@ TEST_F(DemoTest, SameSeedSameData)
     EXPECT_EQ(a.recordCount(), 5);
     const QString primero = a.fieldByName(QStringLiteral("Nombre")).asString();
     EXPECT_FALSE(primero.isEmpty());
+}
+
+// A full-width tenant name shows in the cash book cut to its column.
+TEST_F(DemoTest, CashLineShowsAFullWidthTenantName)
+{
+    creardm1();
+    const QString nombre = dm1->cli->lookup(QStringLiteral("Codigo"), 13, QStringLiteral("Nombre")).toString();
+    ASSERT_EQ(nombre.size(), 50);
+    dm1->caixa->append();
+    dm1->caixa->fieldByName(QStringLiteral("Fecha")).setAsDate(QDate::currentDate());
+    dm1->caixa->fieldByName(QStringLiteral("Tipocta")).setAsString(QStringLiteral("C"));
+    dm1->caixa->fieldByName(QStringLiteral("Cuenta")).setAsString(QStringLiteral("430000013"));
+    dm1->caixa->fieldByName(QStringLiteral("Debe")).setAsFloat(10.5);
+    dm1->caixa->post();
+    EXPECT_EQ(dm1->caixa->fieldByName(QStringLiteral("nomcta")).asString(), nombre.left(30));
 }
