@@ -70,7 +70,7 @@ void ejecutarinforme(QWidget *parent)
     }
     InformeFichero informe(DestinoImpresion::Listados);
     informe.cargar(plantilla);
-    informe.sacar(SalidaInforme::VistaPrevia, QString(), parent);
+    informe.sacar(SalidaInforme::SegunAjustes, QString(), parent);
 }
 
 Tdlginformes2::Tdlginformes2(QWidget *parent) : QDialog(parent)

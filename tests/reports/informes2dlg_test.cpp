@@ -3,19 +3,25 @@
 // items, and the item order put back on close.
 #include "informesfixture.h"
 
+#include "reports/dinfdlg.h"
 #include "reports/informes2dlg.h"
 #include "reports/ventanasinformes.h"
 
 #include "shell/arranque.h"
 #include "shell/datos.h"
+#include "shell/globales.h"
 #include "shell/plantillasdefecto.h"
 #include "shell/registroventanas.h"
+#include "shell/ventanas.h"
 
 #include "engine/field.h"
 #include "engine/table.h"
 #include "forms/dbedit.h"
+#include "forms/dbgrid.h"
 #include "printing/previewwindow.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
@@ -165,6 +171,42 @@ TEST_F(MenuInformesTest, EliminarYModificar)
     EXPECT_EQ(dm1->infor1->recordCount(), antes - 1);
     EXPECT_FALSE(dm1->infor1->locate("TITULO", "OTRO TITULO"));
     EXPECT_TRUE(dm1->infor1->indexName().isEmpty());
+}
+
+TEST_F(MenuInformesTest, InformeDelGeneradorEnSuCapitulo)
+{
+    // The generator hands a report file over to the menu's chapter 20.
+    escribeplantillasdefecto(carpetareport());
+    selfichero = "recibo.qr2";
+    titulodef = "Recibo del generador";
+    cuandoaparezca([](QWidget *v) {
+        auto *d = qobject_cast<Tdlgdinf *>(v);
+        ASSERT_NE(d, nullptr);
+        d->informes->button(1)->click();
+        d->accept();
+    });
+    abrirdialogo<Tdlgdinf>();
+    EXPECT_TRUE(ui->messages().isEmpty());
+
+    int previas = 0;
+    enelmenu([&](Tdlginformes2 &m) {
+        QStringList capitulos;
+        QAbstractItemModel *modelo = m.DBGrid1->model();
+        for (int r = 0; r < modelo->rowCount(); ++r)
+            capitulos << modelo->index(r, 0).data().toString();
+        EXPECT_TRUE(capitulos.contains("Facturas, albaranes, presupuestos")) << capitulos.join('|').toStdString();
+        ASSERT_TRUE(dm1->infor->locate("CODIGO", 20));
+        ASSERT_TRUE(vaa("Recibo del generador"));
+        EXPECT_EQ(dm1->infor1->fieldByName("PADRE").asInteger(), 20);
+        m.bejecutar->click();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<PreviewWindow *>(w) && w->isVisible()) {
+                ++previas;
+                w->close();
+            }
+    });
+    EXPECT_TRUE(ui->messages().isEmpty()) << ui->messages().join('|').toStdString();
+    EXPECT_EQ(previas, 1);
 }
 
 } // namespace
