@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QScrollArea>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -175,21 +176,33 @@ void ReportDesigner::askParameters(QVector<ReportParameter> &parameters)
 
 void ReportDesigner::showHelp()
 {
-    QString file = m_helpFile;
-    if (file.isEmpty())
-        file = QDir::temp().filePath(QStringLiteral("ayudadisenador.html"));
+    const QString file =
+        m_helpFile.isEmpty() ? QDir::temp().filePath(QStringLiteral("ayudadisenador.html")) : m_helpFile;
+    const QString error = openDesignerHelp(file);
+    if (!error.isEmpty())
+        tell(error);
+}
+
+QString designerHelpFile()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+        .filePath(QStringLiteral("ayudadisenador.html"));
+}
+
+QString openDesignerHelp(const QString &file)
+{
+    initDesignerResources();
     QFile source(QStringLiteral(":/printing/ayudadisenador.html"));
     if (!QFileInfo::exists(file) || QFileInfo(file).size() != source.size()) {
         QDir().mkpath(QFileInfo(file).absolutePath());
         QFile::remove(file);
-        if (!source.copy(file)) {
-            tell(QStringLiteral("No se puede escribir la ayuda del diseñador en \"%1\"").arg(file));
-            return;
-        }
+        if (!source.copy(file))
+            return QStringLiteral("No se puede escribir la ayuda del diseñador en \"%1\"").arg(file);
         QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     }
     if (!uiServices().shellOpen(file))
-        tell(QStringLiteral("No se puede abrir la ayuda del diseñador: ") + file);
+        return QStringLiteral("No se puede abrir la ayuda del diseñador: ") + file;
+    return {};
 }
 
 bool ReportDesigner::maySave()

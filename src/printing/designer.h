@@ -105,3 +105,10 @@ private:
     QHash<QString, QAction *> m_actions;
     QEventLoop *m_loop = nullptr;   // exec()'s loop while it runs
 };
+
+// The designer's Spanish help page in the user's data folder.
+QString designerHelpFile();
+
+// Writes the help page to file when it is missing or out of date, then
+// opens it. Empty when it opened; else what went wrong, in Spanish.
+QString openDesignerHelp(const QString &file);

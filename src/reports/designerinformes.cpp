@@ -34,8 +34,7 @@ DisenadorInformes::DisenadorInformes() : m_datos(std::make_unique<Datos>())
     m_disenador = std::make_unique<ReportDesigner>(&m_datos->runner);
     m_disenador->setOpenFolder(carpetareport());
     m_disenador->setSaveFolder(carpetareport());
-    m_disenador->setHelpFile(QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
-                                 .filePath(QStringLiteral("ayudadisenador.html")));
+    m_disenador->setHelpFile(designerHelpFile());
     QObject::connect(m_disenador.get(), &ReportDesigner::saved,
                      [](const QString &fichero) { ficheroguardado = fichero; });
 }

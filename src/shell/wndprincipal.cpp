@@ -20,6 +20,7 @@
 #include "engine/table.h"
 #include "forms/keyboardrules.h"
 #include "forms/uiservices.h"
+#include "printing/designer.h"
 #include "common/errores.h"
 
 #include <QAction>
@@ -477,9 +478,10 @@ void Twndprincipal::acercadeClick()
 
 void Twndprincipal::ayudageneradorClick()
 {
-    const QString ayuda = carpetaprograma + QStringLiteral("generador.chm");
-    if (!uiServices().shellOpen(ayuda))
-        showMessage(QStringLiteral("No se puede abrir la ayuda del generador de informes: ") + ayuda);
+    // The designer's own help page, the one its F1 opens.
+    const QString error = openDesignerHelp(designerHelpFile());
+    if (!error.isEmpty())
+        showMessage(error);
 }
 
 void Twndprincipal::copiasClick()
