@@ -12,9 +12,7 @@
 #include "printing/previewwindow.h"
 #include "printing/reportfile.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 QString ficheroguardado;
 
