@@ -174,11 +174,11 @@ TPaginaResumen::TPaginaResumen(QWidget *parent)
     DBGrid4->setDataReadOnly(true);
     DBGrid4->setRowSelect(true);
     DBGrid4->setColumns({GridColumn(QStringLiteral("Fecha"), QStringLiteral("Fecha"), 85),
-                         GridColumn(QStringLiteral("Concepto"), QStringLiteral("Concepto"), 210),
-                         GridColumn(QStringLiteral("Concepto1"), QStringLiteral("Concepto1"), 80),
-                         GridColumn(QStringLiteral("Debe"), QStringLiteral("Debe"), 95),
-                         GridColumn(QStringLiteral("Haber"), QStringLiteral("Haber"), 95),
-                         GridColumn(QStringLiteral("Saldo"), QStringLiteral("Saldo"), 95)});
+                         GridColumn(QStringLiteral("Concepto"), QStringLiteral("Concepto"), 200),
+                         GridColumn(QStringLiteral("Concepto1"), QStringLiteral("Concepto1"), 55),
+                         GridColumn(QStringLiteral("Debe"), QStringLiteral("Debe"), 90),
+                         GridColumn(QStringLiteral("Haber"), QStringLiteral("Haber"), 90),
+                         GridColumn(QStringLiteral("Saldo"), QStringLiteral("Saldo"), 90)});
     navegador->setObjectName(QStringLiteral("navegadorresumen"));
     navegador->setDataset(m_tabla.get());
     navegador->setVisibleButtons(DBNavigator::First | DBNavigator::Prior | DBNavigator::Next
