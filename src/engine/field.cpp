@@ -203,33 +203,27 @@ void Field::setValue(const QVariant &value)
     Dataset::Private *d = m_dataset->priv();
     if (!m_dataset->isActive())
         throw EngineError(NotOpen, m_dataset->name());
+    const QString table = tableOf(m_dataset);
+    const auto refuse = [&](int code, const QString &why) {
+        throw EngineError(code, why.arg(fieldPhrase(m_def.name, table)), table);
+    };
     const int idx = d->sourceIndex.value(m_index, -1);
     if (idx < 0) {
         // Calculated values are written by onCalcFields only.
         if (!d->inCalc || m_def.kind != FieldKind::Calculated)
-            throw EngineError(ReadOnlyField, QStringLiteral("%1 no se puede modificar.")
-                                                 .arg(fieldPhrase(m_def.name, tableOf(m_dataset))),
-                              tableOf(m_dataset));
-        const QVariant v = normalizeValue(m_def, value, tableOf(m_dataset));
+            refuse(ReadOnlyField, QStringLiteral("%1 no se puede modificar."));
+        const QVariant v = normalizeValue(m_def, value, table);
         if (d->visitComputed)
             (*d->visitComputed)[m_index] = v;
         else
             d->computed[m_index] = v;
         return;
     }
-    if (d->inCalc)
-        throw EngineError(ReadOnlyField, QStringLiteral("%1 no se puede modificar.")
-                                                 .arg(fieldPhrase(m_def.name, tableOf(m_dataset))),
-                              tableOf(m_dataset));
-    if (isReadOnly())
-        throw EngineError(ReadOnlyField, QStringLiteral("%1 no se puede modificar.")
-                                                 .arg(fieldPhrase(m_def.name, tableOf(m_dataset))),
-                              tableOf(m_dataset));
+    if (d->inCalc || isReadOnly())
+        refuse(ReadOnlyField, QStringLiteral("%1 no se puede modificar."));
     if (!m_dataset->isEditing())
-        throw EngineError(NotEditing, QStringLiteral("%1: la tabla no está en edición ni en alta.")
-                                          .arg(fieldPhrase(m_def.name, tableOf(m_dataset))),
-                          tableOf(m_dataset));
-    const QVariant v = normalizeValue(m_def, value, tableOf(m_dataset));
+        refuse(NotEditing, QStringLiteral("%1: la tabla no está en edición ni en alta."));
+    const QVariant v = normalizeValue(m_def, value, table);
     d->buffer[idx] = v;
     m_dataset->m_modified = true;
     m_dataset->calcActive();
