@@ -13,7 +13,6 @@
 #include "shell/globales.h"
 #include "shell/ventanas.h"
 
-#include "common/formatofloat.h"
 #include "engine/database.h"
 #include "engine/field.h"
 #include "engine/session.h"
@@ -83,11 +82,6 @@ void fila(QGridLayout *g, int r, int c, const QString &texto, QWidget *w, int sp
     l->setBuddy(w);
     g->addWidget(l, r, c);
     g->addWidget(w, r, c + 1, 1, span);
-}
-
-QString numerotexto(double numero)
-{
-    return formatFloat(QStringLiteral("0"), numero);
 }
 
 } // namespace

@@ -43,12 +43,12 @@ double sumar(double base, long double importe)
     return redondea(dm1 ? dm1->decimalestotal : 2, (long double)base + importe);
 }
 
+} // namespace
+
 QString numerotexto(double numero)
 {
     return formatFloat(QStringLiteral("0"), numero);
 }
-
-} // namespace
 
 TiposBases tiposbases(const engine::Dataset &params)
 {

@@ -43,6 +43,8 @@ QString campocontador(const QString &serie);
 QString campoiva(const QString &serie);
 QString campoirpf(const QString &serie);
 
+// An invoice number as the messages show it: no decimals.
+QString numerotexto(double numero);
 // The first number from numero on that series has not stored in CABALB.DB.
 double numerolibre(const QString &serie, double numero);
 // The counter of serie becomes numero + 1 unless it is already greater, and
