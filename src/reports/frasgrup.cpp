@@ -74,6 +74,17 @@ Band cabeceragrupo(const QString &nombre, const QString &pie, const QString &exp
     return g;
 }
 
+// A totals line: the caption at x, then the sum of each amount under its column, the column widened
+// to the left by margen.
+void sumas(Band &b, double x, double ancho, const QString &rotulo, const QString &prefijo, const QStringList &importes,
+           const QList<QPair<double, double>> &sitios, double margen, const QString &mascara)
+{
+    b.add(texto(x, ancho, rotulo, true));
+    for (int i = 0; i < importes.size(); ++i)
+        b.add(suma(sitios[i].first - margen, sitios[i].second + margen, QStringLiteral("fpro.") + importes[i], mascara,
+                   prefijo + importes[i].toLower()));
+}
+
 // By group, detailed or in summary; consolidated marks the Ne invoices.
 Report porgrupo(ReportDataSource *fpro, const QDate &desde, const QDate &hasta, bool resumido, bool consolidado)
 {
@@ -121,10 +132,7 @@ Report porgrupo(ReportDataSource *fpro, const QDate &desde, const QDate &hasta, 
     r.addBand(d);
 
     const auto totales = [&](Band &b, const QString &rotulo, const QString &prefijo) {
-        b.add(texto(82, 40, rotulo, true));
-        for (int i = 0; i < importes.size(); ++i)
-            b.add(suma(sitios[i].first - 2, sitios[i].second + 2, ds + QLatin1Char('.') + importes[i], m,
-                       prefijo + importes[i].toLower()));
+        sumas(b, 82, 40, rotulo, prefijo, importes, sitios, 2, m);
     };
     Band pie(BandType::GroupFooter, QStringLiteral("piegrupo"), 7);
     pie.frame.top = true;
@@ -330,10 +338,7 @@ Report tfragrurep1(ReportDataSource *fpro, const QDate &desde, const QDate &hast
     r.addBand(d);
 
     const auto totales = [&](Band &b, const QString &rotulo, const QString &prefijo) {
-        b.add(texto(92, 55, rotulo, true));
-        for (int i = 0; i < importes.size(); ++i)
-            b.add(suma(sitios[i].first, sitios[i].second, ds + QLatin1Char('.') + importes[i], m,
-                       prefijo + importes[i].toLower()));
+        sumas(b, 92, 55, rotulo, prefijo, importes, sitios, 0, m);
     };
     Band piegrupo(BandType::GroupFooter, QStringLiteral("piegrupo"), 7);
     piegrupo.frame.top = true;
