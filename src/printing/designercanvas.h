@@ -28,7 +28,6 @@ public:
 
     // Clicking a band adds an item of this kind there (then the mode ends).
     void setInsertKind(std::optional<ItemKind> kind) { m_insert = kind; }
-    std::optional<ItemKind> insertKind() const { return m_insert; }
 
     // Geometry, for drawing and for tests: the band's drawing area (below
     // its caption strip) and where an item of the report is drawn.

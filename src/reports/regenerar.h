@@ -44,7 +44,6 @@ public:
     QPushButton *ReconstruirTodo = nullptr;
 
     QString carpeta() const { return m_folder; }
-    QString carpetatrabajo() const { return m_work; }
     // Points the dialog at another folder (as "Seleccionar carpeta" does).
     void cambiacarpeta(const QString &folder);
 
