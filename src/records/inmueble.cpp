@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QRegularExpression>
 #include <QVariant>
 
 #include <cmath>
@@ -111,12 +110,6 @@ QString nombrefoto(double codigo, double numero)
 {
     return QStringLiteral("A_%1_%2.jpg")
         .arg(QString::number(codigo, 'f', 0), QString::number(numero, 'f', 0));
-}
-
-bool esnombrefoto(const QString &nombre)
-{
-    static const QRegularExpression forma(QStringLiteral("^A_-?\\d+_\\d+\\.jpg$"));
-    return forma.match(nombre).hasMatch();
 }
 
 double siguientefoto(engine::Dataset &fotos)

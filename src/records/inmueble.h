@@ -37,8 +37,6 @@ void recalculartotales(engine::Dataset &inmueble, engine::Dataset &lineas);
 
 // "A_" + code + "_" + number + ".jpg", numbers without decimals.
 QString nombrefoto(double codigo, double numero);
-// True for a bare photo name as nombrefoto builds them (no folder part).
-bool esnombrefoto(const QString &nombre);
 // True when foto is the own name of the photo row (ref, numero), the one
 // nombrefoto gives it: only such a file goes with its row.
 bool fotopropia(const QString &foto, double ref, double numero);

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <optional>
 
 namespace tablas {
@@ -95,13 +96,23 @@ engine::TableSchema esquema(const QString &fileName)
 void completaopciones(engine::Database &db)
 {
     const QStringList titulos = titulosopciones();
-    // Joins the caller's transaction when there is one.
+    const auto falta = [&db](const QString &titulo) {
+        return db.scalar(QStringLiteral("SELECT COUNT(*) FROM opciones WHERE UPPER(Titulo) = UPPER(?)"), {titulo})
+                   .toInt()
+            == 0;
+    };
+    // Joins the caller's transaction when there is one; on its own it takes
+    // the folder's write lock only when a title is missing (every start
+    // comes here).
     std::optional<engine::Transaction> tr;
-    if (!db.inTransaction())
+    if (!db.inTransaction()) {
+        if (std::none_of(titulos.cbegin(), titulos.cend(), falta))
+            return;
         tr.emplace(db);
+    }
     double siguiente = db.scalar(QStringLiteral("SELECT MAX(Opcion) FROM opciones")).toDouble();
     for (const QString &titulo : titulos) {
-        if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM opciones WHERE UPPER(Titulo) = UPPER(?)"), {titulo}).toInt() > 0)
+        if (!falta(titulo))
             continue;
         db.execute(QStringLiteral("INSERT INTO opciones(Opcion, Titulo) VALUES(?, ?)"), {++siguiente, titulo});
     }

@@ -261,9 +261,6 @@ TEST_F(InmueblesTest, PhotoNamesAndNumbers)
     EXPECT_EQ(nombrefoto(7, 1), "A_7_1.jpg");
     EXPECT_EQ(nombrefoto(7, 2), "A_7_2.jpg");
     EXPECT_EQ(nombrefoto(12, 3), "A_12_3.jpg");
-    EXPECT_TRUE(esnombrefoto("A_7_1.jpg"));
-    for (const char *ajeno : {"", "../A_7_1.jpg", "/etc/passwd", "A_7_1.jpg/..", "fotos/A_7_1.jpg", "x.jpg"})
-        EXPECT_FALSE(esnombrefoto(ajeno)) << ajeno;
 
     inmueble(7);
     EXPECT_EQ(siguientefoto(*dm1->fvivien), 1);
