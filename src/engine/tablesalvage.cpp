@@ -82,7 +82,10 @@ TableSalvage::Step TableSalvage::scan(sqlite3_stmt *stmt, const Sink &sink, qint
 
 qint64 TableSalvage::nextReadable(qint64 after)
 {
-    Prepared first(m_db, QStringLiteral("SELECT rowid FROM %1 NOT INDEXED WHERE rowid >= ? ORDER BY rowid").arg(m_table));
+    // The same columns as the range that follows: a start only counts when
+    // its first row reads whole.
+    Prepared first(m_db, QStringLiteral("SELECT rowid, %1 FROM %2 NOT INDEXED WHERE rowid >= ? ORDER BY rowid")
+                             .arg(m_columns, m_table));
     auto reads = [&](qint64 from) {
         first.restart(from);
         const bool ok = step(*first) != Step::Damage;

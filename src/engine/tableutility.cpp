@@ -548,6 +548,25 @@ QString TableUtility::verifyTable() { return QStringLiteral("VERIFY.DB"); }
 QString TableUtility::keyViolTable() { return QStringLiteral("KEYVIOL.DB"); }
 QString TableUtility::problemTable() { return QStringLiteral("PROBLEM.DB"); }
 
+QStringList TableUtility::tableNames() const
+{
+    QStringList names;
+    const QString file = m_folder + QLatin1Char('/') + Database::databaseFileName();
+    if (QFileInfo::exists(file)) {
+        try {
+            Connection c(file, false);
+            c.exec(QStringLiteral("PRAGMA writable_schema = ON"));
+            TableSalvage(c.db(), QStringLiteral("_nuvra_tables"), QStringLiteral("file_name"))
+                .read([&](sqlite3_stmt *row) { names << columnText(row, 1); }, false);
+        } catch (const EngineError &) {
+            // Not even the list of tables reads: only the dBASE files are left.
+        }
+    }
+    names.removeDuplicates();
+    QStringList dbf = QDir(m_folder).entryList({QStringLiteral("*.dbf")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    return names + dbf;
+}
+
 std::optional<TableProperties> TableUtility::properties(const QString &table) const
 {
     TableProperties p;

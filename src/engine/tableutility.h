@@ -95,6 +95,10 @@ public:
     static QString keyViolTable();   // "KEYVIOL.DB"
     static QString problemTable();   // "PROBLEM.DB"
 
+    // The folder's tables (file names with their extensions) as far as the
+    // database file can still be read, damaged or cut, and its dBASE files:
+    // for a folder the engine refuses to open.
+    QStringList tableNames() const;
     // Figures of a table (file name with its extension, "Clientes.DB" or
     // "XDIARIO.DBF"); nullopt when it cannot be read.
     std::optional<TableProperties> properties(const QString &table) const;
