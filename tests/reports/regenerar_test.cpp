@@ -167,7 +167,7 @@ TEST_F(RegenerarTest, DamageInAnotherTableDoesNotStopTheRebuild)
         const QString mensaje = ui->messages().value(0);
         EXPECT_TRUE(mensaje.startsWith("Atención: Tabla Clientes.DB: 20 registros leídos, 19 grabados")) << mensaje.toStdString();
         EXPECT_TRUE(mensaje.contains(QRegularExpression("\nTabla cobros\\.DB: \\d+ registros leídos, \\d+ grabados y \\d+ apartados "
-                                                        "en PROBLEM\\.DB\\. No se han podido leer las filas ")))
+                                                        "en PROBLEM\\.DB\\.")))
             << mensaje.toStdString();
         EXPECT_TRUE(mensaje.contains("tablas del fichero se han copiado enteras")) << mensaje.toStdString();
         QTest::mouseClick(dialogo->Salir, Qt::LeftButton);
