@@ -139,6 +139,16 @@ QToolBar *barrainforme(QDialog *dialogo, QToolButton *&bsalir, QToolButton *&bim
     return barra;
 }
 
+bool compruebafecha(QLineEdit *campo, bool vaciovale)
+{
+    const QString t = campo->text().trimmed();
+    if ((vaciovale && t.isEmpty()) || textoafecha(t).isValid())
+        return true;
+    showMessage(QStringLiteral("'%1' no es una fecha válida").arg(t));
+    campo->setFocus();
+    return false;
+}
+
 void colocarinforme(QDialog *dialogo, QToolBar *barra, QLayout *panel)
 {
     auto *derecha = new QVBoxLayout;
@@ -169,6 +179,7 @@ TDlgRango::TDlgRango(const QString &caption, QWidget *parent) : QDialog(parent)
     hastafecha = new QLineEdit;
     hastafecha->setObjectName(QStringLiteral("hastafecha"));
     for (QLineEdit *f : {desdefecha, hastafecha}) {
+        f->installEventFilter(this);
         f->setMaxLength(10);
         f->setFixedWidth(f->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 12);
     }
@@ -341,9 +352,16 @@ bool TDlgRango::compruebacodigos()
     return true;
 }
 
+// An empty "Desde fecha" sets no lower bound and an empty "Hasta fecha" is
+// today; a text that names no date is refused, never widened.
+bool TDlgRango::compruebafechas()
+{
+    return compruebafecha(desdefecha, true) && compruebafecha(hastafecha, true);
+}
+
 bool TDlgRango::consultar()
 {
-    if (!compruebaopciones() || !compruebacodigos())
+    if (!compruebafechas() || !compruebaopciones() || !compruebacodigos())
         return false;
     engine::Query q;
     q.setDatabaseName(aliasempresa);
@@ -369,7 +387,7 @@ bool TDlgRango::consultar()
 
 bool TDlgRango::imprimirClick()
 {
-    if (!compruebaopciones() || !compruebacodigos())
+    if (!compruebafechas() || !compruebaopciones() || !compruebacodigos())
         return false;
     std::optional<AvisoEspera> aviso;
     aviso.emplace(QStringLiteral("Preparando informe, espere por favor..."), this);
@@ -389,6 +407,13 @@ bool TDlgRango::eventFilter(QObject *watched, QEvent *event)
         const auto razon = static_cast<QFocusEvent *>(event)->reason();
         if (razon == Qt::ActiveWindowFocusReason || razon == Qt::PopupFocusReason)
             return QDialog::eventFilter(watched, event);
+        if (watched == desdefecha || watched == hastafecha) {
+            auto *campo = static_cast<QLineEdit *>(watched);
+            QMetaObject::invokeMethod(this, [this, campo] {
+                if (isVisible())
+                    compruebafecha(campo, true);
+            }, Qt::QueuedConnection);
+        }
         for (int i = 0; i < m_rangos.size(); ++i) {
             Rango &r = m_rangos[i];
             if (!r.validado || (watched != r.desde && watched != r.hasta))

@@ -32,6 +32,10 @@ QToolBar *barrainforme(QDialog *dialogo, QToolButton *&bsalir, QToolButton *&bim
 // Lays a report dialog out: the caption "Informe" down the left side and, on
 // the right, the toolbar above the panel.
 void colocarinforme(QDialog *dialogo, QToolBar *barra, QLayout *panel);
+// Checks a date typed in a report dialog: an empty field passes when
+// vaciovale; a text that names no date gets "'<text>' no es una fecha
+// válida" with the focus back on the field, and false.
+bool compruebafecha(QLineEdit *campo, bool vaciovale);
 
 class TDlgRango : public QDialog {
     Q_OBJECT
@@ -61,14 +65,16 @@ public:
     // The entity's message for a code no row holds ("Cliente inexistente").
     static QString mensajeentidad(Entidad entidad);
 
-    // "Imprimir informe": checks the code fields (a text that is not a
-    // number gets the entity's message and nothing runs), then, behind the
+    // "Imprimir informe": checks the dates (a text that names no date is
+    // refused, an empty one is not) and the code fields (a text that is not
+    // a number gets the entity's message); nothing runs after a refusal.
+    // Then, behind the
     // wait window, runs the query; no rows: "No hay información"; rows: the
     // report's modal preview. False when nothing was shown.
     bool imprimirClick();
 
     // The query run and its rows as the report reads them (tests and the
-    // preview). False (after the message) when a code is not a number.
+    // preview). False (after the message) when a date or a code is refused.
     bool consultar();
     MemoryDataSource *datos() const { return m_datos.get(); }
     // The report over the rows of the last consultar().
@@ -112,6 +118,7 @@ private:
     void codigoExit(Rango &r, bool desde);
     void picker(Rango &r, bool desde);
     bool compruebacodigos();
+    bool compruebafechas();
 
     QVBoxLayout *m_panel = nullptr;
     QGridLayout *m_rejilla = nullptr;
