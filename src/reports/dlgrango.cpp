@@ -359,17 +359,63 @@ bool TDlgRango::compruebafechas()
     return compruebafecha(desdefecha, true) && compruebafecha(hastafecha, true);
 }
 
+// True when the property range reaches from the lowest property code to
+// the highest (as its default does), or the dialog has no property range.
+bool TDlgRango::inmueblescompletos() const
+{
+    for (const Rango &r : m_rangos) {
+        if (r.entidad != Entidad::Inmueble)
+            continue;
+        engine::Query q;
+        q.setDatabaseName(aliasempresa);
+        q.setSql(QStringLiteral("select min(Codigo) as minimo, max(Codigo) as maximo from inmuebles"));
+        q.open();
+        const QVariant minimo = q.fieldByName(QStringLiteral("minimo")).value();
+        if (minimo.isNull())
+            return true;
+        return codigo(r.desde) <= minimo.toDouble()
+            && codigo(r.hasta) >= q.fieldByName(QStringLiteral("maximo")).value().toDouble();
+    }
+    return true;
+}
+
+QString TDlgRango::condicioninmueble(const QString &columna, const QString &desde, const QString &hasta) const
+{
+    const QString sin = QStringLiteral("coalesce(%1, 0) = 0").arg(columna);
+    if (m_contandosininmueble)
+        return sin;
+    const QString rango = QStringLiteral("%1 >= :%2 and %1 <= :%3").arg(columna, desde, hasta);
+    return inmueblescompletos() ? QStringLiteral("((%1) or %2)").arg(rango, sin) : QStringLiteral("(%1)").arg(rango);
+}
+
+QString TDlgRango::columnane(const QString &columna)
+{
+    return QStringLiteral("coalesce(nullif(trim(%1), ''), 'N')").arg(columna);
+}
+
 bool TDlgRango::consultar()
 {
     if (!compruebafechas() || !compruebaopciones() || !compruebacodigos())
         return false;
-    engine::Query q;
-    q.setDatabaseName(aliasempresa);
-    q.setSql(sql());
     const QVariantMap p = parametros();
-    for (auto it = p.begin(); it != p.end(); ++it)
-        q.setParam(it.key(), it.value());
-    q.open();
+    const auto prepara = [&](engine::Query &q, const QString &texto) {
+        q.setDatabaseName(aliasempresa);
+        q.setSql(texto);
+        for (auto it = p.begin(); it != p.end(); ++it)
+            q.setParam(it.key(), it.value());
+        q.open();
+    };
+    m_sininmueblefuera = 0;
+    if (!inmueblescompletos()) {
+        m_contandosininmueble = true;
+        const QString fuera = QStringLiteral("select count(*) as n from (") + sql() + QLatin1Char(')');
+        m_contandosininmueble = false;
+        engine::Query c;
+        prepara(c, fuera);
+        m_sininmueblefuera = c.fieldByName(QStringLiteral("n")).asInteger();
+    }
+    engine::Query q;
+    prepara(q, sql());
     const QStringList nombres = campos();
     m_datos = std::make_unique<MemoryDataSource>(nombres);
     for (q.first(); !q.eof(); q.next()) {
@@ -383,6 +429,27 @@ bool TDlgRango::consultar()
         m_datos->appendRow(valores);
     }
     return true;
+}
+
+Report TDlgRango::informe()
+{
+    Report r = construyeinforme();
+    if (m_sininmueblefuera == 0)
+        return r;
+    for (Band &b : r.bands) {
+        if (b.type != BandType::PageHeader)
+            continue;
+        const double w = r.page.contentRect().width();
+        ItemFont f;
+        f.pointSize = 8;
+        f.italic = true;
+        b.add(ReportItem::label(QStringLiteral("sininmueble"), {w - 105, 7.5, 105, 4.2},
+                                avisosininmueble().arg(m_sininmueblefuera))
+                  .withFont(f)
+                  .align(Qt::AlignRight | Qt::AlignTop));
+        b.height = std::max(b.height, 12.0);
+    }
+    return r;
 }
 
 bool TDlgRango::imprimirClick()

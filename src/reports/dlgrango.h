@@ -77,8 +77,12 @@ public:
     // preview). False (after the message) when a date or a code is refused.
     bool consultar();
     MemoryDataSource *datos() const { return m_datos.get(); }
-    // The report over the rows of the last consultar().
-    virtual Report informe() = 0;
+    // Rows without a property that the last consultar() left out because
+    // the property range does not cover every property.
+    int sininmueblefuera() const { return m_sininmueblefuera; }
+    // The report over the rows of the last consultar(); its page header
+    // says when rows without a property were left out.
+    Report informe();
 
 protected:
     // Adds a code range; the code fields are named nombredesde/nombrehasta
@@ -91,6 +95,19 @@ protected:
     // The dialog's query: SQL text and its parameters (bound, never spliced).
     virtual QString sql() const = 0;
     virtual QVariantMap parametros() const = 0;
+    // The report itself.
+    virtual Report construyeinforme() = 0;
+    // The note for rows without a property left out ("%1": how many).
+    virtual QString avisosininmueble() const
+    {
+        return QStringLiteral("Facturas sin inmueble no incluidas: %1");
+    }
+    // The condition of the property range on a column, its bounds the
+    // parameters desde and hasta: the codes of the range and, when the range
+    // covers every property, the rows without one (no code or 0) as well.
+    QString condicioninmueble(const QString &columna, const QString &desde, const QString &hasta) const;
+    // The flag Ne of a supplier invoice as the reports read it: empty is "N".
+    static QString columnane(const QString &columna);
     // Fills each row's calculated fields (the row holds the query's fields).
     virtual void calcula(QVariantMap &fila) const { Q_UNUSED(fila); }
     // The fields of the rows the report reads, in order.
@@ -119,8 +136,13 @@ private:
     void picker(Rango &r, bool desde);
     bool compruebacodigos();
     bool compruebafechas();
+    bool inmueblescompletos() const;
 
     QVBoxLayout *m_panel = nullptr;
     QGridLayout *m_rejilla = nullptr;
     std::unique_ptr<MemoryDataSource> m_datos;
+    int m_sininmueblefuera = 0;
+    // While counting what the property range leaves out, the property
+    // condition takes only the rows without a property.
+    mutable bool m_contandosininmueble = false;
 };
