@@ -4,10 +4,12 @@
 #include "printing/pagepainter.h"
 #include "printing/reportengine.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPainter>
 #include <QScrollArea>
@@ -228,11 +230,37 @@ void PreviewWindow::resizeEvent(QResizeEvent *event)
     applyFitZoom();
 }
 
+namespace {
+
+// The program's main window: the one the parent belongs to, else the one on
+// the screen; none when there is no main window.
+QWidget *mainWindowOf(QWidget *parent)
+{
+    QWidget *found = nullptr;
+    for (QWidget *w = parent; w; w = w->parentWidget())
+        if (qobject_cast<QMainWindow *>(w) && w->isWindow())
+            found = w;
+    if (found)
+        return found;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow *>(w) && w->isVisible() && !w->parentWidget())
+            return w;
+    return nullptr;
+}
+
+} // namespace
+
 void PreviewWindow::previewModal(Report &report, const PrintSettings &settings, QWidget *parent)
 {
     PreviewWindow window(prepareReport(report), parent);
     window.setPrintSettings(settings);
     window.setWindowModality(Qt::ApplicationModal);
+    // Over the whole of the main window, so that a landscape page shows
+    // without scrolling; maximised when there is none.
+    if (QWidget *main = mainWindowOf(parent); main && main->isVisible())
+        window.setGeometry(main->geometry());
+    else
+        window.setWindowState(Qt::WindowMaximized);
     window.exec();
 }
 

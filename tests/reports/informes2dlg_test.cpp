@@ -10,6 +10,7 @@
 #include "shell/arranque.h"
 #include "shell/datos.h"
 #include "shell/globales.h"
+#include "shell/impresion.h"
 #include "shell/plantillasdefecto.h"
 #include "shell/registroventanas.h"
 #include "shell/ventanas.h"
@@ -136,6 +137,28 @@ TEST_F(MenuInformesTest, FicheroDeInformeOAviso)
     EXPECT_EQ(ui->messages().size(), 2);
     EXPECT_TRUE(ui->messages().value(0).endsWith("No existe informe"));
     EXPECT_TRUE(ui->messages().value(1).endsWith("No existe informe"));
+    EXPECT_EQ(previas, 1);
+}
+
+TEST_F(MenuInformesTest, FicheroDeInformeSiempreEnVistaPrevia)
+{
+    // Even with "Previsualizar impresiones" off, the user prints from the preview.
+    escribeplantillasdefecto(carpetareport());
+    item("RECIBO", "", "recibo.qr2");
+    const bool antes = ajustesimpresion().previsualizar;
+    ajustesimpresion().previsualizar = false;
+    int previas = 0;
+    enelmenu([&](Tdlginformes2 &m) {
+        ASSERT_TRUE(vaa("RECIBO"));
+        m.bejecutar->click();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<PreviewWindow *>(w) && w->isVisible()) {
+                ++previas;
+                w->close();
+            }
+    });
+    ajustesimpresion().previsualizar = antes;
+    EXPECT_TRUE(ui->messages().isEmpty()) << ui->messages().join('|').toStdString();
     EXPECT_EQ(previas, 1);
 }
 
