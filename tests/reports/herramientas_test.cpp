@@ -186,6 +186,12 @@ TEST_F(HerramientasTest, PesetaEuroConverter)
             {"p", "1000", "e", "6,01"},
             {"p", "100", "e", "0,60"},
             {"p", "", "e", "0,00"},
+            // Pesetas as the converter writes them, with thousands dots.
+            {"p", "1.000", "e", "6,01"},
+            {"p", "1.000.000", "e", "6.010,12"},
+            {"p", "1.00", "e", "0,00"},
+            {"e", "1.000,00", "p", "166.386"},
+            {"e", "1.000.000", "p", "166.386.000"},
         };
         int n = 0;
         for (const Caso &c : casos) {
@@ -198,10 +204,17 @@ TEST_F(HerramientasTest, PesetaEuroConverter)
         escribir(d->findChild<QLineEdit *>("p1"), "1000");
         escribir(d->findChild<QLineEdit *>("e1"), "5");
         EXPECT_EQ(d->findChild<QLineEdit *>("e2")->text(), "1,01");
-        // Changing the amount due does not recompute the change.
+        // Changing the amount due recomputes the change, in either box.
         escribir(e, "11");
-        EXPECT_EQ(d->findChild<QLineEdit *>("e2")->text(), "1,01");
+        EXPECT_EQ(d->findChild<QLineEdit *>("e2")->text(), "0,01");
         EXPECT_EQ(p->text(), "1.830");
+        escribir(p, "1.664");
+        EXPECT_EQ(e->text(), "10,00");
+        EXPECT_EQ(d->findChild<QLineEdit *>("e2")->text(), "1,01");
+        // Five thousand pesetas handed over for 10 euros due.
+        escribir(d->findChild<QLineEdit *>("e1"), "");
+        escribir(d->findChild<QLineEdit *>("p1"), "5.000");
+        EXPECT_EQ(d->findChild<QLineEdit *>("e2")->text(), "20,05");
         captura(d, "tfeuro");
     });
     EXPECT_EQ(feuro, nullptr);
