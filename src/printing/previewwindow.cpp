@@ -53,16 +53,22 @@ private:
     double m_zoom = 1;
 };
 
-namespace {
-struct ZoomChoice {
-    const char *text;
-    double factor;                    // 0: fit the whole page, -1: fit the width
-};
-const ZoomChoice zoomChoices[] = {
-    {"Página completa", 0}, {"Ancho de página", -1}, {"50 %", 0.5}, {"75 %", 0.75},
-    {"100 %", 1.0}, {"150 %", 1.5}, {"200 %", 2.0},
-};
-} // namespace
+const QVector<ZoomChoice> &zoomChoices()
+{
+    static const QVector<ZoomChoice> choices = {
+        {"Página completa", 0}, {"Ancho de página", -1}, {"50 %", 0.5}, {"75 %", 0.75},
+        {"100 %", 1.0}, {"150 %", 1.5}, {"200 %", 2.0},
+    };
+    return choices;
+}
+
+void fillZoomBox(QComboBox *box)
+{
+    for (const ZoomChoice &z : zoomChoices())
+        box->addItem(QString::fromUtf8(z.text), z.factor);
+    box->setToolTip(QStringLiteral("Zoom"));
+    box->setCurrentIndex(box->findData(1.0));
+}
 
 PreviewWindow::PreviewWindow(const PreparedReport &pages, QWidget *parent)
     : QDialog(parent, Qt::Window), m_pages(pages)
@@ -90,9 +96,7 @@ PreviewWindow::PreviewWindow(const PreparedReport &pages, QWidget *parent)
     m_pageLabel->setMinimumWidth(120);
     m_pageLabel->setAlignment(Qt::AlignCenter);
     m_zoomBox = new QComboBox(this);
-    for (const ZoomChoice &z : zoomChoices)
-        m_zoomBox->addItem(QString::fromUtf8(z.text), z.factor);
-    m_zoomBox->setToolTip(QStringLiteral("Zoom"));
+    fillZoomBox(m_zoomBox);
     m_print = makeButton(QStringLiteral("Imprimir"), QStringLiteral("Imprimir el informe"), QStyle::SP_FileIcon);
     m_close = makeButton(QStringLiteral("Cerrar"), QStringLiteral("Cerrar la vista previa"), QStyle::SP_DialogCloseButton);
 
@@ -131,7 +135,6 @@ PreviewWindow::PreviewWindow(const PreparedReport &pages, QWidget *parent)
     layout->addWidget(m_scroll, 1);
 
     resize(900, 700);
-    m_zoomBox->setCurrentIndex(4);    // 100 %
     m_view->setPage(m_pages.isEmpty() ? nullptr : &m_pages.pages[0], 1.0);
     updateControls();
 }
