@@ -472,9 +472,10 @@ TEST(ReportEngine, OneLineTextsKeepToTheirColumn)
     EXPECT_TRUE(largo.startsWith(nombres[0].chopped(1))) << nombres[0].toStdString();
     EXPECT_EQ(nombres[1], "PÉREZ, ANA");
     for (const PageItem &i : out.pages[0].items) {
-        if (i.itemName == u"nombre" || i.itemName == u"rotulo" || i.itemName == u"mayus")
+        if (i.itemName == u"nombre" || i.itemName == u"rotulo" || i.itemName == u"mayus") {
             EXPECT_LE(measureText(i.font, i.text, 0, false).width(), i.rect.width() + 1e-6)
                 << i.itemName.toStdString() << " " << i.text.toStdString();
+        }
     }
     EXPECT_EQ(out.textsOf("importe"), (QStringList{"1.234.567.890,25", "1,50"}));
     EXPECT_EQ(out.textsOf("fecha"), (QStringList{"28/02/2026", "01/03/2026"}));

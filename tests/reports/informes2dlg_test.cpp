@@ -65,6 +65,18 @@ protected:
                            {"PROCEDIMIENTO", procedimiento}, {"Plantilla", plantilla}});
     }
 
+    // Closes the previews on the screen; how many there were.
+    static int cierravistas()
+    {
+        int n = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<PreviewWindow *>(w) && w->isVisible()) {
+                ++n;
+                w->close();
+            }
+        return n;
+    }
+
     bool vaa(const QString &titulo)
     {
         return dm1->infor1->locate("TITULO", titulo);
@@ -128,11 +140,7 @@ TEST_F(MenuInformesTest, FicheroDeInformeOAviso)
         m.bejecutar->click();
         ASSERT_TRUE(vaa("RECIBO"));
         m.bejecutar->click();
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<PreviewWindow *>(w) && w->isVisible()) {
-                ++previas;
-                w->close();
-            }
+        previas += cierravistas();
     });
     EXPECT_EQ(ui->messages().size(), 2);
     EXPECT_TRUE(ui->messages().value(0).endsWith("No existe informe"));
@@ -151,11 +159,7 @@ TEST_F(MenuInformesTest, FicheroDeInformeSiempreEnVistaPrevia)
     enelmenu([&](Tdlginformes2 &m) {
         ASSERT_TRUE(vaa("RECIBO"));
         m.bejecutar->click();
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<PreviewWindow *>(w) && w->isVisible()) {
-                ++previas;
-                w->close();
-            }
+        previas += cierravistas();
     });
     ajustesimpresion().previsualizar = antes;
     EXPECT_TRUE(ui->messages().isEmpty()) << ui->messages().join('|').toStdString();
@@ -222,11 +226,7 @@ TEST_F(MenuInformesTest, InformeDelGeneradorEnSuCapitulo)
         ASSERT_TRUE(vaa("Recibo del generador"));
         EXPECT_EQ(dm1->infor1->fieldByName("PADRE").asInteger(), 20);
         m.bejecutar->click();
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<PreviewWindow *>(w) && w->isVisible()) {
-                ++previas;
-                w->close();
-            }
+        previas += cierravistas();
     });
     EXPECT_TRUE(ui->messages().isEmpty()) << ui->messages().join('|').toStdString();
     EXPECT_EQ(previas, 1);
