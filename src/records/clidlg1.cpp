@@ -2,6 +2,7 @@
 
 #include "fpagbrw.h"
 #include "detallesinquilino.h"
+#include "disposicion.h"
 #include "inquilino.h"
 #include "referencias.h"
 
@@ -193,32 +194,7 @@ QWidget *Tdlgcli1::createGenerales()
     gt->setRowStretch(3, 1);
 
     // Bank.
-    auto *banco = new QGroupBox(QStringLiteral(" Datos bancarios "));
-    auto *gb = new QGridLayout(banco);
-    DBEdit *entidad = caja(QStringLiteral("ENTIDAD"));
-    DBEdit *oficina = caja(QStringLiteral("OFICINA"));
-    DBEdit *dc = caja(QStringLiteral("DC"));
-    DBEdit *ccc = caja(QStringLiteral("CCC"));
-    for (auto [e, n] : {std::pair{entidad, 5}, std::pair{oficina, 5}, std::pair{dc, 3}, std::pair{ccc, 12}})
-        e->setMaximumWidth(ancho(e, n));
-    auto *cuenta = new QHBoxLayout;
-    for (auto [texto, e] : {std::pair{"Entidad", entidad}, std::pair{"Oficina", oficina},
-                            std::pair{"D.C.", dc}, std::pair{"Cuenta", ccc}}) {
-        auto *l = new QLabel(QString::fromUtf8(texto));
-        l->setBuddy(e);
-        cuenta->addWidget(l);
-        cuenta->addWidget(e);
-    }
-    cuenta->addStretch();
-    gb->addLayout(cuenta, 0, 0, 1, 2);
-    DBEdit *nb = caja(QStringLiteral("NB"));
-    DBEdit *db = caja(QStringLiteral("DB"));
-    DBEdit *pb = caja(QStringLiteral("PB"));
-    DBEdit *prb = caja(QStringLiteral("PRB"));
-    fila(gb, 1, 0, QStringLiteral("Nombre"), nb);
-    fila(gb, 2, 0, QStringLiteral("Dirección"), db);
-    fila(gb, 3, 0, QStringLiteral("Población"), pb);
-    fila(gb, 4, 0, QStringLiteral("Provincia"), prb);
+    const DatosBancarios banco = datosbancarios([this](const QString &campo) { return caja(campo); }, 12);
 
     // Work.
     auto *laboral = new QGroupBox(QStringLiteral(" Laboral "));
@@ -264,7 +240,7 @@ QWidget *Tdlgcli1::createGenerales()
     izquierda->addWidget(telefonos);
     arriba->addLayout(izquierda, 1);
     auto *derecha = new QVBoxLayout;
-    derecha->addWidget(banco);
+    derecha->addWidget(banco.grupo);
     derecha->addWidget(laboral);
     arriba->addLayout(derecha, 1);
 
@@ -273,8 +249,8 @@ QWidget *Tdlgcli1::createGenerales()
     layout->addWidget(notas, 1);
 
     m_orden = {razonsocial, cif, contable, moroso, domicilio, poblacion, cpostal, provincia,
-                        email, fpago, diapago, acuenta, tel, tel1, fax, entidad, oficina, dc, ccc, nb, db,
-                        pb, prb, empresa, dire, tele, profesion, nacionalidad, ingresos, referencia,
+                        email, fpago, diapago, acuenta, tel, tel1, fax, banco.entidad, banco.oficina,
+                        banco.dc, banco.ccc, banco.nb, banco.db, banco.pb, banco.prb, empresa, dire, tele, profesion, nacionalidad, ingresos, referencia,
                         notas};
     return pagina;
 }
