@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <cups/cups.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -96,8 +97,10 @@ bool ServidorCups::arrancar()
     QFile::setPermissions(raiz.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                            | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
                                            | QFile::ExeOther);
-    for (const char *sub : {"etc", "etc/ppd", "spool", "cache", "state", "log", "salida", "anonimo", "cola"})
+    for (const char *sub : {"etc", "etc/ppd", "spool", "tmp", "cache", "state", "log", "salida", "anonimo", "cola"})
         raiz.mkpath(QString::fromLatin1(sub));
+    // cupsd wants its temporary folder made; its filters write there as lp.
+    ::chmod(QFile::encodeName(raiz.filePath(QStringLiteral("tmp"))).constData(), 01777);
     const QString socket = raiz.filePath(QStringLiteral("cups.sock"));
     const QString etc = raiz.filePath(QStringLiteral("etc"));
     const QString log = raiz.filePath(QStringLiteral("log"));
@@ -105,7 +108,6 @@ bool ServidorCups::arrancar()
                             QStringLiteral("Listen %1\nLogLevel warn\nWebInterface No\nBrowsing No\n"
                                            "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n")
                                 .arg(socket));
-    // TempDir is left for cupsd to make, with the rights its filters need.
     escrito = escrito
               && escribir(etc + QStringLiteral("/cups-files.conf"),
                           QStringLiteral("ServerRoot %1\nRequestRoot %2\nTempDir %3\nCacheDir %4\nStateDir %5\n"
@@ -140,8 +142,8 @@ bool ServidorCups::arrancar()
     QElapsedTimer reloj;
     reloj.start();
     while (!QFileInfo::exists(socket)) {
-        if (m_cupsd.state() == QProcess::NotRunning || reloj.elapsed() > 20000) {
-            m_cupsd.waitForFinished(1000);
+        // Waiting on the process also notices at once that it has ended.
+        if (m_cupsd.waitForFinished(50) || reloj.elapsed() > 20000) {
             m_error = QStringLiteral("cupsd did not start: ")
                       + QString::fromLocal8Bit(m_cupsd.readAll()).trimmed() + QLatin1Char(' ') + registro();
             if (m_cupsd.state() != QProcess::NotRunning) {
@@ -150,7 +152,6 @@ bool ServidorCups::arrancar()
             }
             return false;
         }
-        esperar(50);
     }
     return ejecutar(QStringLiteral("/usr/sbin/lpadmin"),
                     {QStringLiteral("-p"), cola(), QStringLiteral("-v"), QStringLiteral("cups-pdf:/"),
