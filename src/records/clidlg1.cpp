@@ -32,32 +32,12 @@
 
 namespace {
 
-// A read-only box showing the name a lookup field finds.
-DBText *nombrebusqueda(engine::Dataset *tabla, const QString &campo)
+// The read-only name beside a lookup field, 24 characters at least.
+DBText *nombreancho(engine::Dataset *tabla, const QString &campo)
 {
-    auto *t = new DBText(tabla, campo);
-    t->setObjectName(campo);
-    t->setFrameShape(QFrame::StyledPanel);
-    t->setFrameShadow(QFrame::Sunken);
+    DBText *t = nombrebusqueda(tabla, campo);
     t->setMinimumWidth(t->fontMetrics().averageCharWidth() * 24);
-    t->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    t->setAutoFillBackground(true);
-    t->setBackgroundRole(QPalette::Button);
     return t;
-}
-
-int ancho(QWidget *w, int caracteres)
-{
-    return w->fontMetrics().averageCharWidth() * caracteres + 12;
-}
-
-// A label and its control in a grid.
-void fila(QGridLayout *grid, int row, int col, const QString &texto, QWidget *campo, int span = 1)
-{
-    auto *l = new QLabel(texto);
-    l->setBuddy(campo);
-    grid->addWidget(l, row, col);
-    grid->addWidget(campo, row, col + 1, 1, span);
 }
 
 } // namespace
@@ -175,7 +155,7 @@ QWidget *Tdlgcli1::createGenerales()
     auto *fp = new QHBoxLayout;
     fp->addWidget(fpago);
     fp->addWidget(bfpag);
-    fp->addWidget(nombrebusqueda(tabla(), QStringLiteral("nomfp")), 1);
+    fp->addWidget(nombreancho(tabla(), QStringLiteral("nomfp")), 1);
     generales->addWidget(new QLabel(QStringLiteral("F.Pago")), 5, 0);
     generales->addLayout(fp, 5, 1, 1, 4);
     fila(generales, 6, 0, QStringLiteral("Dia de pago"), diapago);
@@ -217,13 +197,13 @@ QWidget *Tdlgcli1::createGenerales()
     auto *pr = new QHBoxLayout;
     pr->addWidget(profesion);
     pr->addWidget(bprof);
-    pr->addWidget(nombrebusqueda(tabla(), QStringLiteral("nprof")), 1);
+    pr->addWidget(nombreancho(tabla(), QStringLiteral("nprof")), 1);
     gl->addWidget(new QLabel(QStringLiteral("Profesión")), 3, 0);
     gl->addLayout(pr, 3, 1);
     auto *na = new QHBoxLayout;
     na->addWidget(nacionalidad);
     na->addWidget(bnacio);
-    na->addWidget(nombrebusqueda(tabla(), QStringLiteral("nnacio")), 1);
+    na->addWidget(nombreancho(tabla(), QStringLiteral("nnacio")), 1);
     gl->addWidget(new QLabel(QStringLiteral("Nacionalidad")), 4, 0);
     gl->addLayout(na, 4, 1);
     fila(gl, 5, 0, QStringLiteral("Ingresos"), ingresos);

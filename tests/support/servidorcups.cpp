@@ -13,6 +13,8 @@
 #include <QThread>
 
 #include <cups/cups.h>
+#include <csignal>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <gtest/gtest.h>
 
@@ -128,6 +130,8 @@ bool ServidorCups::arrancar()
     // cupsd in its own mount namespace, where the system's cups-pdf settings
     // are the folder's; exec keeps the process that QProcess stops.
     m_cupsd.setProcessChannelMode(QProcess::MergedChannels);
+    // Should the tests end without stopping it, cupsd ends with them.
+    m_cupsd.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_cupsd.start(QStringLiteral("/usr/bin/unshare"),
                   {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
                    QStringLiteral("/bin/sh"), QStringLiteral("-c"),
