@@ -161,8 +161,8 @@ void ScanDialog::giveUp()
     statusLbl->setText(noAnswer);
     disconnect(worker, nullptr, this, nullptr);
     worker->kill();
-    busy = false;
     opening = false;
+    setBusy(false);
     shutDown();
     QDialog::done(pendingResult >= 0 ? pendingResult : int(Rejected));
 }

@@ -33,15 +33,6 @@ QString &programPath()
     return path;
 }
 
-template <typename... Values>
-QByteArray pack(const Values &...values)
-{
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    (out << ... << values);
-    return bytes;
-}
-
 ImageError programGone()
 {
     return ImageError(QStringLiteral("Se ha perdido la comunicación con el escáner: "
@@ -145,6 +136,18 @@ public:
         if (receive(payload, limitMs) != Message::Done)
             throw programGone();
         raiseDone(payload);
+    }
+
+    // Waits for the answer expected, or a Done that tells why it failed.
+    QByteArray receiveAnswer(Message expected)
+    {
+        QByteArray payload;
+        const Message answer = receive(payload);
+        if (answer == Message::Done)
+            raiseDone(payload);
+        if (answer != expected)
+            throw programGone();
+        return payload;
     }
 
     static void raiseDone(const QByteArray &payload)
@@ -309,12 +312,7 @@ void ScanDevice::open(const QString &deviceName)
 {
     d->helper.start();
     d->helper.send(Message::Open, pack(deviceName));
-    QByteArray payload;
-    const Message answer = d->helper.receive(payload);
-    if (answer == Message::Done)
-        ScanProgram::raiseDone(payload);
-    if (answer != Message::Opened)
-        throw programGone();
+    const QByteArray payload = d->helper.receiveAnswer(Message::Opened);
     QDataStream in(payload);
     d->readSources(in);
 }
@@ -372,12 +370,7 @@ double ScanDevice::configure(const ScanSettings &settings)
 {
     d->blackAndWhite = settings.blackAndWhite;
     d->helper.send(Message::Configure, pack(settings.resolution, settings.blackAndWhite, settings.source));
-    QByteArray payload;
-    const Message answer = d->helper.receive(payload);
-    if (answer == Message::Done)
-        ScanProgram::raiseDone(payload);
-    if (answer != Message::Configured)
-        throw programGone();
+    const QByteArray payload = d->helper.receiveAnswer(Message::Configured);
     QDataStream in(payload);
     in >> d->resolution;
     d->readSources(in);

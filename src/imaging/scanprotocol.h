@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDataStream>
 #include <QString>
 #include <QtGlobal>
 
@@ -61,6 +62,16 @@ enum class FrameFormat : qint32 { Grey = 0, Rgb, Red, Green, Blue };
 constexpr int programSocket = 3;
 // Largest payload either side accepts.
 constexpr quint32 maxPayload = 64 * 1024 * 1024;
+
+// The payload of a message: values written one after another.
+template <typename... Values>
+QByteArray pack(const Values &...values)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    (out << ... << values);
+    return bytes;
+}
 
 // Spanish text of a status.
 QString statusText(Status status);

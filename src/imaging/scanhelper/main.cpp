@@ -51,15 +51,6 @@ QString fromSane(const char *text)
     return text ? QString::fromUtf8(text) : QString();
 }
 
-template <typename... Values>
-QByteArray pack(const Values &...values)
-{
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    (out << ... << values);
-    return bytes;
-}
-
 // Sends one answer; when the utility is gone there is no one left to scan for.
 void send(Message type, const QByteArray &payload = {})
 {
