@@ -1,5 +1,8 @@
 #include "dlgbackup.h"
 
+#include "forms/application.h"
+#include "forms/icons.h"
+
 #include "archivemanifest.h"
 #include "compress.h"
 #include "databasesnapshots.h"
@@ -132,6 +135,7 @@ Tdlgbackup::Tdlgbackup(QWidget *parent)
 {
     setObjectName(QStringLiteral("dlgbackup"));
     setWindowTitle(QStringLiteral("Nuvra Copias. Utilidad de copias de seguridad"));
+    setWindowIcon(iconoprograma());
 
     hzip = new ZipArchive(this);
     hzip->overwriteMode = ZipArchive::Overwrite::Always;
@@ -427,6 +431,17 @@ void Tdlgbackup::leerzip()
             lista->topLevelItem(i)->setText(8, QString::number(discosentradas.at(i)));
 }
 
+QIcon Tdlgbackup::iconoprograma()
+{
+    return themeIcon(QStringLiteral("drive-harddisk"));
+}
+
+void Tdlgbackup::prepararaplicacion()
+{
+    Application::setTitle(QStringLiteral("Nuvra Copias"));
+    Application::setWindowIcon(iconoprograma());
+}
+
 QStringList Tdlgbackup::leercarpeta(const QString &path)
 {
     QString ruta = path;
@@ -603,7 +618,7 @@ int Tdlgbackup::extraer(bool *confirmado)
                                              "Ciérrelo e inténtelo de nuevo.\n")
                               + nombres.join(QLatin1Char('\n'));
         Memo2->appendPlainText(texto);
-        uiServices().message(QGuiApplication::applicationDisplayName(), texto, MessageIcon::Warning, MessageButton::Ok);
+        uiServices().message(Application::title(), texto, MessageIcon::Warning, MessageButton::Ok);
         return 0;
     }
     if (confirmado)
@@ -657,7 +672,7 @@ void Tdlgbackup::informarproblemas()
     if (!otros.isEmpty())
         texto << QStringLiteral("No se pudieron extraer:\n") + otros.join(QLatin1Char('\n'));
     if (!texto.isEmpty())
-        uiServices().message(QGuiApplication::applicationDisplayName(), texto.join(QStringLiteral("\n\n")), MessageIcon::Warning,
+        uiServices().message(Application::title(), texto.join(QStringLiteral("\n\n")), MessageIcon::Warning,
                              MessageButton::Ok);
 }
 
@@ -797,7 +812,7 @@ bool Tdlgbackup::hzipGetNextDisk(int n, const QString &nombre)
 {
     QApplication::setOverrideCursor(Qt::ArrowCursor);
     const MessageButton respuesta = uiServices().message(
-        QGuiApplication::applicationDisplayName(),
+        Application::title(),
         QStringLiteral("Introduzca el diskette ") + QString::number(n)
             + QStringLiteral(" correspondiente a la copia de seguridad.") + nombre,
         MessageIcon::Question, MessageButton::Ok | MessageButton::Cancel, MessageButton::Ok);
@@ -829,7 +844,7 @@ void Tdlgbackup::copiadisco()
         return;
     }
     while (!discoenunidad()) {
-        if (uiServices().message(QGuiApplication::applicationDisplayName(),
+        if (uiServices().message(Application::title(),
                                  QStringLiteral(" Introduzca un disquete en la unidad A: "), MessageIcon::Information,
                                  MessageButton::Ok | MessageButton::Cancel, MessageButton::Ok)
             != MessageButton::Ok)
@@ -1083,7 +1098,7 @@ bool Tdlgbackup::copiarashell(const QString &origen, const QString &carpetadesti
         const QString texto = QStringLiteral("No se pudo copiar ") + origen + QStringLiteral(" en ") + carpetadestino
                               + QStringLiteral(": ") + motivo;
         Memo1->appendPlainText(texto);
-        uiServices().message(QGuiApplication::applicationDisplayName(), texto, MessageIcon::Error, MessageButton::Ok);
+        uiServices().message(Application::title(), texto, MessageIcon::Error, MessageButton::Ok);
         return false;
     };
     if (!fuente.isFile())
@@ -1219,7 +1234,7 @@ bool Tdlgbackup::pedirclave(ServerAddress &servidor)
     if (!servidor.password.isEmpty() || servidor.user.isEmpty())
         return true;
     const std::optional<QString> clave =
-        uiServices().inputBox(QGuiApplication::applicationDisplayName(),
+        uiServices().inputBox(Application::title(),
                               QStringLiteral("Contraseña de ") + servidor.user + QStringLiteral(" en ") + servidor.host,
                               QString(), true);
     if (!clave)
@@ -1409,7 +1424,7 @@ void Tdlgbackup::enviarftp(bool reiniciar)
         limpiar();
     // The log is gone with the reset: a failure is also told in a message.
     if (!enviado)
-        uiServices().message(QGuiApplication::applicationDisplayName(), fallo + QStringLiteral("\n") + FtpClient1->errorText(),
+        uiServices().message(Application::title(), fallo + QStringLiteral("\n") + FtpClient1->errorText(),
                              MessageIcon::Error, MessageButton::Ok);
 }
 

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QIcon>
 #include <QMainWindow>
 #include <QStringList>
 #include <QVector>
@@ -53,6 +54,11 @@ public:
     void leerzip();
     // Names (without folder) of the ordinary, not hidden files matching path
     // (a folder ending in "/" lists all its files).
+    // The program's icon, on its windows: the desktop theme's hard disk.
+    static QIcon iconoprograma();
+    // The application's title (the caption of its messages) and icon. Qt's
+    // display name stays unset: desktops would add it to every caption.
+    static void prepararaplicacion();
     static QStringList leercarpeta(const QString &path);
     // Size of a file as decimal text ("0" when it does not exist).
     static QString tamanoarchivo(const QString &fileName);

@@ -6,6 +6,7 @@
 #include "backup/ziparchive.h"
 #include "backupfixture.h"
 #include "common/ficheroini.h"
+#include "forms/application.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -100,6 +101,23 @@ TEST_F(BackupWindowTest, StartUpDefaults)
     EXPECT_TRUE(hijo<QCheckBox>(w, "formateardisco")->isChecked());
     EXPECT_EQ(lineas(hijo<QPlainTextEdit>(w, "Memo1")).first(),
               QStringLiteral(">>> Nuvra Copias. Utilidad de copias de seguridad"));
+}
+
+// The window's caption as given and the desktop theme's icon; the start-up
+// names the messages' caption without Qt's display name, which a desktop
+// would add to every caption.
+TEST_F(BackupWindowTest, CaptionAndIcon)
+{
+    const QString antes = Application::title();
+    Tdlgbackup::prepararaplicacion();
+    EXPECT_EQ(Application::title(), "Nuvra Copias");
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+    Tdlgbackup w;
+    EXPECT_EQ(w.windowTitle(), "Nuvra Copias. Utilidad de copias de seguridad");
+    EXPECT_EQ(w.windowIcon().name(), "drive-harddisk");
+    EXPECT_FALSE(w.windowIcon().availableSizes().isEmpty());
+    Application::setTitle(antes);
+    QApplication::setWindowIcon(QIcon());
 }
 
 TEST_F(BackupWindowTest, InnerPagesFollowOnlyTheRadioGroupsAndMenu)

@@ -3,6 +3,7 @@
 // recording xdg-email stand-in.
 #include "impresionfixture.h"
 #include "xdgemail.h"
+#include "servidorcups.h"
 
 #include "billing/fcliprndlg.h"
 #include "billing/maildlg.h"
@@ -11,17 +12,18 @@
 #include "shell/datos.h"
 #include "shell/plantillasdefecto.h"
 
+#include "common/ajustes.h"
 #include "common/ficheroini.h"
 #include "engine/database.h"
 #include "engine/field.h"
 #include "engine/table.h"
+#include "printing/reportoutput.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QPrinterInfo>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimer>
@@ -189,17 +191,54 @@ TEST_F(ImpresionTest, DialogoDeCorreoRecuerdaElRemitente)
 
 namespace {
 
-TEST_F(FcliprnTest, ImprimirSinImpresoraMuestraElErrorYSigueAbierta)
+// Without any printer "Imprimir" opens the print dialog, which prints the
+// invoice into a PDF file; cancelled, it prints nothing and the window stays.
+TEST_F(FcliprnTest, ImprimirSinImpresoraImprimeEnUnPdf)
 {
-    if (!QPrinterInfo::availablePrinterNames().isEmpty())
-        GTEST_SKIP() << "a printer is installed";
+    testsupport::SinImpresoras sinimpresoras;
     Tdlgfcliprn d;
     d.show();
-    d.mcopias->setValue(3);
-    ui->answerMessage(MessageButton::Ok);
+    testsupport::alimprimir(QString());
     d.bimprimir->click();
-    ASSERT_EQ(ui->messages().size(), 1);
+    EXPECT_TRUE(ui->messages().isEmpty()) << ui->messages().join("|").toStdString();
     EXPECT_TRUE(d.isVisible());
+
+    const QString pdf = path("impresa.pdf");
+    testsupport::alimprimir(pdf);
+    d.bimprimir->click();
+    EXPECT_TRUE(ui->messages().isEmpty()) << ui->messages().join("|").toStdString();
+    const QString texto = textopdf(pdf);
+    EXPECT_TRUE(texto.contains("GARCIA LOPEZ, MARIA")) << texto.toStdString();
+    EXPECT_TRUE(d.isVisible());
+}
+
+// The invoice through a real print system: a private CUPS server whose PDF
+// queue is the invoices' printer. What comes out is read back: an A4 page
+// with the invoice's text.
+TEST_F(FcliprnTest, ImprimeLaFacturaEnUnaColaDeCups)
+{
+    testsupport::ServidorCups cups;
+    if (!cups.enMarcha())
+        GTEST_SKIP() << "cupsd cannot start here: " << cups.error().toStdString();
+    const AjustesImpresion antes = ajustesimpresion();
+    ajustesimpresion().impresorafacturas = testsupport::ServidorCups::cola();
+    struct Restaura {
+        AjustesImpresion a;
+        ~Restaura() { ajustesimpresion() = a; }
+    } restaura{antes};
+    ASSERT_EQ(printerIndex(testsupport::ServidorCups::cola()), 0);
+    Tdlgfcliprn d;
+    d.show();
+    d.bimprimir->click();
+    EXPECT_TRUE(ui->messages().isEmpty()) << ui->messages().join("|").toStdString();
+    const QStringList pdf = cups.esperarpdf(1);
+    ASSERT_EQ(pdf.size(), 1) << cups.registro().toStdString();
+    const QSizeF a4 = testsupport::tamanopagina(pdf[0]);
+    EXPECT_NEAR(a4.width(), 595.3, 1.0);
+    EXPECT_NEAR(a4.height(), 841.9, 1.0);
+    const QString texto = textopdf(pdf[0]);
+    EXPECT_TRUE(texto.contains("GARCIA LOPEZ, MARIA")) << texto.toStdString();
+    EXPECT_TRUE(texto.contains("ALQUILER LOCAL NOVIEMBRE")) << texto.toStdString();
 }
 
 } // namespace
