@@ -1,4 +1,6 @@
 // Backup by e-mail and FTP and restore by FTP, against local servers.
+#include "backup/copiacorreo.h"
+#include "backup/copiaftp.h"
 #include "backup/dlgbackup.h"
 #include "backup/extract.h"
 #include "backup/listadozip.h"
@@ -318,7 +320,7 @@ TEST(Destinatarios, SplitAsTheSendExpects)
         {"", {QString()}},
     };
     for (const auto &c : casos)
-        EXPECT_EQ(Tdlgbackup::destinatarios(QString::fromUtf8(c.para)), c.esperados) << c.para;
+        EXPECT_EQ(CopiaCorreo::destinatarios(QString::fromUtf8(c.para)), c.esperados) << c.para;
 }
 
 TEST(ParseDirEntry, UnixLongListingLines)
@@ -342,15 +344,15 @@ TEST(ParseDirEntry, UnixLongListingLines)
         {"-rw-r--r--   1 owner    group", false, "", "  ", ""},
     };
     for (const auto &c : casos) {
-        const Tdlgbackup::EntradaFtp e = Tdlgbackup::ParseDirEntry(QString::fromUtf8(c.linea));
+        const CopiaFtp::EntradaFtp e = CopiaFtp::ParseDirEntry(QString::fromUtf8(c.linea));
         EXPECT_EQ(e.carpeta, c.carpeta) << c.linea;
         EXPECT_EQ(e.tamano, QString::fromUtf8(c.tamano)) << c.linea;
         EXPECT_EQ(e.fecha, QString::fromUtf8(c.fecha)) << c.linea;
         EXPECT_EQ(e.nombre, QString::fromUtf8(c.nombre)) << c.linea;
     }
-    EXPECT_EQ(Tdlgbackup::LookupRequest(37), QStringLiteral("TypeSetAsync"));
-    EXPECT_EQ(Tdlgbackup::LookupRequest(16), QStringLiteral("unknown"));
-    EXPECT_EQ(Tdlgbackup::LookupRequest(41), QStringLiteral("unknown"));
+    EXPECT_EQ(CopiaFtp::LookupRequest(37), QStringLiteral("TypeSetAsync"));
+    EXPECT_EQ(CopiaFtp::LookupRequest(16), QStringLiteral("unknown"));
+    EXPECT_EQ(CopiaFtp::LookupRequest(41), QStringLiteral("unknown"));
     EXPECT_FALSE(isBareFileName(QStringLiteral("..")));
     EXPECT_FALSE(isBareFileName(QStringLiteral("a/b.zip")));
     EXPECT_TRUE(isBareFileName(QStringLiteral("a b.zip")));
