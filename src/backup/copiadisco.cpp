@@ -167,12 +167,9 @@ void CopiaDisco::copiadisco()
         throw ZipError(QStringLiteral("No se puede crear una carpeta temporal: %1").arg(temporal.errorString()));
     const QString completo = temporal.filePath(w.nombreconjunto);
     w.hzip->setZipName(completo);
-    w.hzip->multiMode = ZipArchive::MultiMode::None;
+    w.carpetaentera(w.carpetaorigen);
     w.hzip->writeDiskLabels = true;
     w.hzip->keepFreeOnFirstDisk = 200000;
-    w.hzip->filesList = {w.carpetaorigen + QStringLiteral("/*.*")};
-    w.hzip->recurse = true;
-    w.hzip->storePaths = true;
     try {
         RelojArena reloj;
         w.hzip->zip(true);

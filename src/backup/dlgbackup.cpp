@@ -27,6 +27,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFormLayout>
@@ -810,18 +811,35 @@ bool Tdlgbackup::preparar(int item)
     hzip->password = p.clave->text();
     carpetaorigen = p.origen->text();
     hzip->setZipName(nombre);
-    hzip->storePaths = true;
     if (!p.comentario->text().isEmpty())
         hzip->comment = p.comentario->text();
-    if (leercarpeta(carpetaorigen + QStringLiteral("/*.*")).isEmpty()) {
+    // The folder's sub-folders count too: a folder holding only them has
+    // information to send.
+    QDirIterator ficheros(carpetaorigen, QDir::Files, QDirIterator::Subdirectories);
+    if (!ficheros.hasNext()) {
         showMessage(QStringLiteral("No hay información para enviar"));
         return false;
     }
-    hzip->filesList = {carpetaorigen + QStringLiteral("/*.*")};
-    hzip->multiMode = ZipArchive::MultiMode::None;
+    carpetaentera(carpetaorigen);
     RelojArena reloj;
     hzip->zip();
     return true;
+}
+
+// A backup of a whole folder takes every file under it, sub-folders
+// included, under the paths it has: the same on every medium and every time,
+// whatever a "Seleccionar archivos" run left set on the zip component.
+void Tdlgbackup::carpetaentera(const QString &carpeta)
+{
+    hzip->filesList = {carpeta + QStringLiteral("/*.*")};
+    hzip->recurse = true;
+    hzip->storePaths = true;
+    hzip->relativePaths = false;
+    hzip->rootDir.clear();
+    hzip->store83 = false;
+    hzip->disposeFiles = false;
+    hzip->action = ZipArchive::Action::Update;
+    hzip->multiMode = ZipArchive::MultiMode::None;
 }
 
 bool Tdlgbackup::pedirclave(ServerAddress &servidor)

@@ -131,6 +131,8 @@ private:
         QDateTime modified;
     };
     QString fuentecompresion(const QString &fichero);
+    // The options of a backup of the whole folder carpeta.
+    void carpetaentera(const QString &carpeta);
     void guardarmarcas();
     void restaurararchivo();
     // Opens the archive to restore: an ordinary archive, or a set of disks

@@ -6,6 +6,8 @@
 #include "backup/ziparchive.h"
 #include "backupfixture.h"
 #include "common/ficheroini.h"
+#include "discosfixture.h"
+#include "servidoresfixture.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -497,6 +499,94 @@ TEST_F(ExtractionTest, CancelAndWrongPassword)
     EXPECT_EQ(QDir(destino).entryList(QDir::Files | QDir::Hidden), QStringList());
     ASSERT_EQ(ui->messages().size(), 1);
     EXPECT_TRUE(ui->messages().first().contains(QStringLiteral("Contraseña incorrecta o archivo dañado")));
+}
+
+// Names of the entries of an archive as Info-ZIP's zipinfo lists them.
+QStringList nombresZip(const QString &archivo)
+{
+    QProcess p;
+    p.start(QStringLiteral("zipinfo"), {QStringLiteral("-1"), archivo});
+    p.waitForFinished(30000);
+    EXPECT_EQ(p.exitCode(), 0) << archivo.toStdString() << ": " << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+bool tieneEntrada(const QStringList &nombres, const QString &final)
+{
+    for (const QString &n : nombres)
+        if (n.endsWith(final))
+            return true;
+    return false;
+}
+
+class CarpetaEnteraTest : public DiscosWindowTest {};
+
+// E-mail, FTP and "Otro medio" take the folder with its sub-folders, the same
+// before and after a run on removable disks.
+TEST_F(CarpetaEnteraTest, EveryMediumTakesTheSubFoldersBeforeAndAfterADiskRun)
+{
+    const QString origen = path(QStringLiteral("origen"));
+    writeFile(origen + QStringLiteral("/nuvrarents.ini"), "[General]");
+    writeFile(origen + QStringLiteral("/db0001/datos.bin"), "empresa");
+    QDir().mkpath(home + QStringLiteral("/envios"));
+    const QString buzon = path(QStringLiteral("buzon"));
+    const QString remoto = path(QStringLiteral("remoto"));
+    const QString otro = path(QStringLiteral("otro"));
+    for (const QString &c : {buzon, remoto, otro})
+        QDir().mkpath(c);
+    const QString clave = QStringLiteral("Ftp-Clave-19");
+    ServidorLocal smtp(servidorSmtp, {buzon, QStringLiteral("120"), QString(), QString()});
+    ServidorLocal ftp(servidorFtp, {remoto, QStringLiteral("120"), clave, QStringLiteral("normal")});
+    ASSERT_NE(smtp.puerto, 0);
+    ASSERT_NE(ftp.puerto, 0);
+    drive->addDisk(path(QStringLiteral("disco1")), 10000000);
+    drive->insert(0);
+
+    Tdlgbackup w;
+    w.show();
+    for (const char *n : {"origen", "origenemail", "origenftp", "origenmedio"})
+        hijo<QLineEdit>(w, n)->setText(origen);
+    hijo<QLineEdit>(w, "hostedit")->setText(QStringLiteral("127.0.0.1"));
+    hijo<QLineEdit>(w, "portedit")->setText(QString::number(smtp.puerto));
+    hijo<QLineEdit>(w, "fromedit")->setText(QStringLiteral("copias@oficina.test"));
+    hijo<QLineEdit>(w, "toedit")->setText(QStringLiteral("uno@oficina.test"));
+    hijo<QLineEdit>(w, "host")->setText(QStringLiteral("127.0.0.1"));
+    hijo<QLineEdit>(w, "ftpport")->setText(QString::number(ftp.puerto));
+    hijo<QLineEdit>(w, "usuario")->setText(QStringLiteral("copias"));
+    hijo<QLineEdit>(w, "fpassword")->setText(clave);
+    hijo<QLineEdit>(w, "fdirectorio")->setText(QString());
+    hijo<QLineEdit>(w, "editcible")->setText(otro);
+    hijo<QCheckBox>(w, "formateardisco")->setChecked(false);
+
+    int mensajes = 0;
+    const auto comprobar = [&](const char *ronda) {
+        pulsarRadio(hijo<QRadioButton>(w, "medio1"));
+        QTest::mouseClick(hijo<QPushButton>(w, "copiar"), Qt::LeftButton);
+        ++mensajes;
+        const QString adjunto = buzon + QStringLiteral("/mensaje%1-").arg(mensajes) + w.nombreconjunto;
+        EXPECT_TRUE(tieneEntrada(nombresZip(adjunto), QStringLiteral("db0001/datos.bin"))) << "e-mail, " << ronda;
+
+        pulsarRadio(hijo<QRadioButton>(w, "medio2"));
+        QTest::mouseClick(hijo<QPushButton>(w, "copiar"), Qt::LeftButton);
+        EXPECT_TRUE(tieneEntrada(nombresZip(remoto + QLatin1Char('/') + w.nombreconjunto),
+                                 QStringLiteral("db0001/datos.bin")))
+            << "ftp, " << ronda;
+
+        pulsarRadio(hijo<QRadioButton>(w, "medio3"));
+        ui->answerMessage(MessageButton::Ok);
+        QTest::mouseClick(hijo<QPushButton>(w, "copiar"), Qt::LeftButton);
+        const QString copiado = otro + QLatin1Char('/') + w.nombreconjunto;
+        const QStringList nombres = nombresZip(copiado);
+        EXPECT_TRUE(tieneEntrada(nombres, QStringLiteral("db0001/datos.bin"))) << "otro medio, " << ronda;
+        EXPECT_TRUE(tieneEntrada(nombres, QStringLiteral("/nuvrarents.ini"))) << "otro medio, " << ronda;
+        QFile::remove(copiado);
+    };
+    comprobar("antes");
+    pulsarRadio(hijo<QRadioButton>(w, "medio0"));
+    ui->answerMessage(MessageButton::Ok);
+    QTest::mouseClick(hijo<QPushButton>(w, "copiar"), Qt::LeftButton);
+    EXPECT_TRUE(QFileInfo::exists(drive->fileOn(0, w.nombreconjunto)));
+    comprobar("después de una copia en discos");
 }
 
 } // namespace
