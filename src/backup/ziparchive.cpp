@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryFile>
 
@@ -221,6 +222,7 @@ struct ZipArchive::Private {
     bool extractOne(zip_t *za, int index, mode_t umask);
     QString targetRelativePath(const ZipEntry &entry, QString *refusal) const;
     bool prepareFolder(const QString &destRoot, const QString &relativeFolder) const;
+    void refuseSameTargets(const std::vector<int> &files) const;
     void skip(const ZipEntry &entry, Problem::Kind kind, const QString &detail);
     void checkCancelled() const
     {
@@ -897,6 +899,32 @@ bool ZipArchive::Private::extractOne(zip_t *za, int index, mode_t umask)
     return true;
 }
 
+// Entries that would land on one file: the later would silently replace the
+// earlier, so the extraction is refused before anything is written.
+void ZipArchive::Private::refuseSameTargets(const std::vector<int> &files) const
+{
+    QMap<QString, QStringList> targets;
+    for (int i : files) {
+        const ZipEntry &e = entries.at(static_cast<size_t>(i));
+        QString refusal;
+        const QString relative = targetRelativePath(e, &refusal);
+        if (!relative.isEmpty())
+            targets[relative] << e.storedName();
+    }
+    QStringList clashes;
+    for (auto it = targets.cbegin(); it != targets.cend(); ++it)
+        if (it.value().size() > 1)
+            clashes << QStringLiteral("  %1: %2").arg(it.key(), it.value().join(QStringLiteral(", ")));
+    if (clashes.isEmpty())
+        return;
+    QString text = QStringLiteral("Varios archivos de la copia se restaurarían sobre el mismo archivo y se perdería "
+                                  "alguno. No se ha restaurado nada.\n")
+                   + clashes.join(QLatin1Char('\n'));
+    if (!q->recreateDirs)
+        text += QStringLiteral("\nRestaure con \"Recrear directorio original\" marcado.");
+    throw ZipError(text);
+}
+
 int ZipArchive::Private::extract(const std::vector<int> &indexes)
 {
     run.cancelRequested = false;
@@ -931,6 +959,7 @@ int ZipArchive::Private::extract(const std::vector<int> &indexes)
         files.push_back(i);
         totalBytes += e.size;
     }
+    refuseSameTargets(files);
     for (int i : files)
         if (entries.at(static_cast<size_t>(i)).encrypted) {
             passwordBytes(q->password);

@@ -136,7 +136,8 @@ public:
     int zip(bool startAnew = false);
     // Extracts every entry (doAll) or those matching filesList; returns the
     // number of files written. Entries refused or damaged are skipped and
-    // listed in problems(); other errors throw ZipError.
+    // listed in problems(); other errors throw ZipError. Nothing is written,
+    // and ZipError is thrown, when two entries would land on one file.
     int unzip();
     // Extracts the entries marked with setSelected().
     int unzipSelected();

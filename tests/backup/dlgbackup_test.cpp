@@ -589,4 +589,62 @@ TEST_F(CarpetaEnteraTest, EveryMediumTakesTheSubFoldersBeforeAndAfterADiskRun)
     comprobar("después de una copia en discos");
 }
 
+// The message of the ZipError an extraction ends with, or empty when it ends without one.
+QString errorDeExtraer(Tdlgbackup &w, int *extraidos = nullptr)
+{
+    try {
+        const int n = w.extraer();
+        if (extraidos)
+            *extraidos = n;
+    } catch (const ZipError &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+// A whole program folder made into an archive by Info-ZIP: the shared
+// database and a company's have one name in two folders.
+TEST_F(BackupWindowTest, RestoreRefusesEntriesThatWouldLandOnOneFile)
+{
+    const QString programa = path(QStringLiteral("copiado"));
+    writeFile(programa + QStringLiteral("/db/nuvrarent.sqlite"), "plantilla");
+    writeFile(programa + QStringLiteral("/db0001/nuvrarent.sqlite"), "empresa");
+    const QString archivo = home + QStringLiteral("/zip/todo.zip");
+    QProcess zip;
+    zip.setWorkingDirectory(programa);
+    zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), archivo, QStringLiteral(".")});
+    ASSERT_TRUE(zip.waitForFinished(30000));
+    ASSERT_EQ(zip.exitCode(), 0);
+
+    Tdlgbackup w;
+    w.show();
+    accionMenu(w, QStringLiteral("Restaurar"), QStringLiteral("Disquete"))->trigger();
+    w.zip().setZipName(archivo);
+    w.leerzip();
+    const QString destino = path(QStringLiteral("destino"));
+    const auto restaurar = [this, destino](bool recrear) {
+        onDialog<TExtractDlg>([destino, recrear](TExtractDlg *d) {
+            d->DestDir->setText(destino);
+            d->RecreateDir->setChecked(recrear);
+            QTest::mouseClick(d->OKBtn, Qt::LeftButton);
+        });
+    };
+    // With the dialog's defaults nothing is written, and the user is told why.
+    restaurar(false);
+    int extraidos = -1;
+    const QString error = errorDeExtraer(w, &extraidos);
+    EXPECT_TRUE(error.contains(QStringLiteral("Recrear directorio original"))) << error.toStdString() << extraidos;
+    EXPECT_TRUE(error.contains(QStringLiteral("db/nuvrarent.sqlite")));
+    EXPECT_TRUE(error.contains(QStringLiteral("db0001/nuvrarent.sqlite")));
+    EXPECT_TRUE(QDir(destino).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+
+    // Recreating the stored folders, both come back.
+    restaurar(true);
+    EXPECT_EQ(errorDeExtraer(w, &extraidos), QString());
+    EXPECT_EQ(extraidos, 2);
+    EXPECT_EQ(readFile(destino + QStringLiteral("/db/nuvrarent.sqlite")), QByteArray("plantilla"));
+    EXPECT_EQ(readFile(destino + QStringLiteral("/db0001/nuvrarent.sqlite")), QByteArray("empresa"));
+}
+
+
 } // namespace
