@@ -700,14 +700,13 @@ bool Tdlgbackup::abrirarchivo(const QString &fichero, bool desdeunidad)
     nombreunido.clear();
     discosentradas.clear();
     RemovableDrive &unidad = removableDrive();
+    const QString raiz = unidad.hasVolume() ? unidad.root() : QString();
+    const bool enunidad = !raiz.isEmpty() && fichero.startsWith(raiz);
     // A file on the removable disk is named from the disk's root, which may
     // change as disks are swapped.
     QString relativo;
-    if (desdeunidad) {
-        const QString raiz = unidad.hasVolume() ? unidad.root() : QString();
-        if (!raiz.isEmpty() && fichero.startsWith(raiz))
-            relativo = fichero.mid(raiz.size());
-    }
+    if (desdeunidad && enunidad)
+        relativo = fichero.mid(raiz.size());
     QString nombre = fichero;
     for (;;) {
         const SpannedSet::Info info = SpannedSet::inspect(nombre);
@@ -716,6 +715,15 @@ bool Tdlgbackup::abrirarchivo(const QString &fichero, bool desdeunidad)
             return true;
         }
         if (info.kind == SpannedSet::Kind::OtherDisk) {
+            // Only a file on the removable drive can be a disk of a set
+            // waiting for its last disk; any other file was cut short.
+            if (!enunidad) {
+                const QString texto = QStringLiteral("El archivo está dañado o incompleto:\n") + fichero;
+                Memo2->appendPlainText(texto);
+                uiServices().message(QGuiApplication::applicationDisplayName(), texto, MessageIcon::Error,
+                                     MessageButton::Ok);
+                return false;
+            }
             if (!confirm(QStringLiteral("Introduzca ultimo disco. Pulse SI o Yes para continuar o No para cancelar"))) {
                 hzip->setZipName(QString());
                 return false;
