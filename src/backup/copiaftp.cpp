@@ -351,12 +351,19 @@ void CopiaFtp::DownloadButClick()
     if (!Tdlgbackup::pedirclave(servidor))
         return;
     descargaspendientes = listadescarga.size();
-    while (downloadnext(descargas, servidor)) {
+    QStringList fallidos;
+    while (downloadnext(descargas, servidor, fallidos)) {
     }
     descargas.close();
+    if (!fallidos.isEmpty())
+        uiServices().message(QGuiApplication::applicationDisplayName(),
+                             QStringLiteral("No se pudieron descargar:\n") + fallidos.join(QLatin1Char('\n')),
+                             MessageIcon::Warning, MessageButton::Ok);
 }
 
-bool CopiaFtp::downloadnext(QFile &descargas, const ServerAddress &servidor)
+// A failed file is reported and the chain goes on with the next one; only a
+// file fetched is named in descargas.txt, whose last line the restore opens.
+bool CopiaFtp::downloadnext(QFile &descargas, const ServerAddress &servidor, QStringList &fallidos)
 {
     --descargaspendientes;
     if (descargaspendientes < 0)
@@ -364,15 +371,12 @@ bool CopiaFtp::downloadnext(QFile &descargas, const ServerAddress &servidor)
     const QString nombre = listadescarga.at(descargaspendientes);
     // A name from the server is only ever a file name inside the zip folder.
     if (!isBareFileName(nombre)) {
-        descargaspendientes = 0;
         const QString texto = QStringLiteral("Nombre de archivo no válido: ") + nombre;
         anotarftp(texto);
-        showMessage(texto);
-        return false;
+        fallidos << texto;
+        return true;
     }
     const QString local = w.carpetaexe + QStringLiteral("zip/") + nombre.toLower();
-    descargas.write(nombre.toUtf8() + '\n');
-    descargas.flush();
     w.Memo1->appendPlainText(QStringLiteral("get ") + nombre + QLatin1Char(' ') + local);
     bool descargado = false;
     {
@@ -380,10 +384,13 @@ bool CopiaFtp::downloadnext(QFile &descargas, const ServerAddress &servidor)
         descargado = FtpClient1->get(servidor, RemoteDirEdit->text(), nombre, local);
     }
     if (!descargado) {
-        descargaspendientes = 0;
-        showMessage(QStringLiteral("Error ") + FtpClient1->errorText());
-        return false;
+        const QString texto = nombre + QStringLiteral(": ") + FtpClient1->errorText();
+        anotarftp(QStringLiteral("Error ") + texto);
+        fallidos << texto;
+        return true;
     }
+    descargas.write(nombre.toUtf8() + '\n');
+    descargas.flush();
     return true;
 }
 

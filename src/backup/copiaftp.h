@@ -56,7 +56,7 @@ public:
 
 private:
     void enviarftp(bool reiniciar);
-    bool downloadnext(QFile &descargas, const ServerAddress &servidor);
+    bool downloadnext(QFile &descargas, const ServerAddress &servidor, QStringList &fallidos);
     void ParseDir(const QString &fichero);
     void FtpClient1Display(const QString &linea);
     void FtpClient1Replied(const QString &orden, int codigo);

@@ -358,4 +358,65 @@ TEST(ParseDirEntry, UnixLongListingLines)
     EXPECT_TRUE(isBareFileName(QStringLiteral("a b.zip")));
 }
 
+// A file that fails in the middle of a chained download does not stop the
+// chain; descargas.txt names only the files fetched, so "Empezar" opens one
+// that is there.
+TEST_F(FtpTest, DownloadChainGoesOnAfterAFailedFile)
+{
+    const QString remoto = path(QStringLiteral("remoto"));
+    const QStringList nombres = {QStringLiteral("b1.zip"), QStringLiteral("b2.zip"), QStringLiteral("b3.zip")};
+    QDir().mkpath(remoto);
+    for (int i = 0; i < nombres.size(); ++i) {
+        writeFile(path(QStringLiteral("origen%1/dato%1.txt").arg(i)), "dato " + QByteArray::number(i));
+        ZipArchive z;
+        z.setZipName(remoto + QLatin1Char('/') + nombres[i]);
+        z.storePaths = false;
+        z.filesList = {path(QStringLiteral("origen%1/*.*").arg(i))};
+        ASSERT_EQ(z.zip(), 1);
+    }
+    ServidorLocal ftp(servidorFtp, {remoto, QStringLiteral("60"), clave, QStringLiteral("normal")});
+    ASSERT_NE(ftp.puerto, 0);
+
+    Tdlgbackup w;
+    w.show();
+    poner(w, "ftpport", QString::number(ftp.puerto));
+    w.findChild<QTabWidget *>(QStringLiteral("pc"))->setCurrentIndex(1);
+    radio(w, "medior1");
+    poner(w, "hostnameedit", QStringLiteral("127.0.0.1"));
+    poner(w, "usernameeditftp", QStringLiteral("copias"));
+    poner(w, "passwordeditftp", clave);
+    poner(w, "initialdiredit", QString());
+    pulsar(w, "ConnectBut");
+    auto *grid = w.findChild<QTableWidget *>(QStringLiteral("StringGrid1"));
+    ASSERT_EQ(grid->rowCount(), 3);
+    QStringList filas;
+    for (int f = 0; f < 3; ++f)
+        filas << grid->item(f, 0)->text();
+    // The middle row goes from the server after the listing.
+    ASSERT_TRUE(QFile::remove(remoto + QLatin1Char('/') + filas[1]));
+    grid->selectionModel()->select(QItemSelection(grid->model()->index(0, 0), grid->model()->index(2, 2)),
+                                   QItemSelectionModel::Select);
+    ui->answerMessage(MessageButton::Ok);
+    pulsar(w, "DownloadBut");
+
+    EXPECT_EQ(readFile(home + QStringLiteral("/zip/descargas.txt")),
+              (filas[2] + QLatin1Char('\n') + filas[0] + QLatin1Char('\n')).toUtf8());
+    for (int f : {0, 2})
+        EXPECT_EQ(readFile(home + QStringLiteral("/zip/") + filas[f]), readFile(remoto + QLatin1Char('/') + filas[f]));
+    EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/zip/") + filas[1]));
+    ASSERT_EQ(ui->messages().size(), 1);
+    EXPECT_TRUE(ui->messages().first().contains(filas[1])) << ui->messages().first().toStdString();
+    EXPECT_TRUE(w.findChild<QPlainTextEdit *>(QStringLiteral("Memo2"))->toPlainText().contains(filas[1]));
+
+    // "Empezar" restores the last file fetched.
+    const QString destino = path(QStringLiteral("restaurado"));
+    onDialog<TExtractDlg>([destino](TExtractDlg *d) {
+        d->DestDir->setText(destino);
+        QTest::mouseClick(d->OKBtn, Qt::LeftButton);
+    });
+    pulsar(w, "brestaurar");
+    const int fila = nombres.indexOf(filas[0]);
+    EXPECT_EQ(readFile(destino + QStringLiteral("/dato%1.txt").arg(fila)), "dato " + QByteArray::number(fila));
+}
+
 } // namespace
