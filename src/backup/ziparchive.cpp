@@ -419,11 +419,8 @@ std::vector<SourceFile> ZipArchive::Private::expandFilesList() const
             if (storedNames.contains(stored))
                 throw ZipError(QStringLiteral("Dos archivos tendrían el mismo nombre %1 en el archivo zip: %2 y %3")
                                    .arg(stored, storedNames.value(stored), path));
-            const QString readPath = q->sourceFor ? q->sourceFor(path) : path;
-            if (readPath.isEmpty())
-                continue;
             storedNames.insert(stored, path);
-            files.push_back({path, stored, readPath, QFileInfo(readPath).size(), info.lastModified(), info.permissions()});
+            files.push_back({path, stored, path, info.size(), info.lastModified(), info.permissions()});
         }
     }
     return files;
@@ -558,7 +555,10 @@ int ZipArchive::zip(bool startAnew)
         ~Guard() { if (za) zip_discard(za); }
     } guard{za};
 
-    std::vector<const SourceFile *> chosen;
+    // What to take is decided on the files as they are; only the files taken
+    // are then asked for what to read in their place (a database snapshot is
+    // made only for a database that goes into the archive).
+    std::vector<SourceFile> taken;
     for (const SourceFile &f : files) {
         const zip_int64_t existing = zip_name_locate(za, f.storedName.toUtf8().constData(), 0);
         if (existing >= 0 && action != Action::Replace) {
@@ -569,8 +569,18 @@ int ZipArchive::zip(bool startAnew)
         }
         if (existing < 0 && action == Action::Freshen)
             continue;
-        chosen.push_back(&f);
+        SourceFile t = f;
+        if (sourceFor) {
+            t.readPath = sourceFor(f.fullPath);
+            if (t.readPath.isEmpty())
+                continue;
+            t.size = QFileInfo(t.readPath).size();
+        }
+        taken.push_back(t);
     }
+    std::vector<const SourceFile *> chosen;
+    for (const SourceFile &f : taken)
+        chosen.push_back(&f);
     if (chosen.empty())
         return 0;
 

@@ -90,9 +90,10 @@ public:
     // Files of the next compression (masks with * and ?, folders ending in
     // "/"), or masks of the entries the next extraction takes.
     QStringList filesList;
-    // Asked for each file found for a compression: the file to read in its
-    // place under the same stored name, or an empty name to leave it out
-    // (may throw ZipError). Unset: every file is read as it is.
+    // Asked for each file a compression takes, once the run has decided to
+    // take it: the file to read in its place under the same stored name, or
+    // an empty name to leave it out (may throw ZipError). Unset: every file
+    // is read as it is.
     std::function<QString(const QString &fileName)> sourceFor;
 
     // --- compression options

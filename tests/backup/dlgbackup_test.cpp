@@ -8,6 +8,7 @@
 #include "common/ficheroini.h"
 #include "discosfixture.h"
 #include "servidoresfixture.h"
+#include "backup/archivemanifest.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -646,5 +647,52 @@ TEST_F(BackupWindowTest, RestoreRefusesEntriesThatWouldLandOnOneFile)
     EXPECT_EQ(readFile(destino + QStringLiteral("/db0001/nuvrarent.sqlite")), QByteArray("empresa"));
 }
 
+
+// An update run takes only the file changed since the archive was made: only
+// that file is marked as archived, the other keeps counting as changed.
+TEST_F(BackupWindowTest, UpdateRunMarksOnlyTheFilesItTakes)
+{
+    const QString uno = home + QStringLiteral("/db/uno.txt");
+    const QString dos = home + QStringLiteral("/db/dos.txt");
+    writeFile(uno, "uno");
+    writeFile(dos, "dos");
+    const QDateTime antes = QDateTime::currentDateTime().addSecs(-3600);
+    for (const QString &f : {uno, dos}) {
+        QFile fichero(f);
+        ASSERT_TRUE(fichero.open(QIODevice::ReadWrite));
+        fichero.setFileTime(antes, QFileDevice::FileModificationTime);
+    }
+    const QString archivo = home + QStringLiteral("/zip/al-dia.zip");
+    {
+        ZipArchive z;
+        z.setZipName(archivo);
+        z.filesList = {home + QStringLiteral("/db/*.txt")};
+        ASSERT_EQ(z.zip(), 2);
+    }
+    writeFile(uno, "uno cambiado");
+
+    Tdlgbackup w;
+    w.show();
+    pulsarRadio(hijo<QRadioButton>(w, "medio3"));
+    hijo<QCheckBox>(w, "seleccionom")->setChecked(true);
+    const QString destino = path(QStringLiteral("destino"));
+    QDir().mkpath(destino);
+    hijo<QLineEdit>(w, "editcible")->setText(destino);
+    ui->answerSaveFile(archivo);
+    ui->answerMessage(MessageButton::Ok);
+    const QString mascara = home + QStringLiteral("/db/*.txt");
+    onDialog<TCompressDlg>([mascara](TCompressDlg *d) {
+        d->Wildcards->setText(mascara);
+        QTest::mouseClick(d->AddWildCardBtn, Qt::LeftButton);
+        pulsarRadio(d->findChild<QRadioButton *>(QStringLiteral("zaUpdate")));
+        QTest::mouseClick(d->OKBtn, Qt::LeftButton);
+    });
+    QTest::mouseClick(hijo<QPushButton>(w, "copiar"), Qt::LeftButton);
+    ASSERT_TRUE(QFileInfo::exists(destino + QStringLiteral("/al-dia.zip")));
+
+    const ArchiveManifest marcas(home + QStringLiteral("/db"));
+    EXPECT_FALSE(marcas.changed(uno));
+    EXPECT_TRUE(marcas.changed(dos));
+}
 
 } // namespace
