@@ -519,15 +519,16 @@ int Tdlgbackup::extraer(bool *confirmado)
         return confirm(QStringLiteral("El archivo ") + fichero + QStringLiteral(" ya existe. ¿Desea sobreescribirlo?"),
                        MessageButton::No);
     };
-    // A company that a program has open is never written over.
+    // A data folder that a program has open (a company's or the shared one)
+    // is never written over.
     const QStringList abiertas = empresasabiertas();
     if (!abiertas.isEmpty()) {
         QStringList nombres;
         for (const QString &carpeta : abiertas)
             nombres << QStringLiteral("  ") + QFileInfo(carpeta).fileName() + QStringLiteral(" (") + carpeta
                            + QStringLiteral(")");
-        const QString texto = QStringLiteral("No se puede restaurar: estas empresas están abiertas en un programa. "
-                                             "Ciérrelo e inténtelo de nuevo.\n")
+        const QString texto = QStringLiteral("No se puede restaurar: estas carpetas de datos están abiertas en un "
+                                             "programa. Ciérrelo e inténtelo de nuevo.\n")
                               + nombres.join(QLatin1Char('\n'));
         Memo2->appendPlainText(texto);
         uiServices().message(QGuiApplication::applicationDisplayName(), texto, MessageIcon::Warning, MessageButton::Ok);

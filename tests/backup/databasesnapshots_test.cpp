@@ -6,6 +6,7 @@
 #include "backup/ziparchive.h"
 
 #include "backupfixture.h"
+#include "engine/recordlock.h"
 
 #include <QDeadlineTimer>
 #include <QLineEdit>
@@ -206,6 +207,51 @@ TEST_F(CopiaEnVivoTest, RestoreOverAnOpenCompanyIsRefused)
     extraerEn();
     QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("brestaurar")), Qt::LeftButton);
     EXPECT_EQ(readFile(empresa + QStringLiteral("/a.txt")), QByteArray("nuevo"));
+}
+
+// The shared data folder is refused like a company while a program has its
+// database open (the engine's folder-open mark).
+TEST_F(CopiaEnVivoTest, RestoreOverTheSharedFolderRefusedWhileItIsOpen)
+{
+    writeFile(path(QStringLiteral("copias/a.txt")), "nuevo");
+    ZipArchive z;
+    z.setZipName(path(QStringLiteral("copias/copia.zip")));
+    z.storePaths = false;
+    z.filesList = {path(QStringLiteral("copias/a.txt"))};
+    ASSERT_EQ(z.zip(), 1);
+    const QString compartida = home + QStringLiteral("/db");
+    writeFile(compartida + QStringLiteral("/a.txt"), "viejo");
+
+    Tdlgbackup w;
+    w.show();
+    QTest::mouseClick(w.findChild<QRadioButton *>(QStringLiteral("medior2")), Qt::LeftButton, {}, QPoint(6, 8));
+    auto *arbol = w.findChild<QTreeView *>(QStringLiteral("directorio5"));
+    arbol->setCurrentIndex(static_cast<QFileSystemModel *>(arbol->model())->index(path(QStringLiteral("copias"))));
+    auto *lista = w.findChild<QListWidget *>(QStringLiteral("listaarchivos"));
+    const auto encontrados = lista->findItems(QStringLiteral("copia.zip"), Qt::MatchExactly);
+    ASSERT_EQ(encontrados.size(), 1);
+    lista->setCurrentItem(encontrados.first());
+    QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("ButtonParcourirSource1")), Qt::LeftButton);
+    const auto extraerEn = [this, compartida] {
+        onDialog<TExtractDlg>([compartida](TExtractDlg *d) {
+            d->DestDir->setText(compartida);
+            QTest::mouseClick(d->OKBtn, Qt::LeftButton);
+        });
+    };
+    {
+        engine::RecordLockFile abierta(compartida);
+        abierta.markOpen(1000);
+        extraerEn();
+        ui->answerMessage(MessageButton::Ok);
+        QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("brestaurar")), Qt::LeftButton);
+        ASSERT_EQ(ui->messages().size(), 1);
+        EXPECT_TRUE(ui->messages().first().contains(QStringLiteral("abiertas")));
+        EXPECT_TRUE(ui->messages().first().contains(compartida));
+        EXPECT_EQ(readFile(compartida + QStringLiteral("/a.txt")), QByteArray("viejo"));
+    }
+    extraerEn();
+    QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("brestaurar")), Qt::LeftButton);
+    EXPECT_EQ(readFile(compartida + QStringLiteral("/a.txt")), QByteArray("nuevo"));
 }
 
 } // namespace
