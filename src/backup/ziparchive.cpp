@@ -6,8 +6,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMap>
 #include <QRegularExpression>
+#include <QStorageInfo>
 #include <QTemporaryFile>
 
 #include <zip.h>
@@ -851,6 +853,12 @@ bool ZipArchive::Private::extractOne(zip_t *za, int index, mode_t umask)
         }
         if (n == 0)
             break;
+        // An entry never writes more than its directory declares: a forged
+        // size cannot fill the disk behind the free-space check.
+        if (total + n > static_cast<qint64>(st.size)) {
+            skip(e, Problem::Damaged, QStringLiteral("ocupa más de lo que declara el archivo zip"));
+            return false;
+        }
         crc = crc32Update(crc, buffer.constData(), n);
         if (temp.write(buffer.constData(), n) != n) {
             skip(e, Problem::WriteFailed, QStringLiteral("No se puede escribir %1: %2").arg(target, temp.errorString()));
@@ -908,6 +916,16 @@ bool ZipArchive::Private::extractOne(zip_t *za, int index, mode_t umask)
     temp.setAutoRemove(false);
     return true;
 }
+
+namespace {
+
+QString megabytes(qint64 bytes)
+{
+    return QLocale(QLocale::Spanish, QLocale::Spain).toString(static_cast<double>(bytes) / 1048576.0, 'f', 1)
+           + QStringLiteral(" MB");
+}
+
+} // namespace
 
 // Entries that would land on one file: the later would silently replace the
 // earlier, so the extraction is refused before anything is written.
@@ -970,6 +988,12 @@ int ZipArchive::Private::extract(const std::vector<int> &indexes)
         totalBytes += e.size;
     }
     refuseSameTargets(files);
+    // Declared sizes against the room of the destination, before anything is written.
+    const qint64 room = q->freeSpace ? q->freeSpace(q->destDir) : QStorageInfo(q->destDir).bytesAvailable();
+    if (room >= 0 && totalBytes > room)
+        throw ZipError(QStringLiteral("No hay espacio suficiente en %1: la restauración necesita %2 y quedan libres %3. "
+                                      "No se ha restaurado nada.")
+                           .arg(q->destDir, megabytes(totalBytes), megabytes(room)));
     for (int i : files)
         if (entries.at(static_cast<size_t>(i)).encrypted) {
             passwordBytes(q->password);

@@ -695,4 +695,87 @@ TEST_F(BackupWindowTest, UpdateRunMarksOnlyTheFilesItTakes)
     EXPECT_TRUE(marcas.changed(dos));
 }
 
+// 30 MB of zeros in an archive of some 30 KB (Info-ZIP), restored into a
+// folder with 1 MB free: refused before a byte is written.
+TEST_F(BackupWindowTest, RestoreRefusedWhenTheEntriesDoNotFit)
+{
+    const QString ceros = path(QStringLiteral("origen/ceros.bin"));
+    writeFile(ceros, QByteArray(30 * 1024 * 1024, '\0'));
+    const QString archivo = home + QStringLiteral("/zip/ceros.zip");
+    QProcess zip;
+    zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-j"), archivo, ceros});
+    ASSERT_TRUE(zip.waitForFinished(30000));
+    ASSERT_EQ(zip.exitCode(), 0);
+    ASSERT_LT(QFileInfo(archivo).size(), 200000);
+
+    Tdlgbackup w;
+    w.show();
+    accionMenu(w, QStringLiteral("Restaurar"), QStringLiteral("Disquete"))->trigger();
+    w.zip().setZipName(archivo);
+    w.leerzip();
+    QStringList consultadas;
+    w.zip().freeSpace = [&consultadas](const QString &carpeta) {
+        consultadas << carpeta;
+        return qint64(1024 * 1024);
+    };
+    const QString destino = path(QStringLiteral("pequeno"));
+    onDialog<TExtractDlg>([destino](TExtractDlg *d) {
+        d->DestDir->setText(destino);
+        QTest::mouseClick(d->OKBtn, Qt::LeftButton);
+    });
+    const QString error = errorDeExtraer(w);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("No hay espacio suficiente en ") + destino)) << error.toStdString();
+    EXPECT_EQ(consultadas, QStringList{destino});
+    EXPECT_TRUE(QDir(destino).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// An entry whose data grows past the size its directory declares is stopped
+// there: nothing beyond that size reaches the disk.
+TEST_F(BackupWindowTest, EntryGrowingPastItsDeclaredSizeIsStopped)
+{
+    writeFile(path(QStringLiteral("origen/ceros.bin")), QByteArray(4 * 1024 * 1024, '\0'));
+    const QString archivo = home + QStringLiteral("/zip/mentira.zip");
+    {
+        ZipArchive z;
+        z.setZipName(archivo);
+        z.storePaths = false;
+        z.filesList = {path(QStringLiteral("origen/ceros.bin"))};
+        ASSERT_EQ(z.zip(), 1);
+    }
+    // The central directory now claims 1000 bytes.
+    QByteArray datos = readFile(archivo);
+    const int central = datos.indexOf(QByteArray("PK\x01\x02", 4));
+    ASSERT_GT(central, 0);
+    const quint32 declarado = 1000;
+    for (int i = 0; i < 4; ++i)
+        datos[central + 24 + i] = static_cast<char>((declarado >> (8 * i)) & 0xff);
+    writeFile(archivo, datos);
+
+    Tdlgbackup w;
+    w.show();
+    accionMenu(w, QStringLiteral("Restaurar"), QStringLiteral("Disquete"))->trigger();
+    w.zip().setZipName(archivo);
+    w.leerzip();
+    ASSERT_EQ(w.zip().entry(0).size, 1000);
+    const QString destino = path(QStringLiteral("destino"));
+    QDir().mkpath(destino);
+    qint64 mayor = 0;
+    const auto medir = [&] {
+        for (const QFileInfo &f : QDir(destino).entryInfoList(QDir::Files | QDir::Hidden))
+            mayor = qMax(mayor, f.size());
+    };
+    QObject::connect(&w.zip(), &ZipArchive::filePercentDone, &w, medir);
+    QObject::connect(&w.zip(), &ZipArchive::totalPercentDone, &w, medir);
+    onDialog<TExtractDlg>([destino](TExtractDlg *d) {
+        d->DestDir->setText(destino);
+        QTest::mouseClick(d->OKBtn, Qt::LeftButton);
+    });
+    ui->answerMessage(MessageButton::Ok);
+    EXPECT_EQ(errorDeExtraer(w), QString());
+    EXPECT_LE(mayor, 1000);
+    EXPECT_TRUE(QDir(destino).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    ASSERT_EQ(ui->messages().size(), 1);
+    EXPECT_TRUE(ui->messages().first().contains(QStringLiteral("ceros.bin")));
+}
+
 } // namespace
