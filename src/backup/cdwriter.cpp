@@ -1,5 +1,7 @@
 #include "cdwriter.h"
 
+#include "errorsistema.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -12,6 +14,7 @@
 #include <libisofs/libisofs.h>
 #include <libisoburn/libisoburn.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <thread>
@@ -756,7 +759,7 @@ void CdWriter::buildImage(const QString &fileName, bool)
         const QString partial = fileName + QStringLiteral(".parcial");
         QFile out(partial);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            message = QStringLiteral("No se puede escribir %1: %2").arg(fileName, out.errorString());
+            message = QStringLiteral("No se puede escribir %1: %2").arg(fileName, textoerrorsistema(errno));
         } else {
             QByteArray buffer(2048 * 32, '\0');
             burn::burn_source *src = d->imageSource;
@@ -775,7 +778,7 @@ void CdWriter::buildImage(const QString &fileName, bool)
                 if (n == 0)
                     break;
                 if (out.write(buffer.constData(), n) != n) {
-                    message = QStringLiteral("No se puede escribir %1: %2").arg(fileName, out.errorString());
+                    message = QStringLiteral("No se puede escribir %1: %2").arg(fileName, textoerrorsistema(errno));
                     break;
                 }
                 d->written += n;

@@ -2,6 +2,7 @@
 
 #include "copiadisco.h"
 #include "dlgbackup_p.h"
+#include "errorsistema.h"
 #include "listadozip.h"
 #include "ziparchive.h"
 
@@ -19,7 +20,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 using namespace copias;
 
@@ -112,12 +112,12 @@ bool CopiaOtroMedio::copiarashell(const QString &origen, const QString &carpetad
     QFile::remove(parcial);
     QFile entrada(origen);
     if (!entrada.copy(parcial)) {
-        const QString motivo = entrada.errorString();
+        const QString motivo = textoerrorsistema(errno);
         QFile::remove(parcial);
         return fallo(motivo);
     }
     if (std::rename(QFile::encodeName(parcial).constData(), QFile::encodeName(destino).constData()) != 0) {
-        const QString motivo = QString::fromLocal8Bit(std::strerror(errno));
+        const QString motivo = textoerrorsistema(errno);
         QFile::remove(parcial);
         return fallo(motivo);
     }

@@ -2,6 +2,8 @@
 // file source that reports progress, and checked extraction.
 #include "ziparchive.h"
 
+#include "errorsistema.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -47,11 +49,50 @@ quint32 crc32Update(quint32 crc, const char *data, qint64 length)
     return ~crc;
 }
 
+// The reason of a libzip failure in Spanish: the system's reason when the
+// system failed, else what libzip's code means (libzip's own text is English).
+QString textoLibzip(zip_error_t *error)
+{
+    const int zipCode = zip_error_code_zip(error);
+    const int systemCode = zip_error_code_system(error);
+    if (zip_error_system_type(error) == ZIP_ET_SYS && systemCode != 0) {
+        QString head;
+        switch (zipCode) {
+        case ZIP_ER_TMPOPEN: head = QStringLiteral("no se puede crear el archivo temporal"); break;
+        case ZIP_ER_RENAME: head = QStringLiteral("no se puede poner el archivo nuevo en su sitio"); break;
+        case ZIP_ER_WRITE: head = QStringLiteral("error de escritura"); break;
+        case ZIP_ER_READ: head = QStringLiteral("error de lectura"); break;
+        case ZIP_ER_CLOSE: head = QStringLiteral("error al cerrar el archivo"); break;
+        case ZIP_ER_OPEN: head = QStringLiteral("no se puede abrir"); break;
+        case ZIP_ER_REMOVE: head = QStringLiteral("no se puede borrar"); break;
+        default: break;
+        }
+        return head.isEmpty() ? textoerrorsistema(systemCode) : head + QStringLiteral(": ") + textoerrorsistema(systemCode);
+    }
+    switch (zipCode) {
+    case ZIP_ER_MEMORY: return QStringLiteral("no hay memoria suficiente");
+    case ZIP_ER_NOZIP:
+    case ZIP_ER_INCONS: return QStringLiteral("el archivo zip está dañado");
+    case ZIP_ER_CRC: return QStringLiteral("la suma de comprobación no coincide");
+    case ZIP_ER_ZLIB:
+    case ZIP_ER_COMPRESSED_DATA: return QStringLiteral("los datos comprimidos están dañados");
+    case ZIP_ER_WRONGPASSWD: return QStringLiteral("contraseña incorrecta");
+    case ZIP_ER_NOPASSWD: return QStringLiteral("hace falta una contraseña");
+    case ZIP_ER_ENCRNOTSUPP: return QStringLiteral("método de cifrado no admitido");
+    case ZIP_ER_COMPNOTSUPP: return QStringLiteral("método de compresión no admitido");
+    case ZIP_ER_CANCELLED: return QStringLiteral("proceso cancelado por el usuario");
+    case ZIP_ER_EXISTS: return QStringLiteral("el archivo ya existe");
+    case ZIP_ER_RDONLY: return QStringLiteral("el archivo zip es de solo lectura");
+    case ZIP_ER_EOF: return QStringLiteral("el archivo termina antes de tiempo");
+    default: return QStringLiteral("error de la biblioteca zip número %1").arg(zipCode);
+    }
+}
+
 QString libzipText(int code)
 {
     zip_error_t error;
     zip_error_init_with_code(&error, code);
-    const QString text = QString::fromLocal8Bit(zip_error_strerror(&error));
+    const QString text = textoLibzip(&error);
     zip_error_fini(&error);
     return text;
 }
@@ -451,7 +492,7 @@ zip_int64_t fileSourceCallback(void *state, void *data, zip_uint64_t length, zip
         if (!s->device.open(QIODevice::ReadOnly)) {
             if (s->owner->sourceError.isEmpty())
                 s->owner->sourceError = QStringLiteral("No se puede leer %1: %2")
-                                            .arg(s->file.fullPath, s->device.errorString());
+                                            .arg(s->file.fullPath, textoerrorsistema(errno));
             zip_error_set(&s->error, ZIP_ER_OPEN, errno);
             return -1;
         }
@@ -469,7 +510,7 @@ zip_int64_t fileSourceCallback(void *state, void *data, zip_uint64_t length, zip
         if (n < 0) {
             if (s->owner->sourceError.isEmpty())
                 s->owner->sourceError = QStringLiteral("No se puede leer %1: %2")
-                                            .arg(s->file.fullPath, s->device.errorString());
+                                            .arg(s->file.fullPath, textoerrorsistema(errno));
             zip_error_set(&s->error, ZIP_ER_READ, errno);
             return -1;
         }
@@ -608,7 +649,7 @@ int ZipArchive::zip(bool startAnew)
         if (index < 0) {
             zip_source_free(source);
             throw ZipError(QStringLiteral("No se puede añadir %1 al archivo zip: %2")
-                               .arg(f->fullPath, QString::fromLocal8Bit(zip_strerror(za))));
+                               .arg(f->fullPath, textoLibzip(zip_get_error(za))));
         }
         const auto i = static_cast<zip_uint64_t>(index);
         const int level = qBound(0, packLevel, 9);
@@ -619,7 +660,7 @@ int ZipArchive::zip(bool startAnew)
         if (!password.isEmpty()
             && zip_file_set_encryption(za, i, encryptionMethod, passwordData.constData()) != 0)
             throw ZipError(QStringLiteral("No se puede cifrar el archivo zip: %1")
-                               .arg(QString::fromLocal8Bit(zip_strerror(za))));
+                               .arg(textoLibzip(zip_get_error(za))));
     }
     if (!comment.isEmpty()) {
         const QByteArray c = comment.toUtf8();
@@ -630,7 +671,7 @@ int ZipArchive::zip(bool startAnew)
     if (zip_close(za) != 0) {
         const zip_error_t *e = zip_get_error(za);
         const bool cancelled = d->run.cancelRequested || zip_error_code_zip(e) == ZIP_ER_CANCELLED;
-        const QString detail = QString::fromLocal8Bit(zip_error_strerror(const_cast<zip_error_t *>(e)));
+        const QString detail = textoLibzip(const_cast<zip_error_t *>(e));
         if (cancelled)
             throw ZipError(QStringLiteral("Proceso cancelado por el usuario"), true);
         if (!d->run.sourceError.isEmpty())
@@ -797,7 +838,7 @@ bool ZipArchive::Private::extractOne(zip_t *za, int index, mode_t umask)
     zip_file_t *zf = zip_fopen_index_encrypted(za, static_cast<zip_uint64_t>(index), 0,
                                                 e.encrypted ? pw.constData() : nullptr);
     if (!zf) {
-        skip(e, Problem::Damaged, QString::fromLocal8Bit(zip_strerror(za)));
+        skip(e, Problem::Damaged, textoLibzip(zip_get_error(za)));
         return false;
     }
     struct FileGuard {
@@ -841,14 +882,14 @@ bool ZipArchive::Private::extractOne(zip_t *za, int index, mode_t umask)
     QTemporaryFile temp(parent + QStringLiteral("/.copias-XXXXXX"));
     if (!temp.open()) {
         skip(e, Problem::WriteFailed,
-             QStringLiteral("No se puede escribir en %1: %2").arg(parent, temp.errorString()));
+             QStringLiteral("No se puede escribir en %1: %2").arg(parent, textoerrorsistema(errno)));
         return false;
     }
     for (;;) {
         checkCancelled();
         const zip_int64_t n = zip_fread(zf, buffer.data(), static_cast<zip_uint64_t>(buffer.size()));
         if (n < 0) {
-            skip(e, Problem::Damaged, QString::fromLocal8Bit(zip_file_strerror(zf)));
+            skip(e, Problem::Damaged, textoLibzip(zip_file_get_error(zf)));
             return false;
         }
         if (n == 0)
@@ -861,7 +902,7 @@ bool ZipArchive::Private::extractOne(zip_t *za, int index, mode_t umask)
         }
         crc = crc32Update(crc, buffer.constData(), n);
         if (temp.write(buffer.constData(), n) != n) {
-            skip(e, Problem::WriteFailed, QStringLiteral("No se puede escribir %1: %2").arg(target, temp.errorString()));
+            skip(e, Problem::WriteFailed, QStringLiteral("No se puede escribir %1: %2").arg(target, textoerrorsistema(errno)));
             return false;
         }
         total += n;
@@ -881,7 +922,7 @@ bool ZipArchive::Private::extractOne(zip_t *za, int index, mode_t umask)
         return false;
     }
     if (!temp.flush()) {
-        skip(e, Problem::WriteFailed, QStringLiteral("No se puede escribir %1: %2").arg(target, temp.errorString()));
+        skip(e, Problem::WriteFailed, QStringLiteral("No se puede escribir %1: %2").arg(target, textoerrorsistema(errno)));
         return false;
     }
 
@@ -910,7 +951,7 @@ bool ZipArchive::Private::extractOne(zip_t *za, int index, mode_t umask)
     temp.close();
     if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(target).constData()) != 0) {
         skip(e, Problem::WriteFailed, QStringLiteral("No se puede escribir %1: %2")
-                                          .arg(target, QString::fromLocal8Bit(std::strerror(errno))));
+                                          .arg(target, textoerrorsistema(errno)));
         return false;
     }
     temp.setAutoRemove(false);

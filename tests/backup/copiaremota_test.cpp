@@ -21,6 +21,7 @@
 #include <QRandomGenerator>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <functional>
 
 namespace {
 
@@ -417,6 +418,68 @@ TEST_F(FtpTest, DownloadChainGoesOnAfterAFailedFile)
     pulsar(w, "brestaurar");
     const int fila = nombres.indexOf(filas[0]);
     EXPECT_EQ(readFile(destino + QStringLiteral("/dato%1.txt").arg(fila)), "dato " + QByteArray::number(fila));
+}
+
+// Every transfer failure reads in Spanish: libcurl's own English never
+// reaches the user, and the server's reply follows the reason.
+TEST_F(FtpTest, TransferFailuresAreToldInSpanish)
+{
+    const QString remoto = path(QStringLiteral("remoto"));
+    const QString buzon = path(QStringLiteral("buzon"));
+    QDir().mkpath(remoto);
+    QDir().mkpath(buzon);
+    writeFile(path(QStringLiteral("adjunto.zip")), "zip");
+    ServidorLocal ftp(servidorFtp, {remoto, QStringLiteral("60"), clave, QStringLiteral("normal")});
+    ServidorLocal smtp(servidorSmtp, {buzon, QStringLiteral("60"), QStringLiteral("oficina"), QStringLiteral("Clave-Smtp-1")});
+    ASSERT_NE(ftp.puerto, 0);
+    ASSERT_NE(smtp.puerto, 0);
+    const ServerAddress bien{QStringLiteral("127.0.0.1"), QString::number(ftp.puerto), QStringLiteral("copias"), clave};
+    ServerAddress otraClave = bien;
+    otraClave.password = QStringLiteral("otra");
+    const ServerAddress cerrado{QStringLiteral("127.0.0.1"), QStringLiteral("1"), QStringLiteral("copias"), clave};
+    const ServerAddress correo{QStringLiteral("127.0.0.1"), QString::number(smtp.puerto), QString(), QString()};
+    const QString largo = path(QString(300, QLatin1Char('n')) + QStringLiteral(".zip"));
+    writeFile(remoto + QStringLiteral("/hay.zip"), "zip");
+
+    struct Caso {
+        int fila;
+        std::function<bool(NetTransfer *&)> probar;
+        QString motivo;
+    };
+    FtpClient cliente;
+    SmtpSender envio;
+    const QString local = path(QStringLiteral("bajado.zip"));
+    const Caso casos[] = {
+        {1, [&](NetTransfer *&t) { t = &cliente; return cliente.get(bien, QString(), QStringLiteral("no-hay.zip"), local); },
+         QStringLiteral("El archivo o la carpeta no existe en el servidor (respuesta del servidor: 550 ")},
+        {2, [&](NetTransfer *&t) { t = &cliente; return cliente.get(otraClave, QString(), QStringLiteral("hay.zip"), local); },
+         QStringLiteral("Usuario o contraseña incorrectos (respuesta del servidor: 530 ")},
+        {3, [&](NetTransfer *&t) {
+             t = &cliente;
+             QString carpeta;
+             return cliente.list(cerrado, QString(), local, &carpeta);
+         },
+         QStringLiteral("No se puede conectar con el servidor 127.0.0.1 en el puerto 1")},
+        {4, [&](NetTransfer *&t) { t = &cliente; return cliente.get(bien, QString(), QStringLiteral("hay.zip"), largo); },
+         QStringLiteral("No se puede escribir ") + largo + QStringLiteral(": el nombre es demasiado largo")},
+        {5, [&](NetTransfer *&t) {
+             t = &envio;
+             return envio.send(correo, SmtpSender::Auth::None, QStringLiteral("copias@oficina.test"),
+                               {QStringLiteral("uno@oficina.test")}, QStringLiteral("COPIAS"),
+                               path(QStringLiteral("adjunto.zip")), QStringLiteral("adjunto.zip"));
+         },
+         QStringLiteral("Error al enviar datos al servidor")},
+    };
+    const char *ingles[] = {"Failed to connect", "Couldn't", "does not exist", "Access denied", "Login denied",
+                            "File name too long", "denied"};
+    for (const Caso &c : casos) {
+        NetTransfer *t = nullptr;
+        EXPECT_FALSE(c.probar(t)) << "fila " << c.fila;
+        const QString texto = t->errorText();
+        EXPECT_TRUE(texto.startsWith(c.motivo)) << "fila " << c.fila << ": " << texto.toStdString();
+        for (const char *e : ingles)
+            EXPECT_FALSE(texto.contains(QLatin1String(e))) << "fila " << c.fila << ": " << texto.toStdString();
+    }
 }
 
 } // namespace

@@ -778,4 +778,37 @@ TEST_F(BackupWindowTest, EntryGrowingPastItsDeclaredSizeIsStopped)
     EXPECT_TRUE(ui->messages().first().contains(QStringLiteral("ceros.bin")));
 }
 
+// An entry whose name the system cannot take is left out with the reason in Spanish.
+TEST_F(BackupWindowTest, WriteFailureOfAnEntryGivesItsReasonInSpanish)
+{
+    const QString archivo = home + QStringLiteral("/zip/largo.zip");
+    const char *script = "import sys, zipfile\n"
+                         "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                         "z.writestr('n' * 300 + '.txt', b'largo')\n"
+                         "z.writestr('corto.txt', b'corto')\n"
+                         "z.close()\n";
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), archivo});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    ASSERT_EQ(python.exitCode(), 0);
+
+    Tdlgbackup w;
+    w.show();
+    accionMenu(w, QStringLiteral("Restaurar"), QStringLiteral("Disquete"))->trigger();
+    w.zip().setZipName(archivo);
+    w.leerzip();
+    const QString destino = path(QStringLiteral("destino"));
+    onDialog<TExtractDlg>([destino](TExtractDlg *d) {
+        d->DestDir->setText(destino);
+        QTest::mouseClick(d->OKBtn, Qt::LeftButton);
+    });
+    ui->answerMessage(MessageButton::Ok);
+    EXPECT_EQ(w.extraer(), 1);
+    ASSERT_EQ(ui->messages().size(), 1);
+    EXPECT_TRUE(ui->messages().first().contains(QStringLiteral(": el nombre es demasiado largo")))
+        << ui->messages().first().toStdString();
+    EXPECT_FALSE(ui->messages().first().contains(QStringLiteral("too long")));
+    EXPECT_EQ(readFile(destino + QStringLiteral("/corto.txt")), QByteArray("corto"));
+}
+
 } // namespace
