@@ -50,6 +50,7 @@
 #include <QVBoxLayout>
 
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -899,6 +900,17 @@ QTreeView *Tdlgbackup::crearcarpetas(const QString &nombre)
     const QModelIndex inicio = carpetas->index(QFileInfo(db).isDir() ? db : QDir(carpetaexe).absolutePath());
     arbol->setCurrentIndex(inicio);
     arbol->scrollTo(inicio);
+    // The model reads its folders after the list is built: once the folder
+    // that holds the current one is read, the list is brought to it, so it
+    // opens at the folder being copied and not at "/".
+    auto conexion = std::make_shared<QMetaObject::Connection>();
+    *conexion = connect(carpetas, &QFileSystemModel::directoryLoaded, arbol, [this, arbol, conexion](const QString &leida) {
+        const QModelIndex actual = arbol->currentIndex();
+        if (!actual.isValid() || carpetas->filePath(actual.parent()) != QDir::cleanPath(leida))
+            return;
+        arbol->scrollTo(actual, QAbstractItemView::PositionAtCenter);
+        disconnect(*conexion);
+    });
     return arbol;
 }
 
