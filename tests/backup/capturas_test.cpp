@@ -13,18 +13,6 @@ namespace {
 
 using CapturasCopias = ConCapturas<BackupWindowTest>;
 
-void menu(QMainWindow &w, const QString &titulo, const QString &item)
-{
-    for (QAction *m : w.menuBar()->actions())
-        if (m->text() == titulo)
-            for (QAction *a : m->menu()->actions())
-                if (a->text() == item) {
-                    a->trigger();
-                    return;
-                }
-    ADD_FAILURE() << "no menu item " << item.toStdString();
-}
-
 TEST_F(CapturasCopias, EveryPage)
 {
     testsupport::writeFile(home + QStringLiteral("/db/nuvrarents.ini"), "[General]");
@@ -36,7 +24,7 @@ TEST_F(CapturasCopias, EveryPage)
     } copias[] = {{"Disquete", "copias_disquete"}, {"e mail", "copias_correo"}, {"Ftp", "copias_ftp"},
                   {"Otro medio", "copias_otro_medio"}, {"Cdrw", "copias_cd"}};
     for (const auto &c : copias) {
-        menu(w, QStringLiteral("Copias de seguridad"), QString::fromUtf8(c.item));
+        elegirMenu(w, QStringLiteral("Copias de seguridad"), QString::fromUtf8(c.item));
         guardar(&w, QString::fromUtf8(c.nombre));
     }
     const struct {
@@ -44,10 +32,10 @@ TEST_F(CapturasCopias, EveryPage)
         const char *nombre;
     } restauraciones[] = {{"Disquete", "restaurar_disquete"}, {"Ftp", "restaurar_ftp"}, {"Otro medio", "restaurar_otro_medio"}};
     for (const auto &r : restauraciones) {
-        menu(w, QStringLiteral("Restaurar"), QString::fromUtf8(r.item));
+        elegirMenu(w, QStringLiteral("Restaurar"), QString::fromUtf8(r.item));
         guardar(&w, QString::fromUtf8(r.nombre));
     }
-    menu(w, QStringLiteral("Ayuda"), QStringLiteral("Configurar e mail/ftp"));
+    elegirMenu(w, QStringLiteral("Ayuda"), QStringLiteral("Configurar e mail/ftp"));
     guardar(&w, QStringLiteral("configuracion"));
 }
 

@@ -36,18 +36,6 @@ QByteArray aleatorio(int size, quint32 semilla)
     return b;
 }
 
-void menu(QMainWindow &w, const QString &titulo, const QString &item)
-{
-    for (QAction *m : w.menuBar()->actions())
-        if (m->text() == titulo)
-            for (QAction *a : m->menu()->actions())
-                if (a->text() == item) {
-                    a->trigger();
-                    return;
-                }
-    ADD_FAILURE() << "no menu item " << item.toStdString();
-}
-
 class CopiaDiscoTest : public DiscosWindowTest {
 protected:
     void SetUp() override
@@ -123,7 +111,7 @@ TEST_F(CopiaDiscoTest, BackupOverThreeDisksAndRestoreFromTheLast)
     // Restore: the file chosen on the last disk; the set is read from disk 1.
     ui->clearShown();
     const QString ultimo = drive->fileOn(2, w.nombreconjunto);
-    menu(w, QStringLiteral("Restaurar"), QStringLiteral("Disquete"));
+    elegirMenu(w, QStringLiteral("Restaurar"), QStringLiteral("Disquete"));
     ui->answerOpenFile(ultimo);
     for (int i = 0; i < 3; ++i)
         ui->answerMessage(MessageButton::Ok);
@@ -201,7 +189,7 @@ TEST_F(CopiaDiscoTest, ChoosingAnEarlierDiskAsksForTheLast)
     QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("copiar")), Qt::LeftButton);
     ASSERT_EQ(ui->pendingAnswers(), 0);
     ui->clearShown();
-    menu(w, QStringLiteral("Restaurar"), QStringLiteral("Disquete"));
+    elegirMenu(w, QStringLiteral("Restaurar"), QStringLiteral("Disquete"));
 
     // No at the last-disk question: nothing is listed.
     drive->insert(1);

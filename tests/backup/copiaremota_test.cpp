@@ -168,6 +168,31 @@ protected:
         poner(w, "fpassword", clave);
         poner(w, "fdirectorio", carpeta);
     }
+    // Archives on the server: nombres[i] in folder holds dato<i>.txt with "dato <i>".
+    void archivosRemotos(const QString &folder, const QStringList &nombres)
+    {
+        QDir().mkpath(folder);
+        for (int i = 0; i < nombres.size(); ++i) {
+            writeFile(path(QStringLiteral("origen%1/dato%1.txt").arg(i)), "dato " + QByteArray::number(i));
+            ZipArchive z;
+            z.setZipName(folder + QLatin1Char('/') + nombres[i]);
+            z.storePaths = false;
+            z.filesList = {path(QStringLiteral("origen%1/*.*").arg(i))};
+            ASSERT_EQ(z.zip(), 1);
+        }
+    }
+    // Connects the FTP restore page of w to the server on puerto, listing carpeta.
+    void conectarRestauracion(Tdlgbackup &w, int puerto, const QString &carpeta)
+    {
+        poner(w, "ftpport", QString::number(puerto));
+        w.findChild<QTabWidget *>(QStringLiteral("pc"))->setCurrentIndex(1);
+        radio(w, "medior1");
+        poner(w, "hostnameedit", QStringLiteral("127.0.0.1"));
+        poner(w, "usernameeditftp", QStringLiteral("copias"));
+        poner(w, "passwordeditftp", clave);
+        poner(w, "initialdiredit", carpeta);
+        pulsar(w, "ConnectBut");
+    }
     const QString clave = QStringLiteral("Ftp-Clave-73");
 };
 
@@ -227,27 +252,13 @@ TEST_F(FtpTest, RestoreDownloadsTheSelectedRowsLastFirst)
     QDir().mkpath(remoto + QStringLiteral("/copias/carpeta"));
     const QStringList nombres = {QStringLiteral("a1.zip"), QStringLiteral("a2.zip"), QStringLiteral("a3.zip"),
                                  QStringLiteral("A4.ZIP"), QStringLiteral("a5.zip")};
-    for (int i = 0; i < nombres.size(); ++i) {
-        writeFile(path(QStringLiteral("origen%1/dato%1.txt").arg(i)), "dato " + QByteArray::number(i));
-        ZipArchive z;
-        z.setZipName(remoto + QStringLiteral("/copias/") + nombres[i]);
-        z.storePaths = false;
-        z.filesList = {path(QStringLiteral("origen%1/*.*").arg(i))};
-        ASSERT_EQ(z.zip(), 1);
-    }
+    archivosRemotos(remoto + QStringLiteral("/copias"), nombres);
     ServidorLocal ftp(servidorFtp, {remoto, QStringLiteral("60"), clave, QStringLiteral("trampa")});
     ASSERT_NE(ftp.puerto, 0);
 
     Tdlgbackup w;
     w.show();
-    poner(w, "ftpport", QString::number(ftp.puerto));
-    w.findChild<QTabWidget *>(QStringLiteral("pc"))->setCurrentIndex(1);
-    radio(w, "medior1");
-    poner(w, "hostnameedit", QStringLiteral("127.0.0.1"));
-    poner(w, "usernameeditftp", QStringLiteral("copias"));
-    poner(w, "passwordeditftp", clave);
-    poner(w, "initialdiredit", QStringLiteral("copias"));
-    pulsar(w, "ConnectBut");
+    conectarRestauracion(w, ftp.puerto, QStringLiteral("copias"));
     EXPECT_TRUE(ui->messages().isEmpty()) << ui->messages().join(QLatin1Char('|')).toStdString();
     auto *grid = w.findChild<QTableWidget *>(QStringLiteral("StringGrid1"));
     ASSERT_EQ(grid->rowCount(), 5);
@@ -366,28 +377,13 @@ TEST_F(FtpTest, DownloadChainGoesOnAfterAFailedFile)
 {
     const QString remoto = path(QStringLiteral("remoto"));
     const QStringList nombres = {QStringLiteral("b1.zip"), QStringLiteral("b2.zip"), QStringLiteral("b3.zip")};
-    QDir().mkpath(remoto);
-    for (int i = 0; i < nombres.size(); ++i) {
-        writeFile(path(QStringLiteral("origen%1/dato%1.txt").arg(i)), "dato " + QByteArray::number(i));
-        ZipArchive z;
-        z.setZipName(remoto + QLatin1Char('/') + nombres[i]);
-        z.storePaths = false;
-        z.filesList = {path(QStringLiteral("origen%1/*.*").arg(i))};
-        ASSERT_EQ(z.zip(), 1);
-    }
+    archivosRemotos(remoto, nombres);
     ServidorLocal ftp(servidorFtp, {remoto, QStringLiteral("60"), clave, QStringLiteral("normal")});
     ASSERT_NE(ftp.puerto, 0);
 
     Tdlgbackup w;
     w.show();
-    poner(w, "ftpport", QString::number(ftp.puerto));
-    w.findChild<QTabWidget *>(QStringLiteral("pc"))->setCurrentIndex(1);
-    radio(w, "medior1");
-    poner(w, "hostnameedit", QStringLiteral("127.0.0.1"));
-    poner(w, "usernameeditftp", QStringLiteral("copias"));
-    poner(w, "passwordeditftp", clave);
-    poner(w, "initialdiredit", QString());
-    pulsar(w, "ConnectBut");
+    conectarRestauracion(w, ftp.puerto, QString());
     auto *grid = w.findChild<QTableWidget *>(QStringLiteral("StringGrid1"));
     ASSERT_EQ(grid->rowCount(), 3);
     QStringList filas;

@@ -61,6 +61,15 @@ QAction *accionMenu(QMainWindow &w, const QString &menu, const QString &item)
     return nullptr;
 }
 
+// Shows w with archivo open on the removable-disk restore page.
+void abrirEnRestaurar(Tdlgbackup &w, const QString &archivo)
+{
+    w.show();
+    accionMenu(w, QStringLiteral("Restaurar"), QStringLiteral("Disquete"))->trigger();
+    w.zip().setZipName(archivo);
+    w.leerzip();
+}
+
 QStringList lineas(const QPlainTextEdit *memo)
 {
     return memo->toPlainText().split(QLatin1Char('\n'));
@@ -482,10 +491,7 @@ TEST_F(ExtractionTest, AllSelectedOrByMask)
 TEST_F(ExtractionTest, CancelAndWrongPassword)
 {
     Tdlgbackup w;
-    w.show();
-    accionMenu(w, QStringLiteral("Restaurar"), QStringLiteral("Disquete"))->trigger();
-    w.zip().setZipName(archivo);
-    w.leerzip();
+    abrirEnRestaurar(w, archivo);
     onDialog<TExtractDlg>([](TExtractDlg *d) { QTest::mouseClick(d->CancelBtn, Qt::LeftButton); });
     EXPECT_EQ(w.extraer(), 0);
 
@@ -618,10 +624,7 @@ TEST_F(BackupWindowTest, RestoreRefusesEntriesThatWouldLandOnOneFile)
     ASSERT_EQ(zip.exitCode(), 0);
 
     Tdlgbackup w;
-    w.show();
-    accionMenu(w, QStringLiteral("Restaurar"), QStringLiteral("Disquete"))->trigger();
-    w.zip().setZipName(archivo);
-    w.leerzip();
+    abrirEnRestaurar(w, archivo);
     const QString destino = path(QStringLiteral("destino"));
     const auto restaurar = [this, destino](bool recrear) {
         onDialog<TExtractDlg>([destino, recrear](TExtractDlg *d) {
@@ -709,10 +712,7 @@ TEST_F(BackupWindowTest, RestoreRefusedWhenTheEntriesDoNotFit)
     ASSERT_LT(QFileInfo(archivo).size(), 200000);
 
     Tdlgbackup w;
-    w.show();
-    accionMenu(w, QStringLiteral("Restaurar"), QStringLiteral("Disquete"))->trigger();
-    w.zip().setZipName(archivo);
-    w.leerzip();
+    abrirEnRestaurar(w, archivo);
     QStringList consultadas;
     w.zip().freeSpace = [&consultadas](const QString &carpeta) {
         consultadas << carpeta;
@@ -752,10 +752,7 @@ TEST_F(BackupWindowTest, EntryGrowingPastItsDeclaredSizeIsStopped)
     writeFile(archivo, datos);
 
     Tdlgbackup w;
-    w.show();
-    accionMenu(w, QStringLiteral("Restaurar"), QStringLiteral("Disquete"))->trigger();
-    w.zip().setZipName(archivo);
-    w.leerzip();
+    abrirEnRestaurar(w, archivo);
     ASSERT_EQ(w.zip().entry(0).size, 1000);
     const QString destino = path(QStringLiteral("destino"));
     QDir().mkpath(destino);
@@ -793,10 +790,7 @@ TEST_F(BackupWindowTest, WriteFailureOfAnEntryGivesItsReasonInSpanish)
     ASSERT_EQ(python.exitCode(), 0);
 
     Tdlgbackup w;
-    w.show();
-    accionMenu(w, QStringLiteral("Restaurar"), QStringLiteral("Disquete"))->trigger();
-    w.zip().setZipName(archivo);
-    w.leerzip();
+    abrirEnRestaurar(w, archivo);
     const QString destino = path(QStringLiteral("destino"));
     onDialog<TExtractDlg>([destino](TExtractDlg *d) {
         d->DestDir->setText(destino);
