@@ -215,6 +215,7 @@ void Dataset::setWindow(const QList<Row> &rows, int pos)
 
 void Dataset::firstInternal()
 {
+    chosenPosition();
     // One row: a loop reads on in blocks, a grid reads its own page.
     setWindow(m_d->source->first(1), 0);
     m_bof = true;
@@ -238,7 +239,8 @@ void Dataset::ensureFresh()
     if (std::optional<Row> fresh = src->fetch(current.id)) {
         setWindow({*fresh}, 0);
     } else {
-        // The record went away: stand on the one that followed it.
+        // The record went away: stand on the one that followed it, and
+        // remember that the cursor moved without being asked to.
         QList<Row> next = src->after(current, 1);
         if (next.isEmpty()) {
             next = src->last(1);
@@ -248,8 +250,53 @@ void Dataset::ensureFresh()
         setWindow(next, 0);
         if (m_d->pos < 0)
             m_bof = m_eof = true;
+        m_d->lostCurrent = true;
+        m_d->lostAt = currentId();
     }
     calcActive();
+}
+
+qint64 Dataset::currentId() const
+{
+    return m_d->pos >= 0 ? m_d->window[m_d->pos].id : 0;
+}
+
+EngineError Dataset::deletedByOther() const
+{
+    return EngineError(RecordNotFound, QStringLiteral("Otro usuario ha borrado el registro de la tabla %1.")
+                                           .arg(tableLabel(m_d->source->tableName())),
+                       m_d->source->tableName());
+}
+
+void Dataset::ensureCurrentFresh()
+{
+    ensureFresh();
+    // Moved on from a deleted record by a re-read (here or in any earlier
+    // read, such as a check for an empty table), and not moved since.
+    if (m_d->lostCurrent && currentId() == m_d->lostAt)
+        refuseDeletedCurrent();
+    m_d->lostCurrent = false;
+}
+
+void Dataset::refuseDeletedCurrent()
+{
+    // An edit or a delete must never fall on the record that followed the
+    // one another user deleted. The cursor stands where a re-read puts it and
+    // the observers are told, so that the window shows where it now is; the
+    // next edit or delete acts on that record.
+    m_d->windowVersion = 0;
+    m_d->count = -1;
+    m_d->recNo = -1;
+    ensureFresh();
+    m_d->lostCurrent = false;
+    scrolledTo();
+    notifyDataChanged();
+    throw deletedByOther();
+}
+
+void Dataset::chosenPosition()
+{
+    m_d->lostCurrent = false;
 }
 
 bool Dataset::stepForward()
@@ -311,6 +358,7 @@ void Dataset::last()
     checkActive();
     checkBrowseMode();
     const QList<Row> rows = m_d->source->last(Block);
+    chosenPosition();
     setWindow(rows, int(rows.size()) - 1);
     m_eof = true;
     m_bof = m_d->pos < 0;
@@ -393,6 +441,7 @@ void Dataset::setRecNo(int recNo)
     const QList<Row> rows = m_d->source->at(n - 1, 1, total);
     if (rows.isEmpty())
         return;
+    chosenPosition();
     setWindow(rows, 0);
     m_bof = m_eof = false;
     scrolledTo();
@@ -412,6 +461,7 @@ void Dataset::gotoBookmark(const Bookmark &bookmark)
     std::optional<Row> row = bookmark.isValid() ? m_d->source->fetch(bookmark.id) : std::nullopt;
     if (!row)
         throw EngineError(RecordNotFound, name());
+    chosenPosition();
     setWindow({*row}, 0);
     m_bof = m_eof = false;
     scrolledTo();
@@ -424,6 +474,7 @@ bool Dataset::bookmarkValid(const Bookmark &bookmark) const
 
 void Dataset::positionOn(const Row &row)
 {
+    chosenPosition();
     setWindow({row}, 0);
     m_bof = m_eof = false;
     scrolledTo();
@@ -646,6 +697,7 @@ void Dataset::post()
     } else {
         // Posted outside the range or master: stay near it.
         ensureFresh();
+        chosenPosition();
     }
     calcActive();
     if (afterPost)
@@ -701,7 +753,7 @@ void Dataset::deleteRecord()
         cancel();
         return;
     }
-    ensureFresh();
+    ensureCurrentFresh();
     if (m_d->pos < 0) {
         const QString table = m_d->source->tableName();
         throw EngineError(NoCurrentRecord, QStringLiteral("La tabla %1 está vacía.")
@@ -712,8 +764,15 @@ void Dataset::deleteRecord()
     if (beforeDelete)
         beforeDelete(*this);
     const bool hadLock = m_state == DatasetState::Edit;
-    if (!hadLock)
+    if (!hadLock) {
         lockCurrent(onDeleteError);
+        // Under the lock: a record another user deleted since we read it
+        // is not there to delete.
+        if (!m_d->source->fetch(m_d->lockedId)) {
+            releaseLock();
+            refuseDeletedCurrent();
+        }
+    }
     const Row row = m_d->window[m_d->pos];
     for (;;) {
         try {
@@ -798,7 +857,12 @@ void Dataset::resync(bool keepPosition)
         m_bof = m_eof = false;
         calcActive();
     } else {
+        const bool lost = keepPosition && m_d->pos >= 0;
         firstInternal();
+        if (lost) {
+            m_d->lostCurrent = true;
+            m_d->lostAt = currentId();
+        }
     }
     if (afterScroll)
         afterScroll(*this);

@@ -238,6 +238,16 @@ private:
     friend class Field;
     void setWindow(const QList<Row> &rows, int pos);
     void ensureFresh();
+    // ensureFresh for an edit or a delete: raises RecordNotFound, the cursor
+    // moved on, when another user deleted the current record.
+    void ensureCurrentFresh();
+    // Re-reads around the vanished current record, tells the observers and
+    // raises RecordNotFound.
+    [[noreturn]] void refuseDeletedCurrent();
+    // The cursor was put on a record on purpose (not moved on by a re-read).
+    void chosenPosition();
+    qint64 currentId() const;
+    EngineError deletedByOther() const;
     bool stepForward();
     bool stepBack();
     void scrolledTo();
