@@ -268,6 +268,9 @@ bool facturarinmueble(TLetras &letras, const QDate &fecha)
             lalb->fieldByName(QStringLiteral("Irpf")).setAsFloat(l.irpf);
             lalb->post();
         }
+        // The receipts belong to the invoice: a failure or a crash leaves
+        // both or neither.
+        conrecibos = escribirpendientes(serie, numero, letras);
         transaccion.commit();
     } catch (...) {
         // Rolled back: nothing of the invoice is stored, the counter is as it was.
@@ -282,7 +285,8 @@ bool facturarinmueble(TLetras &letras, const QDate &fecha)
 
     alb->locate(QStringLiteral("Serie;Albaran"), QVariantList{serie, numero});
     lalb->last();
-    generarpendientes(serie, numero, letras);
+    if (!conrecibos)
+        avisocobros(serie, numero);
     showMessage(QStringLiteral(" Se ha generado la factura ") + serie + QLatin1Char(' ') + numerotexto(numero));
     return true;
 }

@@ -202,6 +202,7 @@ TEST_F(FacturarTest, UnFalloNoGuardaNada)
         if (!filas("CABALB.DB").isEmpty())
             break;
         EXPECT_TRUE(filas("LINALB.DB").isEmpty()) << "paso " << paso;
+        EXPECT_TRUE(filas("pendient.DB").isEmpty()) << "paso " << paso;
         EXPECT_EQ(contador("FACTURAA"), 57) << "paso " << paso;
         EXPECT_FALSE(ui->messages().isEmpty()) << "paso " << paso;
         EXPECT_FALSE(dm1->alb->isEditing());
