@@ -393,7 +393,7 @@ bool Tdlgalb::guardarcabecera(bool contador)
         const bool concontador = nueva || (contador && facturanueva);
         // The counter's row is locked before the transaction.
         if (concontador)
-            params->edit();
+            params->editWaiting();
         engine::Transaction transaccion(alb->database());
         if (nueva) {
             // The number skips any invoice of the series already stored.

@@ -227,9 +227,10 @@ bool facturarinmueble(TLetras &letras, const QDate &fecha)
     const bool hayinquilino = nombre.isValid() && !nombre.isNull();
 
     double numero = 0;
+    bool conrecibos = true;
     try {
         // The counter's row is locked (and re-read) before the transaction.
-        params->edit();
+        params->editWaiting();
         engine::Transaction transaccion(alb->database());
         // The number: the counter, past any invoice of the series already stored.
         numero = numerolibre(serie, params->fieldByName(campocontador(serie)).asFloat());

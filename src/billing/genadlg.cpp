@@ -79,7 +79,7 @@ double facturaralquiler(double cliente, const QDate &fecharecibo, const QString 
     double numero = 0;
     try {
         // The counter's row is locked (and re-read) before the transaction.
-        params->edit();
+        params->editWaiting();
         engine::Transaction transaccion(alb->database());
         numero = numerolibre(serie, params->fieldByName(QStringLiteral("FACTURAA")).asFloat());
 

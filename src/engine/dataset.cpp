@@ -4,6 +4,9 @@
 #include "dataset.h"
 
 #include "dataset_p.h"
+#include "database.h"
+#include "recordlock.h"
+#include "session.h"
 #include "storage_p.h"
 
 namespace engine {
@@ -554,10 +557,23 @@ ErrorAction Dataset::askHandler(const std::function<ErrorAction(Dataset &, const
     return handler(*this, error);
 }
 
-void Dataset::lockCurrent(const std::function<ErrorAction(Dataset &, const EngineError &)> &handler)
+void Dataset::lockCurrent(const std::function<ErrorAction(Dataset &, const EngineError &)> &handler,
+                          bool wait)
 {
     CursorSource *src = source();
     const qint64 id = m_d->window[m_d->pos].id;
+    if (wait) {
+        if (retryFor(Session::instance().busyLimit(), [&] { return src->lock(id, this); })) {
+            m_d->lockedId = id;
+            return;
+        }
+        // Nothing may wait for the user while a transaction holds the
+        // writer turn: the refusal goes to the caller.
+        if (Database::writeTransactionOpen()) {
+            lockCurrent({}, false);
+            return;
+        }
+    }
     for (;;) {
         try {
             if (!src->lock(id, this))
@@ -575,12 +591,15 @@ void Dataset::lockCurrent(const std::function<ErrorAction(Dataset &, const Engin
     }
 }
 
-void Dataset::edit()
+void Dataset::edit() { editRecord(false); }
+void Dataset::editWaiting() { editRecord(true); }
+
+void Dataset::editRecord(bool wait)
 {
     checkActive();
     if (isEditing())
         return;
-    ensureFresh();
+    ensureCurrentFresh();
     if (m_d->pos < 0) {
         insert();
         return;
@@ -589,14 +608,12 @@ void Dataset::edit()
         throw EngineError(ReadOnlyDataset, name());
     if (beforeEdit)
         beforeEdit(*this);
-    lockCurrent(onEditError);
+    lockCurrent(onEditError, wait);
     // Re-read under the lock: another user may have posted since we read it.
     std::optional<Row> fresh = m_d->source->fetch(m_d->lockedId);
     if (!fresh) {
         releaseLock();
-        throw EngineError(RecordNotFound, QStringLiteral("Otro usuario ha borrado el registro de la tabla %1.")
-                                               .arg(tableLabel(m_d->source->tableName())),
-                          m_d->source->tableName());
+        refuseDeletedCurrent();
     }
     m_d->window[m_d->pos] = *fresh;
     m_d->buffer = fresh->values;

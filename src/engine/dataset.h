@@ -138,6 +138,11 @@ public:
     // insert instead). A lock held elsewhere raises RecordLocked, passed first
     // to onEditError.
     void edit();
+    // edit() that waits for a record another user holds up to the session's
+    // busy limit (the bounded wait of the writer turn) before the refusal;
+    // inside a write transaction the refusal is raised without asking
+    // onEditError, since nothing may wait for the user then.
+    void editWaiting();
     void insert();    // new record before the current one
     void append();    // new record at the end
     // Writes the edit buffer. Errors (KeyViolation, ...) go to onPostError,
@@ -255,7 +260,9 @@ private:
     void releaseLock();
     ErrorAction askHandler(const std::function<ErrorAction(Dataset &, const EngineError &)> &handler,
                            const EngineError &error);
-    void lockCurrent(const std::function<ErrorAction(Dataset &, const EngineError &)> &handler);
+    void lockCurrent(const std::function<ErrorAction(Dataset &, const EngineError &)> &handler,
+                     bool wait = false);
+    void editRecord(bool wait);
     void beginInsert(bool atEnd);
     bool retryChangesKey(const EngineError &error, const QVariantList &before) const;
     void computeFor(QVariantList &computed);

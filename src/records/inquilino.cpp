@@ -41,7 +41,7 @@ bool guardarinquilinonuevo(engine::Table &cli, engine::Table &params,
         if (postar()) {
             engine::Field &contador = params.fieldByName(QStringLiteral("CLIENTE"));
             if (contador.asFloat() == cli.fieldByName(QStringLiteral("Codigo")).asFloat()) {
-                params.edit();
+                params.editWaiting();
                 contador.setAsFloat(contador.asFloat() + 1);
                 params.post();
             }
