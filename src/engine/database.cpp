@@ -100,7 +100,7 @@ sqlite3_stmt *Database::Private::prepare(const QString &sql)
     const int rc = sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
                                       nullptr);
     if (rc != SQLITE_OK) {
-        const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+        const QString msg = sqliteErrorText(rc, QString::fromUtf8(sqlite3_errmsg(db)));
         if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
             throw EngineError(DatabaseBusy, msg);
         if ((rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT)
@@ -175,7 +175,7 @@ Database::Database(const QString &folder) : d(std::make_unique<Private>())
                       | SQLITE_OPEN_NOMUTEX;
     const int rc = sqlite3_open_v2(fileName.constData(), &d->db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        const QString msg = d->db ? QString::fromUtf8(sqlite3_errmsg(d->db)) : QString();
+        const QString msg = sqliteErrorText(rc, d->db ? QString::fromUtf8(sqlite3_errmsg(d->db)) : QString());
         sqlite3_close(d->db);
         d->db = nullptr;
         throw EngineError(DatabaseError, QStringLiteral("%1: %2").arg(d->file, msg));
