@@ -88,6 +88,21 @@ QString indexSqlName(const QString &table, const QString &index)
     return QStringLiteral("%1$%2").arg(table, index.isEmpty() ? QStringLiteral("primary") : index);
 }
 
+// The column list of an index over fields of schema (text fields compared
+// without case use the program's collation).
+QString indexColumnList(const TableSchema &schema, const QStringList &fields, bool caseInsensitive)
+{
+    QStringList cols;
+    for (const QString &f : fields) {
+        const FieldDef *fd = schema.field(f);
+        QString c = quoteId(fd->name);
+        if (caseInsensitive && (fd->type == FieldType::Text || fd->type == FieldType::Memo))
+            c += QLatin1String(" COLLATE NUVRAES");
+        cols << c;
+    }
+    return cols.join(QLatin1String(", "));
+}
+
 } // namespace
 
 sqlite3_stmt *Database::Private::prepare(const QString &sql)
@@ -293,17 +308,7 @@ void Database::createTable(const TableSchema &schema)
                 throw EngineError(FieldNotFound,
                                   QStringLiteral("%1 no existe o no se guarda.").arg(fieldPhrase(f, t)), t);
     };
-    auto indexColumns = [&](const QStringList &fields, bool ci) {
-        QStringList cols;
-        for (const QString &f : fields) {
-            const FieldDef *fd = schema.field(f);
-            QString c = quoteId(fd->name);
-            if (ci && (fd->type == FieldType::Text || fd->type == FieldType::Memo))
-                c += QLatin1String(" COLLATE NUVRAES");
-            cols << c;
-        }
-        return cols.join(QLatin1String(", "));
-    };
+    auto indexColumns = [&](const QStringList &fields, bool ci) { return indexColumnList(schema, fields, ci); };
     WriteScope scope(*this);
     {
         Statement s(*this, QStringLiteral("CREATE TABLE %1(%2)").arg(quoteId(t), columns.join(QLatin1String(", "))));
@@ -318,11 +323,7 @@ void Database::createTable(const TableSchema &schema)
     }
     for (const IndexDef &i : schema.indexes()) {
         checkFields(i.fields);
-        Statement s(*this, QStringLiteral("CREATE %1INDEX %2 ON %3(%4)")
-                               .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(),
-                                    quoteId(indexSqlName(t, i.name)), quoteId(t),
-                                    indexColumns(i.fields, i.caseInsensitive)));
-        s.run();
+        createIndex(schema, i);
     }
     {
         Statement s(*this, QStringLiteral("INSERT OR IGNORE INTO _nuvra_versions(name, version) VALUES(?, 0)"));
@@ -360,6 +361,48 @@ void Database::createTable(const TableSchema &schema)
     }
     scope.commit();
     d->schemas.insert(t.toLower(), schema);
+}
+
+void Database::createIndex(const TableSchema &schema, const IndexDef &index)
+{
+    Statement s(*this, QStringLiteral("CREATE %1INDEX %2 ON %3(%4)")
+                           .arg(index.unique ? QStringLiteral("UNIQUE ") : QString(),
+                                quoteId(indexSqlName(schema.name(), index.name)), quoteId(schema.name()),
+                                indexColumnList(schema, index.fields, index.caseInsensitive)));
+    s.run();
+}
+
+QStringList Database::addMissingIndexes(const TableSchema &declared)
+{
+    const QString t = declared.name();
+    TableSchema stored = schema(t);
+    QStringList added;
+    for (const IndexDef &i : declared.indexes()) {
+        if (stored.findIndex(i.name))
+            continue;
+        bool fields = true;
+        for (const QString &f : i.fields)
+            fields = fields && stored.field(f) && stored.field(f)->isStored();
+        if (!fields)
+            continue;
+        WriteScope scope(*this);
+        try {
+            createIndex(stored, i);
+        } catch (const EngineError &e) {
+            if (e.code() == KeyViolation)
+                continue;   // rows the index would refuse: the table keeps working without it
+            throw;
+        }
+        stored.index(i.name, i.fields, i.unique, i.caseInsensitive);
+        Statement s(*this, QStringLiteral("UPDATE _nuvra_tables SET schema = ? WHERE name = ?"));
+        s.bindAny(1, QString::fromUtf8(stored.toJson()));
+        s.bindAny(2, t);
+        s.run();
+        scope.commit();
+        d->schemas.insert(t.toLower(), stored);
+        added << i.name;
+    }
+    return added;
 }
 
 void Database::dropTable(const QString &name)

@@ -93,6 +93,18 @@ engine::TableSchema esquema(const QString &fileName)
     return {};
 }
 
+QStringList completaindices(engine::Database &db)
+{
+    QStringList anadidos;
+    for (const engine::TableSchema &s : tablasempresa()) {
+        if (!db.tableExists(s.name()))
+            continue;
+        for (const QString &indice : db.addMissingIndexes(s))
+            anadidos << s.name() + QLatin1Char('.') + indice;
+    }
+    return anadidos;
+}
+
 void completaopciones(engine::Database &db)
 {
     const QStringList titulos = titulosopciones();
