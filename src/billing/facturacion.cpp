@@ -10,6 +10,7 @@
 #include "common/redondeo.h"
 #include "engine/database.h"
 #include "engine/field.h"
+#include "engine/lockwait.h"
 #include "engine/session.h"
 #include "engine/table.h"
 #include "forms/application.h"
@@ -230,7 +231,7 @@ bool facturarinmueble(TLetras &letras, const QDate &fecha)
     bool conrecibos = true;
     try {
         // The counter's row is locked (and re-read) before the transaction.
-        params->editWaiting();
+        engine::editWaiting(*params);
         engine::Transaction transaccion(alb->database());
         // The number: the counter, past any invoice of the series already stored.
         numero = numerolibre(serie, params->fieldByName(campocontador(serie)).asFloat());

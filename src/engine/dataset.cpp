@@ -5,6 +5,7 @@
 
 #include "dataset_p.h"
 #include "database.h"
+#include "lockwait.h"
 #include "recordlock.h"
 #include "session.h"
 #include "storage_p.h"
@@ -218,7 +219,7 @@ void Dataset::setWindow(const QList<Row> &rows, int pos)
 
 void Dataset::firstInternal()
 {
-    chosenPosition();
+    m_d->lostCurrent = false;   // put on a record on purpose
     // One row: a loop reads on in blocks, a grid reads its own page.
     setWindow(m_d->source->first(1), 0);
     m_bof = true;
@@ -254,53 +255,51 @@ void Dataset::ensureFresh()
         if (m_d->pos < 0)
             m_bof = m_eof = true;
         m_d->lostCurrent = true;
-        m_d->lostAt = currentId();
+        m_d->lostAt = currentIdOf(*m_d);
     }
     calcActive();
 }
 
-qint64 Dataset::currentId() const
+namespace {
+
+qint64 currentIdOf(const Dataset::Private &p)
 {
-    return m_d->pos >= 0 ? m_d->window[m_d->pos].id : 0;
+    return p.pos >= 0 ? p.window[p.pos].id : 0;
 }
 
-EngineError Dataset::deletedByOther() const
+EngineError deletedByOther(const Dataset::Private &p)
 {
     return EngineError(RecordNotFound, QStringLiteral("Otro usuario ha borrado el registro de la tabla %1.")
-                                           .arg(tableLabel(m_d->source->tableName())),
-                       m_d->source->tableName());
+                                           .arg(tableLabel(p.source->tableName())),
+                       p.source->tableName());
 }
 
-void Dataset::ensureCurrentFresh()
+// The cursor moved on from a deleted record by a re-read (in this call or an
+// earlier read, such as a check for an empty table) and not moved since.
+bool movedOnFromDeleted(Dataset::Private &p)
 {
-    ensureFresh();
-    // Moved on from a deleted record by a re-read (here or in any earlier
-    // read, such as a check for an empty table), and not moved since.
-    if (m_d->lostCurrent && currentId() == m_d->lostAt)
-        refuseDeletedCurrent();
-    m_d->lostCurrent = false;
+    const bool moved = p.lostCurrent && currentIdOf(p) == p.lostAt;
+    p.lostCurrent = false;
+    return moved;
 }
 
-void Dataset::refuseDeletedCurrent()
+// An edit or a delete must never fall on the record that followed the one
+// another user deleted: the cursor stands where a re-read puts it (reread),
+// the observers are told (tell), so that the window shows where it now is,
+// and RecordNotFound is raised; the next edit or delete acts on that record.
+[[noreturn]] void refuseDeleted(Dataset::Private &p, const std::function<void()> &reread,
+                                const std::function<void()> &tell)
 {
-    // An edit or a delete must never fall on the record that followed the
-    // one another user deleted. The cursor stands where a re-read puts it and
-    // the observers are told, so that the window shows where it now is; the
-    // next edit or delete acts on that record.
-    m_d->windowVersion = 0;
-    m_d->count = -1;
-    m_d->recNo = -1;
-    ensureFresh();
-    m_d->lostCurrent = false;
-    scrolledTo();
-    notifyDataChanged();
-    throw deletedByOther();
+    p.windowVersion = 0;
+    p.count = -1;
+    p.recNo = -1;
+    reread();
+    p.lostCurrent = false;
+    tell();
+    throw deletedByOther(p);
 }
 
-void Dataset::chosenPosition()
-{
-    m_d->lostCurrent = false;
-}
+} // namespace
 
 bool Dataset::stepForward()
 {
@@ -361,7 +360,7 @@ void Dataset::last()
     checkActive();
     checkBrowseMode();
     const QList<Row> rows = m_d->source->last(Block);
-    chosenPosition();
+    m_d->lostCurrent = false;   // put on a record on purpose
     setWindow(rows, int(rows.size()) - 1);
     m_eof = true;
     m_bof = m_d->pos < 0;
@@ -444,7 +443,7 @@ void Dataset::setRecNo(int recNo)
     const QList<Row> rows = m_d->source->at(n - 1, 1, total);
     if (rows.isEmpty())
         return;
-    chosenPosition();
+    m_d->lostCurrent = false;   // put on a record on purpose
     setWindow(rows, 0);
     m_bof = m_eof = false;
     scrolledTo();
@@ -464,7 +463,7 @@ void Dataset::gotoBookmark(const Bookmark &bookmark)
     std::optional<Row> row = bookmark.isValid() ? m_d->source->fetch(bookmark.id) : std::nullopt;
     if (!row)
         throw EngineError(RecordNotFound, name());
-    chosenPosition();
+    m_d->lostCurrent = false;   // put on a record on purpose
     setWindow({*row}, 0);
     m_bof = m_eof = false;
     scrolledTo();
@@ -477,7 +476,7 @@ bool Dataset::bookmarkValid(const Bookmark &bookmark) const
 
 void Dataset::positionOn(const Row &row)
 {
-    chosenPosition();
+    m_d->lostCurrent = false;   // put on a record on purpose
     setWindow({row}, 0);
     m_bof = m_eof = false;
     scrolledTo();
@@ -557,23 +556,10 @@ ErrorAction Dataset::askHandler(const std::function<ErrorAction(Dataset &, const
     return handler(*this, error);
 }
 
-void Dataset::lockCurrent(const std::function<ErrorAction(Dataset &, const EngineError &)> &handler,
-                          bool wait)
+void Dataset::lockCurrent(const std::function<ErrorAction(Dataset &, const EngineError &)> &handler)
 {
     CursorSource *src = source();
     const qint64 id = m_d->window[m_d->pos].id;
-    if (wait) {
-        if (retryFor(Session::instance().busyLimit(), [&] { return src->lock(id, this); })) {
-            m_d->lockedId = id;
-            return;
-        }
-        // Nothing may wait for the user while a transaction holds the
-        // writer turn: the refusal goes to the caller.
-        if (Database::writeTransactionOpen()) {
-            lockCurrent({}, false);
-            return;
-        }
-    }
     for (;;) {
         try {
             if (!src->lock(id, this))
@@ -591,15 +577,20 @@ void Dataset::lockCurrent(const std::function<ErrorAction(Dataset &, const Engin
     }
 }
 
-void Dataset::edit() { editRecord(false); }
-void Dataset::editWaiting() { editRecord(true); }
-
-void Dataset::editRecord(bool wait)
+void Dataset::edit()
 {
     checkActive();
     if (isEditing())
         return;
-    ensureCurrentFresh();
+    const auto refuse = [this] {
+        refuseDeleted(*m_d, [this] { ensureFresh(); }, [this] {
+            scrolledTo();
+            notifyDataChanged();
+        });
+    };
+    ensureFresh();
+    if (movedOnFromDeleted(*m_d))
+        refuse();
     if (m_d->pos < 0) {
         insert();
         return;
@@ -608,12 +599,12 @@ void Dataset::editRecord(bool wait)
         throw EngineError(ReadOnlyDataset, name());
     if (beforeEdit)
         beforeEdit(*this);
-    lockCurrent(onEditError, wait);
+    lockCurrent(onEditError);
     // Re-read under the lock: another user may have posted since we read it.
     std::optional<Row> fresh = m_d->source->fetch(m_d->lockedId);
     if (!fresh) {
         releaseLock();
-        refuseDeletedCurrent();
+        refuse();
     }
     m_d->window[m_d->pos] = *fresh;
     m_d->buffer = fresh->values;
@@ -714,7 +705,7 @@ void Dataset::post()
     } else {
         // Posted outside the range or master: stay near it.
         ensureFresh();
-        chosenPosition();
+        m_d->lostCurrent = false;   // put on a record on purpose
     }
     calcActive();
     if (afterPost)
@@ -770,7 +761,15 @@ void Dataset::deleteRecord()
         cancel();
         return;
     }
-    ensureCurrentFresh();
+    const auto refuse = [this] {
+        refuseDeleted(*m_d, [this] { ensureFresh(); }, [this] {
+            scrolledTo();
+            notifyDataChanged();
+        });
+    };
+    ensureFresh();
+    if (movedOnFromDeleted(*m_d))
+        refuse();
     if (m_d->pos < 0) {
         const QString table = m_d->source->tableName();
         throw EngineError(NoCurrentRecord, QStringLiteral("La tabla %1 está vacía.")
@@ -787,7 +786,7 @@ void Dataset::deleteRecord()
         // is not there to delete.
         if (!m_d->source->fetch(m_d->lockedId)) {
             releaseLock();
-            refuseDeletedCurrent();
+            refuse();
         }
     }
     const Row row = m_d->window[m_d->pos];
@@ -878,7 +877,7 @@ void Dataset::resync(bool keepPosition)
         firstInternal();
         if (lost) {
             m_d->lostCurrent = true;
-            m_d->lostAt = currentId();
+            m_d->lostAt = currentIdOf(*m_d);
         }
     }
     if (afterScroll)
@@ -1045,6 +1044,49 @@ void Dataset::notifyFieldChanged(Field *field)
         return;
     }
     emit fieldChanged(field);
+}
+
+void editWaiting(Dataset &dataset)
+{
+    const auto asked = dataset.onEditError;
+    bool locked = false;
+    dataset.onEditError = [&locked](Dataset &, const EngineError &e) {
+        locked = e.code() == RecordLocked;
+        return ErrorAction::Fail;
+    };
+    bool edited = false;
+    try {
+        edited = retryFor(Session::instance().busyLimit(), [&] {
+            try {
+                dataset.edit();
+                return true;
+            } catch (const EngineError &) {
+                if (!locked)
+                    throw;
+                locked = false;
+                return false;
+            }
+        });
+    } catch (...) {
+        dataset.onEditError = asked;
+        throw;
+    }
+    dataset.onEditError = asked;
+    if (edited)
+        return;
+    if (Database::writeTransactionOpen()) {
+        const auto handler = dataset.onEditError;
+        dataset.onEditError = {};
+        try {
+            dataset.edit();
+        } catch (...) {
+            dataset.onEditError = handler;
+            throw;
+        }
+        dataset.onEditError = handler;
+        return;
+    }
+    dataset.edit();
 }
 
 } // namespace engine

@@ -138,11 +138,6 @@ public:
     // insert instead). A lock held elsewhere raises RecordLocked, passed first
     // to onEditError.
     void edit();
-    // edit() that waits for a record another user holds up to the session's
-    // busy limit (the bounded wait of the writer turn) before the refusal;
-    // inside a write transaction the refusal is raised without asking
-    // onEditError, since nothing may wait for the user then.
-    void editWaiting();
     void insert();    // new record before the current one
     void append();    // new record at the end
     // Writes the edit buffer. Errors (KeyViolation, ...) go to onPostError,
@@ -243,16 +238,6 @@ private:
     friend class Field;
     void setWindow(const QList<Row> &rows, int pos);
     void ensureFresh();
-    // ensureFresh for an edit or a delete: raises RecordNotFound, the cursor
-    // moved on, when another user deleted the current record.
-    void ensureCurrentFresh();
-    // Re-reads around the vanished current record, tells the observers and
-    // raises RecordNotFound.
-    [[noreturn]] void refuseDeletedCurrent();
-    // The cursor was put on a record on purpose (not moved on by a re-read).
-    void chosenPosition();
-    qint64 currentId() const;
-    EngineError deletedByOther() const;
     bool stepForward();
     bool stepBack();
     void scrolledTo();
@@ -260,9 +245,7 @@ private:
     void releaseLock();
     ErrorAction askHandler(const std::function<ErrorAction(Dataset &, const EngineError &)> &handler,
                            const EngineError &error);
-    void lockCurrent(const std::function<ErrorAction(Dataset &, const EngineError &)> &handler,
-                     bool wait = false);
-    void editRecord(bool wait);
+    void lockCurrent(const std::function<ErrorAction(Dataset &, const EngineError &)> &handler);
     void beginInsert(bool atEnd);
     bool retryChangesKey(const EngineError &error, const QVariantList &before) const;
     void computeFor(QVariantList &computed);
