@@ -1,6 +1,8 @@
 // A data folder's SQLite database: opening, table creation from schemas,
 // transactions, local SQL, copies and the change watch.
 #include "database.h"
+#include "missingindexes.h"
+#include "sqliteerror.h"
 
 #include "recordlock.h"
 #include "session.h"
@@ -101,6 +103,15 @@ QString indexColumnList(const TableSchema &schema, const QStringList &fields, bo
         cols << c;
     }
     return cols.join(QLatin1String(", "));
+}
+
+void createIndex(Database &db, const TableSchema &schema, const IndexDef &index)
+{
+    Statement s(db, QStringLiteral("CREATE %1INDEX %2 ON %3(%4)")
+                           .arg(index.unique ? QStringLiteral("UNIQUE ") : QString(),
+                                quoteId(indexSqlName(schema.name(), index.name)), quoteId(schema.name()),
+                                indexColumnList(schema, index.fields, index.caseInsensitive)));
+    s.run();
 }
 
 } // namespace
@@ -323,7 +334,7 @@ void Database::createTable(const TableSchema &schema)
     }
     for (const IndexDef &i : schema.indexes()) {
         checkFields(i.fields);
-        createIndex(schema, i);
+        createIndex(*this, schema, i);
     }
     {
         Statement s(*this, QStringLiteral("INSERT OR IGNORE INTO _nuvra_versions(name, version) VALUES(?, 0)"));
@@ -363,19 +374,10 @@ void Database::createTable(const TableSchema &schema)
     d->schemas.insert(t.toLower(), schema);
 }
 
-void Database::createIndex(const TableSchema &schema, const IndexDef &index)
-{
-    Statement s(*this, QStringLiteral("CREATE %1INDEX %2 ON %3(%4)")
-                           .arg(index.unique ? QStringLiteral("UNIQUE ") : QString(),
-                                quoteId(indexSqlName(schema.name(), index.name)), quoteId(schema.name()),
-                                indexColumnList(schema, index.fields, index.caseInsensitive)));
-    s.run();
-}
-
-QStringList Database::addMissingIndexes(const TableSchema &declared)
+QStringList addMissingIndexes(Database &db, const TableSchema &declared)
 {
     const QString t = declared.name();
-    TableSchema stored = schema(t);
+    TableSchema stored = db.schema(t);
     QStringList added;
     for (const IndexDef &i : declared.indexes()) {
         if (stored.findIndex(i.name))
@@ -385,21 +387,21 @@ QStringList Database::addMissingIndexes(const TableSchema &declared)
             fields = fields && stored.field(f) && stored.field(f)->isStored();
         if (!fields)
             continue;
-        WriteScope scope(*this);
+        WriteScope scope(db);
         try {
-            createIndex(stored, i);
+            createIndex(db, stored, i);
         } catch (const EngineError &e) {
             if (e.code() == KeyViolation)
                 continue;   // rows the index would refuse: the table keeps working without it
             throw;
         }
         stored.index(i.name, i.fields, i.unique, i.caseInsensitive);
-        Statement s(*this, QStringLiteral("UPDATE _nuvra_tables SET schema = ? WHERE name = ?"));
+        Statement s(db, QStringLiteral("UPDATE _nuvra_tables SET schema = ? WHERE name = ?"));
         s.bindAny(1, QString::fromUtf8(stored.toJson()));
         s.bindAny(2, t);
         s.run();
         scope.commit();
-        d->schemas.insert(t.toLower(), stored);
+        db.priv().schemas.insert(t.toLower(), stored);
         added << i.name;
     }
     return added;

@@ -57,11 +57,6 @@ public:
     // Creates the table (and its indexes, triggers and counters) from schema;
     // replaces nothing: an existing table of that name is left as it is.
     void createTable(const TableSchema &schema);
-    // Adds to an existing table the named indexes of declared that its stored
-    // schema lacks (a folder made before they were declared), and returns
-    // their names. An index whose fields the table does not have, or a unique
-    // one its rows already break, is left out.
-    QStringList addMissingIndexes(const TableSchema &declared);
     // Drops a table and its bookkeeping (nothing when it does not exist).
     void dropTable(const QString &name);
     // True when the SQL name (file name without extension) names a table.
@@ -128,7 +123,6 @@ public:
 
 private:
     explicit Database(const QString &folder);
-    void createIndex(const TableSchema &schema, const IndexDef &index);
     std::unique_ptr<Private> d;
 };
 

@@ -1,5 +1,6 @@
 // Texts of the engine's error codes and the exception type.
 #include "engineerror.h"
+#include "sqliteerror.h"
 
 #include <sqlite3.h>
 

@@ -46,12 +46,6 @@ enum ErrorCode : int {
 // boxes.
 QString errorText(int code);
 
-// SQLite's result code (primary or extended) in the user's words: the common
-// failures (disk full, input/output error, read-only, locked, damaged, cannot
-// open, out of memory, permission) in Spanish; any other code keeps
-// sqliteMessage, SQLite's own text, which names a fault of the program's SQL.
-QString sqliteErrorText(int resultCode, const QString &sqliteMessage);
-
 // How the detail texts name a table: the file's name without folder or
 // extension, in capitals ("CLIENTES"); empty when there is none.
 QString tableLabel(const QString &table);

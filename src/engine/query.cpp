@@ -1,6 +1,7 @@
 // Local SQL queries: parameters bound by name, results read into memory and
 // browsed with the dataset cursor; user queries on a read-only connection.
 #include "query.h"
+#include "sqliteerror.h"
 
 #include "cursorsource_p.h"
 #include "database.h"

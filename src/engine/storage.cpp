@@ -1,6 +1,7 @@
 // Engine internals: value storage in SQLite columns, error mapping and the
 // prepared-statement guard.
 #include "storage_p.h"
+#include "sqliteerror.h"
 
 #include "common/formatofloat.h"
 #include "common/redondeo.h"

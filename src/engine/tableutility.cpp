@@ -2,6 +2,7 @@
 // without trusting their indexes and written afresh from their declared
 // layout; dBASE files are checked byte by byte and written afresh.
 #include "tableutility.h"
+#include "sqliteerror.h"
 
 #include "database.h"
 #include "dbffile.h"

@@ -1,7 +1,7 @@
 // Report queries on a read-only SQLite connection.
 #include "printing/reportqueries.h"
 
-#include "engine/engineerror.h"
+#include "engine/sqliteerror.h"
 
 #include <QDate>
 #include <QFileInfo>

@@ -5,6 +5,7 @@
 #include "engine/database.h"
 #include "engine/dbffile.h"
 #include "engine/engineerror.h"
+#include "engine/missingindexes.h"
 #include "engine/table.h"
 
 #include <QDir>
@@ -99,7 +100,7 @@ QStringList completaindices(engine::Database &db)
     for (const engine::TableSchema &s : tablasempresa()) {
         if (!db.tableExists(s.name()))
             continue;
-        for (const QString &indice : db.addMissingIndexes(s))
+        for (const QString &indice : engine::addMissingIndexes(db, s))
             anadidos << s.name() + QLatin1Char('.') + indice;
     }
     return anadidos;

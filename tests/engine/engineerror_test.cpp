@@ -3,6 +3,7 @@
 #include "engine/dbffile.h"
 #include "engine/engineerror.h"
 #include "engine/query.h"
+#include "engine/sqliteerror.h"
 #include "enginefixture.h"
 
 #include <gtest/gtest.h>
