@@ -522,7 +522,7 @@ bool Tbrwalb::borrarClick()
     return ok;
 }
 
-bool Tbrwalb::borrarfactura(const QString &serie, double numero, int cobros, int lineascaja)
+bool Tbrwalb::borrarfactura(const QString &serie, double numero, int cobrosvistos, int lineasvistas)
 {
     const QVariantList clave{serie, numero};
     bool ok = true;
@@ -541,7 +541,8 @@ bool Tbrwalb::borrarfactura(const QString &serie, double numero, int cobros, int
             // or closed the cash since the user was asked.
             const Cobrado ahora = cobrado(cabecera->database(), serie, numero);
             rechazo = motivocajacerrada(ahora, serie, numero);
-            if (rechazo.isEmpty() && cobros >= 0 && (ahora.cobros != cobros || ahora.lineascaja != lineascaja))
+            if (rechazo.isEmpty() && cobrosvistos >= 0
+                && (ahora.cobros != cobrosvistos || ahora.lineascaja != lineasvistas))
                 rechazo = QStringLiteral("Otro usuario ha cambiado los cobros de la factura %1 %2: "
                                          "no se ha borrado.")
                               .arg(serie.trimmed(), numerotexto(numero));

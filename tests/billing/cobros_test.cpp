@@ -19,9 +19,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
-
 #include <QTest>
 #include <QToolButton>
+
+#include <map>
+#include <optional>
 
 namespace {
 

@@ -27,6 +27,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 using facturastest::FacturasTest;
