@@ -227,39 +227,6 @@ void Dataset::firstInternal()
     calcActive();
 }
 
-void Dataset::ensureFresh()
-{
-    CursorSource *src = source();
-    if (m_d->windowVersion == src->version())
-        return;
-    if (m_d->pos < 0) {
-        setWindow(src->first(1), 0);
-        if (m_d->pos >= 0)
-            m_bof = m_eof = false;
-        calcActive();
-        return;
-    }
-    const Row current = m_d->window[m_d->pos];
-    if (std::optional<Row> fresh = src->fetch(current.id)) {
-        setWindow({*fresh}, 0);
-    } else {
-        // The record went away: stand on the one that followed it, and
-        // remember that the cursor moved without being asked to.
-        QList<Row> next = src->after(current, 1);
-        if (next.isEmpty()) {
-            next = src->last(1);
-            if (!next.isEmpty())
-                m_eof = true;
-        }
-        setWindow(next, 0);
-        if (m_d->pos < 0)
-            m_bof = m_eof = true;
-        m_d->lostCurrent = true;
-        m_d->lostAt = currentIdOf(*m_d);
-    }
-    calcActive();
-}
-
 namespace {
 
 qint64 currentIdOf(const Dataset::Private &p)
@@ -300,6 +267,39 @@ bool movedOnFromDeleted(Dataset::Private &p)
 }
 
 } // namespace
+
+void Dataset::ensureFresh()
+{
+    CursorSource *src = source();
+    if (m_d->windowVersion == src->version())
+        return;
+    if (m_d->pos < 0) {
+        setWindow(src->first(1), 0);
+        if (m_d->pos >= 0)
+            m_bof = m_eof = false;
+        calcActive();
+        return;
+    }
+    const Row current = m_d->window[m_d->pos];
+    if (std::optional<Row> fresh = src->fetch(current.id)) {
+        setWindow({*fresh}, 0);
+    } else {
+        // The record went away: stand on the one that followed it, and
+        // remember that the cursor moved without being asked to.
+        QList<Row> next = src->after(current, 1);
+        if (next.isEmpty()) {
+            next = src->last(1);
+            if (!next.isEmpty())
+                m_eof = true;
+        }
+        setWindow(next, 0);
+        if (m_d->pos < 0)
+            m_bof = m_eof = true;
+        m_d->lostCurrent = true;
+        m_d->lostAt = currentIdOf(*m_d);
+    }
+    calcActive();
+}
 
 bool Dataset::stepForward()
 {
