@@ -12,6 +12,7 @@
 #include "common/errores.h"
 #include "engine/database.h"
 #include "engine/field.h"
+#include "engine/lockwait.h"
 #include "engine/table.h"
 #include "forms/application.h"
 #include "forms/uiservices.h"
@@ -79,7 +80,7 @@ double facturaralquiler(double cliente, const QDate &fecharecibo, const QString 
     double numero = 0;
     try {
         // The counter's row is locked (and re-read) before the transaction.
-        params->edit();
+        engine::editWaiting(*params);
         engine::Transaction transaccion(alb->database());
         numero = numerolibre(serie, params->fieldByName(QStringLiteral("FACTURAA")).asFloat());
 
