@@ -380,7 +380,7 @@ void Tdlggens::mgenerarClick()
             }
             if (numero != 0 && errorimpresion.isEmpty()) {
                 try {
-                    imprimir(numero);
+                    imprimir(numero, inquilino.codigo);
                 } catch (const std::exception &e) {
                     errorimpresion = QString::fromUtf8(e.what());
                 } catch (...) {
@@ -402,8 +402,12 @@ void Tdlggens::mgenerarClick()
     showMessage(mensaje);
 }
 
-void Tdlggens::imprimir(double numero)
+void Tdlggens::imprimir(double numero, double cliente)
 {
+    // The template reads the tenant, the invoice and its lines from the
+    // shared tables: each receipt puts them on its own tenant and invoice.
+    FilaParaInforme inquilino(*dm1->cli, {cliente});
+    FilaParaInforme factura(*dm1->alb, {QStringLiteral("A"), numero});
     engine::Table *copiapen = dm1->copiapen;
     const QString plantilla = dm1->params->fieldByName(QStringLiteral("PfacturaA")).asString().trimmed();
     copiapen->setIndexName(QStringLiteral("serfac"));

@@ -104,7 +104,7 @@ TEST_F(FcliprnTest, EnviarPorEmailEscribeElPdfYPasaElMensaje)
     XdgEmailFalso xdg(path(""), 0);
     ui->answerMessage(MessageButton::Ok);   // "Se ha enviado el mensaje"
     const Correo c = email(true);
-    const QString pdf = carpetaprograma + "exportar/fra125.pdf";
+    const QString pdf = carpetaprograma + "exportar/fraA125.pdf";
     EXPECT_TRUE(QFile::exists(pdf));
     EXPECT_TRUE(textopdf(pdf).contains("GARCIA LOPEZ, MARIA"));
     EXPECT_EQ(c.para, "maria@example.com");
@@ -120,6 +120,30 @@ TEST_F(FcliprnTest, EnviarPorEmailEscribeElPdfYPasaElMensaje)
     IniFile ini(Tdlgmail::ficheroajustes());
     EXPECT_EQ(ini.readString("Email", "De"), "oficina@prueba.es");
     EXPECT_EQ(ini.readInteger("Email", "Cliente correo", -1), 0);
+}
+
+TEST_F(FcliprnTest, UnPdfEntregadoAlCorreoNoSeSobrescribe)
+{
+    // B 125 has the number of A 125; each mail keeps its own attachment, and
+    // a second mail of A 125 gets a new file while the first may be open.
+    fila(dm1->lalb, {{"Serie", "B"}, {"Albaran", 125}, {"Numlin", 1}, {"Concepto", "COMUNIDAD"},
+                     {"Cantidad", 1}, {"Precio", 80}});
+    fila(dm1->alb, {{"Serie", "B"}, {"Albaran", 125}, {"Fecha", QDate(2026, 11, 4)}, {"Cliente", 2},
+                    {"Nombre", "MARTINEZ RUIZ, JOSE"}, {"Base0", 80}, {"Conta", "N"}});
+    XdgEmailFalso xdg(path(""), 4);   // the mail program stays open
+    ASSERT_TRUE(dm1->alb->findKey(QVariantList{"A", 125}));
+    const Correo a = email(true);
+    ASSERT_TRUE(dm1->alb->findKey(QVariantList{"B", 125}));
+    const Correo b = email(true);
+    ASSERT_TRUE(dm1->alb->findKey(QVariantList{"A", 125}));
+    const Correo otra = email(true);
+    EXPECT_EQ(a.fichero, carpetaprograma + "exportar/fraA125.pdf");
+    EXPECT_EQ(b.fichero, carpetaprograma + "exportar/fraB125.pdf");
+    EXPECT_EQ(otra.fichero, carpetaprograma + "exportar/fraA125-2.pdf");
+    EXPECT_TRUE(textopdf(a.fichero).contains("GARCIA LOPEZ, MARIA"));
+    EXPECT_FALSE(textopdf(a.fichero).contains("MARTINEZ"));
+    EXPECT_TRUE(textopdf(b.fichero).contains("MARTINEZ RUIZ, JOSE"));
+    EXPECT_TRUE(textopdf(otra.fichero).contains("GARCIA LOPEZ, MARIA"));
 }
 
 TEST_F(FcliprnTest, UnFalloDelProgramaDeCorreoDejaElDialogoAbierto)
@@ -138,7 +162,7 @@ TEST_F(FcliprnTest, SinSuInquilinoElDestinatarioQuedaVacio)
     dm1->alb->post();
     const Correo c = email(false);
     EXPECT_EQ(c.para, "");
-    EXPECT_FALSE(textopdf(carpetaprograma + "exportar/fra125.pdf").contains("MARTINEZ"));
+    EXPECT_FALSE(textopdf(carpetaprograma + "exportar/fraA125.pdf").contains("MARTINEZ"));
 }
 
 TEST_F(FcliprnTest, PlantillaQueNoExisteMuestraElError)
@@ -161,7 +185,7 @@ TEST_F(FcliprnTest, CrearPdfEscribeElFicheroQueElUsuarioNombra)
     Tdlgfcliprn d;
     d.show();
     d.bpdf->click();
-    EXPECT_EQ(ui->shown().value(0).value, carpetaprograma + "exportar/fra125.pdf");
+    EXPECT_EQ(ui->shown().value(0).value, carpetaprograma + "exportar/fraA125.pdf");
     EXPECT_TRUE(textopdf(path("mi factura.pdf")).contains("TOTAL FACTURA"));
 }
 
