@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPrinterInfo>
 #include <QTest>
 #include <QTimer>
@@ -161,6 +162,28 @@ TEST(PreviewWindow, ModalPreviewReturnsWhenClosed)
     });
     PreviewWindow::previewModal(r);
     EXPECT_TRUE(wasModal);
+}
+
+TEST(PreviewWindow, ModalPreviewFillsTheMainWindow)
+{
+    MemoryDataSource rows;
+    fill(rows, 3);
+    Report r = longList(&rows);
+    QMainWindow principal;
+    principal.setGeometry(40, 30, 1400, 900);
+    principal.show();
+    QDialog dialogo(&principal);
+    dialogo.resize(300, 200);
+    dialogo.show();
+    QRect ocupa;
+    QTimer::singleShot(0, [&] {
+        auto *w = qobject_cast<PreviewWindow *>(QApplication::activeModalWidget());
+        ASSERT_NE(w, nullptr);
+        ocupa = w->geometry();
+        w->close();
+    });
+    PreviewWindow::previewModal(r, {}, &dialogo);
+    EXPECT_EQ(ocupa, principal.geometry());
 }
 
 // Under a display (xvfb-run) with NUVRA_PREVIEW_SHOT set, saves the preview
