@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -523,6 +524,18 @@ void TMainForm::applyTransform(const std::function<Graphic(const Graphic &, cons
         result = transform(shown, [this](int p) { ReadWriteProgress(p); });
         ReadWriteProgress(100);
     }
+    // An operation that gives the very same picture changes nothing: the
+    // image stays unmarked and the user learns why.
+    if (result == shown) {
+        uiServices().message(attention,
+                             shown.format() == ImageFormat::BlackWhite
+                                 ? QStringLiteral("Esta operación no cambia una imagen en blanco y negro: sus puntos "
+                                                  "solo pueden ser blancos o negros.\nConviértala antes a grises o a "
+                                                  "color con \"Cambiar formato ...\".")
+                                 : QStringLiteral("Esta operación no cambia la imagen."),
+                             MessageIcon::Information, MessageButton::Ok);
+        return;
+    }
     FUndoGraphic = shown;
     ImageScrollBox->setImage(result);
     FModified = true;
@@ -571,6 +584,7 @@ void TMainForm::shear(Qt::Orientation orientation, const QString &caption)
     const std::optional<double> angle = askNumber(caption, QStringLiteral("Angulo"), QStringLiteral("10"));
     if (!angle)
         return;
+    imageops::checkShearAngle(*angle);
     imageops::checkResultSize(imageops::shearedSize(ImageScrollBox->image().image().size(), orientation, *angle));
     applyTransform([=](const Graphic &g, const ProgressFn &p) { return imageops::sheared(g, orientation, *angle, p); });
 }
@@ -729,9 +743,21 @@ void TMainForm::ThumbnailCreationMenuClick()
         return;
     }
     // The user's own cache folder, dark blue around each picture, true colour.
-    WaitCursor wait;
-    creator.create([this](int p) { ReadWriteProgress(p); });
-    ReadWriteProgress(100);
+    ThumbnailRun run;
+    {
+        WaitCursor wait;
+        run = creator.create([this](int p) { ReadWriteProgress(p); });
+        ReadWriteProgress(100);
+    }
+    QString told = QStringLiteral("Se han creado %1 thumbnails en la carpeta\n%2")
+                       .arg(run.written.size())
+                       .arg(QDir::toNativeSeparators(creator.outputFolder));
+    if (!run.unreadable.isEmpty())
+        told += QStringLiteral("\n\nNo se han podido leer %1 de los %2 archivos.")
+                    .arg(run.unreadable.size())
+                    .arg(creator.files().size());
+    uiServices().message(attention, told, run.unreadable.isEmpty() ? MessageIcon::Information : MessageIcon::Warning,
+                         MessageButton::Ok);
 }
 
 // ---------------------------------------------------------------- OCR
