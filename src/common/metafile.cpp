@@ -126,6 +126,15 @@ Picture renderWmf(const QByteArray &data, const QString &fileName, double dpi)
     wmfD_Rect box{};
     if (wmf_scan(wmf.api, 0, &box) != wmf_E_None)
         notMetafile(fileName);
+    // The picture is the frame its placeable header gives, not only the
+    // part its records happen to draw on; libwmf's device units are points.
+    const double unitsPerInch = start == placeableSize ? u16(data, 14) : 0;
+    if (unitsPerInch > 0) {
+        const auto coordinate = [&](int at) { return float(qint16(u16(data, at)) * 72 / unitsPerInch); };
+        const wmfD_Rect frame{{coordinate(6), coordinate(8)}, {coordinate(10), coordinate(12)}};
+        if (frame.BR.x > frame.TL.x && frame.BR.y > frame.TL.y)
+            box = frame;
+    }
     unsigned int width = 0, height = 0;
     if (wmf_display_size(wmf.api, &width, &height, dpi, dpi) != wmf_E_None || width == 0 || height == 0)
         notMetafile(fileName);

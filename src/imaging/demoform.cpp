@@ -525,15 +525,14 @@ void TMainForm::applyTransform(const std::function<Graphic(const Graphic &, cons
         ReadWriteProgress(100);
     }
     // An operation that gives the very same picture changes nothing: the
-    // image stays unmarked and the user learns why.
+    // image stays unmarked; a black-and-white one tells the user why.
     if (result == shown) {
-        uiServices().message(attention,
-                             shown.format() == ImageFormat::BlackWhite
-                                 ? QStringLiteral("Esta operación no cambia una imagen en blanco y negro: sus puntos "
-                                                  "solo pueden ser blancos o negros.\nConviértala antes a grises o a "
-                                                  "color con \"Cambiar formato ...\".")
-                                 : QStringLiteral("Esta operación no cambia la imagen."),
-                             MessageIcon::Information, MessageButton::Ok);
+        if (shown.format() == ImageFormat::BlackWhite)
+            uiServices().message(attention,
+                                 QStringLiteral("Esta operación no cambia una imagen en blanco y negro: sus puntos "
+                                                "solo pueden ser blancos o negros.\nConviértala antes a grises o a "
+                                                "color con \"Cambiar formato ...\"."),
+                                 MessageIcon::Information, MessageButton::Ok);
         return;
     }
     FUndoGraphic = shown;

@@ -5,6 +5,7 @@
 #include "imageerror.h"
 
 #include <QHash>
+#include <QTransform>
 
 #include <algorithm>
 #include <array>
@@ -178,7 +179,7 @@ Graphic remapped(const Graphic &source, const QSize &size, const Mapping &map, b
     const int fill = indexed && coversLess(size, in.size(), map) ? blackIndex(in, paletteLimit(source.format())) : 0;
     if (indexed)
         out.setColorTable(in.colorTable());
-    std::vector<const uchar *> rows(size_t(h));
+    std::vector<const uchar *> rows(static_cast<size_t>(h));
     for (int y = 0; y < h; ++y)
         rows[size_t(y)] = in.constScanLine(y);
     const bool alpha = in.hasAlphaChannel();

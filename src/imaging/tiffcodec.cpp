@@ -4,6 +4,7 @@
 #include "imageerror.h"
 
 #include <QFile>
+#include <QtEndian>
 #include <tiffio.h>
 
 #include <cstdarg>
@@ -47,7 +48,13 @@ QString unopenable(const QString &fileName)
     if (!head.startsWith(QByteArray("II*\0", 4)) && !head.startsWith(QByteArray("MM\0*", 4))
         && !head.startsWith(QByteArray("II+\0", 4)) && !head.startsWith(QByteArray("MM\0+", 4)))
         return notAFileOf(fileName, QStringLiteral("TIFF"));
-    return file.size() < 16 ? cutBeforeThePicture(fileName) : damagedFile(fileName, QStringLiteral("TIFF"));
+    // A directory beyond the end: the file breaks off before its picture.
+    if (head.size() < 8)
+        return cutBeforeThePicture(fileName);
+    const quint32 directory = head.startsWith('I') ? qFromLittleEndian<quint32>(head.constData() + 4)
+                                                   : qFromBigEndian<quint32>(head.constData() + 4);
+    return file.size() < 16 || directory >= quint64(file.size()) ? cutBeforeThePicture(fileName)
+                                                                   : damagedFile(fileName, QStringLiteral("TIFF"));
 }
 
 TiffHandle openTiff(const QString &fileName, const char *mode)

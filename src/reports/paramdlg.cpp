@@ -8,8 +8,8 @@
 
 #include "common/ajustes.h"
 #include "common/carpetas.h"
-#include "common/ficheroini.h"
 #include "common/errores.h"
+#include "common/ficheroini.h"
 #include "common/metafile.h"
 #include "engine/table.h"
 #include "forms/dbcheckbox.h"

@@ -146,10 +146,15 @@ bool writeWmf(const QString &fileName)
     add(U_WMRRECTANGLE_set(U_RECT16_set(point16_set(200, 200), point16_set(800, 800))));
     add(wcreatebrushindirect_set(&handle, wht, U_WLOGBRUSH_set(U_BS_SOLID, colorref3_set(0, 0, 255), 0)));
     add(wselectobject_set(handle, wht));
-    add(U_WMRELLIPSE_set(U_RECT16_set(point16_set(1000, 200), point16_set(1600, 800))));
+    const U_POINT16 square[] = {point16_set(1000, 200), point16_set(1600, 200), point16_set(1600, 800),
+                                point16_set(1000, 800)};
+    add(U_WMRPOLYGON_set(4, square));
     add(U_WMREOF_set());
     const bool written = wmf_finish(wt) == 0;
-    wmf_free(&wt);
+    // Not wmf_free(): libwmf has a function of that name too, and the
+    // program links libwmf first.
+    std::free(wt->buf);
+    std::free(wt);
     wmf_htable_free(&wht);
     return written;
 }
@@ -163,7 +168,7 @@ QList<Probe> wmfProbes()
 {
     return {
         {"rectángulo", QPoint(48, 48), QColor(255, 0, 0)},
-        {"elipse", QPoint(125, 48), QColor(0, 0, 255)},
+        {"polígono", QPoint(125, 48), QColor(0, 0, 255)},
         {"fondo", QPoint(96, 10), QColor(255, 255, 255)},
         {"fondo bajo", QPoint(170, 90), QColor(255, 255, 255)},
     };

@@ -29,7 +29,7 @@ QList<Probe> emfProbes();
 QRect emfTextArea();
 
 // Writes fileName as a placeable WMF of 2 x 1 inches: a red rectangle and a
-// blue ellipse.
+// blue polygon.
 bool writeWmf(const QString &fileName);
 QSize wmfSize();
 QList<Probe> wmfProbes();
