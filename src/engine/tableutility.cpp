@@ -2,6 +2,7 @@
 // without trusting their indexes and written afresh from their declared
 // layout; dBASE files are checked byte by byte and written afresh.
 #include "tableutility.h"
+#include "sqliteerror.h"
 
 #include "database.h"
 #include "dbffile.h"
@@ -56,7 +57,8 @@ public:
         const int flags = (write ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
         const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db, flags, nullptr);
         if (rc != SQLITE_OK) {
-            const QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
+            const QString msg = sqliteErrorText(rc, m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
+                                                         : QString::fromUtf8(sqlite3_errstr(rc)));
             sqlite3_close(m_db);
             m_db = nullptr;
             throw EngineError(DatabaseError, QStringLiteral("%1: %2").arg(file, msg));

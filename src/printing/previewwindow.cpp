@@ -195,7 +195,7 @@ void PreviewWindow::printPages()
 {
     try {
         printPrepared(m_pages, m_settings, this);
-    } catch (const ReportError &e) {
+    } catch (const NuvraError &e) {
         m_onError(e.message());
     }
 }

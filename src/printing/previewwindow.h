@@ -28,6 +28,7 @@ public:
 
     int currentPage() const { return m_page; }   // 0-based
     int pageCount() const { return m_pages.pageCount(); }
+    const PreparedReport &pages() const { return m_pages; }
     double zoom() const;
     // Zoom as a factor of the real size (1 = 100 %).
     void setZoom(double factor);
