@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -476,6 +477,17 @@ void TMainForm::applyTransform(const std::function<Graphic(const Graphic &, cons
         result = transform(shown, [this](int p) { ReadWriteProgress(p); });
         ReadWriteProgress(100);
     }
+    // An operation that gives the very same picture changes nothing: the
+    // image stays unmarked; a black-and-white one tells the user why.
+    if (result == shown) {
+        if (shown.format() == ImageFormat::BlackWhite)
+            uiServices().message(attention,
+                                 QStringLiteral("Esta operación no cambia una imagen en blanco y negro: sus puntos "
+                                                "solo pueden ser blancos o negros.\nConviértala antes a grises o a "
+                                                "color con \"Cambiar formato ...\"."),
+                                 MessageIcon::Information, MessageButton::Ok);
+        return;
+    }
     FUndoGraphic = shown;
     ImageScrollBox->setImage(result);
     FModified = true;
@@ -524,6 +536,7 @@ void TMainForm::shear(Qt::Orientation orientation, const QString &caption)
     const std::optional<double> angle = askNumber(caption, QStringLiteral("Angulo"), QStringLiteral("10"));
     if (!angle)
         return;
+    imageops::checkShearAngle(*angle);
     imageops::checkResultSize(imageops::shearedSize(ImageScrollBox->image().image().size(), orientation, *angle));
     applyTransform([=](const Graphic &g, const ProgressFn &p) { return imageops::sheared(g, orientation, *angle, p); });
 }
@@ -682,9 +695,21 @@ void TMainForm::ThumbnailCreationMenuClick()
         return;
     }
     // The user's own cache folder, dark blue around each picture, true colour.
-    WaitCursor wait;
-    creator.create([this](int p) { ReadWriteProgress(p); });
-    ReadWriteProgress(100);
+    ThumbnailRun run;
+    {
+        WaitCursor wait;
+        run = creator.create([this](int p) { ReadWriteProgress(p); });
+        ReadWriteProgress(100);
+    }
+    QString told = QStringLiteral("Se han creado %1 thumbnails en la carpeta\n%2")
+                       .arg(run.written.size())
+                       .arg(QDir::toNativeSeparators(creator.outputFolder));
+    if (!run.unreadable.isEmpty())
+        told += QStringLiteral("\n\nNo se han podido leer %1 de los %2 archivos.")
+                    .arg(run.unreadable.size())
+                    .arg(creator.files().size());
+    uiServices().message(attention, told, run.unreadable.isEmpty() ? MessageIcon::Information : MessageIcon::Warning,
+                         MessageButton::Ok);
 }
 
 // ---------------------------------------------------------------- OCR
