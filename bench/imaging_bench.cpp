@@ -67,15 +67,31 @@ int main(int argc, char **argv)
     const QImage page = a4Page();
     std::printf("%-38s %13s %13s %8s\n", "", "ours", "baseline", "ratio");
 
+    // Each rotation against QImage's own transform of the same pixels: the
+    // smooth transform where ours mixes neighbours (true colour at a free
+    // angle), the plain one where it copies pixels.
     const Graphic colour(page, ImageFormat::TrueColor);
     const Graphic grey(page, ImageFormat::Gray256);
-    line("rotate 90, A4 300 dpi true colour", best(3, [&] { imageops::rotated(colour, 90); }),
-         best(3, [&] { (void)page.transformed(QTransform().rotate(90)); }));
-    line("rotate 45, A4 300 dpi true colour", best(3, [&] { imageops::rotated(colour, 45); }),
-         best(3, [&] { (void)page.transformed(QTransform().rotate(45), Qt::SmoothTransformation); }));
-    const QImage greyImage = grey.image();
-    line("rotate 45, A4 300 dpi 256 greys", best(3, [&] { imageops::rotated(grey, 45); }),
-         best(3, [&] { (void)greyImage.transformed(QTransform().rotate(45)); }));
+    const struct {
+        const char *name;
+        ImageFormat format;
+    } formats[] = {
+        {"true colour", ImageFormat::TrueColor}, {"256 greys", ImageFormat::Gray256},
+        {"256 colours", ImageFormat::Color256},  {"16 colours", ImageFormat::Color16},
+        {"black and white", ImageFormat::BlackWhite},
+    };
+    for (const auto &f : formats) {
+        const Graphic image = f.format == ImageFormat::TrueColor ? colour : Graphic(page, f.format);
+        const QImage pixels = image.image();
+        for (const double degrees : {90.0, 45.0}) {
+            const QString what = QStringLiteral("rotate %1, A4 300 dpi %2").arg(degrees).arg(QLatin1String(f.name));
+            const bool smooth = f.format == ImageFormat::TrueColor && degrees != 90;
+            line(qPrintable(what), best(3, [&] { imageops::rotated(image, degrees); }), best(3, [&] {
+                     (void)pixels.transformed(QTransform().rotate(degrees),
+                                              smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
+                 }));
+        }
+    }
 
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("pagina.png"));

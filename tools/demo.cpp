@@ -320,6 +320,7 @@ void referencias(engine::Database &db)
     fam.fila({3.0, u("Plaza de garaje"), 70.0, u("S"), u("N"), u("705000003")});
     fam.fila({4.0, u("Gastos de comunidad"), 45.0, u("N"), u("N"), u("705000004")});
     fam.fila({5.0, u("Suministro de agua"), 25.0, u("S"), u("N"), u("705000005")});
+    fam.fila({6.0, u("Alquiler de vivienda protegida"), 420.0, u("S"), u("N"), u("705000006")});
 
     Insercion grupos(db, "conceptosgi", {"Codigo", "Des", "Gi", "Contable"});
     for (int k = 0; k < cuenta(gruposgasto); ++k)
@@ -368,8 +369,8 @@ void ajustes(int siguientecliente)
          {{"CAJA", u("570000000")}, {"VENTAS", u("705000000")}, {"PUENTE", u("555000000")},
           {"CLIENTES", u("430")}, {"PROVEEDORES", u("400")}, {"IVA16", u("477000021")},
           {"IVA7", u("477000010")}, {"IVA4", u("477000004")}, {"Ivas16", u("472000021")},
-          {"Ivas07", u("472000010")}, {"Ivas04", u("472000004")}, {"Re4", u("472100052")},
-          {"Re1", u("472100014")}, {"Re05", u("472100005")}, {"Irpfv", u("473000000")},
+          {"Ivas07", u("472000010")}, {"Ivas04", u("472000004")}, {"Ivar1", u("472100052")},
+          {"Ivar2", u("472100014")}, {"Ivar3", u("472100005")}, {"Irpfv", u("473000000")},
           {"Irpfc", u("475100000")}, {"FCLI", u("S")}, {"FPRO", u("S")}, {"FCAJA", u("S")},
           {"Fcobros", u("S")}, {"Fpagos", u("S")}, {"Exento", u("705900000")}});
     const char *const cuentas[][2] = {
@@ -735,12 +736,17 @@ Resultado generar(const QString &programa, const Cantidades &n)
                                      a.siono(70) ? 19.0 : 0.0});
             else if (garaje)
                 in.lineas.push_back({3, u("Plaza de garaje"), 1, centimos(5500, 12000), 21.0, 0.0});
+            else if (a.siono(12))  // protected housing with a purchase option: the lowest rate
+                in.lineas.push_back({6, u("Alquiler de vivienda protegida"), 1, centimos(30000, 60000), 4.0, 0.0});
             else
                 in.lineas.push_back({1, u("Alquiler de vivienda"), 1, centimos(45000, 120000), 0.0, 0.0});
         }
         for (int l = 1; l < n.lineas; ++l) {
-            if (l % 2 == 1)
+            // Community fees are exempt; some go with the water, at the reduced rate.
+            if (l % 2 == 1 && a.siono(70))
                 in.lineas.push_back({4, u("Gastos de comunidad"), 1, centimos(1850, 9500), 0.0, 0.0});
+            else if (l % 2 == 1)
+                in.lineas.push_back({5, u("Suministro de agua"), 1, centimos(1210, 3990), 10.0, 0.0});
             else
                 in.lineas.push_back({5, u("Suministro de agua"), double(a.entre(1, 3)), centimos(1210, 3990), 10.0, 0.0});
         }
@@ -832,7 +838,10 @@ Resultado generar(const QString &programa, const Cantidades &n)
                                       QString::number(a.entre(1, 150)) +
                                       (planta ? QStringLiteral(", %1º %2").arg(planta).arg(QChar(u'A' + a.entre(0, 3))) : QString());
             const bool local = tipo == 4 || tipo == 7;
+            const bool garaje = tipo == 5 || tipo == 8;
             const double renta = in.lineas.empty() ? 0 : in.lineas.front().pvp;
+            // Every series in use: homes A (a few D), premises B, garages C.
+            const QString serie = local ? u("B") : garaje ? u("C") : a.siono(10) ? u("D") : u("A");
             const QDate inicio = hoy.addDays(-a.entre(30, 1800));
             ins.fila({double(k), double(tipo),
                       QStringLiteral("%1 %2").arg(u(tiposvivienda[tipo - 1]), u(p.pueblo)).left(50),
@@ -842,7 +851,7 @@ Resultado generar(const QString &programa, const Cantidades &n)
                       a.siono(70) ? u("S") : u("N"), redondea(2, (long double)renta * 200),
                       QStringLiteral("%1").arg(a.entre(1000000, 9999999)) + QStringLiteral("YJ2743N0001") +
                           QStringLiteral("AB"),
-                      inicio, inicio.addYears(local ? 3 : 1), u("A"), redondea(2, (long double)renta * 2),
+                      inicio, inicio.addYears(local ? 3 : 1), serie, redondea(2, (long double)renta * 2),
                       in.apagar, in.base, in.biva, in.birpf,
                       QStringLiteral("CA-%1/%2").arg(k).arg(inicio.year())});
             for (const Linea &l : in.lineas) {

@@ -1,5 +1,7 @@
 #include "archivemanifest.h"
 
+#include "common/guardadoseguro.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -89,19 +91,8 @@ bool ArchiveManifest::save(QString *error) const
     }
     QSaveFile f(QDir(root).filePath(fileName()));
     const QByteArray text = QJsonDocument(QJsonObject{{QStringLiteral("files"), files}}).toJson();
-    // Flushed before the commit: a write that fails only at the flush (a
-    // full disk) must not replace the old manifest with a cut one.
-    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.flush()
-        || f.error() != QFileDevice::NoError) {
-        if (error)
-            *error = f.errorString();
-        f.cancelWriting();
-        return false;
-    }
-    if (!f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return true;
+    const QString why = guardaentero(f, text);
+    if (!why.isEmpty() && error)
+        *error = why;
+    return why.isEmpty();
 }

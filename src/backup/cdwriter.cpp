@@ -1,5 +1,7 @@
 #include "cdwriter.h"
 
+#include "errorsistema.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -12,6 +14,7 @@
 #include <libisofs/libisofs.h>
 #include <libisoburn/libisoburn.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <thread>
@@ -277,6 +280,53 @@ struct CdWriter::Private {
         IsoDir *isoRoot = iso_image_get_root(img);
         prune(isoRoot, root);
         return addNodes(img, isoRoot, root);
+    }
+
+    // The El Torito boot record: the boot image goes into the folder
+    // "arranque" of the disc, and the boot catalogue beside it points at it.
+    // An image of a floppy's size boots as that floppy, any other without
+    // emulation.
+    bool addBoot(IsoImage *img, const QString &bootImage)
+    {
+        const QFileInfo info(bootImage);
+        if (!info.isFile()) {
+            error = QStringLiteral("No se encuentra la imagen de arranque %1").arg(bootImage);
+            return false;
+        }
+        IsoDir *isoRoot = iso_image_get_root(img);
+        IsoNode *folder = nullptr;
+        if (iso_dir_get_node(isoRoot, "arranque", &folder) == 1 && iso_node_get_type(folder) != LIBISO_DIR) {
+            error = QStringLiteral("El disco ya tiene un archivo \"arranque\": la imagen de arranque no cabe");
+            return false;
+        }
+        IsoDir *dir = reinterpret_cast<IsoDir *>(folder);
+        if (!dir && iso_tree_add_new_dir(isoRoot, "arranque", &dir) < 0) {
+            error = QStringLiteral("No se puede añadir la imagen de arranque");
+            return false;
+        }
+        const QByteArray name = info.fileName().toUtf8();
+        IsoNode *old = nullptr;
+        if (iso_dir_get_node(dir, name.constData(), &old) == 1)
+            iso_node_remove(old);
+        if (iso_dir_get_node(dir, "arranque.cat", &old) == 1)
+            iso_node_remove(old);
+        IsoNode *node = nullptr;
+        const QByteArray source = QFile::encodeName(info.absoluteFilePath());
+        if (iso_tree_add_new_node(img, dir, name.constData(), source.constData(), &node) < 0) {
+            error = QStringLiteral("No se puede añadir la imagen de arranque %1").arg(bootImage);
+            return false;
+        }
+        const qint64 size = info.size();
+        const bool floppy = size == 1228800 || size == 1474560 || size == 2949120;
+        const QByteArray path = "/arranque/" + name;
+        ElToritoBootImage *boot = nullptr;
+        const int r = iso_image_set_boot_image(img, path.constData(), floppy ? ELTORITO_FLOPPY_EMUL : ELTORITO_NO_EMUL,
+                                               "/arranque/arranque.cat", &boot);
+        if (r < 0) {
+            error = QStringLiteral("No se puede escribir el registro de arranque con %1").arg(bootImage);
+            return false;
+        }
+        return true;
     }
 
     void prune(IsoDir *dir, const CdNode &layout)
@@ -656,7 +706,7 @@ qint64 CdWriter::prepare(bool toImage)
             d->error = QStringLiteral("No se puede crear la imagen");
             return -1;
         }
-        if (!d->fillImage(d->image)) {
+        if (!d->fillImage(d->image) || (bootable && !d->addBoot(d->image, bootImage))) {
             d->dropPrepared();
             return -1;
         }
@@ -687,7 +737,7 @@ qint64 CdWriter::prepare(bool toImage)
         return -1;
     }
     iso_image_set_volume_id(d->image, label.constData());
-    if (!d->fillImage(d->image)) {
+    if (!d->fillImage(d->image) || (bootable && !d->addBoot(d->image, bootImage))) {
         d->dropPrepared();
         return -1;
     }
@@ -756,7 +806,7 @@ void CdWriter::buildImage(const QString &fileName, bool)
         const QString partial = fileName + QStringLiteral(".parcial");
         QFile out(partial);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            message = QStringLiteral("No se puede escribir %1: %2").arg(fileName, out.errorString());
+            message = QStringLiteral("No se puede escribir %1: %2").arg(fileName, textoerrorsistema(errno));
         } else {
             QByteArray buffer(2048 * 32, '\0');
             burn::burn_source *src = d->imageSource;
@@ -775,7 +825,7 @@ void CdWriter::buildImage(const QString &fileName, bool)
                 if (n == 0)
                     break;
                 if (out.write(buffer.constData(), n) != n) {
-                    message = QStringLiteral("No se puede escribir %1: %2").arg(fileName, out.errorString());
+                    message = QStringLiteral("No se puede escribir %1: %2").arg(fileName, textoerrorsistema(errno));
                     break;
                 }
                 d->written += n;

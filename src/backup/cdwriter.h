@@ -85,10 +85,10 @@ public:
     bool testWrite = false;
     bool opc = true;
     bool underrunProtection = true;
-    QString volumeLabel = QStringLiteral("COPIAS DE SEGURIDAD");
+    QString volumeLabel = QStringLiteral("COPIAS SEGURIDAD"); // at most 16 characters, as the dialog allows
     qint64 cacheSize = 4194304;
-    bool bootable = false;
-    QString bootImage;
+    bool bootable = false;           // write an El Torito boot record for bootImage
+    QString bootImage;               // a floppy image (1.2, 1.44, 2.88 MB) or a no-emulation boot file
     int sessionToImport = 0;
     QString isoFileName;
     bool keepLastFolderOnly = false; // "Guardar camino" grayed: only the last folder level of a path

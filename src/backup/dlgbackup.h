@@ -5,7 +5,7 @@
 #include "opcionescd.h"
 
 #include <QDateTime>
-#include <QFile>
+#include <QIcon>
 #include <QMainWindow>
 #include <QStringList>
 #include <QVector>
@@ -31,9 +31,11 @@ class ListadoZip;
 class PaginaCd;
 class TCompressDlg;
 class ZipArchive;
+class CopiaCorreo;
+class CopiaDisco;
+class CopiaFtp;
+class CopiaOtroMedio;
 class DatabaseSnapshots;
-class FtpClient;
-class SmtpSender;
 struct ServerAddress;
 class QTemporaryDir;
 
@@ -51,6 +53,11 @@ public:
     // Lists the archive named in the zip component into the listing of the
     // medium shown.
     void leerzip();
+    // The program's icon, on its windows: the desktop theme's hard disk.
+    static QIcon iconoprograma();
+    // The application's title (the caption of its messages) and icon. Qt's
+    // display name stays unset: desktops would add it to every caption.
+    static void prepararaplicacion();
     // Names (without folder) of the ordinary, not hidden files matching path
     // (a folder ending in "/" lists all its files).
     static QStringList leercarpeta(const QString &path);
@@ -68,37 +75,11 @@ public:
     // medium chosen. "Empezar" stays disabled while a run goes on.
     void copiarClick();
     void brestaurarClick();
-    // "Seleccionar archivo" of the removable-disk restore page and of the
-    // chosen-file restore page (also a double click in its file list).
-    void ButtonParcourirSourceClick();
-    void ButtonParcourirSource1Click();
-
     // Builds the archive of the e-mail, FTP or other medium (1, 2, 3) in the
     // zip folder; false when there was nothing to compress.
     bool preparar(int medio);
-    // Copies a file into a folder; reports a failure itself and returns false.
-    bool copiarashell(const QString &origen, const QString &carpetadestino);
     // Asks for disk n of the set nombre; false when the user cancels.
     bool hzipGetNextDisk(int n, const QString &nombre);
-
-    // The recipients of a "para" text: the parts between ";", trimmed (an
-    // empty last part included; the send skips empty ones).
-    static QStringList destinatarios(const QString &para);
-    // One line of a Unix long listing: folder, size, date and name.
-    struct EntradaFtp {
-        bool carpeta = false;
-        QString tamano;
-        QString fecha;
-        QString nombre;
-    };
-    static EntradaFtp ParseDirEntry(const QString &linea);
-    // Name of an FTP request number, for the restore log.
-    static QString LookupRequest(int request);
-
-    // The FTP restore page: "&Connectar" lists the remote folder, "<== &Descargar"
-    // fetches the rows selected into the zip folder, last row first.
-    void ConnectButClick();
-    void DownloadButClick();
 
     ZipArchive &zip() { return *hzip; }
 
@@ -107,37 +88,58 @@ public:
     QString nombreconjunto;      // set name: the archive's file name
     QString carpetaorigen;       // folder backed up in the current run
     QString archivozip;          // archive built for e-mail, FTP or another medium
-    qint64 tamanozip = 0;        // its size in bytes
     QString carpetatemp;         // system temporary folder, trailing "/"
-    QString mascaraclave;        // one "?" per character of the FTP restore password
     bool cancelado = false;      // the archive-name dialog of a selection run was cancelled
-    QStringList listadescarga;   // remote files picked for download
-    int descargaspendientes = 0; // downloads still to do
-    bool enviando = false;       // an e-mail send is running
     bool ajustesleidos = false;  // backup.ini already loaded
     opcionescd cd;               // options of MCDB.ini
     QString ficheroajustes;      // carpetaexe + "backup.ini"
+
+    // A zip backup page and its fields; each medium builds its own.
+    struct PaginaZip {
+        QWidget *pagina = nullptr;
+        QLineEdit *origen = nullptr;    // "Carpeta a copiar"
+        QLineEdit *archivo = nullptr;   // "Nombre conjunto"
+        QLineEdit *comentario = nullptr;
+        QLineEdit *clave = nullptr;
+        QCheckBox *seleccion = nullptr; // "Seleccionar archivos"
+        QTreeView *directorio = nullptr;
+        ListadoZip *listado = nullptr;
+        QWidget *extra = nullptr;       // column beside the general group
+    };
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Each medium keeps its pages and its runs in its own file; they work on
+    // the archive, logs and gauges the window shares.
+    friend class CopiaDisco;
+    friend class CopiaCorreo;
+    friend class CopiaFtp;
+    friend class CopiaOtroMedio;
+
     // One run of "Empezar": the buttons disabled, the snapshots of the live
     // databases and the archive marks of the files taken.
-    class Ejecucion;
+    class Ejecucion {
+    public:
+        explicit Ejecucion(Tdlgbackup &w);
+        ~Ejecucion();
+        Q_DISABLE_COPY(Ejecucion)
+
+    private:
+        Tdlgbackup &w;
+    };
+    // The buttons that start a run; none works while one goes on.
+    QList<QPushButton *> botonesejecucion() const;
     struct Marca {
         QString fichero;
         qint64 size;
         QDateTime modified;
     };
     QString fuentecompresion(const QString &fichero);
+    // The options of a backup of the whole folder carpeta.
+    void carpetaentera(const QString &carpeta);
     void guardarmarcas();
-    bool hayvolumen();
-    bool discoenunidad();
-    bool discovacio();
-    void formatear();
-    void copiadisco();
-    void copiaotromedio();
     void restaurararchivo();
     // Opens the archive to restore: an ordinary archive, or a set of disks
     // joined back (desdeunidad: chosen on the removable disk). False when the
@@ -145,24 +147,8 @@ private:
     bool abrirarchivo(const QString &fichero, bool desdeunidad);
     // The folders an extraction would write into that a program holds open.
     QStringList empresasabiertas() const;
-    void copiaemail();
-    void copiaftp();
-    void enviarcorreo();
-    void enviarftp(bool reiniciar);
-    void restaurarftp();
-    bool downloadnext(QFile &descargas, const ServerAddress &servidor);
-    void ParseDir(const QString &fichero);
-    void FtpClient1Display(const QString &linea);
-    void FtpClient1Replied(const QString &orden, int codigo);
-    void SmtpClientDisplay(const QString &linea);
-    void SmtpClientRequestDone(const QString &orden, int codigo);
-    // Both logs (the FTP dialogue is shown in both).
-    void anotarftp(const QString &linea);
     // A password left empty (no keyring) is asked for; false when cancelled.
     static bool pedirclave(ServerAddress &servidor);
-
-    SmtpSender *SmtpClient;
-    FtpClient *FtpClient1;
 
     std::unique_ptr<DatabaseSnapshots> instantaneas;
     std::vector<Marca> marcas;
@@ -185,19 +171,6 @@ private slots:
     void hzipStartUnZipInfo(const QString &fileName, const QString &method);
 
 private:
-    // A zip backup page and its fields.
-    struct PaginaZip {
-        QWidget *pagina = nullptr;
-        QLineEdit *origen = nullptr;    // "Carpeta a copiar"
-        QLineEdit *archivo = nullptr;   // "Nombre conjunto"
-        QLineEdit *comentario = nullptr;
-        QLineEdit *clave = nullptr;
-        QCheckBox *seleccion = nullptr; // "Seleccionar archivos"
-        QTreeView *directorio = nullptr;
-        ListadoZip *listado = nullptr;
-        QWidget *extra = nullptr;       // column beside the general group
-    };
-
     void FormCreate();
     void cargarajustes();
     void crearmenu();
@@ -213,6 +186,8 @@ private:
     void mostrarcopia(int item);
     void mostrarrestaurar(int item);
     void fijarpagina(QTabWidget *paginas, int indice);
+    // The zip backup pages in the order of "Medio a utilizar".
+    QList<PaginaZip *> paginaszip() const;
     ListadoZip *listadorestaurar() const;
     QString restaurarEn() const;
     void informarproblemas();
@@ -220,15 +195,18 @@ private:
     ZipArchive *hzip;
     QFileSystemModel *carpetas;
 
+    // The media
+    CopiaDisco *disco;
+    CopiaCorreo *correo;
+    CopiaFtp *ftp;
+    CopiaOtroMedio *otro;
+    PaginaCd *paginacd;
+
     // Pages
     QTabWidget *pc;
     QWidget *p1, *p2, *p3;
     QTabWidget *pcb, *pcr;
     QButtonGroup *medio, *medior;
-    PaginaZip pb1, pb2, pb3, pb4;
-    QWidget *pb5;
-    PaginaCd *paginacd;
-    QWidget *pr1, *pr3, *pr4;
 
     // Backup page
     QPlainTextEdit *Memo1;
@@ -236,33 +214,12 @@ private:
     QProgressBar *ProgressBar1, *barra, *Gauge3, *Gauge4;
     QLabel *Label48;
     QPushButton *copiar, *cerrar;
-    QCheckBox *formateardisco;
-    QLabel *Label45;
-    QLineEdit *hostedit, *portedit, *fromedit, *toedit, *SubjectEdit, *usernameedit, *passwordedit;
-    QComboBox *AuthComboBox;
-    QLineEdit *host, *fdirectorio, *ftpport, *usuario, *fpassword;
-    QListWidget *Ficheros;
-    QComboBox *unidad2;
-    QTreeView *directorio4;
-    QLineEdit *editcible;
 
     // Restore page
     QPlainTextEdit *Memo2;
     QProgressBar *Gauge1, *Gauge2;
     QLabel *CurrentFileLabel;
     QPushButton *brestaurar, *Button2;
-    QComboBox *unidad1;
-    QLineEdit *destinordisco, *archivodiscor, *Edit14;
-    QPushButton *ButtonParcourirSource;
-    ListadoZip *FilesList, *fileslist1, *fileslist7;
-    QLineEdit *hostnameedit, *usernameeditftp, *passwordeditftp, *initialdiredit, *RemoteDirEdit, *destinorftp;
-    QPushButton *ConnectBut, *DownloadBut;
-    QTableWidget *StringGrid1;
-    QComboBox *unidad3;
-    QTreeView *directorio5;
-    QListWidget *listaarchivos;
-    QLineEdit *nombrearchivo, *restauraren;
-    QPushButton *ButtonParcourirSource1;
 
     // Configuration page
     QLineEdit *confhost, *confpuerto, *confde, *confpara, *confasunto, *confusuario, *confclave;

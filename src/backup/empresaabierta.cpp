@@ -7,11 +7,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-bool empresaabierta(const QString &carpeta)
+namespace {
+
+// True when another open file description holds a lock that conflicts with
+// an exclusive lock of len bytes from start of file (len 0: to its end).
+bool bloqueado(const QString &file, off_t start, off_t len)
 {
-    // The marker the letting program locks while the company is open; the
-    // lock is the system's, so a program that ended holds none.
-    const QByteArray path = QFile::encodeName(QDir(carpeta).filePath(QStringLiteral("uso.lck")));
+    const QByteArray path = QFile::encodeName(file);
     const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -19,7 +21,23 @@ bool empresaabierta(const QString &carpeta)
     std::memset(&fl, 0, sizeof fl);
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = len;
     const bool free = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type == F_UNLCK;
     ::close(fd);
     return !free;
+}
+
+} // namespace
+
+bool empresaabierta(const QString &carpeta)
+{
+    // The marker the letting program locks while the company is open; the
+    // lock is the system's, so a program that ended holds none.
+    if (bloqueado(QDir(carpeta).filePath(QStringLiteral("uso.lck")), 0, 0))
+        return true;
+    // Any data folder a program has open, the shared one included: every
+    // program holds byte 2 of the folder's lock file shared while it has the
+    // folder's database open.
+    return bloqueado(QDir(carpeta).filePath(QStringLiteral("nuvrarent.locks")), 2, 1);
 }

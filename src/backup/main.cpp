@@ -7,7 +7,7 @@ int main(int argc, char *argv[])
 {
     Application app(argc, argv);
     Application::setApplicationName(QStringLiteral("copias"));
-    Application::setApplicationDisplayName(QStringLiteral("Nuvra Copias"));
+    Tdlgbackup::prepararaplicacion();
     Tdlgbackup dlgbackup;
     dlgbackup.show();
     return app.exec();

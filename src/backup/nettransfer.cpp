@@ -1,5 +1,7 @@
 #include "nettransfer.h"
 
+#include "errorsistema.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
@@ -9,6 +11,7 @@
 
 #include <curl/curl.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <netdb.h>
 
@@ -74,6 +77,97 @@ QByteArray ftpPath(const QString &folder, const QString &name)
     return QUrl::toPercentEncoding(path, "/");
 }
 
+// The reason of a failed transfer, by libcurl's code.
+QString textoCurl(CURLcode code, const QString &host, int port)
+{
+    switch (code) {
+    case CURLE_UNSUPPORTED_PROTOCOL: return QStringLiteral("Protocolo no admitido");
+    case CURLE_URL_MALFORMAT: return QStringLiteral("La dirección del servidor no es válida");
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST: return QStringLiteral("No se encuentra el servidor %1").arg(host);
+    case CURLE_COULDNT_CONNECT:
+        return QStringLiteral("No se puede conectar con el servidor %1 en el puerto %2").arg(host).arg(port);
+    case CURLE_OPERATION_TIMEDOUT: return QStringLiteral("El servidor %1 no responde").arg(host);
+    case CURLE_LOGIN_DENIED: return QStringLiteral("Usuario o contraseña incorrectos");
+    case CURLE_AUTH_ERROR: return QStringLiteral("El servidor no acepta la autentificación");
+    case CURLE_REMOTE_ACCESS_DENIED: return QStringLiteral("El servidor deniega el acceso");
+    case CURLE_REMOTE_FILE_NOT_FOUND: return QStringLiteral("El archivo o la carpeta no existe en el servidor");
+    case CURLE_FTP_COULDNT_RETR_FILE: return QStringLiteral("El servidor no puede enviar el archivo");
+    case CURLE_UPLOAD_FAILED: return QStringLiteral("El servidor no acepta el archivo");
+    case CURLE_FTP_COULDNT_SET_TYPE: return QStringLiteral("El servidor no acepta el modo binario");
+    case CURLE_QUOTE_ERROR: return QStringLiteral("El servidor rechaza una orden");
+    case CURLE_FTP_ACCEPT_FAILED:
+    case CURLE_FTP_ACCEPT_TIMEOUT:
+    case CURLE_FTP_CANT_GET_HOST:
+    case CURLE_FTP_PORT_FAILED:
+    case CURLE_FTP_WEIRD_PASV_REPLY:
+    case CURLE_FTP_WEIRD_227_FORMAT: return QStringLiteral("No se puede abrir la conexión de datos con el servidor");
+    case CURLE_WEIRD_SERVER_REPLY: return QStringLiteral("El servidor da una respuesta no válida");
+    case CURLE_PARTIAL_FILE: return QStringLiteral("La transferencia quedó incompleta");
+    case CURLE_GOT_NOTHING: return QStringLiteral("El servidor cerró la conexión sin responder");
+    case CURLE_SEND_ERROR: return QStringLiteral("Error al enviar datos al servidor");
+    case CURLE_RECV_ERROR: return QStringLiteral("Error al recibir datos del servidor");
+    case CURLE_WRITE_ERROR: return QStringLiteral("No se puede escribir el archivo recibido");
+    case CURLE_READ_ERROR: return QStringLiteral("No se puede leer el archivo que se envía");
+    case CURLE_ABORTED_BY_CALLBACK: return QStringLiteral("Proceso cancelado por el usuario");
+    case CURLE_FILESIZE_EXCEEDED: return QStringLiteral("El archivo supera el tamaño que admite el servidor");
+    case CURLE_USE_SSL_FAILED: return QStringLiteral("El servidor no admite una conexión segura");
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+        return QStringLiteral("No se puede establecer una conexión segura con el servidor");
+    case CURLE_OUT_OF_MEMORY: return QStringLiteral("No hay memoria suficiente");
+    case CURLE_FAILED_INIT: return QStringLiteral("No se puede iniciar la transferencia");
+    default: return QStringLiteral("Error de transferencia número %1").arg(static_cast<int>(code));
+    }
+}
+
+// What a reply of the FTP or mail server that reports a failure means, by
+// its code and, failing that, by its class (4xx for now, 5xx for good).
+QString textoRespuesta(int code, bool smtp)
+{
+    switch (code) {
+    case 421: return QStringLiteral("el servidor no está disponible");
+    case 425:
+    case 426: return QStringLiteral("se cortó la conexión de datos");
+    case 450:
+    case 550: return smtp ? QStringLiteral("el buzón del destinatario no está disponible")
+                          : QStringLiteral("el archivo o la carpeta no está disponible");
+    case 451: return QStringLiteral("error del servidor al procesar la orden");
+    case 452:
+    case 552: return QStringLiteral("no queda espacio en el servidor");
+    case 530: return smtp ? QStringLiteral("el servidor exige autentificación")
+                          : QStringLiteral("usuario o contraseña incorrectos");
+    case 535: return QStringLiteral("usuario o contraseña incorrectos");
+    case 553: return smtp ? QStringLiteral("dirección no permitida") : QStringLiteral("nombre de archivo no permitido");
+    case 554: return QStringLiteral("el servidor rechaza el envío");
+    default: break;
+    }
+    return code < 500 ? QStringLiteral("error temporal del servidor") : QStringLiteral("el servidor rechaza la orden");
+}
+
+// libcurl codes that only say that a command failed: the server's reply
+// tells what went wrong.
+bool fallogenerico(CURLcode code)
+{
+    switch (code) {
+    case CURLE_QUOTE_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_UPLOAD_FAILED:
+    case CURLE_FTP_COULDNT_RETR_FILE:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_FTP_COULDNT_SET_TYPE:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 bool isBareFileName(const QString &name)
@@ -93,6 +187,9 @@ struct NetTransfer::Private {
     QString currentFolder;     // from the last "257" reply to PWD
     FtpClient::Step step = FtpClient::Step::None;
     char errorBuffer[CURL_ERROR_SIZE] = {};
+    QString host;              // server of the last transfer, for the messages
+    int port = 0;
+    bool smtp = false;         // the last transfer was a mail
 
     void sent(const QString &line)
     {
@@ -189,7 +286,10 @@ struct NetTransfer::Private {
         step = FtpClient::Step::None;
         CURLU *url = curl_url();
         const QByteArray host = server.host.trimmed().toUtf8();
-        const QByteArray port = QByteArray::number(portNumber(server.port, defaultPort));
+        this->host = server.host.trimmed();
+        smtp = qstrcmp(scheme, "smtp") == 0;
+        this->port = portNumber(server.port, defaultPort);
+        const QByteArray port = QByteArray::number(this->port);
         if (!url || host.isEmpty() || curl_url_set(url, CURLUPART_SCHEME, scheme, 0) != CURLUE_OK
             || curl_url_set(url, CURLUPART_HOST, host.constData(), 0) != CURLUE_OK
             || curl_url_set(url, CURLUPART_PORT, port.constData(), 0) != CURLUE_OK
@@ -247,9 +347,15 @@ struct NetTransfer::Private {
                 result = m->data.result;
         curl_multi_remove_handle(multi, e);
         if (result != CURLE_OK) {
-            error = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(result));
-            if (!reply.isEmpty() && reply.left(3).toInt() >= 400)
-                error += QStringLiteral(" (") + reply + QLatin1Char(')');
+            // libcurl's own text is English: the reason is told from its code,
+            // and the server's reply, which names the file or the user, follows.
+            error = textoCurl(result, host, port);
+            const int code = reply.left(3).toInt();
+            if (code >= 400) {
+                if (fallogenerico(result))
+                    error += QStringLiteral(": ") + textoRespuesta(code, smtp);
+                error += QStringLiteral(" (respuesta del servidor: ") + reply + QLatin1Char(')');
+            }
         }
         return result;
     }
@@ -400,7 +506,7 @@ bool FtpClient::put(const ServerAddress &server, const QString &remoteFolder, co
 {
     QFile in(localFile);
     if (!in.open(QIODevice::ReadOnly)) {
-        d->error = QStringLiteral("No se puede leer %1: %2").arg(localFile, in.errorString());
+        d->error = QStringLiteral("No se puede leer %1: %2").arg(localFile, textoerrorsistema(errno));
         d->step = Step::Transfer;
         return false;
     }
@@ -426,7 +532,7 @@ bool FtpClient::list(const ServerAddress &server, const QString &remoteFolder, c
 {
     QFile out(listingFile);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        d->error = QStringLiteral("No se puede escribir %1: %2").arg(listingFile, out.errorString());
+        d->error = QStringLiteral("No se puede escribir %1: %2").arg(listingFile, textoerrorsistema(errno));
         return false;
     }
     CURL *e = d->handle(server, "ftp", 21, ftpPath(remoteFolder, QString()));
@@ -459,7 +565,7 @@ bool FtpClient::get(const ServerAddress &server, const QString &remoteFolder, co
     const QString partial = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".parcial");
     QFile out(partial);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        d->error = QStringLiteral("No se puede escribir %1: %2").arg(localFile, out.errorString());
+        d->error = QStringLiteral("No se puede escribir %1: %2").arg(localFile, textoerrorsistema(errno));
         d->step = Step::Transfer;
         return false;
     }
@@ -476,16 +582,17 @@ bool FtpClient::get(const ServerAddress &server, const QString &remoteFolder, co
     curl_easy_cleanup(e);
     const bool flushed = out.flush();
     out.close();
+    const int writeErrno = errno;
     if (result != CURLE_OK || !flushed) {
         if (result != CURLE_OK)
             d->failedAt(result);
         else
-            d->error = out.errorString();
+            d->error = QStringLiteral("No se puede escribir %1: %2").arg(localFile, textoerrorsistema(writeErrno));
         QFile::remove(partial);
         return false;
     }
     if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(localFile).constData()) != 0) {
-        d->error = QStringLiteral("No se puede escribir %1").arg(localFile);
+        d->error = QStringLiteral("No se puede escribir %1: %2").arg(localFile, textoerrorsistema(errno));
         QFile::remove(partial);
         return false;
     }

@@ -23,7 +23,7 @@ struct opcionescd {
     bool opc = true;                 // PerformOPC
     bool isorapido = false;          // QuickSaveISO
     QString imagenarranque;          // BootImage
-    QString etiquetavolumen = QStringLiteral("COPIAS DE SEGURIDAD"); // VolumeLable
+    QString etiquetavolumen = QStringLiteral("COPIAS SEGURIDAD"); // VolumeLable
     int cache = 4194304;             // CacheSize, bytes
     bool arranque = false;           // Bootable (written only)
     QString textosesion;             // the session number field, as typed (written as SessionNo)

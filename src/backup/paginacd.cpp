@@ -255,6 +255,12 @@ PaginaCd::~PaginaCd() = default;
 bool PaginaCd::iniciar()
 {
     const QStringList unidades = writer->drives();
+    // Without a drive only what works on files stays available: the list,
+    // "Cons.ISO" and "Avanzado".
+    const bool hayunidad = !unidades.isEmpty() || cbDrives->count() > 0;
+    for (QWidget *c : std::initializer_list<QWidget *>{cbDrives, cbSpeed, bCaps, bDisc, bBurn, bQErase, bLoad, bEject,
+                                                       bReady, bBurnISO})
+        c->setEnabled(hayunidad);
     if (!unidades.isEmpty() && cbDrives->count() == 0) {
         cbDrives->addItems(unidades);
         cbDrives->setCurrentIndex(0);

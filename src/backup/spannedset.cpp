@@ -2,12 +2,14 @@
 
 #include "removabledrive.h"
 #include "ziparchive.h"
+#include "errorsistema.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 namespace {
@@ -189,7 +191,7 @@ public:
     void write(const QByteArray &bytes)
     {
         if (out.write(bytes) != bytes.size())
-            throw ZipError(QStringLiteral("No se puede escribir en el disco %1: %2").arg(disk).arg(out.errorString()));
+            throw ZipError(QStringLiteral("No se puede escribir en el disco %1: %2").arg(disk).arg(textoerrorsistema(errno)));
         position += bytes.size();
         room -= bytes.size();
     }
@@ -201,7 +203,7 @@ public:
         const bool flushed = out.flush();
         out.close();
         if (!flushed || out.error() != QFileDevice::NoError)
-            throw ZipError(QStringLiteral("No se puede escribir en el disco %1: %2").arg(disk).arg(out.errorString()));
+            throw ZipError(QStringLiteral("No se puede escribir en el disco %1: %2").arg(disk).arg(textoerrorsistema(errno)));
         drive.flush();
         if (labels)
             drive.setLabel(SpannedSet::diskLabel(disk));
@@ -212,7 +214,7 @@ private:
     {
         out.setFileName(drive.root() + fileName);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw ZipError(QStringLiteral("No se puede escribir en el disco %1: %2").arg(disk).arg(out.errorString()));
+            throw ZipError(QStringLiteral("No se puede escribir en el disco %1: %2").arg(disk).arg(textoerrorsistema(errno)));
         position = 0;
         room = available;
     }
@@ -237,7 +239,7 @@ int SpannedSet::write(const QString &archive, const QString &fileName, Removable
 {
     QFile source(archive);
     if (!source.open(QIODevice::ReadOnly))
-        throw ZipError(QStringLiteral("No se puede leer %1: %2").arg(archive, source.errorString()));
+        throw ZipError(QStringLiteral("No se puede leer %1: %2").arg(archive, textoerrorsistema(errno)));
     const qint64 size = source.size();
     End end = findEnd(source);
     if (end.position < 0 || end.thisDisk != 0)
@@ -289,7 +291,7 @@ int SpannedSet::write(const QString &archive, const QString &fileName, Removable
             const qint64 n = qMin(qMin(length, chunk), writer.room);
             const QByteArray bytes = readAt(source, from, n);
             if (bytes.size() != n)
-                throw ZipError(QStringLiteral("No se puede leer %1: %2").arg(archive, source.errorString()));
+                throw ZipError(QStringLiteral("No se puede leer %1: %2").arg(archive, textoerrorsistema(errno)));
             writer.write(bytes);
             from += n;
             length -= n;
@@ -387,7 +389,7 @@ QVector<int> SpannedSet::join(const QString &fileName, int disks, RemovableDrive
 {
     QFile out(target);
     if (!out.open(QIODevice::ReadWrite | QIODevice::Truncate))
-        throw ZipError(QStringLiteral("No se puede escribir %1: %2").arg(target, out.errorString()));
+        throw ZipError(QStringLiteral("No se puede escribir %1: %2").arg(target, textoerrorsistema(errno)));
     std::vector<qint64> base(static_cast<size_t>(disks) + 1, 0);
     qint64 joined = 0;
     for (int disk = 1; disk <= disks; ++disk) {
@@ -421,9 +423,9 @@ QVector<int> SpannedSet::join(const QString &fileName, int disks, RemovableDrive
         while (left > 0) {
             const QByteArray bytes = in.read(qMin(left, chunk));
             if (bytes.isEmpty())
-                throw ZipError(QStringLiteral("No se puede leer el disco %1: %2").arg(disk).arg(in.errorString()));
+                throw ZipError(QStringLiteral("No se puede leer el disco %1: %2").arg(disk).arg(textoerrorsistema(errno)));
             if (out.write(bytes) != bytes.size())
-                throw ZipError(QStringLiteral("No se puede escribir %1: %2").arg(target, out.errorString()));
+                throw ZipError(QStringLiteral("No se puede escribir %1: %2").arg(target, textoerrorsistema(errno)));
             left -= bytes.size();
             joined += bytes.size();
             if (progress)
@@ -460,6 +462,6 @@ QVector<int> SpannedSet::join(const QString &fileName, int disks, RemovableDrive
     plain.directoryOffset = static_cast<quint32>(directoryAt);
     if (!out.resize(directoryAt) || !out.seek(directoryAt) || out.write(directory) != directory.size()
         || out.write(plain.bytes()) != endSize + plain.comment.size() || !out.flush())
-        throw ZipError(QStringLiteral("No se puede escribir %1: %2").arg(target, out.errorString()));
+        throw ZipError(QStringLiteral("No se puede escribir %1: %2").arg(target, textoerrorsistema(errno)));
     return diskOf;
 }

@@ -2,11 +2,16 @@
 // file source that reports progress, and checked extraction.
 #include "ziparchive.h"
 
+#include "errorsistema.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
+#include <QMap>
 #include <QRegularExpression>
+#include <QStorageInfo>
 #include <QTemporaryFile>
 
 #include <zip.h>
@@ -44,11 +49,50 @@ quint32 crc32Update(quint32 crc, const char *data, qint64 length)
     return ~crc;
 }
 
+// The reason of a libzip failure in Spanish: the system's reason when the
+// system failed, else what libzip's code means (libzip's own text is English).
+QString textoLibzip(zip_error_t *error)
+{
+    const int zipCode = zip_error_code_zip(error);
+    const int systemCode = zip_error_code_system(error);
+    if (zip_error_system_type(error) == ZIP_ET_SYS && systemCode != 0) {
+        QString head;
+        switch (zipCode) {
+        case ZIP_ER_TMPOPEN: head = QStringLiteral("no se puede crear el archivo temporal"); break;
+        case ZIP_ER_RENAME: head = QStringLiteral("no se puede poner el archivo nuevo en su sitio"); break;
+        case ZIP_ER_WRITE: head = QStringLiteral("error de escritura"); break;
+        case ZIP_ER_READ: head = QStringLiteral("error de lectura"); break;
+        case ZIP_ER_CLOSE: head = QStringLiteral("error al cerrar el archivo"); break;
+        case ZIP_ER_OPEN: head = QStringLiteral("no se puede abrir"); break;
+        case ZIP_ER_REMOVE: head = QStringLiteral("no se puede borrar"); break;
+        default: break;
+        }
+        return head.isEmpty() ? textoerrorsistema(systemCode) : head + QStringLiteral(": ") + textoerrorsistema(systemCode);
+    }
+    switch (zipCode) {
+    case ZIP_ER_MEMORY: return QStringLiteral("no hay memoria suficiente");
+    case ZIP_ER_NOZIP:
+    case ZIP_ER_INCONS: return QStringLiteral("el archivo zip está dañado");
+    case ZIP_ER_CRC: return QStringLiteral("la suma de comprobación no coincide");
+    case ZIP_ER_ZLIB:
+    case ZIP_ER_COMPRESSED_DATA: return QStringLiteral("los datos comprimidos están dañados");
+    case ZIP_ER_WRONGPASSWD: return QStringLiteral("contraseña incorrecta");
+    case ZIP_ER_NOPASSWD: return QStringLiteral("hace falta una contraseña");
+    case ZIP_ER_ENCRNOTSUPP: return QStringLiteral("método de cifrado no admitido");
+    case ZIP_ER_COMPNOTSUPP: return QStringLiteral("método de compresión no admitido");
+    case ZIP_ER_CANCELLED: return QStringLiteral("proceso cancelado por el usuario");
+    case ZIP_ER_EXISTS: return QStringLiteral("el archivo ya existe");
+    case ZIP_ER_RDONLY: return QStringLiteral("el archivo zip es de solo lectura");
+    case ZIP_ER_EOF: return QStringLiteral("el archivo termina antes de tiempo");
+    default: return QStringLiteral("error de la biblioteca zip número %1").arg(zipCode);
+    }
+}
+
 QString libzipText(int code)
 {
     zip_error_t error;
     zip_error_init_with_code(&error, code);
-    const QString text = QString::fromLocal8Bit(zip_error_strerror(&error));
+    const QString text = textoLibzip(&error);
     zip_error_fini(&error);
     return text;
 }
@@ -221,6 +265,7 @@ struct ZipArchive::Private {
     bool extractOne(zip_t *za, int index, mode_t umask);
     QString targetRelativePath(const ZipEntry &entry, QString *refusal) const;
     bool prepareFolder(const QString &destRoot, const QString &relativeFolder) const;
+    void refuseSameTargets(const std::vector<int> &files) const;
     void skip(const ZipEntry &entry, Problem::Kind kind, const QString &detail);
     void checkCancelled() const
     {
@@ -417,11 +462,8 @@ std::vector<SourceFile> ZipArchive::Private::expandFilesList() const
             if (storedNames.contains(stored))
                 throw ZipError(QStringLiteral("Dos archivos tendrían el mismo nombre %1 en el archivo zip: %2 y %3")
                                    .arg(stored, storedNames.value(stored), path));
-            const QString readPath = q->sourceFor ? q->sourceFor(path) : path;
-            if (readPath.isEmpty())
-                continue;
             storedNames.insert(stored, path);
-            files.push_back({path, stored, readPath, QFileInfo(readPath).size(), info.lastModified(), info.permissions()});
+            files.push_back({path, stored, path, info.size(), info.lastModified(), info.permissions()});
         }
     }
     return files;
@@ -450,7 +492,7 @@ zip_int64_t fileSourceCallback(void *state, void *data, zip_uint64_t length, zip
         if (!s->device.open(QIODevice::ReadOnly)) {
             if (s->owner->sourceError.isEmpty())
                 s->owner->sourceError = QStringLiteral("No se puede leer %1: %2")
-                                            .arg(s->file.fullPath, s->device.errorString());
+                                            .arg(s->file.fullPath, textoerrorsistema(errno));
             zip_error_set(&s->error, ZIP_ER_OPEN, errno);
             return -1;
         }
@@ -468,7 +510,7 @@ zip_int64_t fileSourceCallback(void *state, void *data, zip_uint64_t length, zip
         if (n < 0) {
             if (s->owner->sourceError.isEmpty())
                 s->owner->sourceError = QStringLiteral("No se puede leer %1: %2")
-                                            .arg(s->file.fullPath, s->device.errorString());
+                                            .arg(s->file.fullPath, textoerrorsistema(errno));
             zip_error_set(&s->error, ZIP_ER_READ, errno);
             return -1;
         }
@@ -556,7 +598,10 @@ int ZipArchive::zip(bool startAnew)
         ~Guard() { if (za) zip_discard(za); }
     } guard{za};
 
-    std::vector<const SourceFile *> chosen;
+    // What to take is decided on the files as they are; only the files taken
+    // are then asked for what to read in their place (a database snapshot is
+    // made only for a database that goes into the archive).
+    std::vector<SourceFile> taken;
     for (const SourceFile &f : files) {
         const zip_int64_t existing = zip_name_locate(za, f.storedName.toUtf8().constData(), 0);
         if (existing >= 0 && action != Action::Replace) {
@@ -567,8 +612,18 @@ int ZipArchive::zip(bool startAnew)
         }
         if (existing < 0 && action == Action::Freshen)
             continue;
-        chosen.push_back(&f);
+        SourceFile t = f;
+        if (sourceFor) {
+            t.readPath = sourceFor(f.fullPath);
+            if (t.readPath.isEmpty())
+                continue;
+            t.size = QFileInfo(t.readPath).size();
+        }
+        taken.push_back(t);
     }
+    std::vector<const SourceFile *> chosen;
+    for (const SourceFile &f : taken)
+        chosen.push_back(&f);
     if (chosen.empty())
         return 0;
 
@@ -594,7 +649,7 @@ int ZipArchive::zip(bool startAnew)
         if (index < 0) {
             zip_source_free(source);
             throw ZipError(QStringLiteral("No se puede añadir %1 al archivo zip: %2")
-                               .arg(f->fullPath, QString::fromLocal8Bit(zip_strerror(za))));
+                               .arg(f->fullPath, textoLibzip(zip_get_error(za))));
         }
         const auto i = static_cast<zip_uint64_t>(index);
         const int level = qBound(0, packLevel, 9);
@@ -605,7 +660,7 @@ int ZipArchive::zip(bool startAnew)
         if (!password.isEmpty()
             && zip_file_set_encryption(za, i, encryptionMethod, passwordData.constData()) != 0)
             throw ZipError(QStringLiteral("No se puede cifrar el archivo zip: %1")
-                               .arg(QString::fromLocal8Bit(zip_strerror(za))));
+                               .arg(textoLibzip(zip_get_error(za))));
     }
     if (!comment.isEmpty()) {
         const QByteArray c = comment.toUtf8();
@@ -616,7 +671,7 @@ int ZipArchive::zip(bool startAnew)
     if (zip_close(za) != 0) {
         const zip_error_t *e = zip_get_error(za);
         const bool cancelled = d->run.cancelRequested || zip_error_code_zip(e) == ZIP_ER_CANCELLED;
-        const QString detail = QString::fromLocal8Bit(zip_error_strerror(const_cast<zip_error_t *>(e)));
+        const QString detail = textoLibzip(const_cast<zip_error_t *>(e));
         if (cancelled)
             throw ZipError(QStringLiteral("Proceso cancelado por el usuario"), true);
         if (!d->run.sourceError.isEmpty())
@@ -783,7 +838,7 @@ bool ZipArchive::Private::extractOne(zip_t *za, int index, mode_t umask)
     zip_file_t *zf = zip_fopen_index_encrypted(za, static_cast<zip_uint64_t>(index), 0,
                                                 e.encrypted ? pw.constData() : nullptr);
     if (!zf) {
-        skip(e, Problem::Damaged, QString::fromLocal8Bit(zip_strerror(za)));
+        skip(e, Problem::Damaged, textoLibzip(zip_get_error(za)));
         return false;
     }
     struct FileGuard {
@@ -827,21 +882,27 @@ bool ZipArchive::Private::extractOne(zip_t *za, int index, mode_t umask)
     QTemporaryFile temp(parent + QStringLiteral("/.copias-XXXXXX"));
     if (!temp.open()) {
         skip(e, Problem::WriteFailed,
-             QStringLiteral("No se puede escribir en %1: %2").arg(parent, temp.errorString()));
+             QStringLiteral("No se puede escribir en %1: %2").arg(parent, textoerrorsistema(errno)));
         return false;
     }
     for (;;) {
         checkCancelled();
         const zip_int64_t n = zip_fread(zf, buffer.data(), static_cast<zip_uint64_t>(buffer.size()));
         if (n < 0) {
-            skip(e, Problem::Damaged, QString::fromLocal8Bit(zip_file_strerror(zf)));
+            skip(e, Problem::Damaged, textoLibzip(zip_file_get_error(zf)));
             return false;
         }
         if (n == 0)
             break;
+        // An entry never writes more than its directory declares: a forged
+        // size cannot fill the disk behind the free-space check.
+        if (total + n > static_cast<qint64>(st.size)) {
+            skip(e, Problem::Damaged, QStringLiteral("ocupa más de lo que declara el archivo zip"));
+            return false;
+        }
         crc = crc32Update(crc, buffer.constData(), n);
         if (temp.write(buffer.constData(), n) != n) {
-            skip(e, Problem::WriteFailed, QStringLiteral("No se puede escribir %1: %2").arg(target, temp.errorString()));
+            skip(e, Problem::WriteFailed, QStringLiteral("No se puede escribir %1: %2").arg(target, textoerrorsistema(errno)));
             return false;
         }
         total += n;
@@ -861,7 +922,7 @@ bool ZipArchive::Private::extractOne(zip_t *za, int index, mode_t umask)
         return false;
     }
     if (!temp.flush()) {
-        skip(e, Problem::WriteFailed, QStringLiteral("No se puede escribir %1: %2").arg(target, temp.errorString()));
+        skip(e, Problem::WriteFailed, QStringLiteral("No se puede escribir %1: %2").arg(target, textoerrorsistema(errno)));
         return false;
     }
 
@@ -890,11 +951,47 @@ bool ZipArchive::Private::extractOne(zip_t *za, int index, mode_t umask)
     temp.close();
     if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(target).constData()) != 0) {
         skip(e, Problem::WriteFailed, QStringLiteral("No se puede escribir %1: %2")
-                                          .arg(target, QString::fromLocal8Bit(std::strerror(errno))));
+                                          .arg(target, textoerrorsistema(errno)));
         return false;
     }
     temp.setAutoRemove(false);
     return true;
+}
+
+namespace {
+
+QString megabytes(qint64 bytes)
+{
+    return QLocale(QLocale::Spanish, QLocale::Spain).toString(static_cast<double>(bytes) / 1048576.0, 'f', 1)
+           + QStringLiteral(" MB");
+}
+
+} // namespace
+
+// Entries that would land on one file: the later would silently replace the
+// earlier, so the extraction is refused before anything is written.
+void ZipArchive::Private::refuseSameTargets(const std::vector<int> &files) const
+{
+    QMap<QString, QStringList> targets;
+    for (int i : files) {
+        const ZipEntry &e = entries.at(static_cast<size_t>(i));
+        QString refusal;
+        const QString relative = targetRelativePath(e, &refusal);
+        if (!relative.isEmpty())
+            targets[relative] << e.storedName();
+    }
+    QStringList clashes;
+    for (auto it = targets.cbegin(); it != targets.cend(); ++it)
+        if (it.value().size() > 1)
+            clashes << QStringLiteral("  %1: %2").arg(it.key(), it.value().join(QStringLiteral(", ")));
+    if (clashes.isEmpty())
+        return;
+    QString text = QStringLiteral("Varios archivos de la copia se restaurarían sobre el mismo archivo y se perdería "
+                                  "alguno. No se ha restaurado nada.\n")
+                   + clashes.join(QLatin1Char('\n'));
+    if (!q->recreateDirs)
+        text += QStringLiteral("\nRestaure con \"Recrear directorio original\" marcado.");
+    throw ZipError(text);
 }
 
 int ZipArchive::Private::extract(const std::vector<int> &indexes)
@@ -931,6 +1028,13 @@ int ZipArchive::Private::extract(const std::vector<int> &indexes)
         files.push_back(i);
         totalBytes += e.size;
     }
+    refuseSameTargets(files);
+    // Declared sizes against the room of the destination, before anything is written.
+    const qint64 room = q->freeSpace ? q->freeSpace(q->destDir) : QStorageInfo(q->destDir).bytesAvailable();
+    if (room >= 0 && totalBytes > room)
+        throw ZipError(QStringLiteral("No hay espacio suficiente en %1: la restauración necesita %2 y quedan libres %3. "
+                                      "No se ha restaurado nada.")
+                           .arg(q->destDir, megabytes(totalBytes), megabytes(room)));
     for (int i : files)
         if (entries.at(static_cast<size_t>(i)).encrypted) {
             passwordBytes(q->password);

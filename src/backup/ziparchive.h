@@ -90,9 +90,10 @@ public:
     // Files of the next compression (masks with * and ?, folders ending in
     // "/"), or masks of the entries the next extraction takes.
     QStringList filesList;
-    // Asked for each file found for a compression: the file to read in its
-    // place under the same stored name, or an empty name to leave it out
-    // (may throw ZipError). Unset: every file is read as it is.
+    // Asked for each file a compression takes, once the run has decided to
+    // take it: the file to read in its place under the same stored name, or
+    // an empty name to leave it out (may throw ZipError). Unset: every file
+    // is read as it is.
     std::function<QString(const QString &fileName)> sourceFor;
 
     // --- compression options
@@ -121,6 +122,9 @@ public:
     bool recreateDirs = false;  // extract into the stored folders (under destDir)
     bool retainAttributes = true; // apply the stored permissions
     bool doAll = true;          // unzip() takes every entry (filesList ignored)
+    // Free bytes of the volume that holds a folder. Unset: as the system
+    // reports them. An extraction whose entries declare more is refused.
+    std::function<qint64(const QString &folder)> freeSpace;
     // Asked, in Ask mode, before an existing file is replaced: true replaces it.
     std::function<bool(const QString &targetFile, const ZipEntry &entry)> askOverwrite;
 
@@ -136,7 +140,9 @@ public:
     int zip(bool startAnew = false);
     // Extracts every entry (doAll) or those matching filesList; returns the
     // number of files written. Entries refused or damaged are skipped and
-    // listed in problems(); other errors throw ZipError.
+    // listed in problems(); other errors throw ZipError. Nothing is written,
+    // and ZipError is thrown, when two entries would land on one file or the
+    // entries declare more bytes than the destination has free.
     int unzip();
     // Extracts the entries marked with setSelected().
     int unzipSelected();

@@ -1,6 +1,7 @@
 #include "albbrw.h"
 
 #include "albdlg.h"
+#include "facturacion.h"
 #include "fcliprndlg.h"
 
 #include "records/vivienbrw.h"
@@ -14,6 +15,7 @@
 #include "engine/engineerror.h"
 #include "engine/field.h"
 #include "engine/table.h"
+#include "common/errores.h"
 #include "forms/application.h"
 #include "forms/dbgrid.h"
 #include "forms/uiservices.h"
@@ -107,6 +109,48 @@ void borrarrango(engine::Table &t, const QVariantList &clave)
     t.setRange(clave, clave);
     for (t.first(); !t.isEmpty(); t.first())
         t.deleteRecord();
+}
+
+// The collected money an invoice's delete takes with it: its collections,
+// its cash lines and the first day of those, and the last closed cash day.
+struct Cobrado {
+    int cobros = 0;
+    int lineascaja = 0;
+    QDate primeralinea;
+    QDate ultimocierre;
+};
+
+Cobrado cobrado(engine::Database &db, const QString &serie, double numero)
+{
+    const QVariantList clave{serie, numero};
+    const QString caja = QStringLiteral(" FROM caixa WHERE Tipo IN ('C', 'F') AND Serie = ? AND Numero = ?");
+    Cobrado c;
+    c.cobros = db.scalar(QStringLiteral("SELECT COUNT(*) FROM cobros WHERE Serie = ? AND Factura = ?"), clave).toInt();
+    c.lineascaja = db.scalar(QStringLiteral("SELECT COUNT(*)") + caja, clave).toInt();
+    c.primeralinea = QDate::fromString(db.scalar(QStringLiteral("SELECT MIN(Fecha)") + caja, clave).toString(),
+                                       Qt::ISODate);
+    c.ultimocierre = QDate::fromString(db.scalar(QStringLiteral("SELECT MAX(FETXA) FROM saldos")).toString(),
+                                       Qt::ISODate);
+    return c;
+}
+
+// Why the invoice may not be deleted: a cash line of it lies in a day the
+// cash close has already closed, whose balance would no longer follow from
+// its movements. Empty when it may.
+QString motivocajacerrada(const Cobrado &c, const QString &serie, double numero)
+{
+    if (!c.primeralinea.isValid() || !c.ultimocierre.isValid() || c.primeralinea > c.ultimocierre)
+        return QString();
+    const QString formato = QStringLiteral("dd/MM/yyyy");
+    return QStringLiteral("No se puede borrar la factura %1 %2: tiene movimientos de caja del %3, "
+                          "un día ya cerrado (último cierre de caja: %4).")
+        .arg(serie.trimmed(), numerotexto(numero), c.primeralinea.toString(formato),
+             c.ultimocierre.toString(formato));
+}
+
+QString plural(int n, const QString &uno, const QString &varios)
+{
+    return QString::number(n) + QLatin1Char(' ') + (n == 1 ? uno : varios);
 }
 
 } // namespace
@@ -450,11 +494,27 @@ bool Tbrwalb::borrarClick()
         showMessage(QStringLiteral("Albaran ya está facturado"));
         return false;
     }
-    if (!confirmaborrar())
-        return false;
     const QString serie = alb->fieldByName(QStringLiteral("Serie")).asString();
     const double numero = alb->fieldByName(QStringLiteral("Albaran")).asFloat();
-    const bool ok = borrarfactura(serie, numero);
+    const Cobrado antes = cobrado(alb->database(), serie, numero);
+    const QString motivo = motivocajacerrada(antes, serie, numero);
+    if (!motivo.isEmpty()) {
+        showMessage(motivo);
+        return false;
+    }
+    if (antes.cobros == 0 && antes.lineascaja == 0) {
+        if (!confirmaborrar())
+            return false;
+    } else if (!confirm(QStringLiteral("La factura %1 %2 tiene %3 y %4 que se borrarán con ella.\n"
+                                       "¿Seguro que quiere borrar el registro?")
+                            .arg(serie.trimmed(), numerotexto(numero),
+                                 plural(antes.cobros, QStringLiteral("cobro"), QStringLiteral("cobros")),
+                                 plural(antes.lineascaja, QStringLiteral("línea de caja"),
+                                        QStringLiteral("líneas de caja"))),
+                        MessageButton::No)) {
+        return false;
+    }
+    const bool ok = borrarfactura(serie, numero, antes.cobros, antes.lineascaja);
     for (engine::Dataset *d : std::initializer_list<engine::Dataset *>{dm1->lalb, alb, dm1->cob, dm1->pen, dm1->caixa})
         if (d->isActive())
             d->refresh();
@@ -462,10 +522,11 @@ bool Tbrwalb::borrarClick()
     return ok;
 }
 
-bool Tbrwalb::borrarfactura(const QString &serie, double numero)
+bool Tbrwalb::borrarfactura(const QString &serie, double numero, int cobrosvistos, int lineasvistas)
 {
     const QVariantList clave{serie, numero};
     bool ok = true;
+    QString rechazo;
     try {
         // The cascade's own cursors over the invoice's key, so that it never
         // walks a range or a position some window has set.
@@ -476,6 +537,17 @@ bool Tbrwalb::borrarfactura(const QString &serie, double numero)
         auto cabecera = tablapropia(QStringLiteral("CABALB.DB"), QString());
         engine::Transaction transaccion(cabecera->database());
         try {
+            // Again under the writer turn: another user may have collected
+            // or closed the cash since the user was asked.
+            const Cobrado ahora = cobrado(cabecera->database(), serie, numero);
+            rechazo = motivocajacerrada(ahora, serie, numero);
+            if (rechazo.isEmpty() && cobrosvistos >= 0
+                && (ahora.cobros != cobrosvistos || ahora.lineascaja != lineasvistas))
+                rechazo = QStringLiteral("Otro usuario ha cambiado los cobros de la factura %1 %2: "
+                                         "no se ha borrado.")
+                              .arg(serie.trimmed(), numerotexto(numero));
+            if (!rechazo.isEmpty())
+                throw NuvraError(rechazo);   // shown once the transaction is rolled back
             borrarrango(*lineas, clave);
             borrarrango(*pendientes, clave);
             borrarrango(*cobros, clave);
@@ -489,7 +561,11 @@ bool Tbrwalb::borrarfactura(const QString &serie, double numero)
         }
     } catch (const engine::EngineError &) {
         ok = false;
+    } catch (const NuvraError &) {
+        ok = false;
     }
+    if (!rechazo.isEmpty())
+        showMessage(rechazo);
     return ok;
 }
 

@@ -37,8 +37,12 @@ public:
 
     // Deletes the invoice (serie, numero) with its lines, pending receipts,
     // collections and cash lines in one transaction of the company folder;
-    // false (and nothing deleted) when any step fails.
-    static bool borrarfactura(const QString &serie, double numero);
+    // false (and nothing deleted) when any step fails. Refused, saying why,
+    // when a cash line of the invoice lies on or before a closed cash day,
+    // or when the collections and cash lines are no longer the ones the user
+    // was told of (cobrosvistos, lineasvistas; -1 when not asked).
+    static bool borrarfactura(const QString &serie, double numero, int cobrosvistos = -1,
+                              int lineasvistas = -1);
 
     QLineEdit *codcli;
     QLineEdit *nomcli;

@@ -15,6 +15,7 @@
 
 #include "engine/database.h"
 #include "engine/field.h"
+#include "engine/lockwait.h"
 #include "engine/session.h"
 #include "engine/table.h"
 #include "forms/application.h"
@@ -393,7 +394,7 @@ bool Tdlgalb::guardarcabecera(bool contador)
         const bool concontador = nueva || (contador && facturanueva);
         // The counter's row is locked before the transaction.
         if (concontador)
-            params->edit();
+            engine::editWaiting(*params);
         engine::Transaction transaccion(alb->database());
         if (nueva) {
             // The number skips any invoice of the series already stored.

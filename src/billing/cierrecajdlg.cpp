@@ -8,10 +8,12 @@
 
 #include "common/ajustes.h"
 #include "common/redondeo.h"
+#include "engine/database.h"
 #include "engine/field.h"
 #include "engine/query.h"
 #include "engine/table.h"
 #include "forms/application.h"
+#include "forms/uiservices.h"
 #include "printing/msgaviso.h"
 
 #include <QCheckBox>
@@ -75,7 +77,10 @@ SaldoCaja saldoanterior(const QDate &desde)
     return s;
 }
 
-double saldocierre(const QDate &desde, const QDate &hasta)
+namespace {
+
+// Debe less Haber of the movements of payment form 1 from desde to hasta.
+long double movimientoscaja(const QDate &desde, const QDate &hasta)
 {
     engine::Query q;
     q.setDatabaseName(aliasempresa);
@@ -84,31 +89,74 @@ double saldocierre(const QDate &desde, const QDate &hasta)
     q.setParam(QStringLiteral("fecha1"), desde);
     q.setParam(QStringLiteral("fecha2"), hasta);
     q.open();
-    long double saldo = saldoanterior(desde).saldo;
+    long double suma = 0;
     for (q.first(); !q.eof(); q.next())
-        saldo += (long double)q[QStringLiteral("debe")].asFloat() - q[QStringLiteral("haber")].asFloat();
-    return redondea(2, saldo);
+        suma += (long double)q[QStringLiteral("debe")].asFloat() - q[QStringLiteral("haber")].asFloat();
+    return suma;
 }
 
-void cierre(const QDate &hasta, double saldo)
+// The closed days after dia, in order.
+QList<QDate> cierresposteriores(const QDate &dia)
+{
+    engine::Query q;
+    q.setDatabaseName(aliasempresa);
+    q.setSql(QStringList{QStringLiteral("select fetxa from saldos where fetxa >:dia order by fetxa")});
+    q.setParam(QStringLiteral("dia"), dia);
+    q.open();
+    QList<QDate> dias;
+    for (q.first(); !q.eof(); q.next())
+        dias << q[QStringLiteral("fetxa")].value().toDate();
+    return dias;
+}
+
+void guardarsaldo(engine::Table &saldos, const QDate &dia, double saldo)
+{
+    if (saldos.findKey(dia)) {
+        saldos.edit();
+    } else {
+        saldos.append();
+        saldos[QStringLiteral("FETXA")].setValue(dia);
+    }
+    saldos[QStringLiteral("SALDO")].setAsFloat(saldo);
+    saldos.post();
+}
+
+} // namespace
+
+double saldocierre(const QDate &desde, const QDate &hasta)
+{
+    return redondea(2, saldoanterior(desde).saldo + movimientoscaja(desde, hasta));
+}
+
+QList<QDate> cierre(const QDate &hasta, double saldo)
 {
     engine::Table *saldos = dm1->saldos;
     saldos->cancelRange();
     saldos->setIndexName(QString());
-    if (saldos->findKey(hasta)) {
-        saldos->edit();
-    } else {
-        saldos->append();
-        (*saldos)["FETXA"].setValue(hasta);
-    }
-    (*saldos)["SALDO"].setAsFloat(saldo);
+    QList<QDate> actualizados;
     try {
-        saldos->post();
+        engine::Transaction transaccion(saldos->database());
+        guardarsaldo(*saldos, hasta, saldo);
+        // Each later close opens from the one before it: they follow this one.
+        QDate anterior = hasta;
+        double previo = saldo;
+        for (const QDate &dia : cierresposteriores(hasta)) {
+            const double nuevo = redondea(2, previo + movimientoscaja(anterior.addDays(1), dia));
+            if (!saldos->findKey(dia) || redondea(2, (*saldos)[QStringLiteral("SALDO")].asFloat()) != nuevo) {
+                guardarsaldo(*saldos, dia, nuevo);
+                actualizados << dia;
+            }
+            anterior = dia;
+            previo = nuevo;
+        }
+        transaccion.commit();
     } catch (...) {
         if (saldos->isEditing())
             saldos->cancel();
+        saldos->refresh();
         throw;
     }
+    return actualizados;
 }
 
 Tdlgcierrecaj::Tdlgcierrecaj(QWidget *parent)
@@ -229,8 +277,18 @@ void Tdlgcierrecaj::imprimirClick()
         caja->close();
         // The balance comes from the data, not from what the report showed:
         // a period without cash movements carries the opening balance on.
-        if (cerrar->isChecked())
-            cierre(hastafecha->date(), saldocierre(desdefecha->date(), hastafecha->date()));
+        if (cerrar->isChecked()) {
+            const QList<QDate> actualizados =
+                cierre(hastafecha->date(), saldocierre(desdefecha->date(), hastafecha->date()));
+            if (!actualizados.isEmpty()) {
+                QStringList dias;
+                for (const QDate &dia : actualizados)
+                    dias << dia.toString(QStringLiteral("dd/MM/yyyy"));
+                showMessage(QStringLiteral("Se han actualizado también los cierres posteriores que partían "
+                                           "de este: %1.")
+                                .arg(dias.join(QStringLiteral(", "))));
+            }
+        }
     } catch (...) {
         Application::showException(std::current_exception());
     }

@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QDialog>
+#include <QList>
 
 #include <memory>
 
@@ -24,8 +25,11 @@ SaldoCaja saldoanterior(const QDate &desde);
 // The cash balance at the end of hasta: the opening balance of desde plus the
 // movements of payment form 1 from desde to hasta, rounded to cents.
 double saldocierre(const QDate &desde, const QDate &hasta);
-// Stores saldo as the balance of the day hasta (replacing that day's row).
-void cierre(const QDate &hasta, double saldo);
+// Stores saldo as the balance of the day hasta (replacing that day's row)
+// and, in the same transaction, recomputes the closes of later days, each
+// from the one before it and the cash movements between; returns the later
+// days whose balance changed.
+QList<QDate> cierre(const QDate &hasta, double saldo);
 
 class Tdlgcierrecaj : public QDialog {
     Q_OBJECT

@@ -10,6 +10,7 @@
 #include "common/redondeo.h"
 #include "engine/database.h"
 #include "engine/field.h"
+#include "engine/lockwait.h"
 #include "engine/session.h"
 #include "engine/table.h"
 #include "forms/application.h"
@@ -227,9 +228,10 @@ bool facturarinmueble(TLetras &letras, const QDate &fecha)
     const bool hayinquilino = nombre.isValid() && !nombre.isNull();
 
     double numero = 0;
+    bool conrecibos = true;
     try {
         // The counter's row is locked (and re-read) before the transaction.
-        params->edit();
+        engine::editWaiting(*params);
         engine::Transaction transaccion(alb->database());
         // The number: the counter, past any invoice of the series already stored.
         numero = numerolibre(serie, params->fieldByName(campocontador(serie)).asFloat());
@@ -268,6 +270,9 @@ bool facturarinmueble(TLetras &letras, const QDate &fecha)
             lalb->fieldByName(QStringLiteral("Irpf")).setAsFloat(l.irpf);
             lalb->post();
         }
+        // The receipts belong to the invoice: a failure or a crash leaves
+        // both or neither.
+        conrecibos = escribirpendientes(serie, numero, letras);
         transaccion.commit();
     } catch (...) {
         // Rolled back: nothing of the invoice is stored, the counter is as it was.
@@ -282,7 +287,8 @@ bool facturarinmueble(TLetras &letras, const QDate &fecha)
 
     alb->locate(QStringLiteral("Serie;Albaran"), QVariantList{serie, numero});
     lalb->last();
-    generarpendientes(serie, numero, letras);
+    if (!conrecibos)
+        avisocobros(serie, numero);
     showMessage(QStringLiteral(" Se ha generado la factura ") + serie + QLatin1Char(' ') + numerotexto(numero));
     return true;
 }

@@ -55,8 +55,8 @@ double numerolibre(const QString &serie, double numero);
 void avanzarcontador(engine::Table &params, const QString &serie, double numero);
 
 // Invoices the current property of dm1->vivien: a header, one line per
-// billing line with a concept, the counter, all in one transaction, then the
-// pending receipts, then the message naming the invoice. Ends silently when
+// billing line with a concept, the counter and the pending receipts, all in
+// one transaction, then the message naming the invoice. Ends silently when
 // the property has no tenant, amount or series; refuses (with a message and
 // storing nothing) a series other than A to D and a billing line at a VAT rate
 // that names no base. Returns true when an invoice was stored. The invoice is

@@ -13,6 +13,7 @@
 #include "forms/uiservices.h"
 #include "printing/previewwindow.h"
 
+#include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -98,9 +99,28 @@ Tdlgfcliprn::~Tdlgfcliprn()
     restauraplantillas();
 }
 
-QString Tdlgfcliprn::ficheropdf(double numero)
+QString Tdlgfcliprn::ficheropdf(const QString &serie, double numero)
 {
-    return carpetaexportar() + QStringLiteral("fra") + numerollano(numero) + QStringLiteral(".pdf");
+    return carpetaexportar() + QStringLiteral("fra") + serie.trimmed() + numerollano(numero)
+        + QStringLiteral(".pdf");
+}
+
+QString Tdlgfcliprn::ficheropdfnuevo(const QString &serie, double numero)
+{
+    // A mail program reads its attachment after the hand-off, maybe much
+    // later: a PDF handed to a mail is never written over. The name is
+    // taken by creating the file, so two workstations never share one.
+    const QString primero = ficheropdf(serie, numero);
+    const QString base = primero.chopped(4);
+    for (int n = 1; n < 10000; ++n) {
+        const QString nombre = n == 1 ? primero : base + QLatin1Char('-') + QString::number(n) + QStringLiteral(".pdf");
+        QFile f(nombre);
+        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return nombre;
+        if (!f.exists())
+            throw NuvraError(QStringLiteral("No se puede crear el fichero ") + nombre);
+    }
+    throw NuvraError(QStringLiteral("Hay demasiados ficheros de la factura en ") + carpetaexportar());
 }
 
 void Tdlgfcliprn::showEvent(QShowEvent *event)
@@ -179,7 +199,8 @@ void Tdlgfcliprn::bpdfClick()
 {
     accion([this] {
         const double numero = dm1->alb->fieldByName(QStringLiteral("Albaran")).asFloat();
-        const QString pdf = uiServices().saveFileName(QStringLiteral("Crear Pdf"), ficheropdf(numero),
+        const QString serie = texto(dm1->alb, "Serie");
+        const QString pdf = uiServices().saveFileName(QStringLiteral("Crear Pdf"), ficheropdf(serie, numero),
                                                       QStringLiteral("Ficheros PDF (*.pdf)"));
         if (pdf.isEmpty())
             return;
@@ -197,13 +218,16 @@ void Tdlgfcliprn::bemailClick()
     accion([this] {
         const double numero = dm1->alb->fieldByName(QStringLiteral("Albaran")).asFloat();
         const QString numerotexto = numerollano(numero);
-        const QString pdf = ficheropdf(numero);
         const bool inquilino = situainquilino();
         situainmueble();
-        {
-            InformeFichero informe(DestinoImpresion::Facturas);
-            cargar(informe);
+        InformeFichero informe(DestinoImpresion::Facturas);
+        cargar(informe);
+        const QString pdf = ficheropdfnuevo(texto(dm1->alb, "Serie"), numero);
+        try {
             informe.sacar(SalidaInforme::Pdf, pdf);
+        } catch (...) {
+            QFile::remove(pdf);
+            throw;
         }
         Tdlgmail mail(this);
         mail.mde->setText(texto(dm1->params, "EMAIL"));

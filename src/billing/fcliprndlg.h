@@ -18,8 +18,12 @@ public:
     explicit Tdlgfcliprn(QWidget *parent = nullptr);
     ~Tdlgfcliprn() override;
 
-    // The PDF the e-mail action writes: exportar/fra<number>.pdf.
-    static QString ficheropdf(double numero);
+    // The PDF of an invoice: exportar/fra<series><number>.pdf.
+    static QString ficheropdf(const QString &serie, double numero);
+    // A new PDF file for the e-mail action, created empty: that name, or
+    // with "-2", "-3"… when a file of that name is already there (it may be
+    // attached to a mail still open). Raises NuvraError.
+    static QString ficheropdfnuevo(const QString &serie, double numero);
 
     void bimprimirClick();
     void bpreviaClick();

@@ -12,6 +12,7 @@
 #include "common/errores.h"
 #include "engine/database.h"
 #include "engine/field.h"
+#include "engine/lockwait.h"
 #include "engine/table.h"
 #include "forms/application.h"
 #include "forms/uiservices.h"
@@ -79,7 +80,7 @@ double facturaralquiler(double cliente, const QDate &fecharecibo, const QString 
     double numero = 0;
     try {
         // The counter's row is locked (and re-read) before the transaction.
-        params->edit();
+        engine::editWaiting(*params);
         engine::Transaction transaccion(alb->database());
         numero = numerolibre(serie, params->fieldByName(QStringLiteral("FACTURAA")).asFloat());
 
@@ -379,7 +380,7 @@ void Tdlggens::mgenerarClick()
             }
             if (numero != 0 && errorimpresion.isEmpty()) {
                 try {
-                    imprimir(numero);
+                    imprimir(numero, inquilino.codigo);
                 } catch (const std::exception &e) {
                     errorimpresion = QString::fromUtf8(e.what());
                 } catch (...) {
@@ -401,8 +402,12 @@ void Tdlggens::mgenerarClick()
     showMessage(mensaje);
 }
 
-void Tdlggens::imprimir(double numero)
+void Tdlggens::imprimir(double numero, double cliente)
 {
+    // The template reads the tenant, the invoice and its lines from the
+    // shared tables: each receipt puts them on its own tenant and invoice.
+    FilaParaInforme inquilino(*dm1->cli, {cliente});
+    FilaParaInforme factura(*dm1->alb, {QStringLiteral("A"), numero});
     engine::Table *copiapen = dm1->copiapen;
     const QString plantilla = dm1->params->fieldByName(QStringLiteral("PfacturaA")).asString().trimmed();
     copiapen->setIndexName(QStringLiteral("serfac"));

@@ -54,7 +54,7 @@ private:
     bool codigoExit(QLineEdit *codigo, QLabel *nombre);
     void elegir(QLineEdit *codigo, QLabel *nombre);
     // Prints the receipt of invoice numero with the rent-receipt template.
-    void imprimir(double numero);
+    void imprimir(double numero, double cliente);
 
     QLineEdit *mcsoc1;
     QLabel *mnsoc1;

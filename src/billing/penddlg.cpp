@@ -12,6 +12,8 @@
 #include "shell/globales.h"
 #include "shell/ventanas.h"
 
+#include "common/errores.h"
+#include "common/formatofloat.h"
 #include "common/letras.h"
 #include "common/redondeo.h"
 #include "engine/database.h"
@@ -119,12 +121,17 @@ struct EventosDiferidos {
 
 } // namespace
 
-void registrarcobro()
+ReciboACobrar reciboactual()
+{
+    return {(*dm1->pen)["Autonum"].value(), (*dm1->pen)["Pendiente"].asFloat()};
+}
+
+void registrarcobro(const ReciboACobrar &acobrar)
 {
     engine::Table *cob = dm1->cob;
     engine::Table *pen = dm1->pen;
     const auto cobro = valores(*cob);
-    const QVariant recibo = (*pen)["Autonum"].value();
+    const QVariant recibo = acobrar.autonum;
     engine::Table caja;
     caja.setDatabaseName(aliasempresa);
     caja.setTableName(QStringLiteral("caixa"));
@@ -134,6 +141,16 @@ void registrarcobro()
         EventosDiferidos ecob(cob), epen(pen), ecaja(&caja);
         try {
             engine::Transaction transaccion(cob->database());
+            // The receipt again, by its key and under its lock: another user
+            // may have collected all or part of it since the dialog opened.
+            if (!pen->locate(QStringLiteral("Autonum"), recibo))
+                throw NuvraError(QStringLiteral("El recibo ya no está pendiente: otro usuario lo ha cobrado"));
+            pen->edit();
+            const double pendiente = (*pen)["Pendiente"].asFloat();
+            if (redondea(2, pendiente) != redondea(2, acobrar.pendiente))
+                throw NuvraError(QStringLiteral("El recibo ha cambiado: otro usuario ha cobrado parte de él "
+                                                "y ahora quedan %1 pendientes")
+                                     .arg(formatFloat(QStringLiteral("#,0.00"), pendiente)));
             cob->post();
             const double importe = (*cob)["Importe"].asFloat();
             const QVariant fpago = (*cob)["Fpago"].value();
@@ -157,9 +174,7 @@ void registrarcobro()
                 caja["Inmueble"].setValue((*cob)["Inmueble"].value());
                 caja.post();
             }
-            const double pendiente = (*pen)["Pendiente"].asFloat();
             if (redondea(2, (long double)pendiente - importe) != 0) {
-                pen->edit();
                 (*pen)["Pendiente"].setAsFloat(redondea(2, (long double)pendiente - importe));
                 pen->post();
             } else {
@@ -204,6 +219,8 @@ Tdlgpend::Tdlgpend(QWidget *parent)
     setWindowTitle(QStringLiteral("Cobros pendientes"));
     const bool cobro = cobrando();
     setTablaficha(cobro ? static_cast<engine::Dataset *>(dm1->cob) : dm1->pen);
+    if (cobro)
+        m_recibo = reciboactual();
     p1 = createRecibo(true);
     p2 = createCobro();
     paginasdlg->addWidget(p1);
@@ -436,7 +453,7 @@ bool Tdlgpend::FormCloseQuery()
     }
     try {
         emit dm1->cob->updateRecordRequested();
-        registrarcobro();
+        registrarcobro(m_recibo);
     } catch (...) {
         // Shown once the transaction is over; the dialog stays with the
         // collection still to be recorded.

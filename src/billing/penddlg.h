@@ -4,10 +4,21 @@
 
 #include "shell/wnddatos.h"
 
+#include <QVariant>
+
 class DBEdit;
 class DBDateEdit;
 class QStackedWidget;
 class QWidget;
+
+// The receipt a collection is for, as the collection dialog read it.
+struct ReciboACobrar {
+    QVariant autonum;       // the receipt's key
+    double pendiente = 0;   // what it owed
+};
+
+// The current receipt of pen.
+ReciboACobrar reciboactual();
 
 class Tdlgpend : public TWndDatos {
     Q_OBJECT
@@ -38,11 +49,14 @@ private:
     DBEdit *vvivienda = nullptr;
     DBDateEdit *vfechacob = nullptr;
     bool m_mostrado = false;
+    ReciboACobrar m_recibo;   // the receipt being collected
 };
 
-// Records the collection being inserted in cob against the current receipt
-// of pen, in one transaction: the collection, the cash line when its payment
-// form is a cash form, and the receipt reduced (or deleted when paid in
-// full). On any failure nothing is stored, the collection is back in insert
-// with its values and the receipt as it was, and the error is raised.
-void registrarcobro();
+// Records the collection being inserted in cob against the receipt given,
+// in one transaction: the receipt found again by its key (refused when
+// another user collected it or changed what it owes since it was read), the
+// collection, the cash line when its payment form is a cash form, and the
+// receipt reduced (or deleted when paid in full). On any failure nothing is
+// stored, the collection is back in insert with its values and the receipt
+// as it was, and the error is raised.
+void registrarcobro(const ReciboACobrar &recibo);

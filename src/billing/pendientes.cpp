@@ -216,75 +216,86 @@ double primerautonumlibre()
     return hueco.isValid() ? std::floor(hueco.toDouble()) : 1;
 }
 
+bool escribirpendientes(const QString &serie, double albaran, TLetras &letras)
+{
+    const Factura factura = leerfactura(serie, albaran);
+    engine::Database &db = *engine::Session::instance().database(aliasempresa);
+    const QVariant cobros = db.scalar(
+        QStringLiteral("SELECT COUNT(*) FROM cobros WHERE Serie = ? AND Factura = ?"),
+        {factura.serie, factura.albaran});
+    if (cobros.toLongLong() > 0)
+        return false;
+
+    // The schedule, from the tenant's payment form and payment day.
+    const QVariant inquilino =
+        dm1->cli->lookup(QStringLiteral("Codigo"), factura.cliente, QStringLiteral("Fpago;Diapago"));
+    QList<Vencimiento> plazos;
+    if (inquilino.isValid() && !inquilino.isNull()) {
+        const QVariantList datos = inquilino.toList();
+        const double fpago = datos.value(0).toDouble();
+        const int diapago = datos.value(1).toInt();
+        auto formas = tablapropia(QStringLiteral("fpago.DB"));
+        formas->open();
+        std::unique_ptr<FormaPago> forma;
+        if (formas->findKey(fpago))
+            forma = std::make_unique<FormaPago>(formapago(*formas));
+        plazos = calendariopagos(factura.total, forma.get(), diapago, factura.fecha);
+    }
+
+    auto pen = tablapropia(QStringLiteral("pendient.DB"));
+    pen->onPostError = [](engine::Dataset &d, const engine::EngineError &e) {
+        return dm1->caixaPostError(d, e);
+    };
+    pen->open();
+    pen->setIndexName(QStringLiteral("serfac"));
+    const QVariantList clave{factura.serie, factura.albaran};
+    pen->setRange(clave, clave);
+    while (!pen->isEmpty()) {
+        pen->first();
+        pen->deleteRecord();
+    }
+    pen->cancelRange();
+    pen->setIndexName(QString());
+    for (const Vencimiento &plazo : std::as_const(plazos)) {
+        pen->append();
+        pen->fieldByName(QStringLiteral("Inmueble")).setAsFloat(factura.inmueble);
+        pen->fieldByName(QStringLiteral("Cliente")).setAsFloat(factura.cliente);
+        pen->fieldByName(QStringLiteral("Autonum")).setAsFloat(primerautonumlibre());
+        pen->fieldByName(QStringLiteral("Nomcli")).setAsString(factura.nombre.left(35));
+        pen->fieldByName(QStringLiteral("Fechafra")).setAsDate(factura.fecha);
+        pen->fieldByName(QStringLiteral("Vto")).setAsDate(plazo.vto);
+        pen->fieldByName(QStringLiteral("Descripcion"))
+            .setAsString(descripcionrecibo(factura.serie, factura.albaran));
+        pen->fieldByName(QStringLiteral("Factura")).setAsFloat(factura.albaran);
+        pen->fieldByName(QStringLiteral("Serie")).setAsString(factura.serie);
+        pen->fieldByName(QStringLiteral("Total")).setAsFloat(plazo.importe);
+        pen->fieldByName(QStringLiteral("Pendiente")).setAsFloat(plazo.importe);
+        pen->fieldByName(QStringLiteral("Enletra")).setAsString(importeenletra(letras, plazo.importe));
+        pen->post();
+    }
+    return true;
+}
+
+void avisocobros(const QString &serie, double albaran)
+{
+    uiServices().message(QStringLiteral("Atención"),
+                         QStringLiteral("La factura ") + serie + QLatin1Char(' ') + numerotexto(albaran)
+                             + QStringLiteral(" tiene cobros: no se han vuelto a generar "
+                                              "sus recibos pendientes."),
+                         MessageIcon::Information, MessageButton::Ok);
+}
+
 bool generarpendientes(const QString &serie, double albaran, TLetras &letras)
 {
     try {
-        const Factura factura = leerfactura(serie, albaran);
-        engine::Database &db = *engine::Session::instance().database(aliasempresa);
-        const QVariant cobros = db.scalar(
-            QStringLiteral("SELECT COUNT(*) FROM cobros WHERE Serie = ? AND Factura = ?"),
-            {factura.serie, factura.albaran});
-        if (cobros.toLongLong() > 0) {
-            uiServices().message(QStringLiteral("Atención"),
-                                 QStringLiteral("La factura ") + factura.serie + QLatin1Char(' ')
-                                     + numerotexto(factura.albaran)
-                                     + QStringLiteral(" tiene cobros: no se han vuelto a generar "
-                                                      "sus recibos pendientes."),
-                                 MessageIcon::Information, MessageButton::Ok);
-            return true;
-        }
-
-        // The schedule, from the tenant's payment form and payment day.
-        const QVariant inquilino =
-            dm1->cli->lookup(QStringLiteral("Codigo"), factura.cliente, QStringLiteral("Fpago;Diapago"));
-        QList<Vencimiento> plazos;
-        if (inquilino.isValid() && !inquilino.isNull()) {
-            const QVariantList datos = inquilino.toList();
-            const double fpago = datos.value(0).toDouble();
-            const int diapago = datos.value(1).toInt();
-            auto formas = tablapropia(QStringLiteral("fpago.DB"));
-            formas->open();
-            std::unique_ptr<FormaPago> forma;
-            if (formas->findKey(fpago))
-                forma = std::make_unique<FormaPago>(formapago(*formas));
-            plazos = calendariopagos(factura.total, forma.get(), diapago, factura.fecha);
-        }
-
-        auto pen = tablapropia(QStringLiteral("pendient.DB"));
-        pen->onPostError = [](engine::Dataset &d, const engine::EngineError &e) {
-            return dm1->caixaPostError(d, e);
-        };
-        pen->open();
+        bool escritos = false;
         {
-            engine::Transaction transaccion(pen->database());
-            pen->setIndexName(QStringLiteral("serfac"));
-            const QVariantList clave{factura.serie, factura.albaran};
-            pen->setRange(clave, clave);
-            while (!pen->isEmpty()) {
-                pen->first();
-                pen->deleteRecord();
-            }
-            pen->cancelRange();
-            pen->setIndexName(QString());
-            for (const Vencimiento &plazo : std::as_const(plazos)) {
-                pen->append();
-                pen->fieldByName(QStringLiteral("Inmueble")).setAsFloat(factura.inmueble);
-                pen->fieldByName(QStringLiteral("Cliente")).setAsFloat(factura.cliente);
-                pen->fieldByName(QStringLiteral("Autonum")).setAsFloat(primerautonumlibre());
-                pen->fieldByName(QStringLiteral("Nomcli")).setAsString(factura.nombre.left(35));
-                pen->fieldByName(QStringLiteral("Fechafra")).setAsDate(factura.fecha);
-                pen->fieldByName(QStringLiteral("Vto")).setAsDate(plazo.vto);
-                pen->fieldByName(QStringLiteral("Descripcion"))
-                    .setAsString(descripcionrecibo(factura.serie, factura.albaran));
-                pen->fieldByName(QStringLiteral("Factura")).setAsFloat(factura.albaran);
-                pen->fieldByName(QStringLiteral("Serie")).setAsString(factura.serie);
-                pen->fieldByName(QStringLiteral("Total")).setAsFloat(plazo.importe);
-                pen->fieldByName(QStringLiteral("Pendiente")).setAsFloat(plazo.importe);
-                pen->fieldByName(QStringLiteral("Enletra")).setAsString(importeenletra(letras, plazo.importe));
-                pen->post();
-            }
+            engine::Transaction transaccion(dm1->pen->database());
+            escritos = escribirpendientes(serie, albaran, letras);
             transaccion.commit();
         }
+        if (!escritos)
+            avisocobros(serie, albaran);
     } catch (...) {
         Application::showException(std::current_exception());
         return false;

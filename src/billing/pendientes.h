@@ -70,6 +70,13 @@ QString importeenletra(TLetras &letras, double importe);
 // showing the error) when writing failed; true otherwise. Must not be
 // called inside a transaction.
 bool generarpendientes(const QString &serie, double albaran, TLetras &letras);
+// The writes of generarpendientes, inside the caller's transaction (the
+// invoice may be one written in it): false, with nothing written, when the
+// invoice has collections. Errors are raised.
+bool escribirpendientes(const QString &serie, double albaran, TLetras &letras);
+// The user is told that the receipts of an invoice with collections were
+// not rebuilt.
+void avisocobros(const QString &serie, double albaran);
 // The same for the current invoice of dm1->alb, which must be stored.
 bool generarpendientes(TLetras &letras);
 

@@ -1,6 +1,7 @@
 #include "ficheroini.h"
 
 #include "errores.h"
+#include "guardadoseguro.h"
 
 #include <QDir>
 #include <QFile>
@@ -197,16 +198,9 @@ void IniFile::save()
 
     QDir().mkpath(QFileInfo(d->path).absolutePath());
     QSaveFile file(d->path);
-    // Every byte must reach the disk before the old file is replaced: a write
-    // that fails at the flush (a full disk) would otherwise leave an empty or
-    // cut file in its place while reporting success.
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())
-        || !file.flush() || file.error() != QFileDevice::NoError || !file.commit()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
+    const QString why = guardaentero(file, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+    if (!why.isEmpty())
         throw NuvraError(failure.arg(QDir::toNativeSeparators(d->path), why));
-    }
 
     d->ini.Reset();
     configure(d->ini);

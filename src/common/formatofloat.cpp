@@ -191,6 +191,40 @@ QString formatFloat(const QString &mask, double value)
     return applySection(positive, value, value < 0 && !zero);
 }
 
+namespace {
+
+// The integer part of an amount without its thousands dots; false when a dot
+// stands where grouping does not put one.
+bool ungroup(QString &integer)
+{
+    if (!integer.contains(ThousandSeparator))
+        return true;
+    const QStringList groups = integer.split(ThousandSeparator);
+    QString head = groups.first();
+    if (head.startsWith(QLatin1Char('-')) || head.startsWith(QLatin1Char('+')))
+        head.remove(0, 1);
+    if (head.isEmpty() || head.size() > 3)
+        return false;
+    for (qsizetype i = 1; i < groups.size(); ++i) {
+        if (groups.at(i).size() != 3)
+            return false;
+    }
+    integer.remove(ThousandSeparator);
+    return true;
+}
+
+} // namespace
+
+std::optional<double> parseGroupedFloat(const QString &text)
+{
+    QString t = text.trimmed();
+    if (t.contains(DecimalSeparator) || !t.contains(ThousandSeparator))
+        return parseFloat(t);
+    if (!ungroup(t))
+        return std::nullopt;
+    return parseFloat(t);
+}
+
 std::optional<double> parseFloat(const QString &text)
 {
     QString t = text.trimmed();
@@ -202,20 +236,9 @@ std::optional<double> parseFloat(const QString &text)
         const QString fraction = t.mid(comma + 1);
         if (fraction.contains(ThousandSeparator) || fraction.contains(DecimalSeparator))
             return std::nullopt;
-        if (integer.contains(ThousandSeparator)) {
-            // Thousands dots must stand where grouping puts them.
-            const QStringList groups = integer.split(ThousandSeparator);
-            QString head = groups.first();
-            if (head.startsWith(QLatin1Char('-')) || head.startsWith(QLatin1Char('+')))
-                head.remove(0, 1);
-            if (head.isEmpty() || head.size() > 3)
-                return std::nullopt;
-            for (qsizetype i = 1; i < groups.size(); ++i) {
-                if (groups.at(i).size() != 3)
-                    return std::nullopt;
-            }
-            integer.remove(ThousandSeparator);
-        }
+        // Thousands dots must stand where grouping puts them.
+        if (!ungroup(integer))
+            return std::nullopt;
         t = integer + QLatin1Char('.') + fraction;
     } else if (t.count(ThousandSeparator) > 1) {
         return std::nullopt;

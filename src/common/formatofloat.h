@@ -30,3 +30,10 @@ QString formatFloat(const QString &mask, double value);
 // a single "." is read as the decimal point (the numeric keypad's). nullopt
 // when the text is empty or not a number.
 std::optional<double> parseFloat(const QString &text);
+
+// Reads an amount in whole units as formatFloat writes it with a mask such
+// as "#,0" (pesetas): without a comma every "." groups thousands and must
+// stand where grouping puts it ("1.000" is one thousand, "1.000.000" one
+// million, "1.00" is no number); with a comma the text reads as parseFloat
+// reads it. nullopt when the text is empty or not a number.
+std::optional<double> parseGroupedFloat(const QString &text);

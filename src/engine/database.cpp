@@ -1,6 +1,8 @@
 // A data folder's SQLite database: opening, table creation from schemas,
 // transactions, local SQL, copies and the change watch.
 #include "database.h"
+#include "missingindexes.h"
+#include "sqliteerror.h"
 
 #include "recordlock.h"
 #include "session.h"
@@ -88,6 +90,30 @@ QString indexSqlName(const QString &table, const QString &index)
     return QStringLiteral("%1$%2").arg(table, index.isEmpty() ? QStringLiteral("primary") : index);
 }
 
+// The column list of an index over fields of schema (text fields compared
+// without case use the program's collation).
+QString indexColumnList(const TableSchema &schema, const QStringList &fields, bool caseInsensitive)
+{
+    QStringList cols;
+    for (const QString &f : fields) {
+        const FieldDef *fd = schema.field(f);
+        QString c = quoteId(fd->name);
+        if (caseInsensitive && (fd->type == FieldType::Text || fd->type == FieldType::Memo))
+            c += QLatin1String(" COLLATE NUVRAES");
+        cols << c;
+    }
+    return cols.join(QLatin1String(", "));
+}
+
+void createIndex(Database &db, const TableSchema &schema, const IndexDef &index)
+{
+    Statement s(db, QStringLiteral("CREATE %1INDEX %2 ON %3(%4)")
+                           .arg(index.unique ? QStringLiteral("UNIQUE ") : QString(),
+                                quoteId(indexSqlName(schema.name(), index.name)), quoteId(schema.name()),
+                                indexColumnList(schema, index.fields, index.caseInsensitive)));
+    s.run();
+}
+
 } // namespace
 
 sqlite3_stmt *Database::Private::prepare(const QString &sql)
@@ -100,7 +126,7 @@ sqlite3_stmt *Database::Private::prepare(const QString &sql)
     const int rc = sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
                                       nullptr);
     if (rc != SQLITE_OK) {
-        const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+        const QString msg = sqliteErrorText(rc, QString::fromUtf8(sqlite3_errmsg(db)));
         if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
             throw EngineError(DatabaseBusy, msg);
         if ((rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT)
@@ -175,7 +201,7 @@ Database::Database(const QString &folder) : d(std::make_unique<Private>())
                       | SQLITE_OPEN_NOMUTEX;
     const int rc = sqlite3_open_v2(fileName.constData(), &d->db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        const QString msg = d->db ? QString::fromUtf8(sqlite3_errmsg(d->db)) : QString();
+        const QString msg = sqliteErrorText(rc, d->db ? QString::fromUtf8(sqlite3_errmsg(d->db)) : QString());
         sqlite3_close(d->db);
         d->db = nullptr;
         throw EngineError(DatabaseError, QStringLiteral("%1: %2").arg(d->file, msg));
@@ -293,17 +319,7 @@ void Database::createTable(const TableSchema &schema)
                 throw EngineError(FieldNotFound,
                                   QStringLiteral("%1 no existe o no se guarda.").arg(fieldPhrase(f, t)), t);
     };
-    auto indexColumns = [&](const QStringList &fields, bool ci) {
-        QStringList cols;
-        for (const QString &f : fields) {
-            const FieldDef *fd = schema.field(f);
-            QString c = quoteId(fd->name);
-            if (ci && (fd->type == FieldType::Text || fd->type == FieldType::Memo))
-                c += QLatin1String(" COLLATE NUVRAES");
-            cols << c;
-        }
-        return cols.join(QLatin1String(", "));
-    };
+    auto indexColumns = [&](const QStringList &fields, bool ci) { return indexColumnList(schema, fields, ci); };
     WriteScope scope(*this);
     {
         Statement s(*this, QStringLiteral("CREATE TABLE %1(%2)").arg(quoteId(t), columns.join(QLatin1String(", "))));
@@ -318,11 +334,7 @@ void Database::createTable(const TableSchema &schema)
     }
     for (const IndexDef &i : schema.indexes()) {
         checkFields(i.fields);
-        Statement s(*this, QStringLiteral("CREATE %1INDEX %2 ON %3(%4)")
-                               .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(),
-                                    quoteId(indexSqlName(t, i.name)), quoteId(t),
-                                    indexColumns(i.fields, i.caseInsensitive)));
-        s.run();
+        createIndex(*this, schema, i);
     }
     {
         Statement s(*this, QStringLiteral("INSERT OR IGNORE INTO _nuvra_versions(name, version) VALUES(?, 0)"));
@@ -360,6 +372,39 @@ void Database::createTable(const TableSchema &schema)
     }
     scope.commit();
     d->schemas.insert(t.toLower(), schema);
+}
+
+QStringList addMissingIndexes(Database &db, const TableSchema &declared)
+{
+    const QString t = declared.name();
+    TableSchema stored = db.schema(t);
+    QStringList added;
+    for (const IndexDef &i : declared.indexes()) {
+        if (stored.findIndex(i.name))
+            continue;
+        bool fields = true;
+        for (const QString &f : i.fields)
+            fields = fields && stored.field(f) && stored.field(f)->isStored();
+        if (!fields)
+            continue;
+        WriteScope scope(db);
+        try {
+            createIndex(db, stored, i);
+        } catch (const EngineError &e) {
+            if (e.code() == KeyViolation)
+                continue;   // rows the index would refuse: the table keeps working without it
+            throw;
+        }
+        stored.index(i.name, i.fields, i.unique, i.caseInsensitive);
+        Statement s(db, QStringLiteral("UPDATE _nuvra_tables SET schema = ? WHERE name = ?"));
+        s.bindAny(1, QString::fromUtf8(stored.toJson()));
+        s.bindAny(2, t);
+        s.run();
+        scope.commit();
+        db.priv().schemas.insert(t.toLower(), stored);
+        added << i.name;
+    }
+    return added;
 }
 
 void Database::dropTable(const QString &name)

@@ -4,6 +4,10 @@
 #include "dataset.h"
 
 #include "dataset_p.h"
+#include "database.h"
+#include "lockwait.h"
+#include "recordlock.h"
+#include "session.h"
 #include "storage_p.h"
 
 namespace engine {
@@ -215,12 +219,54 @@ void Dataset::setWindow(const QList<Row> &rows, int pos)
 
 void Dataset::firstInternal()
 {
+    m_d->lostCurrent = false;   // put on a record on purpose
     // One row: a loop reads on in blocks, a grid reads its own page.
     setWindow(m_d->source->first(1), 0);
     m_bof = true;
     m_eof = m_d->pos < 0;
     calcActive();
 }
+
+namespace {
+
+qint64 currentIdOf(const Dataset::Private &p)
+{
+    return p.pos >= 0 ? p.window[p.pos].id : 0;
+}
+
+EngineError deletedByOther(const Dataset::Private &p)
+{
+    return EngineError(RecordNotFound, QStringLiteral("Otro usuario ha borrado el registro de la tabla %1.")
+                                           .arg(tableLabel(p.source->tableName())),
+                       p.source->tableName());
+}
+
+// The cursor moved on from a deleted record by a re-read (in this call or an
+// earlier read, such as a check for an empty table) and not moved since.
+bool movedOnFromDeleted(Dataset::Private &p)
+{
+    const bool moved = p.lostCurrent && currentIdOf(p) == p.lostAt;
+    p.lostCurrent = false;
+    return moved;
+}
+
+// An edit or a delete must never fall on the record that followed the one
+// another user deleted: the cursor stands where a re-read puts it (reread),
+// the observers are told (tell), so that the window shows where it now is,
+// and RecordNotFound is raised; the next edit or delete acts on that record.
+[[noreturn]] void refuseDeleted(Dataset::Private &p, const std::function<void()> &reread,
+                                const std::function<void()> &tell)
+{
+    p.windowVersion = 0;
+    p.count = -1;
+    p.recNo = -1;
+    reread();
+    p.lostCurrent = false;
+    tell();
+    throw deletedByOther(p);
+}
+
+} // namespace
 
 void Dataset::ensureFresh()
 {
@@ -238,7 +284,8 @@ void Dataset::ensureFresh()
     if (std::optional<Row> fresh = src->fetch(current.id)) {
         setWindow({*fresh}, 0);
     } else {
-        // The record went away: stand on the one that followed it.
+        // The record went away: stand on the one that followed it, and
+        // remember that the cursor moved without being asked to.
         QList<Row> next = src->after(current, 1);
         if (next.isEmpty()) {
             next = src->last(1);
@@ -248,6 +295,8 @@ void Dataset::ensureFresh()
         setWindow(next, 0);
         if (m_d->pos < 0)
             m_bof = m_eof = true;
+        m_d->lostCurrent = true;
+        m_d->lostAt = currentIdOf(*m_d);
     }
     calcActive();
 }
@@ -311,6 +360,7 @@ void Dataset::last()
     checkActive();
     checkBrowseMode();
     const QList<Row> rows = m_d->source->last(Block);
+    m_d->lostCurrent = false;   // put on a record on purpose
     setWindow(rows, int(rows.size()) - 1);
     m_eof = true;
     m_bof = m_d->pos < 0;
@@ -393,6 +443,7 @@ void Dataset::setRecNo(int recNo)
     const QList<Row> rows = m_d->source->at(n - 1, 1, total);
     if (rows.isEmpty())
         return;
+    m_d->lostCurrent = false;   // put on a record on purpose
     setWindow(rows, 0);
     m_bof = m_eof = false;
     scrolledTo();
@@ -412,6 +463,7 @@ void Dataset::gotoBookmark(const Bookmark &bookmark)
     std::optional<Row> row = bookmark.isValid() ? m_d->source->fetch(bookmark.id) : std::nullopt;
     if (!row)
         throw EngineError(RecordNotFound, name());
+    m_d->lostCurrent = false;   // put on a record on purpose
     setWindow({*row}, 0);
     m_bof = m_eof = false;
     scrolledTo();
@@ -424,6 +476,7 @@ bool Dataset::bookmarkValid(const Bookmark &bookmark) const
 
 void Dataset::positionOn(const Row &row)
 {
+    m_d->lostCurrent = false;   // put on a record on purpose
     setWindow({row}, 0);
     m_bof = m_eof = false;
     scrolledTo();
@@ -529,7 +582,15 @@ void Dataset::edit()
     checkActive();
     if (isEditing())
         return;
+    const auto refuse = [this] {
+        refuseDeleted(*m_d, [this] { ensureFresh(); }, [this] {
+            scrolledTo();
+            notifyDataChanged();
+        });
+    };
     ensureFresh();
+    if (movedOnFromDeleted(*m_d))
+        refuse();
     if (m_d->pos < 0) {
         insert();
         return;
@@ -543,9 +604,7 @@ void Dataset::edit()
     std::optional<Row> fresh = m_d->source->fetch(m_d->lockedId);
     if (!fresh) {
         releaseLock();
-        throw EngineError(RecordNotFound, QStringLiteral("Otro usuario ha borrado el registro de la tabla %1.")
-                                               .arg(tableLabel(m_d->source->tableName())),
-                          m_d->source->tableName());
+        refuse();
     }
     m_d->window[m_d->pos] = *fresh;
     m_d->buffer = fresh->values;
@@ -646,6 +705,7 @@ void Dataset::post()
     } else {
         // Posted outside the range or master: stay near it.
         ensureFresh();
+        m_d->lostCurrent = false;   // put on a record on purpose
     }
     calcActive();
     if (afterPost)
@@ -701,7 +761,15 @@ void Dataset::deleteRecord()
         cancel();
         return;
     }
+    const auto refuse = [this] {
+        refuseDeleted(*m_d, [this] { ensureFresh(); }, [this] {
+            scrolledTo();
+            notifyDataChanged();
+        });
+    };
     ensureFresh();
+    if (movedOnFromDeleted(*m_d))
+        refuse();
     if (m_d->pos < 0) {
         const QString table = m_d->source->tableName();
         throw EngineError(NoCurrentRecord, QStringLiteral("La tabla %1 está vacía.")
@@ -712,8 +780,15 @@ void Dataset::deleteRecord()
     if (beforeDelete)
         beforeDelete(*this);
     const bool hadLock = m_state == DatasetState::Edit;
-    if (!hadLock)
+    if (!hadLock) {
         lockCurrent(onDeleteError);
+        // Under the lock: a record another user deleted since we read it
+        // is not there to delete.
+        if (!m_d->source->fetch(m_d->lockedId)) {
+            releaseLock();
+            refuse();
+        }
+    }
     const Row row = m_d->window[m_d->pos];
     for (;;) {
         try {
@@ -798,7 +873,12 @@ void Dataset::resync(bool keepPosition)
         m_bof = m_eof = false;
         calcActive();
     } else {
+        const bool lost = keepPosition && m_d->pos >= 0;
         firstInternal();
+        if (lost) {
+            m_d->lostCurrent = true;
+            m_d->lostAt = currentIdOf(*m_d);
+        }
     }
     if (afterScroll)
         afterScroll(*this);
@@ -964,6 +1044,49 @@ void Dataset::notifyFieldChanged(Field *field)
         return;
     }
     emit fieldChanged(field);
+}
+
+void editWaiting(Dataset &dataset)
+{
+    const auto asked = dataset.onEditError;
+    bool locked = false;
+    dataset.onEditError = [&locked](Dataset &, const EngineError &e) {
+        locked = e.code() == RecordLocked;
+        return ErrorAction::Fail;
+    };
+    bool edited = false;
+    try {
+        edited = retryFor(Session::instance().busyLimit(), [&] {
+            try {
+                dataset.edit();
+                return true;
+            } catch (const EngineError &) {
+                if (!locked)
+                    throw;
+                locked = false;
+                return false;
+            }
+        });
+    } catch (...) {
+        dataset.onEditError = asked;
+        throw;
+    }
+    dataset.onEditError = asked;
+    if (edited)
+        return;
+    if (Database::writeTransactionOpen()) {
+        const auto handler = dataset.onEditError;
+        dataset.onEditError = {};
+        try {
+            dataset.edit();
+        } catch (...) {
+            dataset.onEditError = handler;
+            throw;
+        }
+        dataset.onEditError = handler;
+        return;
+    }
+    dataset.edit();
 }
 
 } // namespace engine

@@ -19,6 +19,8 @@ struct Dataset::Private {
     std::vector<Row> window;                     // contiguous rows of the order around the cursor
     int pos = -1;                                // current row in window; -1: no current record
     quint64 windowVersion = 0;                   // source version the window was read at
+    bool lostCurrent = false;                    // a re-read found the current record deleted and moved on
+    qint64 lostAt = 0;                           // row id the cursor moved on to then (0: none)
 
     QVariantList buffer;                         // edit buffer (stored values) in Edit / Insert
     QVariantList oldValues;                      // stored values when the edit began

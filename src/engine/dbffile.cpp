@@ -3,10 +3,10 @@
 #include "dbffile.h"
 
 #include "engineerror.h"
+#include "recordlock.h"
 #include "session.h"
 
 #include <QDate>
-#include <QElapsedTimer>
 #include <QFile>
 #include <cerrno>
 #include <cstring>
@@ -344,20 +344,17 @@ int DbfFile::fileRecordCount() const
 
 void DbfFile::lockHeader()
 {
-    QElapsedTimer waited;
-    waited.start();
-    const int limit = Session::instance().busyLimit();
-    for (int attempt = 0;; ++attempt) {
+    const bool locked = retryFor(Session::instance().busyLimit(), [&] {
         if (lockRange(m_file, F_WRLCK, 0, HeaderLockLength) == 0)
-            return;
+            return true;
         if (errno == EBADF)
             fileError(m_fileName, "es de solo lectura");
         if (errno != EAGAIN && errno != EACCES && errno != EINTR)
             fileError(m_fileName, "no se puede bloquear");
-        if (waited.elapsed() >= limit)
-            throw EngineError(DatabaseBusy, m_fileName);
-        ::usleep(attempt < 20 ? 1000 : 5000);
-    }
+        return false;
+    });
+    if (!locked)
+        throw EngineError(DatabaseBusy, m_fileName);
 }
 
 void DbfFile::unlockHeader()

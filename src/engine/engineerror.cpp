@@ -1,5 +1,8 @@
 // Texts of the engine's error codes and the exception type.
 #include "engineerror.h"
+#include "sqliteerror.h"
+
+#include <sqlite3.h>
 
 namespace engine {
 
@@ -37,6 +40,21 @@ QString errorText(int code)
         return QStringLiteral("La carpeta de datos es de solo lectura: se puede consultar, pero no grabar.");
     }
     return QStringLiteral("Error %1 del motor de datos.").arg(code);
+}
+
+QString sqliteErrorText(int resultCode, const QString &sqliteMessage)
+{
+    switch (resultCode & 0xff) {
+    case SQLITE_FULL: return QStringLiteral("el disco está lleno: no queda sitio para grabar");
+    case SQLITE_IOERR: return QStringLiteral("error de lectura o escritura en el disco");
+    case SQLITE_READONLY: return QStringLiteral("la base de datos es de solo lectura");
+    case SQLITE_BUSY: case SQLITE_LOCKED: return QStringLiteral("la base de datos está bloqueada por otro programa");
+    case SQLITE_CORRUPT: case SQLITE_NOTADB: return QStringLiteral("el fichero de la base de datos está dañado");
+    case SQLITE_CANTOPEN: return QStringLiteral("no se puede abrir el fichero de la base de datos");
+    case SQLITE_NOMEM: return QStringLiteral("no queda memoria");
+    case SQLITE_PERM: case SQLITE_AUTH: return QStringLiteral("permiso denegado");
+    }
+    return sqliteMessage;
 }
 
 QString tableLabel(const QString &table)

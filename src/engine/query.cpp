@@ -1,6 +1,7 @@
 // Local SQL queries: parameters bound by name, results read into memory and
 // browsed with the dataset cursor; user queries on a read-only connection.
 #include "query.h"
+#include "sqliteerror.h"
 
 #include "cursorsource_p.h"
 #include "database.h"
@@ -45,7 +46,7 @@ struct ReadOnlyConnection {
         const int rc = sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
                                        nullptr);
         if (rc != SQLITE_OK) {
-            const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+            const QString msg = sqliteErrorText(rc, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString());
             sqlite3_close(db);
             db = nullptr;
             throw EngineError(DatabaseError, msg);
@@ -90,7 +91,7 @@ std::unique_ptr<CursorSource> Query::createSource()
     const char *tail = nullptr;
     int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, &tail);
     if (rc != SQLITE_OK)
-        throw EngineError(SqlError, QString::fromUtf8(sqlite3_errmsg(db)));
+        throw EngineError(SqlError, sqliteErrorText(rc, QString::fromUtf8(sqlite3_errmsg(db))));
     struct Finalizer {
         sqlite3_stmt *s;
         ~Finalizer() { sqlite3_finalize(s); }

@@ -16,6 +16,22 @@
 
 namespace engine {
 
+bool retryFor(int limitMs, const std::function<bool()> &attempt)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (int step = 0;; ++step) {
+        if (attempt())
+            return true;
+        const qint64 left = limitMs - waited.elapsed();
+        if (left <= 0)
+            return false;
+        // Short steps first: most turns are a single quick write.
+        const qint64 sleep = qMin<qint64>(left, step < 20 ? 1 : (step < 100 ? 3 : 10));
+        ::usleep(useconds_t(sleep * 1000));
+    }
+}
+
 RecordLockFile::RecordLockFile(const QString &folder)
     : m_path(folder + QLatin1Char('/') + fileName())
 {
@@ -131,21 +147,16 @@ void RecordLockFile::lockWrites(int limitMs)
         readOnlyFolder(m_path);
     // Polled, never waited for without a limit: a program that keeps its
     // transaction open (or is stopped) must not freeze every other one.
-    QElapsedTimer waited;
-    waited.start();
-    for (int attempt = 0;; ++attempt) {
+    const bool taken = retryFor(limitMs, [&] {
         if (lockOp(fd, F_WRLCK, 0, F_OFD_SETLK) == 0)
-            break;
+            return true;
         if (errno != EAGAIN && errno != EACCES && errno != EINTR)
             throw EngineError(FileError, QStringLiteral("%1: %2").arg(m_path, QString::fromLocal8Bit(std::strerror(errno))));
-        const qint64 left = limitMs - waited.elapsed();
-        if (left <= 0)
-            throw EngineError(DatabaseBusy, QStringLiteral("Vuelva a intentarlo en unos momentos (carpeta %1).")
-                                                .arg(QFileInfo(m_path).absolutePath()));
-        // Short steps first: most turns are a single quick write.
-        const qint64 step = qMin<qint64>(left, attempt < 20 ? 1 : (attempt < 100 ? 3 : 10));
-        ::usleep(useconds_t(step * 1000));
-    }
+        return false;
+    });
+    if (!taken)
+        throw EngineError(DatabaseBusy, QStringLiteral("Vuelva a intentarlo en unos momentos (carpeta %1).")
+                                            .arg(QFileInfo(m_path).absolutePath()));
     m_writes = true;
 }
 
@@ -159,15 +170,15 @@ void RecordLockFile::markOpen(int limitMs)
     const int fd = openFile();
     if (fd < 0)
         return;  // a read-only folder without a lock file: nothing can rebuild it either
-    QElapsedTimer waited;
-    waited.start();
-    while (lockOp(fd, F_RDLCK, FolderOpenByte, F_OFD_SETLK) != 0) {
-        if (errno != EAGAIN && errno != EACCES && errno != EINTR)
-            return;
-        if (waited.elapsed() >= limitMs)
-            throw EngineError(FolderInUse, QFileInfo(m_path).absolutePath());
-        ::usleep(5000);
-    }
+    bool other = false;   // the lock could not be used at all: nothing to mark
+    const bool marked = retryFor(limitMs, [&] {
+        if (lockOp(fd, F_RDLCK, FolderOpenByte, F_OFD_SETLK) == 0)
+            return true;
+        other = errno != EAGAIN && errno != EACCES && errno != EINTR;
+        return other;
+    });
+    if (!marked)
+        throw EngineError(FolderInUse, QFileInfo(m_path).absolutePath());
 }
 
 bool RecordLockFile::lockFolder()

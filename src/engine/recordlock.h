@@ -5,7 +5,15 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
+
 namespace engine {
+
+// The engine's one bounded wait: calls attempt until it answers true or
+// limitMs milliseconds have passed, sleeping short steps in between (most
+// waits are for a single quick write), and returns its last answer. attempt
+// may throw to stop at once.
+bool retryFor(int limitMs, const std::function<bool()> &attempt);
 
 // The lock file of a data folder ("nuvrarent.locks": not a "*.lck" name, so
 // the start-up clean-up never touches it). A record lock is an exclusive

@@ -6,6 +6,8 @@
 #include "engineerror.h"
 #include "storage_p.h"
 
+#include "common/guardadoseguro.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -89,13 +91,9 @@ void Session::Private::write() const
     QDir().mkpath(QFileInfo(configFile).absolutePath());
     QSaveFile f(configFile);
     const QByteArray text = QJsonDocument(root).toJson();
-    // The old file stays unless every byte of the new one reached the disk.
-    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.flush()
-        || f.error() != QFileDevice::NoError || !f.commit()) {
-        const QString why = f.errorString();
-        f.cancelWriting();
+    const QString why = guardaentero(f, text);
+    if (!why.isEmpty())
         throw EngineError(ConfigError, QStringLiteral("%1: %2").arg(configFile, why));
-    }
 }
 
 Session &Session::instance()

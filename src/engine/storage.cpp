@@ -1,6 +1,7 @@
 // Engine internals: value storage in SQLite columns, error mapping and the
 // prepared-statement guard.
 #include "storage_p.h"
+#include "sqliteerror.h"
 
 #include "common/formatofloat.h"
 #include "common/redondeo.h"
@@ -335,13 +336,14 @@ void throwSqlite(sqlite3 *db, int rc, const QString &table)
                           QStringLiteral("Tabla %1, clave %2.").arg(tableLabel(t), fields.join(QLatin1Char(','))), t,
                           fields);
     }
+    const QString text = sqliteErrorText(ext, msg);
     if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
-        throw EngineError(DatabaseBusy, msg, table);
+        throw EngineError(DatabaseBusy, text, table);
     if ((rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT)
-        throw EngineError(DatabaseDamaged, db ? QString::fromUtf8(sqlite3_db_filename(db, "main")) : msg, table);
+        throw EngineError(DatabaseDamaged, db ? QString::fromUtf8(sqlite3_db_filename(db, "main")) : text, table);
     if ((rc & 0xff) == SQLITE_READONLY)
-        throw EngineError(ReadOnlyFolder, db ? QString::fromUtf8(sqlite3_db_filename(db, "main")) : msg, table);
-    throw EngineError(DatabaseError, msg, table);
+        throw EngineError(ReadOnlyFolder, db ? QString::fromUtf8(sqlite3_db_filename(db, "main")) : text, table);
+    throw EngineError(DatabaseError, text, table);
 }
 
 Statement::Statement(Database &db, const QString &sql) : m_db(db), m_stmt(db.priv().prepare(sql)) {}

@@ -60,6 +60,9 @@ public:
     void setRange(const QVariant &startValues, const QVariant &endValues);
     void cancelRange();
     bool hasRange() const { return m_rangeActive; }
+    // The limits of the active range (empty without one).
+    QVariantList rangeStart() const { return m_rangeStart; }
+    QVariantList rangeEnd() const { return m_rangeEnd; }
 
     // Master / detail ----------------------------------------------------------------
     // Shows only the records whose leading order fields equal master's

@@ -2,6 +2,7 @@
 // without trusting their indexes and written afresh from their declared
 // layout; dBASE files are checked byte by byte and written afresh.
 #include "tableutility.h"
+#include "sqliteerror.h"
 
 #include "database.h"
 #include "dbffile.h"
@@ -80,10 +81,13 @@ public:
         const int flags = (write ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
         const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db, flags, nullptr);
         if (rc != SQLITE_OK) {
+            const QString msg = sqliteErrorText(rc, m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
+                                                         : QString::fromUtf8(sqlite3_errstr(rc)));
             sqlite3_close(m_db);
             m_db = nullptr;
             const int kind = rc & 0xff;
-            throw EngineError(kind == SQLITE_NOTADB || kind == SQLITE_CORRUPT ? DatabaseDamaged : DatabaseError, file);
+            throw EngineError(kind == SQLITE_NOTADB || kind == SQLITE_CORRUPT ? DatabaseDamaged : DatabaseError,
+                              QStringLiteral("%1: %2").arg(file, msg));
         }
         sqlite3_extended_result_codes(m_db, 1);
         sqlite3_busy_timeout(m_db, Session::instance().busyLimit());

@@ -36,10 +36,30 @@ bool Application::notify(QObject *receiver, QEvent *event)
     return false;
 }
 
+namespace {
+
+QString &programTitle()
+{
+    static QString title;
+    return title;
+}
+
+} // namespace
+
+QString Application::title()
+{
+    return programTitle().isEmpty() ? applicationName() : programTitle();
+}
+
+void Application::setTitle(const QString &title)
+{
+    programTitle() = title;
+}
+
 void Application::showException(std::exception_ptr error)
 {
     QString text;
-    QString caption = applicationDisplayName();
+    QString caption = title();
     try {
         std::rethrow_exception(error);
     } catch (const AbortException &) {  // also the engine's silent abort

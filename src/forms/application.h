@@ -21,6 +21,12 @@ public:
     // handled.
     bool notify(QObject *receiver, QEvent *event) override;
 
+    // The program's title, the caption of its messages (the application's
+    // name until one is set). It is not Qt's display name, which desktops
+    // would add to the caption of every window.
+    static QString title();
+    static void setTitle(const QString &title);
+
     // Shows the message of the exception being handled (call inside a catch
     // block); the same handling notify() gives.
     static void showException(std::exception_ptr error);

@@ -99,19 +99,32 @@ void DBEdit::showField()
         limit = f->size();
     if (m_maxChars > 0)
         limit = std::min(limit, m_maxChars);
-    setMaxLength(limit);
+    m_limit = limit;
     setReadOnly(!m_link->canModify());
-    if (m_link->isModified())
+    if (m_link->isModified()) {
+        setMaxLength(std::max(limit, int(text().size())));
         return;
+    }
     QString shown;
     if (f)
         shown = hasFocus() ? f->editText() : f->displayText();
+    // The limit is on typing: a stored value shown with its format (a rate
+    // of 5,2 in a two-character box) is never cut.
+    setMaxLength(std::max(limit, int(shown.size())));
     if (shown != text())
         setText(shown);
+    m_accepted = text();
 }
 
 void DBEdit::userEdited(const QString &typed)
 {
+    if (typed.size() > m_limit && typed.size() > m_accepted.size()) {
+        // Typing past the limit: the keystroke is dropped.
+        const int pos = cursorPosition() - int(typed.size() - m_accepted.size());
+        setText(m_accepted);
+        setCursorPosition(std::max(0, pos));
+        return;
+    }
     if (!m_link->edit()) {
         showField();
         return;
@@ -125,4 +138,5 @@ void DBEdit::userEdited(const QString &typed)
         }
     }
     m_link->setModified(true);
+    m_accepted = text();
 }

@@ -45,4 +45,6 @@ private:
     FieldLink *m_link;
     bool m_upperCase = false;   // typed letters become capitals
     int m_maxChars = 0;         // own limit, 0 none
+    int m_limit = 32767;        // what the user may type: the field's size or the own limit
+    QString m_accepted;         // the text before the user's last keystroke
 };

@@ -1,5 +1,7 @@
 #include "uiservices.h"
 
+#include "application.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -235,7 +237,7 @@ QString qtFileFilter(const QString &pipeFilter)
 
 void showMessage(const QString &text)
 {
-    uiServices().message(QGuiApplication::applicationDisplayName(), text, MessageIcon::None,
+    uiServices().message(Application::title(), text, MessageIcon::None,
                          MessageButton::Ok, MessageButton::Ok);
 }
 

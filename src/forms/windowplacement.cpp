@@ -7,8 +7,10 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QStyle>
 #include <QWidget>
 
 namespace {
@@ -96,7 +98,10 @@ bool WindowPlacement::restoreWindow(QWidget *window) const
     if (place.width() <= 0 || place.height() <= 0)
         return false;
     QWidget *frame = frameOf(window);
-    if (frame->isWindow()) {
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(frame); sub && sub->mdiArea()) {
+        if (!sub->mdiArea()->viewport()->rect().contains(place))
+            return false;
+    } else if (frame->isWindow()) {
         // A place saved on a screen that is gone comes back on the main one.
         bool onScreen = false;
         for (const QScreen *screen : QGuiApplication::screens())
@@ -143,9 +148,33 @@ void WindowPlacement::saveAll(const QWidget *window) const
         saveGrid(grid);
 }
 
-void WindowPlacement::restoreAll(QWidget *window) const
+bool WindowPlacement::restoreAll(QWidget *window) const
 {
-    restoreWindow(window);
+    const bool placed = restoreWindow(window);
     for (DBGrid *grid : window->findChildren<DBGrid *>())
         restoreGrid(grid);
+    return placed;
+}
+
+void cascadeInArea(QMdiSubWindow *frame)
+{
+    QMdiArea *area = frame->mdiArea();
+    if (!area)
+        return;
+    const QRect room = area->viewport()->rect();
+    QList<QPoint> taken;
+    for (const QMdiSubWindow *other : area->subWindowList()) {
+        if (other != frame && other->isVisible() && !other->isMinimized() && !other->isMaximized())
+            taken << other->pos();
+    }
+    const int step = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frame);
+    QPoint at = room.topLeft();
+    while (taken.contains(at) && at.x() + step < room.right() && at.y() + step < room.bottom())
+        at += QPoint(step, step);
+    const QSize size = frame->size().boundedTo(room.size());
+    frame->resize(size);
+    // What the frame's own minimum keeps larger still starts at the top left.
+    at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - frame->width())));
+    at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - frame->height())));
+    frame->move(at);
 }

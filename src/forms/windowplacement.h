@@ -5,6 +5,7 @@
 
 #include <QString>
 
+class QMdiSubWindow;
 class QWidget;
 class DBGrid;
 
@@ -26,7 +27,8 @@ public:
     // 1 minimised, 2 maximised).
     void saveWindow(const QWidget *window) const;
     // Restores what saveWindow() kept; false (the window untouched) when the
-    // file holds nothing for it. A place off every screen is moved back on.
+    // file holds nothing for it. A place off every screen is moved back on;
+    // an MDI frame's place that no longer fits inside its area is not used.
     bool restoreWindow(QWidget *window) const;
 
     // Column widths of a grid, by field name, in the section
@@ -34,9 +36,10 @@ public:
     void saveGrid(const DBGrid *grid) const;
     bool restoreGrid(DBGrid *grid) const;
 
-    // Both of the above, for a window and every grid inside it.
+    // Both of the above, for a window and every grid inside it; restoreAll
+    // answers whether the window's place was restored.
     void saveAll(const QWidget *window) const;
-    void restoreAll(QWidget *window) const;
+    bool restoreAll(QWidget *window) const;
 
 private:
     QString sectionOf(const QWidget *window) const;
@@ -44,3 +47,9 @@ private:
     QString m_path;      // settings file
     QString m_section;   // fixed section, or empty
 };
+
+// Puts an MDI frame inside its area: at the first step of a cascade from the
+// top left (a title bar down and right per step) that no other frame shown
+// starts at, no larger than the area, and moved back in where it would leave
+// it.
+void cascadeInArea(QMdiSubWindow *frame);

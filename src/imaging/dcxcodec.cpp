@@ -15,17 +15,21 @@ constexpr int dcxHeaderSize = 4 + 1024 * 4;
 // The bytes of each page of a DCX file, in order.
 QList<QByteArray> splitPages(const QByteArray &data, const QString &fileName)
 {
-    if (data.size() < 8 || qFromLittleEndian<quint32>(data.constData()) != dcxMagic)
-        throw ImageError(QStringLiteral("El archivo DCX %1 está dañado o no es válido").arg(fileName));
+    if (data.size() < 4 || qFromLittleEndian<quint32>(data.constData()) != dcxMagic)
+        throw ImageError(notAFileOf(fileName, QStringLiteral("DCX")));
+    if (data.size() < 8)
+        throw ImageError(cutBeforeThePicture(fileName));
     QList<qsizetype> offsets;
     for (int i = 0; i < 1024 && 4 + (i + 1) * 4 <= data.size(); ++i) {
         const quint32 offset = qFromLittleEndian<quint32>(data.constData() + 4 + i * 4);
         if (offset == 0)
             break;
         if (offset >= quint32(data.size()))
-            throw ImageError(QStringLiteral("El archivo DCX %1 está dañado o no es válido").arg(fileName));
+            break; // the file breaks off before this page
         offsets.append(qsizetype(offset));
     }
+    if (offsets.isEmpty())
+        throw ImageError(cutBeforeThePicture(fileName));
     QList<QByteArray> pages;
     for (qsizetype i = 0; i < offsets.size(); ++i) {
         // A page ends where the next one starts (tables are in file order).

@@ -2,6 +2,8 @@
 #include "demoform.h"
 
 #include "forms/application.h"
+#include "forms/icons.h"
+#include "forms/printdialog.h"
 #include "forms/uiservices.h"
 #include "imageerror.h"
 #include "imageregistry.h"
@@ -22,6 +24,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,9 +32,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QProgressBar>
 #include <QTimer>
 #include <QToolButton>
@@ -60,54 +61,6 @@ QString RemoveChar(const QString &text, QChar c)
     QString out = text;
     out.remove(c);
     return out;
-}
-
-// Simple glyphs for the speed buttons, drawn so that they look the same on
-// every desktop theme.
-QIcon glyph(const QString &kind)
-{
-    QPixmap pixmap(24, 24);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(40, 40, 40), 1.2));
-    if (kind == QLatin1String("open")) {
-        p.setBrush(QColor(240, 200, 90));
-        p.drawRect(QRectF(3.5, 7.5, 17, 12));
-        p.drawRect(QRectF(3.5, 5.5, 7, 3));
-    } else if (kind == QLatin1String("save")) {
-        p.setBrush(QColor(70, 110, 190));
-        p.drawRect(QRectF(3.5, 3.5, 17, 17));
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(6.5, 3.5, 11, 6));
-        p.drawRect(QRectF(7.5, 13.5, 9, 7));
-    } else if (kind == QLatin1String("print")) {
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(7.5, 3.5, 9, 6));
-        p.setBrush(QColor(150, 150, 150));
-        p.drawRoundedRect(QRectF(3.5, 9.5, 17, 8), 2, 2);
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(7.5, 14.5, 9, 6));
-    } else if (kind == QLatin1String("scan")) {
-        p.setBrush(QColor(120, 120, 130));
-        p.drawRoundedRect(QRectF(2.5, 9.5, 19, 9), 2, 2);
-        p.setBrush(QColor(120, 200, 255));
-        p.drawRect(QRectF(5.5, 11.5, 13, 2));
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(6.5, 3.5, 11, 6));
-    } else if (kind == QLatin1String("copy")) {
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(4.5, 3.5, 11, 13));
-        p.drawRect(QRectF(8.5, 7.5, 11, 13));
-    } else if (kind == QLatin1String("paste")) {
-        p.setBrush(QColor(190, 140, 80));
-        p.drawRoundedRect(QRectF(4.5, 4.5, 13, 16), 2, 2);
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(10.5, 9.5, 10, 12));
-        p.setBrush(QColor(150, 150, 150));
-        p.drawRect(QRectF(8.5, 2.5, 6, 4));
-    }
-    return QIcon(pixmap);
 }
 
 } // namespace
@@ -149,6 +102,7 @@ TMainForm::TMainForm(const QStringList &arguments, QWidget *parent)
     });
 
     setWindowTitle(QStringLiteral("Utilidad de adquisición de imagenes"));
+    setWindowIcon(ProgramIcon());
     resize(1000, 720);
 
     // The view starts smoothed, centred, in rubber-band selection.
@@ -345,7 +299,7 @@ void TMainForm::SelectScannerMenuClick()
         devices = ScanDevice::devices();
     }
     if (devices.isEmpty()) {
-        uiServices().message(QApplication::applicationDisplayName(),
+        uiServices().message(Application::title(),
                              QStringLiteral("No existe ningún escaner o dispositivo configurado en este equipo"),
                              MessageIcon::Information, MessageButton::Ok);
         return;
@@ -365,7 +319,7 @@ void TMainForm::ScanMenuClick()
         devices = ScanDevice::devices();
     }
     if (devices.isEmpty()) {
-        uiServices().message(QApplication::applicationDisplayName(),
+        uiServices().message(Application::title(),
                              QStringLiteral("No hay ningún escaner o disposito configurado en este equipo"),
                              MessageIcon::Information, MessageButton::Ok);
         return;
@@ -403,7 +357,7 @@ void TMainForm::ScanMenuClick()
     setScanning(false);
     ReadWriteProgress(100);
     if (!dialog.error().isEmpty())
-        uiServices().message(QApplication::applicationDisplayName(), dialog.error(), MessageIcon::Error,
+        uiServices().message(Application::title(), dialog.error(), MessageIcon::Error,
                              MessageButton::Ok);
     if (record.multiPage && record.count > 0)
         OpenImageFile(record.fileName);
@@ -523,6 +477,17 @@ void TMainForm::applyTransform(const std::function<Graphic(const Graphic &, cons
         result = transform(shown, [this](int p) { ReadWriteProgress(p); });
         ReadWriteProgress(100);
     }
+    // An operation that gives the very same picture changes nothing: the
+    // image stays unmarked; a black-and-white one tells the user why.
+    if (result == shown) {
+        if (shown.format() == ImageFormat::BlackWhite)
+            uiServices().message(attention,
+                                 QStringLiteral("Esta operación no cambia una imagen en blanco y negro: sus puntos "
+                                                "solo pueden ser blancos o negros.\nConviértala antes a grises o a "
+                                                "color con \"Cambiar formato ...\"."),
+                                 MessageIcon::Information, MessageButton::Ok);
+        return;
+    }
     FUndoGraphic = shown;
     ImageScrollBox->setImage(result);
     FModified = true;
@@ -571,6 +536,7 @@ void TMainForm::shear(Qt::Orientation orientation, const QString &caption)
     const std::optional<double> angle = askNumber(caption, QStringLiteral("Angulo"), QStringLiteral("10"));
     if (!angle)
         return;
+    imageops::checkShearAngle(*angle);
     imageops::checkResultSize(imageops::shearedSize(ImageScrollBox->image().image().size(), orientation, *angle));
     applyTransform([=](const Graphic &g, const ProgressFn &p) { return imageops::sheared(g, orientation, *angle, p); });
 }
@@ -729,9 +695,21 @@ void TMainForm::ThumbnailCreationMenuClick()
         return;
     }
     // The user's own cache folder, dark blue around each picture, true colour.
-    WaitCursor wait;
-    creator.create([this](int p) { ReadWriteProgress(p); });
-    ReadWriteProgress(100);
+    ThumbnailRun run;
+    {
+        WaitCursor wait;
+        run = creator.create([this](int p) { ReadWriteProgress(p); });
+        ReadWriteProgress(100);
+    }
+    QString told = QStringLiteral("Se han creado %1 thumbnails en la carpeta\n%2")
+                       .arg(run.written.size())
+                       .arg(QDir::toNativeSeparators(creator.outputFolder));
+    if (!run.unreadable.isEmpty())
+        told += QStringLiteral("\n\nNo se han podido leer %1 de los %2 archivos.")
+                    .arg(run.unreadable.size())
+                    .arg(creator.files().size());
+    uiServices().message(attention, told, run.unreadable.isEmpty() ? MessageIcon::Information : MessageIcon::Warning,
+                         MessageButton::Ok);
 }
 
 // ---------------------------------------------------------------- OCR
@@ -777,8 +755,6 @@ void TMainForm::ShowOcrResults(const QStringList &lines)
 
 QPrinter &TMainForm::printer()
 {
-    if (QPrinterInfo::availablePrinterNames().isEmpty())
-        throw ImageError(QStringLiteral("No hay ninguna impresora instalada"));
     if (!FPrinter)
         FPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
     return *FPrinter;
@@ -797,6 +773,10 @@ void TMainForm::PrintMenuClick()
 void TMainForm::PrintCurrentImage(PrintMode mode, double widthInches, double heightInches)
 {
     QPrinter &device = printer();
+    // With no printer installed (and no file named by the set-up dialog) the
+    // print dialog asks for the PDF file.
+    if (!ensurePrinterOutput(device, this))
+        return;
     ImagePrinter imagePrinter(mode, widthInches, heightInches);
     imagePrinter.autoOrientation = true;
     device.setDocName(imagePrinter.title);
@@ -806,9 +786,7 @@ void TMainForm::PrintCurrentImage(PrintMode mode, double widthInches, double hei
 
 void TMainForm::PrintSetupMenuClick()
 {
-    QPrintDialog dialog(&printer(), this);
-    dialog.setWindowTitle(QStringLiteral("Configuración impresora"));
-    dialog.exec();
+    runPrintDialog(printer(), this, QStringLiteral("Configuración impresora"));
 }
 
 // ---------------------------------------------------------------- view
@@ -1154,6 +1132,17 @@ void TMainForm::createMenus()
     addItem(help, QStringLiteral("Acerca de ..."), QStringLiteral("AboutMenu"), &TMainForm::AboutMenuClick);
 }
 
+QIcon TMainForm::ProgramIcon()
+{
+    return themeIcon(QStringLiteral("scanner"), QStringLiteral("image-x-generic"));
+}
+
+void TMainForm::PrepareApplication()
+{
+    Application::setTitle(QStringLiteral("NUVRA Scanner. Adquisición de imagénes"));
+    Application::setWindowIcon(ProgramIcon());
+}
+
 QWidget *TMainForm::createTopPanel()
 {
     auto *panel = new QWidget;
@@ -1162,24 +1151,30 @@ QWidget *TMainForm::createTopPanel()
     layout->setContentsMargins(4, 3, 4, 3);
     layout->setSpacing(2);
 
-    auto speedButton = [&](QToolButton *&button, const QString &name, const QString &hint, const QString &kind,
+    // Icons of the desktop's theme, by their freedesktop names.
+    auto speedButton = [&](QToolButton *&button, const QString &name, const QString &hint, const QIcon &icon,
                            QAction *action) {
         button = new QToolButton;
         button->setObjectName(name);
         button->setToolTip(hint);
-        button->setIcon(glyph(kind));
+        button->setIcon(icon);
         button->setIconSize(QSize(24, 24));
         button->setAutoRaise(true);
         connect(button, &QToolButton::clicked, action, &QAction::trigger);
         layout->addWidget(button);
     };
-    speedButton(OpenBtn, QStringLiteral("OpenBtn"), QStringLiteral("Abrir"), QStringLiteral("open"), OpenMenu);
-    speedButton(SaveBtn, QStringLiteral("SaveBtn"), QStringLiteral("Guardar"), QStringLiteral("save"), SaveMenu);
-    speedButton(PrintBtn, QStringLiteral("PrintBtn"), QStringLiteral("Imprimir"), QStringLiteral("print"), PrintMenu);
-    speedButton(ScanBtn, QStringLiteral("ScanBtn"), QStringLiteral("Adquirir (Escanear)"), QStringLiteral("scan"),
-                ScanMenu);
-    speedButton(CopyBtn, QStringLiteral("CopyBtn"), QStringLiteral("Copiar"), QStringLiteral("copy"), CopyMenu);
-    speedButton(PasteBtn, QStringLiteral("PasteBtn"), QStringLiteral("Pegar"), QStringLiteral("paste"), PasteMenu);
+    speedButton(OpenBtn, QStringLiteral("OpenBtn"), QStringLiteral("Abrir"),
+                themeIcon(QStringLiteral("document-open")), OpenMenu);
+    speedButton(SaveBtn, QStringLiteral("SaveBtn"), QStringLiteral("Guardar"),
+                themeIcon(QStringLiteral("document-save")), SaveMenu);
+    speedButton(PrintBtn, QStringLiteral("PrintBtn"), QStringLiteral("Imprimir"),
+                themeIcon(QStringLiteral("document-print")), PrintMenu);
+    speedButton(ScanBtn, QStringLiteral("ScanBtn"), QStringLiteral("Adquirir (Escanear)"),
+                themeIcon(QStringLiteral("scanner"), QStringLiteral("camera-photo")), ScanMenu);
+    speedButton(CopyBtn, QStringLiteral("CopyBtn"), QStringLiteral("Copiar"),
+                themeIcon(QStringLiteral("edit-copy")), CopyMenu);
+    speedButton(PasteBtn, QStringLiteral("PasteBtn"), QStringLiteral("Pegar"),
+                themeIcon(QStringLiteral("edit-paste")), PasteMenu);
     layout->addSpacing(12);
 
     auto *zoomLabel = new QLabel(QStringLiteral("&Zoom"));

@@ -8,6 +8,7 @@
 #include "imagecodec.h"
 #include "imageprinter.h"
 
+#include <QIcon>
 #include <QMainWindow>
 #include <QStringList>
 
@@ -35,6 +36,12 @@ public:
     // as the event loop runs.
     explicit TMainForm(const QStringList &arguments = {}, QWidget *parent = nullptr);
     ~TMainForm() override;
+
+    // The program's icon, on its windows: the desktop theme's scanner.
+    static QIcon ProgramIcon();
+    // The application's title (the caption of its messages) and icon. Qt's
+    // display name stays unset: desktops would add it to every caption.
+    static void PrepareApplication();
 
     // Opens fileName: page box over its pages, the question about loading
     // them all when there are several. Raises ImageError when it cannot be read.

@@ -26,3 +26,25 @@ QString notEnoughMemoryFor(const QString &fileName)
 {
     return QStringLiteral("No hay memoria suficiente para abrir %1").arg(fileName);
 }
+
+QString notAFileOf(const QString &fileName, const QString &format)
+{
+    return QStringLiteral("El archivo %1 no es un archivo %2 válido").arg(fileName, format);
+}
+
+QString cutBeforeThePicture(const QString &fileName)
+{
+    return QStringLiteral("El archivo %1 está incompleto: se corta antes de la imagen y no hay nada que mostrar")
+        .arg(fileName);
+}
+
+QString unsupportedDepth(const QString &fileName, const QString &detail)
+{
+    return QStringLiteral("El archivo %1 tiene una profundidad de color que este programa no puede leer (%2)")
+        .arg(fileName, detail);
+}
+
+QString damagedFile(const QString &fileName, const QString &format)
+{
+    return QStringLiteral("El archivo %1 está dañado: no se puede leer como %2").arg(fileName, format);
+}

@@ -45,6 +45,17 @@ void checkDecodedSize(qint64 width, qint64 height, double bytesPerPixel, const Q
 // The message for an allocation that failed while fileName was read.
 QString notEnoughMemoryFor(const QString &fileName);
 
+// The user's messages for files that cannot be read, one wording for every
+// format (never the library's own text): fileName is no file of the format
+// named (its first bytes say so); it breaks off before any of its picture;
+// it holds a picture of a depth the utility does not read (detail says
+// which, in Spanish: "3 bits por muestra").
+QString notAFileOf(const QString &fileName, const QString &format);
+QString cutBeforeThePicture(const QString &fileName);
+// A file of the format whose picture is damaged beyond reading.
+QString damagedFile(const QString &fileName, const QString &format);
+QString unsupportedDepth(const QString &fileName, const QString &detail);
+
 // Reports percent through progress when one is given.
 inline void reportProgress(const ProgressFn &progress, int percent)
 {

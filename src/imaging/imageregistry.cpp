@@ -3,6 +3,7 @@
 
 #include "dcxcodec.h"
 #include "imageerror.h"
+#include "metafilecodec.h"
 #include "pcxcodec.h"
 #include "pngcodec.h"
 #include "qtcodec.h"
@@ -14,10 +15,8 @@
 #include <QImageReader>
 #include <QTemporaryFile>
 
-#include <cerrno>
 #include <new>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -72,8 +71,7 @@ public:
         QFile::setPermissions(temp.fileName(), permissions);
         if (std::rename(QFile::encodeName(temp.fileName()).constData(),
                         QFile::encodeName(target).constData()) != 0)
-            throw ImageError(QStringLiteral("No se puede reemplazar el archivo %1 (%2)")
-                                 .arg(target, QString::fromLocal8Bit(std::strerror(errno))));
+            throw ImageError(QStringLiteral("No se puede reemplazar el archivo %1").arg(target));
         temp.setAutoRemove(false);
     }
 
@@ -112,6 +110,8 @@ ImageRegistry::ImageRegistry()
     addQt(QStringLiteral("BMP"), QStringLiteral("Bitmap file"), {QStringLiteral("bmp")}, "bmp", true);
     fileTypes.append({QStringLiteral("DCX"), QStringLiteral("Multi-page PCX"), {QStringLiteral("dcx")},
                       std::make_shared<DcxCodec>()});
+    const auto metafiles = std::make_shared<MetafileCodec>();
+    fileTypes.append({QStringLiteral("EMF"), QStringLiteral("Enhanced meta file"), {QStringLiteral("emf")}, metafiles});
     addQt(QStringLiteral("GIF"), QStringLiteral("CompuServe GIF"), {QStringLiteral("gif")}, "gif", false);
     addQt(QStringLiteral("ICO"), QStringLiteral("Windows icon"), {QStringLiteral("ico")}, "ico", false);
     addQt(QStringLiteral("JPEG"), QStringLiteral("JPEG"),
@@ -122,6 +122,7 @@ ImageRegistry::ImageRegistry()
                       std::make_shared<PngCodec>()});
     fileTypes.append({QStringLiteral("TIFF"), QStringLiteral("Tagged image file"),
                       {QStringLiteral("tif"), QStringLiteral("tiff")}, std::make_shared<TiffCodec>()});
+    fileTypes.append({QStringLiteral("WMF"), QStringLiteral("Windows meta file"), {QStringLiteral("wmf")}, metafiles});
 }
 
 const ImageFileType *ImageRegistry::typeFor(const QString &fileName) const
@@ -177,20 +178,31 @@ const ImageFileType &ImageRegistry::requireType(const QString &fileName) const
     return *type;
 }
 
+const ImageCodec &ImageRegistry::readerFor(const QString &fileName) const
+{
+    const ImageFileType &type = requireType(fileName);
+    const QFileInfo info(fileName);
+    if (!info.exists())
+        throw ImageError(QStringLiteral("El archivo %1 no existe").arg(fileName));
+    if (info.isFile() && info.size() == 0)
+        throw ImageError(QStringLiteral("El archivo %1 está vacío").arg(fileName));
+    return *type.codec;
+}
+
 int ImageRegistry::pageCount(const QString &fileName) const
 {
-    return requireType(fileName).codec->pageCount(fileName);
+    return readerFor(fileName).pageCount(fileName);
 }
 
 Graphic ImageRegistry::read(const QString &fileName, int page, const ProgressFn &progress) const
 {
-    const ImageCodec &codec = *requireType(fileName).codec;
+    const ImageCodec &codec = readerFor(fileName);
     return withMemoryMessage(notEnoughMemoryFor(fileName), [&] { return codec.read(fileName, page, progress); });
 }
 
 QList<Graphic> ImageRegistry::readAll(const QString &fileName, const ProgressFn &progress) const
 {
-    const ImageCodec &codec = *requireType(fileName).codec;
+    const ImageCodec &codec = readerFor(fileName);
     const int count = codec.pageCount(fileName);
     return withMemoryMessage(notEnoughMemoryFor(fileName), [&] {
         QList<Graphic> pages;

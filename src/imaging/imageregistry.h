@@ -55,6 +55,8 @@ public:
 private:
     ImageRegistry();
     const ImageFileType &requireType(const QString &fileName) const;
+    // The reader of fileName's type, once the file is there and not empty.
+    const ImageCodec &readerFor(const QString &fileName) const;
 
     QList<ImageFileType> fileTypes;
 };

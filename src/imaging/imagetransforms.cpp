@@ -5,6 +5,7 @@
 #include "imageerror.h"
 
 #include <QHash>
+#include <QTransform>
 
 #include <algorithm>
 #include <array>
@@ -101,14 +102,59 @@ void report(const ProgressFn &progress, int row, int rows)
         progress(rows > 0 ? row * 100 / rows : 100);
 }
 
+// Where the centre of every destination pixel falls in the source, for the
+// affine mappings used here: the x and the y of that point are each a sum
+// of a term of the destination column and a term of its row, so the terms
+// are worked out once per column and once per row. The sums are the very
+// sums of the whole formula, so the pixels come out the same to the bit.
+struct Mapping {
+    std::vector<double> columnX, columnY; // by destination column
+    std::vector<double> rowX, rowY;       // by destination row
+
+    template <typename Column, typename Row>
+    Mapping(const QSize &size, Column column, Row row)
+        : columnX(size_t(size.width())), columnY(size_t(size.width())), rowX(size_t(size.height())),
+          rowY(size_t(size.height()))
+    {
+        for (int x = 0; x < size.width(); ++x) {
+            const QPointF p = column(x + 0.5);
+            columnX[size_t(x)] = p.x();
+            columnY[size_t(x)] = p.y();
+        }
+        for (int y = 0; y < size.height(); ++y) {
+            const QPointF p = row(y + 0.5);
+            rowX[size_t(y)] = p.x();
+            rowY[size_t(y)] = p.y();
+        }
+    }
+
+    QPointF at(int x, int y) const
+    {
+        return QPointF(columnX[size_t(x)] + rowX[size_t(y)], columnY[size_t(x)] + rowY[size_t(y)]);
+    }
+};
+
+// floor() of a coordinate well inside the int range.
+inline int floorOf(double v)
+{
+    const int i = int(v);
+    return v < i ? i - 1 : i;
+}
+
+// std::lround() of a value that is not negative.
+inline int roundOf(double v)
+{
+    const int i = int(v);
+    return v - i >= 0.5 ? i + 1 : i;
+}
+
 // True when some destination pixel falls outside the source (its corners
 // are enough to tell for the affine mappings used here).
-template <typename Map>
-bool coversLess(const QSize &size, const QSize &sourceSize, Map sourceOf)
+bool coversLess(const QSize &size, const QSize &sourceSize, const Mapping &map)
 {
-    for (const QPointF corner : {QPointF(0.5, 0.5), QPointF(size.width() - 0.5, 0.5), QPointF(0.5, size.height() - 0.5),
-                                 QPointF(size.width() - 0.5, size.height() - 0.5)}) {
-        const QPointF p = sourceOf(corner.x(), corner.y());
+    const int right = size.width() - 1, bottom = size.height() - 1;
+    for (const QPoint corner : {QPoint(0, 0), QPoint(right, 0), QPoint(0, bottom), QPoint(right, bottom)}) {
+        const QPointF p = map.at(corner.x(), corner.y());
         if (p.x() < 0 || p.y() < 0 || p.x() >= sourceSize.width() || p.y() >= sourceSize.height())
             return true;
     }
@@ -116,10 +162,10 @@ bool coversLess(const QSize &size, const QSize &sourceSize, Map sourceOf)
 }
 
 // Every destination pixel of size takes the source pixel whose centre
-// mapping gives: palette images copy the index (black outside the source),
-// true colour copies it too or, with interpolate, mixes the four nearest.
-template <typename Map>
-Graphic remapped(const Graphic &source, const QSize &size, Map sourceOf, bool interpolate,
+// the mapping gives: palette images copy the index (black outside the
+// source), true colour copies it too or, with interpolate, mixes the four
+// nearest.
+Graphic remapped(const Graphic &source, const QSize &size, const Mapping &map, bool interpolate,
                  const ProgressFn &progress)
 {
     QImage in = workingCopy(source);
@@ -130,47 +176,68 @@ Graphic remapped(const Graphic &source, const QSize &size, Map sourceOf, bool in
         throw std::bad_alloc();
     // Whether the black of the uncovered parts shows is only known after
     // the mapping; the table makes room for it beforehand.
-    const int fill = indexed && coversLess(size, in.size(), sourceOf) ? blackIndex(in, paletteLimit(source.format())) : 0;
+    const int fill = indexed && coversLess(size, in.size(), map) ? blackIndex(in, paletteLimit(source.format())) : 0;
     if (indexed)
         out.setColorTable(in.colorTable());
+    std::vector<const uchar *> rows(static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y)
+        rows[size_t(y)] = in.constScanLine(y);
+    const bool alpha = in.hasAlphaChannel();
+    const double right = double(w - 1), bottom = double(h - 1);
     for (int y = 0; y < size.height(); ++y) {
         report(progress, y, size.height());
         uchar *line = out.scanLine(y);
-        for (int x = 0; x < size.width(); ++x) {
-            const QPointF p = sourceOf(x + 0.5, y + 0.5);
-            const int sx = int(std::floor(p.x()));
-            const int sy = int(std::floor(p.y()));
-            const bool inside = sx >= 0 && sy >= 0 && sx < w && sy < h;
-            if (indexed) {
-                line[x] = inside ? in.constScanLine(sy)[sx] : uchar(fill);
-                continue;
+        const double rx = map.rowX[size_t(y)], ry = map.rowY[size_t(y)];
+        const double *cx = map.columnX.data(), *cy = map.columnY.data();
+        if (indexed) {
+            for (int x = 0; x < size.width(); ++x) {
+                const int sx = floorOf(cx[x] + rx), sy = floorOf(cy[x] + ry);
+                line[x] = sx >= 0 && sy >= 0 && sx < w && sy < h ? rows[size_t(sy)][sx] : uchar(fill);
             }
-            QRgb &px = reinterpret_cast<QRgb *>(line)[x];
-            if (!inside) {
-                px = black;
+            continue;
+        }
+        QRgb *px = reinterpret_cast<QRgb *>(line);
+        for (int x = 0; x < size.width(); ++x) {
+            const double fxp = cx[x] + rx, fyp = cy[x] + ry;
+            const int sx = floorOf(fxp), sy = floorOf(fyp);
+            if (!(sx >= 0 && sy >= 0 && sx < w && sy < h)) {
+                px[x] = black;
                 continue;
             }
             if (!interpolate) {
-                px = reinterpret_cast<const QRgb *>(in.constScanLine(sy))[sx];
+                px[x] = reinterpret_cast<const QRgb *>(rows[size_t(sy)])[sx];
                 continue;
             }
             // Bilinear between the neighbours, clamped to the picture's edge.
-            const double fx = std::clamp(p.x() - 0.5, 0.0, double(w - 1));
-            const double fy = std::clamp(p.y() - 0.5, 0.0, double(h - 1));
+            const double fx = std::clamp(fxp - 0.5, 0.0, right);
+            const double fy = std::clamp(fyp - 0.5, 0.0, bottom);
             const int x0 = int(fx), y0 = int(fy);
             const int x1 = std::min(x0 + 1, w - 1), y1 = std::min(y0 + 1, h - 1);
             const double ax = fx - x0, ay = fy - y0;
-            const QRgb *r0 = reinterpret_cast<const QRgb *>(in.constScanLine(y0));
-            const QRgb *r1 = reinterpret_cast<const QRgb *>(in.constScanLine(y1));
-            auto mix = [&](int (*channel)(QRgb)) {
-                const double top = channel(r0[x0]) * (1 - ax) + channel(r0[x1]) * ax;
-                const double bottom = channel(r1[x0]) * (1 - ax) + channel(r1[x1]) * ax;
-                return int(std::lround(top * (1 - ay) + bottom * ay));
+            const double bx = 1 - ax, by = 1 - ay;
+            const QRgb *r0 = reinterpret_cast<const QRgb *>(rows[size_t(y0)]);
+            const QRgb *r1 = reinterpret_cast<const QRgb *>(rows[size_t(y1)]);
+            const QRgb a = r0[x0], b = r0[x1], c = r1[x0], d = r1[x1];
+            auto mix = [&](int shift) {
+                const double top = int((a >> shift) & 0xff) * bx + int((b >> shift) & 0xff) * ax;
+                const double low = int((c >> shift) & 0xff) * bx + int((d >> shift) & 0xff) * ax;
+                return roundOf(top * by + low * ay);
             };
-            px = qRgba(mix(qRed), mix(qGreen), mix(qBlue), mix(qAlpha));
+            px[x] = qRgba(mix(16), mix(8), mix(0), alpha ? mix(24) : 255);
         }
     }
     reportProgress(progress, 100);
+    return finished(out, source.format(), source);
+}
+
+// A quarter turn (q times 90 degrees counter-clockwise) moves whole pixels:
+// QImage's own rotation gives the very pixels of the mapping above.
+Graphic quarterTurned(const Graphic &source, int q)
+{
+    const QImage in = workingCopy(source);
+    QImage out = q == 0 ? in : in.transformed(QTransform().rotate(-90.0 * q));
+    if (out.isNull())
+        throw std::bad_alloc();
     return finished(out, source.format(), source);
 }
 
@@ -561,45 +628,65 @@ Graphic rotated(const Graphic &source, double degrees, const ProgressFn &progres
     const QSize size = rotatedSize(source.image().size(), degrees);
     checkResultSize(size);
     const double a = degrees * pi / 180;
-    double c = std::cos(a), s = std::sin(a);
-    // Exact quarter turns: no rounding noise in the mapping.
+    const double c = std::cos(a), s = std::sin(a);
     const double turns = std::fmod(std::fmod(degrees, 360.0) + 360.0, 360.0);
     if (std::fmod(turns, 90.0) == 0) {
-        const int q = int(std::lround(turns / 90)) % 4;
-        c = q == 0 ? 1 : q == 2 ? -1 : 0;
-        s = q == 1 ? 1 : q == 3 ? -1 : 0;
+        // Exact quarter turns move whole pixels.
+        reportProgress(progress, 0);
+        Graphic turned = quarterTurned(source, int(std::lround(turns / 90)) % 4);
+        reportProgress(progress, 100);
+        return turned;
     }
     const double scx = source.width() / 2.0, scy = source.height() / 2.0;
     const double dcx = size.width() / 2.0, dcy = size.height() / 2.0;
-    // Counter-clockwise on the screen (y grows downwards): the inverse turn.
-    const bool quarter = std::fmod(turns, 90.0) == 0;
-    return remapped(source, size, [=](double x, double y) {
-        const double dx = x - dcx, dy = y - dcy;
-        return QPointF(scx + dx * c - dy * s, scy + dx * s + dy * c);
-    }, !quarter, progress);
+    // Counter-clockwise on the screen (y grows downwards): the inverse turn,
+    // source = (scx + dx c - dy s, scy + dx s + dy c) for dx, dy from the
+    // destination's centre.
+    const Mapping map(
+        size, [=](double x) { const double dx = x - dcx; return QPointF(scx + dx * c, scy + dx * s); },
+        [=](double y) { const double dy = y - dcy; return QPointF(-(dy * s), dy * c); });
+    return remapped(source, size, map, true, progress);
+}
+
+void checkShearAngle(double degrees)
+{
+    if (!(std::abs(degrees) < 90))
+        throw ImageError(QStringLiteral("Un esquile de %1 grados no tiene resultado: el ángulo debe estar entre -90 y 90 "
+                                        "grados, sin llegar a ninguno de los dos")
+                             .arg(degrees));
 }
 
 Graphic sheared(const Graphic &source, Qt::Orientation orientation, double degrees, const ProgressFn &progress)
 {
+    checkShearAngle(degrees);
     const QSize size = shearedSize(source.image().size(), orientation, degrees);
     checkResultSize(size);
     const double t = std::tan(degrees * pi / 180);
     if (orientation == Qt::Horizontal) {
         const double offset = t >= 0 ? 0 : -t * source.height();
-        return remapped(source, size, [=](double x, double y) { return QPointF(x - offset - t * y, y); }, t != 0,
-                        progress);
+        // source = (x - offset - t y, y)
+        const Mapping map(
+            size, [=](double x) { return QPointF(x - offset, 0); }, [=](double y) { return QPointF(-(t * y), y); });
+        return remapped(source, size, map, t != 0, progress);
     }
     const double offset = t >= 0 ? 0 : -t * source.width();
-    return remapped(source, size, [=](double x, double y) { return QPointF(x, y - offset - t * x); }, t != 0,
-                    progress);
+    // source = (x, y - offset - t x)
+    const Mapping map(
+        size, [=](double x) { return QPointF(x, -(t * x)); }, [=](double y) { return QPointF(0, y - offset); });
+    return remapped(source, size, map, t != 0, progress);
 }
 
 Graphic flipped(const Graphic &source, Qt::Orientation orientation)
 {
     const int w = source.width(), h = source.height();
+    const QSize size = source.image().size();
     if (orientation == Qt::Horizontal)
-        return remapped(source, source.image().size(), [w](double x, double y) { return QPointF(w - x, y); }, false, {});
-    return remapped(source, source.image().size(), [h](double x, double y) { return QPointF(x, h - y); }, false, {});
+        return remapped(source, size, Mapping(size, [w](double x) { return QPointF(w - x, 0); },
+                                              [](double y) { return QPointF(0, y); }),
+                        false, {});
+    return remapped(source, size, Mapping(size, [](double x) { return QPointF(x, 0); },
+                                          [h](double y) { return QPointF(0, h - y); }),
+                    false, {});
 }
 
 Graphic negative(const Graphic &source)
@@ -612,7 +699,10 @@ Graphic croppedByMargins(const Graphic &source, int left, int top, int right, in
     const QRect area(left, top, source.width() - left - right, source.height() - top - bottom);
     if (left < 0 || top < 0 || right < 0 || bottom < 0 || area.width() <= 0 || area.height() <= 0)
         throw ImageError(QStringLiteral("Invalid crop parameters"));
-    return remapped(source, area.size(), [=](double x, double y) { return QPointF(x + left, y + top); }, false, {});
+    return remapped(source, area.size(),
+                    Mapping(area.size(), [=](double x) { return QPointF(x + left, 0); },
+                            [=](double y) { return QPointF(0, y + top); }),
+                    false, {});
 }
 
 Graphic sharpened(const Graphic &source, const ProgressFn &progress)
@@ -705,7 +795,10 @@ Graphic resized(const Graphic &source, int width, int height, bool interpolated,
     checkResultSize(QSize(width, height));
     if (!interpolated) {
         const double sx = double(source.width()) / width, sy = double(source.height()) / height;
-        return remapped(source, QSize(width, height), [=](double x, double y) { return QPointF(x * sx, y * sy); },
+        const QSize size(width, height);
+        return remapped(source, size,
+                        Mapping(size, [=](double x) { return QPointF(x * sx, 0); },
+                                [=](double y) { return QPointF(0, y * sy); }),
                         false, progress);
     }
     const bool alpha = source.image().hasAlphaChannel();

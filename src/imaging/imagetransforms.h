@@ -25,8 +25,11 @@ QSize shearedSize(const QSize &size, Qt::Orientation orientation, double degrees
 // Rotation counter-clockwise by degrees; multiples of 90 are exact, other
 // angles fill the corners with black.
 Graphic rotated(const Graphic &source, double degrees, const ProgressFn &progress = {});
+// Raises ImageError, saying why, for a shear of 90 degrees or more either
+// way (its result would be infinitely wide).
+void checkShearAngle(double degrees);
 // Shear by degrees: horizontal shifts the rows, vertical the columns; the
-// uncovered parts are black.
+// uncovered parts are black. Raises ImageError as checkShearAngle.
 Graphic sheared(const Graphic &source, Qt::Orientation orientation, double degrees, const ProgressFn &progress = {});
 // Mirror image: Qt::Horizontal swaps left and right, Qt::Vertical top and bottom.
 Graphic flipped(const Graphic &source, Qt::Orientation orientation);

@@ -6,7 +6,7 @@
 int main(int argc, char **argv)
 {
     Application app(argc, argv);
-    Application::setApplicationDisplayName(QStringLiteral("NUVRA Scanner. Adquisición de imagénes"));
+    TMainForm::PrepareApplication();
     TMainForm window(Application::arguments().mid(1));
     window.showMaximized();
     return app.exec();

@@ -3,7 +3,9 @@
 
 #include "imageerror.h"
 
+#include <QFile>
 #include <QRegularExpression>
+#include <QTransform>
 
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
@@ -11,6 +13,9 @@
 #include <dlfcn.h>
 
 namespace {
+
+// Below this the orientation found is a guess: the page is read as it is.
+constexpr float minimumOrientationConfidence = 2.0f;
 
 bool reportProgress2(tesseract::ETEXT_DESC *monitor, int, int, int, int)
 {
@@ -32,9 +37,32 @@ void allowFewerThreads()
         setDynamic(1);
 }
 
+// The page turned the right way up: the orientation data (osd) gives the
+// page's clockwise turn, read the way the engine's own layout analysis
+// reads it; a page it cannot judge (too little text) stays as it is.
+QImage upright(const QImage &grey, const QByteArray &dataPath, int dpi)
+{
+    tesseract::TessBaseAPI osd;
+    if (osd.Init(dataPath.isEmpty() ? nullptr : dataPath.constData(), "osd", tesseract::OEM_TESSERACT_ONLY) != 0)
+        return grey;
+    osd.SetPageSegMode(tesseract::PSM_OSD_ONLY);
+    osd.SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
+    osd.SetSourceResolution(dpi);
+    int degrees = 0;
+    float confidence = 0;
+    const char *script = nullptr;
+    float scriptConfidence = 0;
+    const bool found = osd.DetectOrientationScript(&degrees, &confidence, &script, &scriptConfidence);
+    osd.End();
+    if (!found || degrees == 0 || confidence < minimumOrientationConfidence)
+        return grey;
+    return grey.transformed(QTransform().rotate(-degrees));
+}
+
 } // namespace
 
 OcrEngine::OcrEngine(const QString &dataPath)
+    : dataFolder(QFile::encodeName(dataPath))
 {
     allowFewerThreads();
     api = std::make_unique<tesseract::TessBaseAPI>();
@@ -66,11 +94,13 @@ QStringList OcrEngine::recognise(const Graphic &image, const QRect &area, const 
     if (part.isEmpty())
         return {};
     reportProgress(progress, 0);
-    const QImage grey = image.image().copy(part).convertToFormat(QImage::Format_Grayscale8);
+    QImage grey = image.image().copy(part).convertToFormat(QImage::Format_Grayscale8);
     if (grey.isNull())
         throw std::bad_alloc();
+    const int dpi = image.xDpi() >= 70 ? int(image.xDpi()) : 300;
+    grey = upright(grey, dataFolder, dpi);
     api->SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
-    api->SetSourceResolution(image.xDpi() >= 70 ? int(image.xDpi()) : 300);
+    api->SetSourceResolution(dpi);
     allowFewerThreads(); // for this thread's parallel regions
     tesseract::ETEXT_DESC monitor;
     monitor.progress_callback2 = &reportProgress2;
@@ -83,13 +113,17 @@ QStringList OcrEngine::recognise(const Graphic &image, const QRect &area, const 
     api->Clear();
     if (!text)
         throw ImageError(QStringLiteral("El reconocimiento de texto de la imagen ha fallado"));
+    // The engine ends each block with an empty line: one is kept between
+    // blocks, none before the first or after the last.
     QStringList lines;
     static const QRegularExpression spaces(QStringLiteral("\\s+"));
     for (QString line : QString::fromUtf8(text.get()).split(QLatin1Char('\n'))) {
         line = line.replace(spaces, QStringLiteral(" ")).trimmed();
-        if (!line.isEmpty())
+        if (!line.isEmpty() || (!lines.isEmpty() && !lines.last().isEmpty()))
             lines << line;
     }
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
     reportProgress(progress, 100);
     return lines;
 }

@@ -6,6 +6,7 @@
 #include "graphic.h"
 #include "imagecodec.h"
 
+#include <QByteArray>
 #include <QRect>
 #include <QStringList>
 
@@ -25,13 +26,16 @@ public:
     OcrEngine(const OcrEngine &) = delete;
     OcrEngine &operator=(const OcrEngine &) = delete;
 
-    // The lines of text of image, whitespace normalised, empty lines left
-    // out; the image goes to the engine as 8-bit grey at its resolution
-    // (300 dpi when it has none). Raises ImageError when recognition fails.
+    // The lines of text of image, whitespace normalised, with one empty
+    // line between blocks of text; the image goes to the engine as 8-bit
+    // grey at its resolution (300 dpi when it has none), turned the right
+    // way up when the engine finds it sideways or upside down. Raises
+    // ImageError when recognition fails.
     QStringList recognise(const Graphic &image, const ProgressFn &progress = {});
     // The same for the rectangle area of image (image pixels).
     QStringList recognise(const Graphic &image, const QRect &area, const ProgressFn &progress = {});
 
 private:
+    QByteArray dataFolder; // the language data's folder, empty: the system's
     std::unique_ptr<tesseract::TessBaseAPI> api;
 };

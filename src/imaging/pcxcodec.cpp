@@ -23,7 +23,7 @@ void putWord(QByteArray &data, int offset, int value)
 
 [[noreturn]] void damaged(const QString &fileName)
 {
-    throw ImageError(QStringLiteral("El archivo PCX %1 está dañado o no es válido").arg(fileName));
+    throw ImageError(damagedFile(fileName, QStringLiteral("PCX")));
 }
 
 // Run-length encodes one scan line (all planes) onto out: runs of up to 63
@@ -161,8 +161,10 @@ QByteArray PcxCodec::encode(const Graphic &image)
 
 Graphic PcxCodec::decode(const QByteArray &data, const QString &fileName)
 {
-    if (data.size() < headerSize || data[0] != 10 || data[2] != 1)
-        damaged(fileName);
+    if (data.isEmpty() || data[0] != 10 || (data.size() >= 3 && data[2] != 1))
+        throw ImageError(notAFileOf(fileName, QStringLiteral("PCX")));
+    if (data.size() < headerSize)
+        throw ImageError(cutBeforeThePicture(fileName));
     const int bits = uchar(data[3]);
     const int planes = uchar(data[65]);
     const int width = word(data, 8) - word(data, 4) + 1;
@@ -197,10 +199,12 @@ Graphic PcxCodec::decode(const QByteArray &data, const QString &fileName)
     } else if (bits == 8 && planes == 3) {
         img = QImage(width, height, QImage::Format_RGB32);
     } else {
-        throw ImageError(QStringLiteral("El archivo PCX %1 tiene un formato no admitido").arg(fileName));
+        throw ImageError(unsupportedDepth(fileName, QStringLiteral("%1 bits por punto en %2 planos").arg(bits).arg(planes)));
     }
     if (img.isNull())
         throw ImageError(notEnoughMemoryFor(fileName));
+    // Lines a cut file does not hold stay white (or the table's first entry).
+    img.fill(img.format() == QImage::Format_Indexed8 ? 0u : img.format() == QImage::Format_Mono ? 1u : 0xffffffffu);
 
     const int lineBytes = stride * planes;
     QByteArray line(lineBytes, '\0');
@@ -210,6 +214,7 @@ Graphic PcxCodec::decode(const QByteArray &data, const QString &fileName)
     // Runs may cross line ends in files from other writers: keep the rest.
     int carryCount = 0;
     uchar carryValue = 0;
+    bool cut = false;
     for (int y = 0; y < height; ++y) {
         uchar *dst = reinterpret_cast<uchar *>(line.data());
         int filled = 0;
@@ -221,18 +226,20 @@ Graphic PcxCodec::decode(const QByteArray &data, const QString &fileName)
                 carryCount -= n;
                 continue;
             }
-            if (src >= end)
-                damaged(fileName);
+            if (src >= end || ((*src & 0xc0) == 0xc0 && src + 1 >= end)) {
+                cut = true;
+                break;
+            }
             const uchar c = *src++;
             if ((c & 0xc0) == 0xc0) {
-                if (src >= end)
-                    damaged(fileName);
                 carryCount = c & 0x3f;
                 carryValue = *src++;
             } else {
                 dst[filled++] = c;
             }
         }
+        if (cut)
+            break; // a line read in part is left out
         uchar *out = img.scanLine(y);
         if (bits == 1 && planes == 1) {
             std::copy(raw, raw + (width + 7) / 8, out);
@@ -271,6 +278,8 @@ Graphic PcxCodec::decode(const QByteArray &data, const QString &fileName)
     }
     Graphic graphic(img, format);
     graphic.setResolution(word(data, 12), word(data, 14));
+    if (cut)
+        throw IncompleteImageError(fileName, {graphic});
     return graphic;
 }
 

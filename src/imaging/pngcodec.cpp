@@ -49,21 +49,37 @@ Graphic PngCodec::read(const QString &fileName, int page, const ProgressFn &prog
     if (page != 0)
         throw ImageError(QStringLiteral("El archivo %1 no tiene la página %2").arg(fileName).arg(page + 1));
     FileHandle file = openFile(fileName, "rb");
+    png_byte signature[8] = {};
+    if (fread(signature, 1, sizeof signature, file.get()) != sizeof signature || png_sig_cmp(signature, 0, 8) != 0)
+        throw ImageError(notAFileOf(fileName, QStringLiteral("PNG")));
     ErrorState state;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, pngError, pngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_read_struct(&png, nullptr, nullptr);
-        throw ImageError(QStringLiteral("Memoria insuficiente para leer %1").arg(fileName));
+        throw ImageError(notEnoughMemoryFor(fileName));
     }
-    QImage img;
-    std::vector<png_bytep> rows;
+    // What libpng's jump back must find intact lives on the heap: the
+    // picture as far as it was read, and whether there was one at all.
+    struct Reading {
+        QImage img;
+        std::vector<png_bytep> rows;
+        bool hasAlpha = false;
+        bool started = false;
+    };
+    const auto reading = std::make_unique<Reading>();
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
-        throw ImageError(QStringLiteral("El archivo PNG %1 no es válido (%2)")
-                             .arg(fileName, QString::fromLocal8Bit(state.message)));
+        // Damaged or cut: the rows read so far are shown, as for every format.
+        if (!reading->started)
+            throw ImageError(cutBeforeThePicture(fileName));
+        QImage img = reading->img;
+        if (img.format() == QImage::Format_RGBA8888)
+            img = img.convertToFormat(reading->hasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        throw IncompleteImageError(fileName, {Graphic(img)});
     }
     png_init_io(png, file.get());
+    png_set_sig_bytes(png, 8);
     png_set_user_limits(png, 65535, 65535);
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
@@ -80,6 +96,8 @@ Graphic PngCodec::read(const QString &fileName, int page, const ProgressFn &prog
         throw;
     }
 
+    QImage &img = reading->img;
+    reading->hasAlpha = hasAlpha;
     png_set_interlace_handling(png);
     if (colourType == PNG_COLOR_TYPE_GRAY && depth == 1 && !transparent) {
         // 1-bit grey is stored like Format_Mono: 0 black, 1 white, MSB first.
@@ -118,12 +136,20 @@ Graphic PngCodec::read(const QString &fileName, int page, const ProgressFn &prog
         png_destroy_read_struct(&png, &info, nullptr);
         throw ImageError(notEnoughMemoryFor(fileName));
     }
+    // Rows a cut file does not hold stay white (or the table's first entry).
+    if (img.format() == QImage::Format_Mono)
+        img.fill(1);
+    else if (img.format() == QImage::Format_Indexed8)
+        img.fill(0);
+    else
+        img.fill(0xffffffffu);
     png_read_update_info(png, info);
-    rows.resize(height);
+    reading->rows.resize(height);
     for (png_uint_32 y = 0; y < height; ++y)
-        rows[y] = img.scanLine(int(y));
+        reading->rows[y] = img.scanLine(int(y));
+    reading->started = true;
     reportProgress(progress, 0);
-    png_read_image(png, rows.data());
+    png_read_image(png, reading->rows.data());
     png_read_end(png, nullptr);
     double xDpi = 0, yDpi = 0;
     png_uint_32 xRes = 0, yRes = 0;
@@ -134,9 +160,10 @@ Graphic PngCodec::read(const QString &fileName, int page, const ProgressFn &prog
     }
     png_destroy_read_struct(&png, &info, nullptr);
 
-    if (img.format() == QImage::Format_RGBA8888)
-        img = img.convertToFormat(hasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    Graphic graphic(img);
+    QImage result = img;
+    if (result.format() == QImage::Format_RGBA8888)
+        result = result.convertToFormat(hasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    Graphic graphic(result);
     graphic.setResolution(xDpi, yDpi);
     reportProgress(progress, 100);
     return graphic;
@@ -223,12 +250,11 @@ void PngCodec::write(const QString &fileName, const Graphic &image, const Progre
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
-        throw ImageError(QStringLiteral("Memoria insuficiente para escribir %1").arg(fileName));
+        throw ImageError(QStringLiteral("No hay memoria suficiente para escribir %1").arg(fileName));
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        throw ImageError(QStringLiteral("No se puede escribir el archivo PNG %1 (%2)")
-                             .arg(fileName, QString::fromLocal8Bit(state.message)));
+        throw ImageError(QStringLiteral("No se puede escribir el archivo PNG %1").arg(fileName));
     }
     png_init_io(png, file.get());
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), depth, colourType,

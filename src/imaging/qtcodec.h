@@ -17,6 +17,9 @@ public:
     void write(const QString &fileName, const Graphic &image, const ProgressFn &progress) const override;
 
 private:
+    // The format's name in messages ("BMP", "JPEG").
+    QString formatName() const;
+
     QByteArray qtFormat;
     bool writable;
 };

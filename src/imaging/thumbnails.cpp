@@ -96,27 +96,29 @@ QImage ThumbnailCreator::thumbnailOf(const QImage &image, const QSize &size, con
     return out;
 }
 
-QStringList ThumbnailCreator::create(const ProgressFn &progress) const
+ThumbnailRun ThumbnailCreator::create(const ProgressFn &progress) const
 {
     if (!QDir().mkpath(outputFolder))
         throw ImageError(QStringLiteral("Directory does not exist, ") + outputFolder);
-    QStringList written;
+    ThumbnailRun run;
     for (qsizetype i = 0; i < list.size(); ++i) {
         reportProgress(progress, int(i * 100 / list.size()));
         QImage picture;
         try {
             picture = smallImage(list[i], size);
         } catch (const ImageError &) {
+        }
+        if (picture.isNull()) {
+            run.unreadable << list[i];
             continue;
         }
-        if (picture.isNull())
-            continue;
         const QString name = thumbnailName(list[i]);
-        if (thumbnailOf(picture, size, background).save(name, "PNG"))
-            written << name;
+        if (!thumbnailOf(picture, size, background).save(name, "PNG"))
+            throw ImageError(QStringLiteral("No se puede escribir el thumbnail %1").arg(name));
+        run.written << name;
     }
     reportProgress(progress, 100);
-    return written;
+    return run;
 }
 
 TThumbnailForm::TThumbnailForm(QWidget *parent)

@@ -14,6 +14,12 @@ class QLineEdit;
 class QListWidget;
 class QTimer;
 
+// What one run of the creator did.
+struct ThumbnailRun {
+    QStringList written;    // the thumbnails made, in the order of the files
+    QStringList unreadable; // the files that could not be read
+};
+
 class ThumbnailCreator {
 public:
     // mask: a folder and a file mask ("/fotos/*.jpg"); the files of that
@@ -26,9 +32,10 @@ public:
 
     const QStringList &files() const { return list; }
     // Writes a true-colour PNG thumbnail of every file into outputFolder
-    // (made when missing) and returns their names. A file that cannot be
-    // read is left out. Raises ImageError when the folder cannot be made.
-    QStringList create(const ProgressFn &progress = {}) const;
+    // (made when missing). A file that cannot be read is left out and
+    // listed as such. Raises ImageError when the folder cannot be made or a
+    // thumbnail cannot be written into it.
+    ThumbnailRun create(const ProgressFn &progress = {}) const;
     // The thumbnail name of file inside outputFolder.
     QString thumbnailName(const QString &file) const;
 

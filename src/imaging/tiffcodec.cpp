@@ -4,6 +4,7 @@
 #include "imageerror.h"
 
 #include <QFile>
+#include <QtEndian>
 #include <tiffio.h>
 
 #include <cstdarg>
@@ -11,19 +12,15 @@
 
 namespace {
 
-// libtiff reports through global handlers; the last error text is kept so the
-// exception can carry it instead of printing to the terminal.
-thread_local QString lastTiffError;
+// libtiff reports through global handlers, which only count here: its
+// English texts never reach the user, and nothing is printed on the terminal.
 // Errors and warnings reported since the count was last cleared: while the
 // pixels are read, any of them means data missing or damaged (libtiff's JPEG
 // and fax decoders only warn at a premature end and fill the rest).
 thread_local int tiffReports = 0;
 
-void tiffErrorHandler(const char *, const char *fmt, va_list ap)
+void tiffErrorHandler(const char *, const char *, va_list)
 {
-    char buffer[512];
-    vsnprintf(buffer, sizeof buffer, fmt, ap);
-    lastTiffError = QString::fromLocal8Bit(buffer);
     ++tiffReports;
 }
 
@@ -39,10 +36,25 @@ using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 
 [[noreturn]] void fail(const QString &what, const QString &fileName)
 {
-    QString text = what.arg(fileName);
-    if (!lastTiffError.isEmpty())
-        text += QStringLiteral(" (%1)").arg(lastTiffError);
-    throw ImageError(text);
+    throw ImageError(what.arg(fileName));
+}
+
+// Why a file libtiff does not open cannot be read: not a TIFF at all (its
+// first bytes say so), or a TIFF that breaks off or is damaged.
+QString unopenable(const QString &fileName)
+{
+    QFile file(fileName);
+    const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(8) : QByteArray();
+    if (!head.startsWith(QByteArray("II*\0", 4)) && !head.startsWith(QByteArray("MM\0*", 4))
+        && !head.startsWith(QByteArray("II+\0", 4)) && !head.startsWith(QByteArray("MM\0+", 4)))
+        return notAFileOf(fileName, QStringLiteral("TIFF"));
+    // A directory beyond the end: the file breaks off before its picture.
+    if (head.size() < 8)
+        return cutBeforeThePicture(fileName);
+    const quint32 directory = head.startsWith('I') ? qFromLittleEndian<quint32>(head.constData() + 4)
+                                                   : qFromBigEndian<quint32>(head.constData() + 4);
+    return file.size() < 16 || directory >= quint64(file.size()) ? cutBeforeThePicture(fileName)
+                                                                   : damagedFile(fileName, QStringLiteral("TIFF"));
 }
 
 TiffHandle openTiff(const QString &fileName, const char *mode)
@@ -53,12 +65,10 @@ TiffHandle openTiff(const QString &fileName, const char *mode)
         return true;
     }();
     (void)handlersSet;
-    lastTiffError.clear();
     TiffHandle tif(TIFFOpen(QFile::encodeName(fileName).constData(), mode));
     if (!tif)
-        fail(mode[0] == 'r' ? QStringLiteral("No se puede leer el archivo TIFF %1")
-                            : QStringLiteral("No se puede escribir el archivo TIFF %1"),
-             fileName);
+        throw ImageError(mode[0] == 'r' ? unopenable(fileName)
+                                        : QStringLiteral("No se puede escribir el archivo TIFF %1").arg(fileName));
     return tif;
 }
 
@@ -84,8 +94,8 @@ QImage readRgba(TIFF *tif, uint32_t width, uint32_t height, const QString &fileN
     if (img.isNull())
         throw ImageError(notEnoughMemoryFor(fileName));
     std::vector<uint32_t> raster(size_t(width) * height);
-    if (!TIFFReadRGBAImageOriented(tif, width, height, raster.data(), ORIENTATION_TOPLEFT, 0))
-        fail(QStringLiteral("No se puede leer el archivo TIFF %1"), fileName);
+    // A failure here is counted by the handlers: the picture read so far shows.
+    TIFFReadRGBAImageOriented(tif, width, height, raster.data(), ORIENTATION_TOPLEFT, 0);
     for (uint32_t y = 0; y < height; ++y) {
         QRgb *line = reinterpret_cast<QRgb *>(img.scanLine(int(y)));
         for (uint32_t x = 0; x < width; ++x) {
@@ -116,7 +126,7 @@ Graphic readDirectory(TIFF *tif, const QString &fileName, const ProgressFn &prog
     if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric))
         photometric = samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISWHITE;
     if (width == 0 || height == 0 || width > 65535 || height > 65535)
-        fail(QStringLiteral("El archivo TIFF %1 tiene un tamaño de imagen no válido"), fileName);
+        throw ImageError(damagedFile(fileName, QStringLiteral("TIFF")));
 
     const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
     const bool direct = !TIFFIsTiled(tif) && planar == PLANARCONFIG_CONTIG
@@ -134,6 +144,14 @@ Graphic readDirectory(TIFF *tif, const QString &fileName, const ProgressFn &prog
     tiffReports = 0;
     bool cutShort = false;
     if (!direct) {
+        char why[1024] = {};
+        if (!TIFFRGBAImageOK(tif, why)) {
+            if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16)
+                throw ImageError(unsupportedDepth(fileName, QStringLiteral("%1 bits por muestra").arg(bits)));
+            throw ImageError(unsupportedDepth(fileName, QStringLiteral("%1 muestras por punto de %2 bits")
+                                                            .arg(samples).arg(bits)));
+        }
+        tiffReports = 0;
         img = readRgba(tif, width, height, fileName);
     } else {
         if (photometric == PHOTOMETRIC_YCBCR)
@@ -159,7 +177,7 @@ Graphic readDirectory(TIFF *tif, const QString &fileName, const ProgressFn &prog
         } else if (samples == 1) {
             uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
             if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue))
-                fail(QStringLiteral("El archivo TIFF %1 no tiene paleta"), fileName);
+                throw ImageError(damagedFile(fileName, QStringLiteral("TIFF")));
             const int entries = 1 << bits;
             // Some writers store 8-bit colour maps; the TIFF rule is 16 bits.
             bool eightBit = true;
@@ -181,8 +199,6 @@ Graphic readDirectory(TIFF *tif, const QString &fileName, const ProgressFn &prog
         tiffReports = 0;
         for (uint32_t y = 0; y < height; ++y) {
             if (TIFFReadScanline(tif, buffer.data(), y, 0) < 0) {
-                if (y == 0)
-                    fail(QStringLiteral("No se puede leer el archivo TIFF %1"), fileName);
                 cutShort = true;
                 break;
             }

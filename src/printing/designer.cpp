@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QDockWidget>
 #include <QEventLoop>
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QToolBar>
@@ -46,11 +48,11 @@ ReportDesigner::ReportDesigner(ReportFileRunner *data, QWidget *parent)
     initDesignerResources();
     setObjectName(QStringLiteral("disenador"));
     setAttribute(Qt::WA_DeleteOnClose, false);
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("desplazamiento"));
-    scroll->setWidget(m_canvas);
-    scroll->setBackgroundRole(QPalette::Dark);
-    setCentralWidget(scroll);
+    m_scroll = new QScrollArea;
+    m_scroll->setObjectName(QStringLiteral("desplazamiento"));
+    m_scroll->setWidget(m_canvas);
+    m_scroll->setBackgroundRole(QPalette::Dark);
+    setCentralWidget(m_scroll);
     m_canvas->resize(m_canvas->sizeHint());
 
     auto errors = [this](const QString &m) { tell(m); };
@@ -74,6 +76,48 @@ ReportDesigner::ReportDesigner(ReportFileRunner *data, QWidget *parent)
 }
 
 ReportDesigner::~ReportDesigner() = default;
+
+void ReportDesigner::setZoom(double factor)
+{
+    const int i = m_zoomBox->findData(factor);
+    if (i >= 0)
+        m_zoomBox->setCurrentIndex(i);
+    applyZoom();
+}
+
+// The canvas drawn at the chosen zoom: a factor of the real size, or the
+// scale at which the page's width, or the whole report, fits the view.
+void ReportDesigner::applyZoom()
+{
+    const double factor = m_zoomBox->currentData().toDouble();
+    const double real = m_canvas->logicalDpiX() / 25.4;
+    double scale = factor * real;
+    if (factor <= 0) {
+        const Report &r = m_doc->report();
+        QSize room = m_scroll->viewport()->size();
+        // Room for the vertical scroll bar a taller drawing brings.
+        if (!m_scroll->verticalScrollBar()->isVisible())
+            room.rwidth() -= m_scroll->verticalScrollBar()->sizeHint().width();
+        // The canvas's own margins and band captions do not grow with the zoom.
+        const QSize fixed = m_canvas->sizeHint() - QSize(int(r.page.contentRect().width() * m_canvas->scale()), 0);
+        double bandsMm = 0;
+        for (const Band &b : r.bands)
+            bandsMm += b.height;
+        scale = (room.width() - fixed.width()) / r.page.contentRect().width();
+        if (factor == 0 && bandsMm > 0) {
+            const int captions = m_canvas->sizeHint().height() - int(bandsMm * m_canvas->scale());
+            scale = std::min(scale, (room.height() - captions) / bandsMm);
+        }
+    }
+    m_canvas->setScale(scale);
+}
+
+void ReportDesigner::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    if (m_zoomBox && m_zoomBox->currentData().toDouble() <= 0)
+        applyZoom();
+}
 
 QAction *ReportDesigner::action(const QString &name) const
 {
@@ -417,6 +461,13 @@ void ReportDesigner::createActions()
     tools->addAction(m_actions[QStringLiteral("cortar")]);
     tools->addAction(m_actions[QStringLiteral("copiar")]);
     tools->addAction(m_actions[QStringLiteral("pegar")]);
+    tools->addSeparator();
+    m_zoomBox = new QComboBox;
+    m_zoomBox->setObjectName(QStringLiteral("zoom"));
+    fillZoomBox(m_zoomBox);
+    tools->addWidget(m_zoomBox);
+    connect(m_zoomBox, &QComboBox::activated, this, [this] { applyZoom(); });
+    applyZoom();
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("A&yuda"));
     add(help, QStringLiteral("ayuda"), QStringLiteral("&Ayuda del diseñador"), QKeySequence(Qt::Key_F1),

@@ -14,8 +14,10 @@ class DesignerDataSets;
 class DesignerProperties;
 class PreviewWindow;
 class QAction;
+class QComboBox;
 class QEventLoop;
 class QLabel;
+class QScrollArea;
 class ReportFileRunner;
 
 // What a designer run left behind: whether a file was saved, and the last
@@ -67,6 +69,10 @@ public:
     DesignerDataSets *dataSets() const { return m_dataSets; }
     QString fileName() const { return m_fileName; }
     QAction *action(const QString &name) const;
+    // The page zoom, as in the preview: a factor of the real size, 0 for the
+    // whole page and -1 for the page's width.
+    QComboBox *zoomBox() const { return m_zoomBox; }
+    void setZoom(double factor);
 
     // Where errors are told (a message box unless replaced).
     std::function<void(const QString &)> onError;
@@ -77,6 +83,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void createActions();
@@ -89,6 +96,7 @@ private:
     void deleteBand();
     void moveBand(int step);
     void askParameters(QVector<ReportParameter> &parameters);
+    void applyZoom();
 
     ReportFileRunner *m_data;
     DesignerDocument *m_doc;
@@ -96,6 +104,8 @@ private:
     DesignerProperties *m_properties;
     DesignerDataSets *m_dataSets;
     QLabel *m_status = nullptr;
+    QComboBox *m_zoomBox = nullptr;
+    QScrollArea *m_scroll = nullptr;
     QString m_fileName;             // full path of the file being edited; empty for a new one
     QString m_proposedName;         // the name Save As proposes for a new report
     QString m_openFolder;

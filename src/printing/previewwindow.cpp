@@ -4,10 +4,12 @@
 #include "printing/pagepainter.h"
 #include "printing/reportengine.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPainter>
 #include <QScrollArea>
@@ -51,16 +53,22 @@ private:
     double m_zoom = 1;
 };
 
-namespace {
-struct ZoomChoice {
-    const char *text;
-    double factor;                    // 0: fit the whole page, -1: fit the width
-};
-const ZoomChoice zoomChoices[] = {
-    {"Página completa", 0}, {"Ancho de página", -1}, {"50 %", 0.5}, {"75 %", 0.75},
-    {"100 %", 1.0}, {"150 %", 1.5}, {"200 %", 2.0},
-};
-} // namespace
+const QVector<ZoomChoice> &zoomChoices()
+{
+    static const QVector<ZoomChoice> choices = {
+        {"Página completa", 0}, {"Ancho de página", -1}, {"50 %", 0.5}, {"75 %", 0.75},
+        {"100 %", 1.0}, {"150 %", 1.5}, {"200 %", 2.0},
+    };
+    return choices;
+}
+
+void fillZoomBox(QComboBox *box)
+{
+    for (const ZoomChoice &z : zoomChoices())
+        box->addItem(QString::fromUtf8(z.text), z.factor);
+    box->setToolTip(QStringLiteral("Zoom"));
+    box->setCurrentIndex(box->findData(1.0));
+}
 
 PreviewWindow::PreviewWindow(const PreparedReport &pages, QWidget *parent)
     : QDialog(parent, Qt::Window), m_pages(pages)
@@ -88,9 +96,7 @@ PreviewWindow::PreviewWindow(const PreparedReport &pages, QWidget *parent)
     m_pageLabel->setMinimumWidth(120);
     m_pageLabel->setAlignment(Qt::AlignCenter);
     m_zoomBox = new QComboBox(this);
-    for (const ZoomChoice &z : zoomChoices)
-        m_zoomBox->addItem(QString::fromUtf8(z.text), z.factor);
-    m_zoomBox->setToolTip(QStringLiteral("Zoom"));
+    fillZoomBox(m_zoomBox);
     m_print = makeButton(QStringLiteral("Imprimir"), QStringLiteral("Imprimir el informe"), QStyle::SP_FileIcon);
     m_close = makeButton(QStringLiteral("Cerrar"), QStringLiteral("Cerrar la vista previa"), QStyle::SP_DialogCloseButton);
 
@@ -129,7 +135,6 @@ PreviewWindow::PreviewWindow(const PreparedReport &pages, QWidget *parent)
     layout->addWidget(m_scroll, 1);
 
     resize(900, 700);
-    m_zoomBox->setCurrentIndex(4);    // 100 %
     m_view->setPage(m_pages.isEmpty() ? nullptr : &m_pages.pages[0], 1.0);
     updateControls();
 }
@@ -195,7 +200,7 @@ void PreviewWindow::printPages()
 {
     try {
         printPrepared(m_pages, m_settings, this);
-    } catch (const ReportError &e) {
+    } catch (const NuvraError &e) {
         m_onError(e.message());
     }
 }
@@ -228,11 +233,37 @@ void PreviewWindow::resizeEvent(QResizeEvent *event)
     applyFitZoom();
 }
 
+namespace {
+
+// The program's main window: the one the parent belongs to, else the one on
+// the screen; none when there is no main window.
+QWidget *mainWindowOf(QWidget *parent)
+{
+    QWidget *found = nullptr;
+    for (QWidget *w = parent; w; w = w->parentWidget())
+        if (qobject_cast<QMainWindow *>(w) && w->isWindow())
+            found = w;
+    if (found)
+        return found;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow *>(w) && w->isVisible() && !w->parentWidget())
+            return w;
+    return nullptr;
+}
+
+} // namespace
+
 void PreviewWindow::previewModal(Report &report, const PrintSettings &settings, QWidget *parent)
 {
     PreviewWindow window(prepareReport(report), parent);
     window.setPrintSettings(settings);
     window.setWindowModality(Qt::ApplicationModal);
+    // Over the whole of the main window, so that a landscape page shows
+    // without scrolling; maximised when there is none.
+    if (QWidget *main = mainWindowOf(parent); main && main->isVisible())
+        window.setGeometry(main->geometry());
+    else
+        window.setWindowState(Qt::WindowMaximized);
     window.exec();
 }
 

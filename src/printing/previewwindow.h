@@ -15,6 +15,16 @@ class QScrollArea;
 class QToolButton;
 class PreviewPage;
 
+// The zoom box of the preview and of the designer: its captions and
+// factors of the real size (0: the whole page, -1: the page's width).
+struct ZoomChoice {
+    const char *text;
+    double factor;
+};
+const QVector<ZoomChoice> &zoomChoices();
+// Fills a combo box with the choices, "100 %" current.
+void fillZoomBox(QComboBox *box);
+
 class PreviewWindow : public QDialog {
     Q_OBJECT
 public:
@@ -28,6 +38,7 @@ public:
 
     int currentPage() const { return m_page; }   // 0-based
     int pageCount() const { return m_pages.pageCount(); }
+    const PreparedReport &pages() const { return m_pages; }
     double zoom() const;
     // Zoom as a factor of the real size (1 = 100 %).
     void setZoom(double factor);

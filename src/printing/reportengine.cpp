@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -51,6 +52,7 @@ struct CompiledItem {
     Expression expr;                   // Expression items
     QString exprText;                  // the text expr was parsed from
     Expression condition;
+    std::optional<QFontMetricsF> metrics; // the item's font, once a text had to be measured
 };
 
 struct CompiledBand {
@@ -162,7 +164,11 @@ private:
     void endPage(bool last);
     void endGroups(int fromLevel, const Snapshot &last);
     void printDetailPass();
-    QString itemText(CompiledItem &ci);
+    // The text an item prints; *words tells whether it is words (a caption
+    // or a text value), which may be cut to the item's width, and not a
+    // number, date or page figure, which never is.
+    QString itemText(CompiledItem &ci, bool *words = nullptr);
+    QString fitToWidth(CompiledItem &ci, const QString &text) const;
 
     Report &m_report;
     QDateTime m_now;
@@ -382,21 +388,29 @@ Snapshot ReportRun::takeSnapshot() const
     return s;
 }
 
-QString ReportRun::itemText(CompiledItem &ci)
+QString ReportRun::itemText(CompiledItem &ci, bool *words)
 {
+    bool dummy = false;
+    bool &isWords = words ? *words : dummy;
+    isWords = false;
     const ReportItem &i = *ci.item;
+    const auto text = [&](const QVariant &v) { return i.mask.isEmpty() && v.typeId() == QMetaType::QString; };
     switch (i.kind) {
     case ItemKind::Label:
+        isWords = true;
         return i.text;
     case ItemKind::Field: {
         if (m_snapshot && isMasterRef(i.dataSet)) {
             const QString key = i.field.toLower();
-            if (m_snapshot->values.contains(key))
+            if (m_snapshot->values.contains(key)) {
+                isWords = text(m_snapshot->values.value(key));
                 return i.mask.isEmpty() ? m_snapshot->texts.value(key)
                                         : formatWithMask(i.mask, m_snapshot->values.value(key));
+            }
         }
         if (const CompiledCalc *c = calcField(i.dataSet, i.field)) {
             const QVariant v = calcValue(*c);
+            isWords = text(v);
             return i.mask.isEmpty() ? reportPlainText(v) : formatWithMask(i.mask, v);
         }
         const ReportDataSource *source = i.dataSet.isEmpty() ? nullptr : m_report.dataSource(i.dataSet);
@@ -413,7 +427,11 @@ QString ReportRun::itemText(CompiledItem &ci)
         }
         if (!source || source->eof())
             return {};
-        return i.mask.isEmpty() ? source->displayText(i.field) : formatWithMask(i.mask, source->value(i.field));
+        if (i.mask.isEmpty()) {
+            isWords = text(source->value(i.field));
+            return source->displayText(i.field);
+        }
+        return formatWithMask(i.mask, source->value(i.field));
     }
     case ItemKind::Expression: {
         if (ci.exprText != i.expression) { // changed by a hook since the run started
@@ -421,8 +439,10 @@ QString ReportRun::itemText(CompiledItem &ci)
             ci.exprText = i.expression;
         }
         const QVariant v = ci.expr.evaluate(*this);
-        if (v.typeId() == QMetaType::QString)
+        if (v.typeId() == QMetaType::QString) {
+            isWords = true;
             return v.toString();
+        }
         if (v.typeId() == QMetaType::Bool)
             return v.toBool() ? QStringLiteral("S") : QStringLiteral("N");
         return formatWithMask(i.mask, v);
@@ -444,6 +464,25 @@ QString ReportRun::itemText(CompiledItem &ci)
     default:
         return {};
     }
+}
+
+QString ReportRun::fitToWidth(CompiledItem &ci, const QString &text) const
+{
+    if (text.isEmpty())
+        return text;
+    if (!ci.metrics)
+        ci.metrics.emplace(ci.item->font.toQFont(), &measureDevice());
+    const double width = ci.item->rect.width() * measureDpi / 25.4;
+    // Cut with an ellipsis, so that the reader sees the text goes on; each
+    // line of a text with line breaks on its own.
+    if (!text.contains(u'\n'))
+        return ci.metrics->horizontalAdvance(text) <= width ? text
+                                                            : ci.metrics->elidedText(text, Qt::ElideRight, width);
+    QStringList lines = text.split(u'\n');
+    for (QString &line : lines)
+        if (ci.metrics->horizontalAdvance(line) > width)
+            line = ci.metrics->elidedText(line, Qt::ElideRight, width);
+    return lines.join(u'\n');
 }
 
 bool ReportRun::printBand(CompiledBand *cb, bool pageFooter)
@@ -484,9 +523,13 @@ bool ReportRun::printBand(CompiledBand *cb, bool pageFooter)
                 continue;
             if (!ci->condition.isEmpty() && !expressionTruth(ci->condition.evaluate(*this)))
                 continue;
-            Placed p{ci.get(), itemText(*ci), i.rect};
+            bool words = false;
+            Placed p{ci.get(), itemText(*ci, &words), i.rect};
             const bool textual = i.kind == ItemKind::Label || i.kind == ItemKind::Field
                 || i.kind == ItemKind::Expression || i.kind == ItemKind::SystemData;
+            // A one-line text keeps to its column instead of printing over the next one.
+            if (textual && words && !i.autoSize && !i.wordWrap)
+                p.text = fitToWidth(*ci, p.text);
             if (textual && i.autoSize) {
                 const QSizeF need = measureText(i.font, p.text, i.rect.width(), i.wordWrap);
                 if (i.wordWrap) {

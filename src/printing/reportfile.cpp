@@ -1,6 +1,8 @@
 // Report files in XML.
 #include "printing/reportfile.h"
 
+#include "common/guardadoseguro.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -628,17 +630,9 @@ Report reportFromXml(const QByteArray &xml, const QString &source)
 void saveReportFile(const Report &report, const QString &fileName)
 {
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ReportError(QStringLiteral("No se puede grabar el informe \"%1\": %2").arg(fileName, file.errorString()));
-    const QByteArray xml = reportToXml(report);
-    // The old report stays unless every byte of the new one reached the disk.
-    if (file.write(xml) != xml.size() || !file.flush() || file.error() != QFileDevice::NoError) {
-        const QString why = file.errorString();
-        file.cancelWriting();
+    const QString why = guardaentero(file, reportToXml(report));
+    if (!why.isEmpty())
         throw ReportError(QStringLiteral("No se puede grabar el informe \"%1\": %2").arg(fileName, why));
-    }
-    if (!file.commit())
-        throw ReportError(QStringLiteral("No se puede grabar el informe \"%1\": %2").arg(fileName, file.errorString()));
 }
 
 Report loadReportFile(const QString &fileName)

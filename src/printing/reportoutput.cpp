@@ -4,12 +4,13 @@
 #include "printing/pagepainter.h"
 #include "printing/reportengine.h"
 
+#include "forms/printdialog.h"
+
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrintDialog>
 #include <QPrintEngine>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -139,16 +140,15 @@ QString printerInputSlot(QPrinter &printer)
 
 bool printPrepared(const PreparedReport &pages, const PrintSettings &settings, QWidget *parent)
 {
-    if (QPrinterInfo::availablePrinterNames().isEmpty())
-        throw ReportError(QStringLiteral("No hay ninguna impresora instalada"));
     QPrinter printer(QPrinter::HighResolution);
     configurePrinter(printer, pages.page, settings);
     printer.setDocName(pages.title);
-    if (settings.showDialog) {
-        QPrintDialog dialog(&printer, parent);
-        if (dialog.exec() != QDialog::Accepted)
-            return false;
-    }
+    if (settings.showDialog && !runPrintDialog(printer, parent))
+        return false;
+    // With no printer installed the dialog runs all the same: it prints to a
+    // PDF file.
+    if (!ensurePrinterOutput(printer, parent))
+        return false;
     if (pages.isEmpty())
         return true;
     // Engines that cannot make copies themselves get the pages again.

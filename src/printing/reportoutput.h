@@ -44,9 +44,10 @@ void configurePrinter(QPrinter &printer, const PageSetup &page, const PrintSetti
 // The input-slot option handed to the printer's driver, empty when none.
 QString printerInputSlot(QPrinter &printer);
 
-// Prints prepared pages. With showDialog the print dialog runs first and a
-// cancelled dialog prints nothing (returns false). Raises ReportError when
-// there is no printer or it cannot be opened.
+// Prints prepared pages. With showDialog, or with no printer installed, the
+// print dialog runs first (it can print to a PDF file) and a cancelled dialog
+// prints nothing (returns false). Raises NuvraError when there is nowhere to
+// print or the printer cannot be opened.
 bool printPrepared(const PreparedReport &pages, const PrintSettings &settings, QWidget *parent = nullptr);
 
 // Writes prepared pages to a PDF file with real, searchable text. Raises

@@ -1,6 +1,8 @@
 // Report queries on a read-only SQLite connection.
 #include "printing/reportqueries.h"
 
+#include "engine/sqliteerror.h"
+
 #include <QDate>
 #include <QFileInfo>
 
@@ -119,7 +121,7 @@ SqliteReportQueries::SqliteReportQueries(const QString &databaseFile) : d(std::m
     const int rc = sqlite3_open_v2(QFile::encodeName(databaseFile).constData(), &d->db,
                                    SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        const QString msg = d->db ? QString::fromUtf8(sqlite3_errmsg(d->db)) : QStringLiteral("sin memoria");
+        const QString msg = engine::sqliteErrorText(rc, d->db ? QString::fromUtf8(sqlite3_errmsg(d->db)) : QString());
         sqlite3_close(d->db);
         d->db = nullptr;
         throw ReportError(QStringLiteral("No se puede abrir la base de datos \"%1\": %2").arg(databaseFile, msg));
@@ -147,7 +149,7 @@ std::unique_ptr<ReportDataSource> SqliteReportQueries::run(const ReportQuery &qu
     const int rc = sqlite3_prepare_v2(d->db, sql.constData(), int(sql.size()), &stmt, &tail);
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> guard(stmt, sqlite3_finalize);
     if (rc != SQLITE_OK)
-        throw refuse(QString::fromUtf8(sqlite3_errmsg(d->db)));
+        throw refuse(engine::sqliteErrorText(rc, QString::fromUtf8(sqlite3_errmsg(d->db))));
     if (!stmt)
         throw refuse(QStringLiteral("la consulta está vacía"));
     if (tail && !onlyBlanksOrComments(tail))
@@ -193,7 +195,8 @@ std::unique_ptr<ReportDataSource> SqliteReportQueries::run(const ReportQuery &qu
         if (step == SQLITE_DONE)
             break;
         if (step != SQLITE_ROW)
-            throw refuse(QString::fromUtf8(sqlite3_errmsg(d->db)));
+            throw refuse(engine::sqliteErrorText(sqlite3_extended_errcode(d->db),
+                                                 QString::fromUtf8(sqlite3_errmsg(d->db))));
         QVariantList row;
         for (int c = 0; c < columns; ++c) {
             switch (sqlite3_column_type(stmt, c)) {

@@ -139,7 +139,7 @@ void TCampoValidado::rechazar(QWidget *destino)
         showMessage(m_mensaje);
         break;
     case AvisoCampo::Error:
-        uiServices().message(QGuiApplication::applicationDisplayName(), m_mensaje, MessageIcon::Error,
+        uiServices().message(Application::title(), m_mensaje, MessageIcon::Error,
                              MessageButton::Ok, MessageButton::Ok);
         break;
     }

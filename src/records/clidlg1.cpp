@@ -2,6 +2,7 @@
 
 #include "fpagbrw.h"
 #include "detallesinquilino.h"
+#include "disposicion.h"
 #include "inquilino.h"
 #include "referencias.h"
 
@@ -31,32 +32,12 @@
 
 namespace {
 
-// A read-only box showing the name a lookup field finds.
-DBText *nombrebusqueda(engine::Dataset *tabla, const QString &campo)
+// The read-only name beside a lookup field, 24 characters at least.
+DBText *nombreancho(engine::Dataset *tabla, const QString &campo)
 {
-    auto *t = new DBText(tabla, campo);
-    t->setObjectName(campo);
-    t->setFrameShape(QFrame::StyledPanel);
-    t->setFrameShadow(QFrame::Sunken);
+    DBText *t = nombrebusqueda(tabla, campo);
     t->setMinimumWidth(t->fontMetrics().averageCharWidth() * 24);
-    t->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    t->setAutoFillBackground(true);
-    t->setBackgroundRole(QPalette::Button);
     return t;
-}
-
-int ancho(QWidget *w, int caracteres)
-{
-    return w->fontMetrics().averageCharWidth() * caracteres + 12;
-}
-
-// A label and its control in a grid.
-void fila(QGridLayout *grid, int row, int col, const QString &texto, QWidget *campo, int span = 1)
-{
-    auto *l = new QLabel(texto);
-    l->setBuddy(campo);
-    grid->addWidget(l, row, col);
-    grid->addWidget(campo, row, col + 1, 1, span);
 }
 
 } // namespace
@@ -174,7 +155,7 @@ QWidget *Tdlgcli1::createGenerales()
     auto *fp = new QHBoxLayout;
     fp->addWidget(fpago);
     fp->addWidget(bfpag);
-    fp->addWidget(nombrebusqueda(tabla(), QStringLiteral("nomfp")), 1);
+    fp->addWidget(nombreancho(tabla(), QStringLiteral("nomfp")), 1);
     generales->addWidget(new QLabel(QStringLiteral("F.Pago")), 5, 0);
     generales->addLayout(fp, 5, 1, 1, 4);
     fila(generales, 6, 0, QStringLiteral("Dia de pago"), diapago);
@@ -193,32 +174,7 @@ QWidget *Tdlgcli1::createGenerales()
     gt->setRowStretch(3, 1);
 
     // Bank.
-    auto *banco = new QGroupBox(QStringLiteral(" Datos bancarios "));
-    auto *gb = new QGridLayout(banco);
-    DBEdit *entidad = caja(QStringLiteral("ENTIDAD"));
-    DBEdit *oficina = caja(QStringLiteral("OFICINA"));
-    DBEdit *dc = caja(QStringLiteral("DC"));
-    DBEdit *ccc = caja(QStringLiteral("CCC"));
-    for (auto [e, n] : {std::pair{entidad, 5}, std::pair{oficina, 5}, std::pair{dc, 3}, std::pair{ccc, 12}})
-        e->setMaximumWidth(ancho(e, n));
-    auto *cuenta = new QHBoxLayout;
-    for (auto [texto, e] : {std::pair{"Entidad", entidad}, std::pair{"Oficina", oficina},
-                            std::pair{"D.C.", dc}, std::pair{"Cuenta", ccc}}) {
-        auto *l = new QLabel(QString::fromUtf8(texto));
-        l->setBuddy(e);
-        cuenta->addWidget(l);
-        cuenta->addWidget(e);
-    }
-    cuenta->addStretch();
-    gb->addLayout(cuenta, 0, 0, 1, 2);
-    DBEdit *nb = caja(QStringLiteral("NB"));
-    DBEdit *db = caja(QStringLiteral("DB"));
-    DBEdit *pb = caja(QStringLiteral("PB"));
-    DBEdit *prb = caja(QStringLiteral("PRB"));
-    fila(gb, 1, 0, QStringLiteral("Nombre"), nb);
-    fila(gb, 2, 0, QStringLiteral("Dirección"), db);
-    fila(gb, 3, 0, QStringLiteral("Población"), pb);
-    fila(gb, 4, 0, QStringLiteral("Provincia"), prb);
+    const DatosBancarios banco = datosbancarios([this](const QString &campo) { return caja(campo); }, 12);
 
     // Work.
     auto *laboral = new QGroupBox(QStringLiteral(" Laboral "));
@@ -241,13 +197,13 @@ QWidget *Tdlgcli1::createGenerales()
     auto *pr = new QHBoxLayout;
     pr->addWidget(profesion);
     pr->addWidget(bprof);
-    pr->addWidget(nombrebusqueda(tabla(), QStringLiteral("nprof")), 1);
+    pr->addWidget(nombreancho(tabla(), QStringLiteral("nprof")), 1);
     gl->addWidget(new QLabel(QStringLiteral("Profesión")), 3, 0);
     gl->addLayout(pr, 3, 1);
     auto *na = new QHBoxLayout;
     na->addWidget(nacionalidad);
     na->addWidget(bnacio);
-    na->addWidget(nombrebusqueda(tabla(), QStringLiteral("nnacio")), 1);
+    na->addWidget(nombreancho(tabla(), QStringLiteral("nnacio")), 1);
     gl->addWidget(new QLabel(QStringLiteral("Nacionalidad")), 4, 0);
     gl->addLayout(na, 4, 1);
     fila(gl, 5, 0, QStringLiteral("Ingresos"), ingresos);
@@ -264,7 +220,7 @@ QWidget *Tdlgcli1::createGenerales()
     izquierda->addWidget(telefonos);
     arriba->addLayout(izquierda, 1);
     auto *derecha = new QVBoxLayout;
-    derecha->addWidget(banco);
+    derecha->addWidget(banco.grupo);
     derecha->addWidget(laboral);
     arriba->addLayout(derecha, 1);
 
@@ -273,8 +229,8 @@ QWidget *Tdlgcli1::createGenerales()
     layout->addWidget(notas, 1);
 
     m_orden = {razonsocial, cif, contable, moroso, domicilio, poblacion, cpostal, provincia,
-                        email, fpago, diapago, acuenta, tel, tel1, fax, entidad, oficina, dc, ccc, nb, db,
-                        pb, prb, empresa, dire, tele, profesion, nacionalidad, ingresos, referencia,
+                        email, fpago, diapago, acuenta, tel, tel1, fax, banco.entidad, banco.oficina,
+                        banco.dc, banco.ccc, banco.nb, banco.db, banco.pb, banco.prb, empresa, dire, tele, profesion, nacionalidad, ingresos, referencia,
                         notas};
     return pagina;
 }

@@ -1,8 +1,11 @@
 #include "disposicion.h"
 
+#include "forms/dbedit.h"
 #include "forms/dbtext.h"
 
 #include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QToolButton>
@@ -55,4 +58,35 @@ QToolButton *botonweb(const QString &nombre)
     p.end();
     b->setIcon(QIcon(pixmap));
     return b;
+}
+
+DatosBancarios datosbancarios(const std::function<DBEdit *(const QString &)> &caja, int anchocuenta)
+{
+    DatosBancarios d;
+    d.grupo = new QGroupBox(QStringLiteral(" Datos bancarios "));
+    d.rejilla = new QGridLayout(d.grupo);
+    d.entidad = caja(QStringLiteral("ENTIDAD"));
+    d.oficina = caja(QStringLiteral("OFICINA"));
+    d.dc = caja(QStringLiteral("DC"));
+    d.ccc = caja(QStringLiteral("CCC"));
+    auto *cuenta = new QHBoxLayout;
+    for (auto [texto, e, n] : {std::tuple{"Entidad", d.entidad, 5}, std::tuple{"Oficina", d.oficina, 5},
+                               std::tuple{"D.C.", d.dc, 3}, std::tuple{"Cuenta", d.ccc, anchocuenta}}) {
+        e->setMaximumWidth(ancho(e, n));
+        auto *l = new QLabel(QString::fromUtf8(texto));
+        l->setBuddy(e);
+        cuenta->addWidget(l);
+        cuenta->addWidget(e);
+    }
+    cuenta->addStretch();
+    d.rejilla->addLayout(cuenta, 0, 0, 1, 2);
+    d.nb = caja(QStringLiteral("NB"));
+    d.db = caja(QStringLiteral("DB"));
+    d.pb = caja(QStringLiteral("PB"));
+    d.prb = caja(QStringLiteral("PRB"));
+    fila(d.rejilla, 1, 0, QStringLiteral("Nombre"), d.nb);
+    fila(d.rejilla, 2, 0, QStringLiteral("Dirección"), d.db);
+    fila(d.rejilla, 3, 0, QStringLiteral("Población"), d.pb);
+    fila(d.rejilla, 4, 0, QStringLiteral("Provincia"), d.prb);
+    return d;
 }

@@ -7,6 +7,7 @@
 #include "engine/query.h"
 #include "engine/table.h"
 #include "forms/uiservices.h"
+#include "common/guardadoseguro.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -99,13 +100,7 @@ QString copiardocumento(const QString &origen, const QString &destino)
         salida.cancelWriting();
         return QStringLiteral("No se puede leer el fichero ") + origen;
     }
-    // Flushed first: a write that fails only at the flush (a full disk) must
-    // not replace the old copy.
-    if (!salida.flush() || salida.error() != QFileDevice::NoError) {
-        salida.cancelWriting();
-        return QStringLiteral("No se puede escribir la copia ") + destino;
-    }
-    if (!salida.commit())
+    if (!terminaguardado(salida).isEmpty())
         return QStringLiteral("No se puede escribir la copia ") + destino;
     if (huella(destino) != leido.result())
         return QStringLiteral("La copia no coincide con el fichero ") + origen;

@@ -1,7 +1,10 @@
 #include "fpagodlg.h"
 
+#include "campovalidado.h"
+
 #include "shell/datos.h"
 
+#include "engine/engineerror.h"
 #include "engine/field.h"
 #include "engine/table.h"
 #include "forms/dbcheckbox.h"
@@ -9,6 +12,9 @@
 #include "forms/dbradiogroup.h"
 
 #include <QButtonGroup>
+#include <QDialog>
+
+#include <cmath>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -85,6 +91,11 @@ Tdlgfpago::Tdlgfpago(QWidget *parent)
     setCajas(codigo, nombre);
     validarcodigo([codigo] { return codigonocero(codigo); }, QStringLiteral("Codigo no válido"),
                   AvisoCampo::Error);
+    // Instalments are counted whole: 2,5 is refused like any other bad number.
+    m_plazos = new TCampoValidado(mplazos, [this] { return plazosentero(); },
+                                  engine::fieldPhrase(QStringLiteral("Plazos"), dm1->fpago->tableName())
+                                      + QStringLiteral(" no admite decimales: el número de plazos es entero."),
+                                  AvisoCampo::Error);
 }
 
 Tdlgfpago::~Tdlgfpago() = default;
@@ -93,6 +104,22 @@ void Tdlgfpago::showEvent(QShowEvent *event)
 {
     aplicartipo();
     TDlgRegistro::showEvent(event);
+}
+
+bool Tdlgfpago::FormCloseQuery()
+{
+    if (resultadomodal() == QDialog::Accepted) {
+        emit tabla()->updateRecordRequested();
+        if (!m_plazos->comprobar())
+            return false;
+    }
+    return TDlgRegistro::FormCloseQuery();
+}
+
+bool Tdlgfpago::plazosentero() const
+{
+    const engine::Field &f = tabla()->fieldByName(QStringLiteral("Plazos"));
+    return f.isNull() || f.asFloat() == std::floor(f.asFloat());
 }
 
 void Tdlgfpago::tipoClick()

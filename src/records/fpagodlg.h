@@ -5,6 +5,7 @@
 #include "dlgregistro.h"
 
 class DBEdit;
+class TCampoValidado;
 class DBRadioGroup;
 class DBCheckBox;
 
@@ -21,9 +22,12 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool FormCloseQuery() override;
 
 private:
     void tipoClick();
+    // The number of instalments is empty or whole.
+    bool plazosentero() const;
 
     DBRadioGroup *tipo;
     DBEdit *maplazado;
@@ -33,4 +37,5 @@ private:
     DBEdit *mdiasapla[5];
     DBEdit *contable;
     DBCheckBox *caja;
+    TCampoValidado *m_plazos;   // the check of the instalments box
 };

@@ -2,6 +2,7 @@
 
 #include "engine/database.h"
 #include "engine/field.h"
+#include "engine/lockwait.h"
 #include "engine/table.h"
 #include "forms/application.h"
 
@@ -41,7 +42,7 @@ bool guardarinquilinonuevo(engine::Table &cli, engine::Table &params,
         if (postar()) {
             engine::Field &contador = params.fieldByName(QStringLiteral("CLIENTE"));
             if (contador.asFloat() == cli.fieldByName(QStringLiteral("Codigo")).asFloat()) {
-                params.edit();
+                engine::editWaiting(params);
                 contador.setAsFloat(contador.asFloat() + 1);
                 params.post();
             }

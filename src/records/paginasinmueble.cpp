@@ -141,11 +141,14 @@ void TPaginaFacturas::vpreviaClick()
         const QString fichero =
             plantillas->isEmpty() ? QString() : plantillas->fieldByName(QStringLiteral("Fichero")).asString();
         liberaplantillas(*plantillas);
+        // The invoices window may hold the headers and tenants on another
+        // series or range: both are found by key and given back afterwards.
         const QVariantList clave{calb->fieldByName(QStringLiteral("Serie")).value(),
                                  calb->fieldByName(QStringLiteral("Albaran")).value()};
-        if (!alb->locate(QStringLiteral("Serie;Albaran"), clave))
+        FilaParaInforme factura(*alb, clave);
+        if (!factura.encontrado())
             return;
-        dm1->cli->locate(QStringLiteral("Codigo"), alb->fieldByName(QStringLiteral("Cliente")).value());
+        FilaParaInforme inquilino(*dm1->cli, {alb->fieldByName(QStringLiteral("Cliente")).value()});
         InformeFichero informe(DestinoImpresion::Facturas);
         informe.cargar(fichero);
         informe.sacar(SalidaInforme::VistaPrevia, QString(), nullptr);

@@ -145,36 +145,12 @@ QWidget *Tdlgpro::createGenerales()
     fila(gt, 1, 2, QStringLiteral("Tel #4"), tel3);
     fila(gt, 2, 0, QStringLiteral("Fax"), fax);
 
-    auto *banco = new QGroupBox(QStringLiteral(" Datos bancarios "));
-    auto *gb = new QGridLayout(banco);
-    DBEdit *entidad = caja(QStringLiteral("ENTIDAD"));
-    DBEdit *oficina = caja(QStringLiteral("OFICINA"));
-    DBEdit *dc = caja(QStringLiteral("DC"));
-    DBEdit *ccc = caja(QStringLiteral("CCC"));
-    for (auto [e, n] : {std::pair{entidad, 5}, std::pair{oficina, 5}, std::pair{dc, 3}, std::pair{ccc, 11}})
-        e->setMaximumWidth(ancho(e, n));
-    auto *cuenta = new QHBoxLayout;
-    for (auto [texto, e] : {std::pair{"Entidad", entidad}, std::pair{"Oficina", oficina},
-                            std::pair{"D.C.", dc}, std::pair{"Cuenta", ccc}}) {
-        auto *l = new QLabel(QString::fromUtf8(texto));
-        l->setBuddy(e);
-        cuenta->addWidget(l);
-        cuenta->addWidget(e);
-    }
-    cuenta->addStretch();
-    gb->addLayout(cuenta, 0, 0, 1, 2);
-    DBEdit *nb = caja(QStringLiteral("NB"));
-    DBEdit *db = caja(QStringLiteral("DB"));
-    DBEdit *pb = caja(QStringLiteral("PB"));
-    DBEdit *prb = caja(QStringLiteral("PRB"));
+    const DatosBancarios banco = datosbancarios([this](const QString &campo) { return caja(campo); }, 11);
+    QGridLayout *gb = banco.rejilla;
     DBEdit *contable = caja(QStringLiteral("CONTABLE"));
     contable->setMaximumWidth(ancho(contable, 13));
     DBEdit *compras = caja(QStringLiteral("Ctacompras"));
     compras->setMaximumWidth(ancho(compras, 13));
-    fila(gb, 1, 0, QStringLiteral("Nombre"), nb);
-    fila(gb, 2, 0, QStringLiteral("Dirección"), db);
-    fila(gb, 3, 0, QStringLiteral("Población"), pb);
-    fila(gb, 4, 0, QStringLiteral("Provincia"), prb);
     fila(gb, 5, 0, QStringLiteral("Cuenta Contable"), contable);
     fila(gb, 6, 0, QStringLiteral("Cuenta Compras/Gastos"), compras);
 
@@ -190,15 +166,15 @@ QWidget *Tdlgpro::createGenerales()
     izquierda->addWidget(telefonos);
     izquierda->addStretch();
     auto *derecha = new QVBoxLayout;
-    derecha->addWidget(banco);
+    derecha->addWidget(banco.grupo);
     derecha->addWidget(observaciones, 1);
     auto *layout = new QHBoxLayout(pagina);
     layout->addLayout(izquierda, 1);
     layout->addLayout(derecha, 1);
 
     QWidget *orden[] = {cif, domicilio, poblacion, cpostal, provincia, email, web, fpago, diapago,
-                        tipop, tel, tel1, tel2, tel3, fax, entidad, oficina, dc, ccc, nb, db, pb,
-                        prb, contable, compras, notas};
+                        tipop, tel, tel1, tel2, tel3, fax, banco.entidad, banco.oficina, banco.dc, banco.ccc,
+                        banco.nb, banco.db, banco.pb, banco.prb, contable, compras, notas};
     for (std::size_t i = 1; i < std::size(orden); ++i)
         setTabOrder(orden[i - 1], orden[i]);
     return pagina;

@@ -3,6 +3,7 @@
 #include "designerinformes.h"
 
 #include "engine/dataset.h"
+#include "shell/about.h"
 #include "shell/arranque.h"
 #include "shell/globales.h"
 #include "shell/ventanas.h"
@@ -266,6 +267,7 @@ bool abrirventanarepor(bool lookup)
     if (QMdiArea *mdi = areamdi()) {
         QMdiSubWindow *marco = mdi->addSubWindow(ventana);
         marco->setAttribute(Qt::WA_DeleteOnClose);
+        marco->setWindowIcon(TAboutForm::iconoaplicacion());
         marco->showMaximized();
     } else {
         ventana->showMaximized();

@@ -117,14 +117,19 @@ void Tbrwreport::showEvent(QShowEvent *event)
 void Tbrwreport::lista()
 {
     engine::Table &t = *m_tabla;
+    // The list's file field holds 50 letters: longer names are left out,
+    // and the user is told which.
+    QStringList largos;
     try {
         t.emptyTable();
         t.first();
         const QFileInfoList ficheros = QDir(carpetareport()).entryInfoList({QStringLiteral("*.qr2")}, QDir::Files,
                                                                           QDir::Name | QDir::IgnoreCase);
         for (const QFileInfo &f : ficheros) {
-            if (f.fileName().size() > largofichero)
+            if (f.fileName().size() > largofichero) {
+                largos << f.fileName();
                 continue;
+            }
             const QString titulo = tituloinforme(f.absoluteFilePath());
             t.append();
             t[QStringLiteral("Titulo")].setAsString(titulo);
@@ -138,6 +143,10 @@ void Tbrwreport::lista()
             t.cancel();
     }
     t.first();
+    if (!largos.isEmpty())
+        showMessage(QStringLiteral("No se listan los informes cuyo nombre pasa de %1 letras:\n%2")
+                        .arg(largofichero)
+                        .arg(largos.join(QLatin1Char('\n'))));
 }
 
 // --- actions ----------------------------------------------------------------------

@@ -97,27 +97,17 @@ void TDlgFechasTipo::showEvent(QShowEvent *event)
 bool TDlgFechasTipo::fechas(QDate &desde, QDate &hasta)
 {
     for (QLineEdit *e : {desdeedit, hastaedit}) {
-        const QDate d = textoafecha(e->text().trimmed());
-        if (!d.isValid()) {
-            showMessage(QStringLiteral("'%1' no es una fecha válida").arg(e->text().trimmed()));
-            e->setFocus();
+        if (!compruebafecha(e, false))
             return false;
-        }
-        (e == desdeedit ? desde : hasta) = d;
+        (e == desdeedit ? desde : hasta) = textoafecha(e->text().trimmed());
     }
     return true;
 }
 
 void TDlgFechasTipo::fechaExit(QLineEdit *campo)
 {
-    const QString t = campo->text().trimmed();
-    const QDate d = textoafecha(t);
-    if (d.isValid()) {
-        campo->setText(d.toString(QStringLiteral("dd/MM/yyyy")));
-        return;
-    }
-    showMessage(QStringLiteral("'%1' no es una fecha válida").arg(t));
-    campo->setFocus();
+    if (compruebafecha(campo, false))
+        campo->setText(textoafecha(campo->text().trimmed()).toString(QStringLiteral("dd/MM/yyyy")));
 }
 
 bool TDlgFechasTipo::eventFilter(QObject *watched, QEvent *event)

@@ -139,6 +139,16 @@ QToolBar *barrainforme(QDialog *dialogo, QToolButton *&bsalir, QToolButton *&bim
     return barra;
 }
 
+bool compruebafecha(QLineEdit *campo, bool vaciovale)
+{
+    const QString t = campo->text().trimmed();
+    if ((vaciovale && t.isEmpty()) || textoafecha(t).isValid())
+        return true;
+    showMessage(QStringLiteral("'%1' no es una fecha válida").arg(t));
+    campo->setFocus();
+    return false;
+}
+
 void colocarinforme(QDialog *dialogo, QToolBar *barra, QLayout *panel)
 {
     auto *derecha = new QVBoxLayout;
@@ -169,6 +179,7 @@ TDlgRango::TDlgRango(const QString &caption, QWidget *parent) : QDialog(parent)
     hastafecha = new QLineEdit;
     hastafecha->setObjectName(QStringLiteral("hastafecha"));
     for (QLineEdit *f : {desdefecha, hastafecha}) {
+        f->installEventFilter(this);
         f->setMaxLength(10);
         f->setFixedWidth(f->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 12);
     }
@@ -341,17 +352,70 @@ bool TDlgRango::compruebacodigos()
     return true;
 }
 
+// An empty "Desde fecha" sets no lower bound and an empty "Hasta fecha" is
+// today; a text that names no date is refused, never widened.
+bool TDlgRango::compruebafechas()
+{
+    return compruebafecha(desdefecha, true) && compruebafecha(hastafecha, true);
+}
+
+// True when the property range reaches from the lowest property code to
+// the highest (as its default does), or the dialog has no property range.
+bool TDlgRango::inmueblescompletos() const
+{
+    for (const Rango &r : m_rangos) {
+        if (r.entidad != Entidad::Inmueble)
+            continue;
+        engine::Query q;
+        q.setDatabaseName(aliasempresa);
+        q.setSql(QStringLiteral("select min(Codigo) as minimo, max(Codigo) as maximo from inmuebles"));
+        q.open();
+        const QVariant minimo = q.fieldByName(QStringLiteral("minimo")).value();
+        if (minimo.isNull())
+            return true;
+        return codigo(r.desde) <= minimo.toDouble()
+            && codigo(r.hasta) >= q.fieldByName(QStringLiteral("maximo")).value().toDouble();
+    }
+    return true;
+}
+
+QString TDlgRango::condicioninmueble(const QString &columna, const QString &desde, const QString &hasta) const
+{
+    const QString sin = QStringLiteral("coalesce(%1, 0) = 0").arg(columna);
+    if (m_contandosininmueble)
+        return sin;
+    const QString rango = QStringLiteral("%1 >= :%2 and %1 <= :%3").arg(columna, desde, hasta);
+    return inmueblescompletos() ? QStringLiteral("((%1) or %2)").arg(rango, sin) : QStringLiteral("(%1)").arg(rango);
+}
+
+QString TDlgRango::columnane(const QString &columna)
+{
+    return QStringLiteral("coalesce(nullif(trim(%1), ''), 'N')").arg(columna);
+}
+
 bool TDlgRango::consultar()
 {
-    if (!compruebaopciones() || !compruebacodigos())
+    if (!compruebafechas() || !compruebaopciones() || !compruebacodigos())
         return false;
-    engine::Query q;
-    q.setDatabaseName(aliasempresa);
-    q.setSql(sql());
     const QVariantMap p = parametros();
-    for (auto it = p.begin(); it != p.end(); ++it)
-        q.setParam(it.key(), it.value());
-    q.open();
+    const auto prepara = [&](engine::Query &q, const QString &texto) {
+        q.setDatabaseName(aliasempresa);
+        q.setSql(texto);
+        for (auto it = p.begin(); it != p.end(); ++it)
+            q.setParam(it.key(), it.value());
+        q.open();
+    };
+    m_sininmueblefuera = 0;
+    if (!inmueblescompletos()) {
+        m_contandosininmueble = true;
+        const QString fuera = QStringLiteral("select count(*) as n from (") + sql() + QLatin1Char(')');
+        m_contandosininmueble = false;
+        engine::Query c;
+        prepara(c, fuera);
+        m_sininmueblefuera = c.fieldByName(QStringLiteral("n")).asInteger();
+    }
+    engine::Query q;
+    prepara(q, sql());
     const QStringList nombres = campos();
     m_datos = std::make_unique<MemoryDataSource>(nombres);
     for (q.first(); !q.eof(); q.next()) {
@@ -367,9 +431,30 @@ bool TDlgRango::consultar()
     return true;
 }
 
+Report TDlgRango::informe()
+{
+    Report r = construyeinforme();
+    if (m_sininmueblefuera == 0)
+        return r;
+    for (Band &b : r.bands) {
+        if (b.type != BandType::PageHeader)
+            continue;
+        const double w = r.page.contentRect().width();
+        ItemFont f;
+        f.pointSize = 8;
+        f.italic = true;
+        b.add(ReportItem::label(QStringLiteral("sininmueble"), {w - 105, 7.5, 105, 4.2},
+                                avisosininmueble().arg(m_sininmueblefuera))
+                  .withFont(f)
+                  .align(Qt::AlignRight | Qt::AlignTop));
+        b.height = std::max(b.height, 12.0);
+    }
+    return r;
+}
+
 bool TDlgRango::imprimirClick()
 {
-    if (!compruebaopciones() || !compruebacodigos())
+    if (!compruebafechas() || !compruebaopciones() || !compruebacodigos())
         return false;
     std::optional<AvisoEspera> aviso;
     aviso.emplace(QStringLiteral("Preparando informe, espere por favor..."), this);
@@ -389,6 +474,13 @@ bool TDlgRango::eventFilter(QObject *watched, QEvent *event)
         const auto razon = static_cast<QFocusEvent *>(event)->reason();
         if (razon == Qt::ActiveWindowFocusReason || razon == Qt::PopupFocusReason)
             return QDialog::eventFilter(watched, event);
+        if (watched == desdefecha || watched == hastafecha) {
+            auto *campo = static_cast<QLineEdit *>(watched);
+            QMetaObject::invokeMethod(this, [this, campo] {
+                if (isVisible())
+                    compruebafecha(campo, true);
+            }, Qt::QueuedConnection);
+        }
         for (int i = 0; i < m_rangos.size(); ++i) {
             Rango &r = m_rangos[i];
             if (!r.validado || (watched != r.desde && watched != r.hasta))

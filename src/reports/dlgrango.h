@@ -32,6 +32,10 @@ QToolBar *barrainforme(QDialog *dialogo, QToolButton *&bsalir, QToolButton *&bim
 // Lays a report dialog out: the caption "Informe" down the left side and, on
 // the right, the toolbar above the panel.
 void colocarinforme(QDialog *dialogo, QToolBar *barra, QLayout *panel);
+// Checks a date typed in a report dialog: an empty field passes when
+// vaciovale; a text that names no date gets "'<text>' no es una fecha
+// válida" with the focus back on the field, and false.
+bool compruebafecha(QLineEdit *campo, bool vaciovale);
 
 class TDlgRango : public QDialog {
     Q_OBJECT
@@ -61,18 +65,24 @@ public:
     // The entity's message for a code no row holds ("Cliente inexistente").
     static QString mensajeentidad(Entidad entidad);
 
-    // "Imprimir informe": checks the code fields (a text that is not a
-    // number gets the entity's message and nothing runs), then, behind the
+    // "Imprimir informe": checks the dates (a text that names no date is
+    // refused, an empty one is not) and the code fields (a text that is not
+    // a number gets the entity's message); nothing runs after a refusal.
+    // Then, behind the
     // wait window, runs the query; no rows: "No hay información"; rows: the
     // report's modal preview. False when nothing was shown.
     bool imprimirClick();
 
     // The query run and its rows as the report reads them (tests and the
-    // preview). False (after the message) when a code is not a number.
+    // preview). False (after the message) when a date or a code is refused.
     bool consultar();
     MemoryDataSource *datos() const { return m_datos.get(); }
-    // The report over the rows of the last consultar().
-    virtual Report informe() = 0;
+    // Rows without a property that the last consultar() left out because
+    // the property range does not cover every property.
+    int sininmueblefuera() const { return m_sininmueblefuera; }
+    // The report over the rows of the last consultar(); its page header
+    // says when rows without a property were left out.
+    Report informe();
 
 protected:
     // Adds a code range; the code fields are named nombredesde/nombrehasta
@@ -85,6 +95,19 @@ protected:
     // The dialog's query: SQL text and its parameters (bound, never spliced).
     virtual QString sql() const = 0;
     virtual QVariantMap parametros() const = 0;
+    // The report itself.
+    virtual Report construyeinforme() = 0;
+    // The note for rows without a property left out ("%1": how many).
+    virtual QString avisosininmueble() const
+    {
+        return QStringLiteral("Facturas sin inmueble no incluidas: %1");
+    }
+    // The condition of the property range on a column, its bounds the
+    // parameters desde and hasta: the codes of the range and, when the range
+    // covers every property, the rows without one (no code or 0) as well.
+    QString condicioninmueble(const QString &columna, const QString &desde, const QString &hasta) const;
+    // The flag Ne of a supplier invoice as the reports read it: empty is "N".
+    static QString columnane(const QString &columna);
     // Fills each row's calculated fields (the row holds the query's fields).
     virtual void calcula(QVariantMap &fila) const { Q_UNUSED(fila); }
     // The fields of the rows the report reads, in order.
@@ -112,8 +135,14 @@ private:
     void codigoExit(Rango &r, bool desde);
     void picker(Rango &r, bool desde);
     bool compruebacodigos();
+    bool compruebafechas();
+    bool inmueblescompletos() const;
 
     QVBoxLayout *m_panel = nullptr;
     QGridLayout *m_rejilla = nullptr;
     std::unique_ptr<MemoryDataSource> m_datos;
+    int m_sininmueblefuera = 0;
+    // While counting what the property range leaves out, the property
+    // condition takes only the rows without a property.
+    mutable bool m_contandosininmueble = false;
 };

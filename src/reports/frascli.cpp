@@ -65,9 +65,10 @@ QString Tclifras::sql() const
                                                    : QStringLiteral("a.serie = :xserie");
     return QStringLiteral(
                "select a.*, v.Descipcion as ndes "
-               "from cabalb a left join inmuebles v on v.Codigo = a.Inmueble "
-               "where a.inmueble >= :inmueble1 and a.inmueble <= :inmueble2 "
-               "and a.fecha >= :fecha1 and a.fecha <= :fecha2 "
+               "from cabalb a left join inmuebles v on v.Codigo = a.Inmueble where ")
+        + condicioninmueble(QStringLiteral("a.inmueble"), QStringLiteral("inmueble1"), QStringLiteral("inmueble2"))
+        + QStringLiteral(
+               " and a.fecha >= :fecha1 and a.fecha <= :fecha2 "
                "and a.cliente >= :cli1 and a.cliente <= :cli2 and ")
         + condicion + QStringLiteral(" order by a.serie, a.albaran");
 }
@@ -107,7 +108,7 @@ void Tclifras::calcula(QVariantMap &f) const
     f.insert(QStringLiteral("total"), redondea(dec, bases + ivas + v(QStringLiteral("base0")) - ire1));
 }
 
-Report Tclifras::informe()
+Report Tclifras::construyeinforme()
 {
     return tfrclrep(datos(), {desdefecha->text(), hastafecha->text(), mcli1->text(), mcli2->text(),
                               mviv1->text(), mviv2->text()});

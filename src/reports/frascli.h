@@ -20,9 +20,9 @@ public:
     int serieelegida() const;
     void setSerie(int item);
 
-    Report informe() override;
 
 protected:
+    Report construyeinforme() override;
     QString sql() const override;
     QVariantMap parametros() const override;
     QStringList campos() const override;

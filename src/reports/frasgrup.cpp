@@ -231,10 +231,11 @@ QString Tgrupfrasdlg::sql() const
         "from fraprov f left join proveedo r on r.CODIGO = f.PROVEEDOR "
         "left join inmuebles v on v.Codigo = f.Inmueble "
         "where f.fecha >= :fecha1 and f.fecha <= :fecha2 "
-        "and f.grupo >= :cli1 and f.grupo <= :cli2 "
-        "and f.inmueble >= :viv1 and f.inmueble <= :viv2 ");
+        "and f.grupo >= :cli1 and f.grupo <= :cli2 and ");
+    s += condicioninmueble(QStringLiteral("f.inmueble"), QStringLiteral("viv1"), QStringLiteral("viv2"));
     if (!vcons->isChecked())
-        s += QStringLiteral("and f.ne = :ab ");
+        s += QStringLiteral(" and ") + columnane(QStringLiteral("f.ne")) + QStringLiteral(" = :ab");
+    s += QLatin1Char(' ');
     s += agrupacion() == 1 ? QStringLiteral("order by f.inmueble, f.grupo, f.fecha, f.orden")
                            : QStringLiteral("order by f.grupo, f.inmueble, f.fecha, f.orden");
     return s;
@@ -275,7 +276,7 @@ void Tgrupfrasdlg::calcula(QVariantMap &f) const
     f.insert(QStringLiteral("totalfra"), redondea(2, (long double)totb + v("baseexe") + toti + totr - iret));
 }
 
-Report Tgrupfrasdlg::informe()
+Report Tgrupfrasdlg::construyeinforme()
 {
     const bool resumido = tipo() == 1;
     if (vcons->isChecked())

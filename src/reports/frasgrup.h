@@ -27,9 +27,9 @@ public:
     int agrupacion() const;
     void setAgrupacion(int item);
 
-    Report informe() override;
 
 protected:
+    Report construyeinforme() override;
     bool compruebaopciones() override;
     QString sql() const override;
     QVariantMap parametros() const override;

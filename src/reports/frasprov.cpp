@@ -82,7 +82,9 @@ QString Tprovfras::sql() const
                "left join inmuebles v on v.Codigo = f.Inmueble "
                "where f.fechafra >= :fecha1 and f.fechafra <= :fecha2 "
                "and f.proveedor >= :cli1 and f.proveedor <= :cli2 "
-               "and f.inmueble >= :viv1 and f.inmueble <= :viv2 and f.ne = :vne ")
+               "and ")
+        + condicioninmueble(QStringLiteral("f.inmueble"), QStringLiteral("viv1"), QStringLiteral("viv2"))
+        + QStringLiteral(" and ") + columnane(QStringLiteral("f.ne")) + QStringLiteral(" = :vne ")
         + (ordenfecha() == 1 ? QStringLiteral("order by f.proveedor, f.fechafra")
                              : QStringLiteral("order by f.proveedor, f.fecha"));
 }
@@ -120,7 +122,7 @@ void Tprovfras::calcula(QVariantMap &f) const
              redondea(2, (long double)totb + v("baseexe") + toti + totr - iret));
 }
 
-Report Tprovfras::informe()
+Report Tprovfras::construyeinforme()
 {
     return tfraprorep(datos(), fechadesde(), fechahasta());
 }

@@ -22,9 +22,9 @@ public:
     int ordenfecha() const;
     void setOrdenfecha(int item);
 
-    Report informe() override;
 
 protected:
+    Report construyeinforme() override;
     QString sql() const override;
     QVariantMap parametros() const override;
     QStringList campos() const override;

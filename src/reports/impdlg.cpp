@@ -4,6 +4,7 @@
 
 #include "common/ajustes.h"
 #include "common/ficheroini.h"
+#include "forms/printdialog.h"
 #include "forms/uiservices.h"
 
 #include <QCheckBox>
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
@@ -77,11 +77,10 @@ void configurar(const QString &nombre)
     QPrinter printer;
     const QStringList instaladas = QPrinterInfo::availablePrinterNames();
     printer.setPrinterName(instaladas.contains(nombre) ? nombre : QPrinterInfo::defaultPrinterName());
-    // The system's print dialog on that printer: its properties are the
-    // driver's own and nothing of them is stored here.
-    QPrintDialog dialogo(&printer);
-    dialogo.setWindowTitle(QStringLiteral("Configurar impresora"));
-    dialogo.exec();
+    // The system's print dialog on that printer (on its PDF output when no
+    // printer is installed): its properties are the driver's own and nothing
+    // of them is stored here.
+    runPrintDialog(printer, nullptr, QStringLiteral("Configurar impresora"));
 }
 
 } // namespace
@@ -177,14 +176,20 @@ void Tdlgimp::FormShow()
 
 void Tdlgimp::bimp1Click()
 {
-    if (!vimp1->currentText().isEmpty())
-        configurarimpresora()(vimp1->currentText());
+    abrirconfiguracion(vimp1);
 }
 
 void Tdlgimp::bimp2Click()
 {
-    if (!vimp2->currentText().isEmpty())
-        configurarimpresora()(vimp2->currentText());
+    abrirconfiguracion(vimp2);
+}
+
+void Tdlgimp::abrirconfiguracion(QComboBox *impresora)
+{
+    // An empty box names no printer; with none installed at all the set-up
+    // dialog still opens, on the PDF output.
+    if (!impresora->currentText().isEmpty() || impresorasinstaladas()().isEmpty())
+        configurarimpresora()(impresora->currentText());
 }
 
 bool Tdlgimp::guardar()

@@ -21,7 +21,8 @@ class TPapelListados;
 // caller, a test, replaces it).
 std::function<QStringList()> &impresorasinstaladas();
 // The printer set-up dialog of an installed printer (the default printer's
-// when none has that name); the system's dialog unless a caller replaces it.
+// when none has that name, the PDF output's when none is installed); the
+// system's dialog unless a caller replaces it.
 std::function<void(const QString &)> &configurarimpresora();
 
 class Tdlgimp : public QDialog {
@@ -43,6 +44,7 @@ private:
     bool guardar();
     void bimp1Click();
     void bimp2Click();
+    void abrirconfiguracion(QComboBox *impresora);
 
     QComboBox *vimp1;
     QToolButton *bimp1;

@@ -70,7 +70,8 @@ void ejecutarinforme(QWidget *parent)
     }
     InformeFichero informe(DestinoImpresion::Listados);
     informe.cargar(plantilla);
-    informe.sacar(SalidaInforme::SegunAjustes, QString(), parent);
+    // Always previewed, whatever the print settings: the user prints from the preview.
+    informe.sacar(SalidaInforme::VistaPrevia, QString(), parent);
 }
 
 Tdlginformes2::Tdlginformes2(QWidget *parent) : QDialog(parent)

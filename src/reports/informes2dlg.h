@@ -1,7 +1,7 @@
 // The reports menu: the report groups of the shared folder at the left and
 // the reports of the selected group at the right; a report runs either a
 // built-in report dialog chosen by its keyword or a report file of the
-// report folder. Tdlginformes1 retitles a report-file item.
+// report folder in a preview. Tdlginformes1 retitles a report-file item.
 #pragma once
 
 #include "shell/wnddatos.h"
@@ -42,8 +42,7 @@ private:
 // Runs the current item of infor1: a built-in report by its keyword
 // (compared exactly, case included; an unknown keyword does nothing), or
 // the report file its Plantilla names in the report folder ("No existe
-// informe" when there is none), previewed or printed as the print settings
-// say.
+// informe" when there is none), always previewed.
 void ejecutarinforme(QWidget *parent = nullptr);
 
 // The dialog class a keyword opens; empty for an unknown keyword.

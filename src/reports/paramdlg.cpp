@@ -8,7 +8,9 @@
 
 #include "common/ajustes.h"
 #include "common/carpetas.h"
+#include "common/errores.h"
 #include "common/ficheroini.h"
+#include "common/metafile.h"
 #include "engine/table.h"
 #include "forms/dbcheckbox.h"
 #include "forms/dbedit.h"
@@ -17,6 +19,7 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -35,6 +38,28 @@ QLabel *etiqueta(const QString &texto)
 int ancho(QWidget *w, int caracteres)
 {
     return w->fontMetrics().averageCharWidth() * caracteres + 14;
+}
+
+// The picture of a logo file, drawn at print resolution when it is a
+// metafile; a null image when it cannot be read whole.
+QImage leerlogo(const QString &fichero)
+{
+    QFile archivo(fichero);
+    if (!archivo.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray datos = archivo.readAll();
+    if (metafile::kindOf(datos) == metafile::Kind::None) {
+        QBuffer buffer;
+        buffer.setData(datos);
+        QImageReader lector(&buffer);
+        return lector.read();
+    }
+    try {
+        const metafile::Picture dibujo = metafile::render(datos, fichero, 150);
+        return dibujo.complete ? dibujo.image : QImage();
+    } catch (const NuvraError &) {
+        return {};
+    }
 }
 
 } // namespace
@@ -133,17 +158,16 @@ void Tdlgparam::plantilla(const QString &campo)
 
 void Tdlgparam::Cargaimagen1Click()
 {
-    // The formats the program reads; a metafile cannot be read here.
     const QString filtro = QStringLiteral(
-        "Todas (*.gif;*.bmp;*.ico;*.png;*.jpg;*.jpeg)|*.gif;*.bmp;*.ico;*.png;*.jpg;*.jpeg"
+        "Todas (*.gif;*.bmp;*.ico;*.png;*.jpg;*.jpeg;*.emf;*.wmf)|*.gif;*.bmp;*.ico;*.png;*.jpg;*.jpeg;*.emf;*.wmf"
         "|CompuServe GIF Image (*.gif)|*.gif|Bitmaps (*.bmp)|*.bmp|Icons (*.ico)|*.ico"
-        "|PNG (*.png)|*.png|JPEG (*.jpg;*.jpeg)|*.jpg;*.jpeg");
+        "|PNG (*.png)|*.png|JPEG (*.jpg;*.jpeg)|*.jpg;*.jpeg"
+        "|Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf");
     const QString fichero = uiServices().openFileName(QStringLiteral("Cargar imagen"), dirdocumentos(),
                                                       qtFileFilter(filtro));
     if (fichero.isEmpty())
         return;
-    QImageReader lector(fichero);
-    const QImage imagen = lector.read();
+    const QImage imagen = leerlogo(fichero);
     QByteArray png;
     QBuffer buffer(&png);
     if (imagen.isNull() || !buffer.open(QIODevice::WriteOnly) || !imagen.save(&buffer, "PNG")) {

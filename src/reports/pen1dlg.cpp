@@ -41,13 +41,14 @@ void Tdlgpen1::alabrir()
 QString Tdlgpen1::sql() const
 {
     return QStringLiteral(
-        "select p.*, c.Nombre as nomcli, v.Descipcion as ndes "
-        "from pendient p left join Clientes c on c.Codigo = p.Cliente "
-        "left join inmuebles v on v.Codigo = p.Inmueble "
-        "where p.inmueble >= :inmueble1 and p.inmueble <= :inmueble2 "
-        "and p.cliente >= :cli1 and p.cliente <= :cli2 "
-        "and p.vto >= :fecha1 and p.vto <= :fecha2 "
-        "order by p.inmueble, p.cliente, p.vto");
+               "select p.*, c.Nombre as nomcli, v.Descipcion as ndes "
+               "from pendient p left join Clientes c on c.Codigo = p.Cliente "
+               "left join inmuebles v on v.Codigo = p.Inmueble where ")
+        + condicioninmueble(QStringLiteral("p.inmueble"), QStringLiteral("inmueble1"), QStringLiteral("inmueble2"))
+        + QStringLiteral(
+               " and p.cliente >= :cli1 and p.cliente <= :cli2 "
+               "and p.vto >= :fecha1 and p.vto <= :fecha2 "
+               "order by p.inmueble, p.cliente, p.vto");
 }
 
 QVariantMap Tdlgpen1::parametros() const
@@ -63,7 +64,12 @@ QStringList Tdlgpen1::campos() const
             "Autonum", "Total", "nomcli", "ndes"};
 }
 
-Report Tdlgpen1::informe()
+QString Tdlgpen1::avisosininmueble() const
+{
+    return QStringLiteral("Recibos sin inmueble no incluidos: %1");
+}
+
+Report Tdlgpen1::construyeinforme()
 {
     return treppen(datos());
 }
@@ -162,7 +168,7 @@ QStringList Tdlgpenp1::campos() const
     return {"Clave", "Concepto", "Importe", "Pendiente", "Fechafac", "Vto", "Proveedor", "Factura", "nompro"};
 }
 
-Report Tdlgpenp1::informe()
+Report Tdlgpenp1::construyeinforme()
 {
     return treppen1(datos());
 }

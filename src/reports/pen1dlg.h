@@ -13,9 +13,10 @@ public:
 
     QLineEdit *mviv1, *mviv2, *mcli1, *mcli2;
 
-    Report informe() override;
 
 protected:
+    Report construyeinforme() override;
+    QString avisosininmueble() const override;
     QString sql() const override;
     QVariantMap parametros() const override;
     QStringList campos() const override;
@@ -29,9 +30,9 @@ public:
 
     QLineEdit *mcli1, *mcli2;
 
-    Report informe() override;
 
 protected:
+    Report construyeinforme() override;
     QString sql() const override;
     QVariantMap parametros() const override;
     QStringList campos() const override;

@@ -85,6 +85,19 @@ double peso(QChar c)
     return d.isEmpty() ? c.unicode() : d.at(0).toUpper().unicode();
 }
 
+// The letter a name is listed under in alphabetical order: its initial in
+// upper case without its accent, as the order compares it (Ñ stays a letter
+// of its own).
+QString inicial(const QString &nombre)
+{
+    if (nombre.isEmpty())
+        return {};
+    const QChar c = nombre.at(0).toUpper();
+    if (c == QChar(0xD1))
+        return c;
+    return QString(c).normalized(QString::NormalizationForm_D).left(1);
+}
+
 int comparanombres(const QString &a, const QString &b)
 {
     const int n = qMin(a.size(), b.size());
@@ -251,11 +264,12 @@ void Tdesdehasta::consultar()
     // What the reports print: the code, the name, the concept's price, and
     // the tenant's or supplier's address, telephone and tax identifier.
     const QStringList campos = {"Codigo", "Nombre", "Pvp", "DOMICILIO", "CPOSTAL", "TELEFONO", "CIF"};
-    m_datos = std::make_unique<MemoryDataSource>(campos);
+    m_datos = std::make_unique<MemoryDataSource>(campos + QStringList{QStringLiteral("Inicial")});
     for (q.first(); !q.eof(); q.next()) {
         QVariantList fila;
         for (const QString &c : campos)
             fila << (q.findField(c) ? q.fieldByName(c).value() : QVariant());
+        fila << inicial(q.fieldByName(l.nombre).asString());
         m_datos->appendRow(fila);
     }
 }
@@ -325,8 +339,8 @@ Report lista(ReportDataSource *datos, Tdesdehasta::Lista l, bool alfabetico, con
     }
     if (alfabetico) {
         Band g(BandType::GroupHeader, QStringLiteral("cabletra"), 8);
-        g.groupExpression = QStringLiteral("UPPER(COPY(lista.Nombre,1,1))");
-        g.add(ReportItem::expr(QStringLiteral("letra"), {0, 2, 20, 5.5}, QStringLiteral("UPPER(COPY(lista.Nombre,1,1))"))
+        g.groupExpression = QStringLiteral("lista.Inicial");
+        g.add(ReportItem::expr(QStringLiteral("letra"), {0, 2, 20, 5.5}, QStringLiteral("lista.Inicial"))
                   .withFont(letra(11, true)));
         r.addBand(g);
     }

@@ -11,6 +11,7 @@
 
 #include "common/formatofloat.h"
 #include "common/redondeo.h"
+#include "engine/database.h"
 #include "engine/field.h"
 #include "engine/query.h"
 #include "engine/table.h"
@@ -309,15 +310,42 @@ bool Tsuprep::calcular(bool *hay)
     const QStringList campos = {"Codigo", "Nombre", "Importe", "Nif", "Direccion", "Cp", "Poblacion", "Importee"};
     m_tabla = std::make_unique<MemoryDataSource>(campos);
     m_datos = std::make_unique<MemoryDataSource>(campos);
+    QList<QVariantList> todas;
     for (const auto &[codigo, f] : filas) {
         const double importe = redondea(2, f.importe);
         const QVariantList fila = {codigo, f.nombre, QVariant(), f.nif, f.direccion, f.cp, f.poblacion, importe};
         m_tabla->appendRow(fila);
+        todas << fila;
         // Printed, and added up, only above the threshold.
         if (importe > m_limite)
             m_datos->appendRow(fila);
     }
+    guardartabla347(campos, todas);
     return true;
+}
+
+// The company's work table keeps the rows of the last run, for the reports
+// the users design over it: emptied and filled in one transaction.
+void Tsuprep::guardartabla347(const QStringList &campos, const QList<QVariantList> &filas)
+{
+    engine::Table *t = dm1->table347;
+    const bool abierta = t->isActive();
+    if (!abierta)
+        t->open();
+    {
+        engine::Transaction transaccion(t->database());
+        t->emptyTable();
+        for (const QVariantList &fila : filas) {
+            t->append();
+            for (int i = 0; i < campos.size(); ++i)
+                if (!fila.at(i).isNull())
+                    t->fieldByName(campos.at(i)).setValue(fila.at(i));
+            t->post();
+        }
+        transaccion.commit();
+    }
+    if (!abierta)
+        t->close();
 }
 
 Report Tsuprep::informe()

@@ -2,7 +2,9 @@
 // adds up, per tenant (sales) or supplier (purchases), the totals of the
 // invoices of the dates that carry VAT, and its report Thaciendarep lists
 // those whose sum is above the amount typed. The work table is the
-// dialog's own: two users, or two windows, never share its rows.
+// dialog's own: two users, or two windows, never share its rows; each run
+// also leaves its rows in the company's table 347.db, which the reports
+// users design may read.
 #pragma once
 
 #include "dlgfechastipo.h"
@@ -50,6 +52,7 @@ private:
     void extremos();
     void codigoExit(QLineEdit *campo);
     void elegir(bool primero);
+    static void guardartabla347(const QStringList &campos, const QList<QVariantList> &filas);
     QString mensaje() const;
 
     double m_limite = 0;

@@ -17,12 +17,15 @@
 
 namespace {
 
-// A whole number typed in a box, or the conversion error the user is told.
+// A whole number typed in a box, with or without the thousands dots the
+// table prints ("999.999.999"), or the conversion error the user is told.
 bool entero(const QString &texto, long long &valor)
 {
-    bool ok = false;
-    valor = texto.trimmed().toLongLong(&ok);
-    if (!ok)
+    const std::optional<double> v = parseGroupedFloat(texto);
+    const bool ok = v && std::floor(*v) == *v && std::fabs(*v) < 1e15;
+    if (ok)
+        valor = (long long)*v;
+    else
         showMessage(QStringLiteral("'%1' no es un número entero válido").arg(texto));
     return ok;
 }
@@ -35,21 +38,30 @@ QList<Tinteres> tablaintereses(double capital, double tasa, int meses)
     if (meses < 1)
         return filas;
     const long double i = (long double)tasa / 100 / 12;
-    long double potencia = 1;
-    for (int k = 0; k < meses; ++k)
-        potencia *= 1 + i;
-    const long double c = capital * i / (1 - 1 / potencia);
-    if (!std::isfinite((double)c))
+    // The principal outstanding after k of n payments, from its closed form
+    // capital * (1 - (1+i)^(k-n)) / (1 - (1+i)^-n): each row stands on its
+    // own, so no rounding piles up from row to row and the last one is 0
+    // whatever the amounts. Taking the payment from the previous row's
+    // outstanding would lose the early repayments, tiny beside the interest
+    // of a large loan at a high rate, and end far from 0.
+    const long double l = std::log1p(i);
+    const long double divisor = std::expm1(-(long double)meses * l);
+    if (!std::isfinite(l) || !std::isfinite(divisor) || divisor == 0)
         return filas;
-    long double pendiente = capital;
+    const auto pendientetras = [&](int k) -> long double {
+        const long double p = capital * (std::expm1((long double)(k - meses) * l) / divisor);
+        return p < 0 ? 0 : p;
+    };
+    long double anterior = capital;
     for (int k = 1; k <= meses; ++k) {
-        const long double intereses = pendiente * i;
-        const long double amortizado = c - intereses;
-        pendiente -= amortizado;
-        if (pendiente < 0)
-            pendiente = 0;
+        const long double pendiente = pendientetras(k);
+        const long double intereses = anterior * i;
+        const long double amortizado = anterior - pendiente;
+        if (!std::isfinite(intereses) || !std::isfinite(amortizado))
+            return filas;
         filas.append({k, double(intereses), double(intereses + amortizado), double(amortizado),
                       double(pendiente)});
+        anterior = pendiente;
     }
     return filas;
 }

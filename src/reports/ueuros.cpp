@@ -17,10 +17,22 @@ namespace {
 const QString euros = QStringLiteral("#,0.00");
 const QString ptas = QStringLiteral("#,0");
 
-// An amount typed in a box; 0 when it is not one.
-double importe(const QLineEdit *box)
+// What a box holds, read as the converter writes it: pesetas in whole
+// units with thousands dots ("1.664"), euros with a decimal comma
+// ("1.664,00", or "12.5" from the numeric keypad; "1.000.000" groups
+// thousands, as it can be nothing else).
+std::optional<double> valor(const QLineEdit *box, bool enpesetas)
 {
-    return parseFloat(box->text()).value_or(0);
+    const QString t = box->text();
+    if (enpesetas || t.count(QLatin1Char('.')) > 1)
+        return parseGroupedFloat(t);
+    return parseFloat(t);
+}
+
+// An amount typed in a box; 0 when it is not one.
+double importe(const QLineEdit *box, bool enpesetas)
+{
+    return valor(box, enpesetas).value_or(0);
 }
 
 QLineEdit *caja(const QString &nombre)
@@ -88,6 +100,11 @@ Tfeuro::Tfeuro(QWidget *parent)
     connect(p, &QLineEdit::textEdited, this, &Tfeuro::pChange);
     connect(e1, &QLineEdit::textChanged, this, &Tfeuro::cambioChange);
     connect(p1, &QLineEdit::textChanged, this, &Tfeuro::cambioChange);
+    // A new amount due changes the change of what was handed over.
+    connect(e, &QLineEdit::textChanged, this, [this] {
+        if (!e1->text().trimmed().isEmpty() || !p1->text().trimmed().isEmpty())
+            cambioChange();
+    });
 }
 
 Tfeuro::~Tfeuro() = default;
@@ -102,19 +119,19 @@ void Tfeuro::showEvent(QShowEvent *event)
 
 void Tfeuro::eChange()
 {
-    const std::optional<double> valor = parseFloat(e->text());
-    p->setText(formatFloat(ptas, valor ? redondeapar(0, *valor * pesetas) : 0));
+    const std::optional<double> v = valor(e, false);
+    p->setText(formatFloat(ptas, v ? redondeapar(0, *v * pesetas) : 0));
 }
 
 void Tfeuro::pChange()
 {
-    const std::optional<double> valor = parseFloat(p->text());
-    e->setText(formatFloat(euros, valor ? redondeaeuro(2, *valor / pesetas) : 0));
+    const std::optional<double> v = valor(p, true);
+    e->setText(formatFloat(euros, v ? redondeaeuro(2, *v / pesetas) : 0));
 }
 
 void Tfeuro::cambioChange()
 {
-    const double cambio = redondeaeuro(2, importe(p1) / pesetas) + importe(e1) - importe(e);
+    const double cambio = redondeaeuro(2, importe(p1, true) / pesetas) + importe(e1, false) - importe(e, false);
     e2->setText(formatFloat(euros, cambio));
 }
 

@@ -1,5 +1,7 @@
 #include "about.h"
 
+#include "forms/icons.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -214,26 +216,7 @@ TAboutForm::TAboutForm(QWidget *parent)
 
 QIcon TAboutForm::iconoaplicacion()
 {
-    QIcon icon;
-    for (int size : {16, 32, 48, 64}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        // A house: roof and body in the program's colours.
-        const qreal s = size;
-        QPainterPath roof;
-        roof.moveTo(s * 0.5, s * 0.06);
-        roof.lineTo(s * 0.96, s * 0.48);
-        roof.lineTo(s * 0.04, s * 0.48);
-        roof.closeSubpath();
-        painter.fillPath(roof, QColor(0xb7, 0x1c, 0x1c));
-        painter.fillRect(QRectF(s * 0.16, s * 0.46, s * 0.68, s * 0.48), QColor(0x15, 0x65, 0xc0));
-        painter.fillRect(QRectF(s * 0.42, s * 0.64, s * 0.16, s * 0.30), QColor(0xff, 0xe0, 0x82));
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+    return themeIcon(QStringLiteral("user-home"));
 }
 
 bool TAboutForm::eventFilter(QObject *watched, QEvent *event)

@@ -73,6 +73,18 @@ bool ficherodelmotor(const QString &name)
         || name.endsWith(QStringLiteral(".lck"), Qt::CaseInsensitive);
 }
 
+// A folder made by an earlier version gets the indexes declared since; a
+// folder the user may only read is used as it is.
+void completaindicesempresa(const QString &carpeta)
+{
+    try {
+        tablas::completaindices(*engine::Database::open(carpeta));
+    } catch (const engine::EngineError &e) {
+        if (e.code() != engine::ReadOnlyFolder)
+            throw;
+    }
+}
+
 void informa(const Progreso &progreso, int value, int maximum)
 {
     if (progreso)
@@ -171,6 +183,7 @@ bool seleccionaempresa()
 
         liberardm1();
         marcaempresaenuso(carpeta);
+        completaindicesempresa(carpeta);
         creardm1();
         fijarempresa();
         return true;

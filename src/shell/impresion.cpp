@@ -4,6 +4,7 @@
 #include "datos.h"
 
 #include "common/ajustes.h"
+#include "engine/table.h"
 #include "printing/datasetsource.h"
 #include "printing/previewwindow.h"
 
@@ -38,6 +39,63 @@ void ajustaimpresion(Report &report, PrintSettings &settings, DestinoImpresion d
     settings = ajustesimpresora(destino, copias);
     if (destino == DestinoImpresion::Listados)
         aplicapapellistados(report.page);
+}
+
+// ---------------------------------------------------------------------------
+// One row of a shared table for a report run
+
+FilaParaInforme::FilaParaInforme(engine::Table &tabla, const QVariantList &clave)
+    : m_tabla(tabla)
+    , m_indice(tabla.indexName())
+    , m_camposindice(tabla.indexFieldNames())
+    , m_rango(tabla.hasRange())
+    , m_desde(tabla.rangeStart())
+    , m_hasta(tabla.rangeEnd())
+    , m_fila(tabla.bookmark().id)
+{
+    const bool primario = m_indice.isEmpty() && m_camposindice.isEmpty();
+    if (primario && !m_rango) {
+        m_encontrado = tabla.findKey(clave);
+        return;
+    }
+    m_cambiado = true;
+    try {
+        if (m_rango)
+            tabla.cancelRange();
+        if (!primario)
+            tabla.setIndexName(QString());
+        m_encontrado = tabla.findKey(clave);
+    } catch (...) {
+        restaura();
+        throw;
+    }
+    if (!m_encontrado)
+        restaura();
+}
+
+FilaParaInforme::~FilaParaInforme()
+{
+    try {
+        restaura();
+    } catch (...) {
+        // The table keeps the row of the report; nothing is lost.
+    }
+}
+
+void FilaParaInforme::restaura()
+{
+    if (!m_cambiado)
+        return;
+    m_cambiado = false;
+    if (!m_camposindice.isEmpty())
+        m_tabla.setIndexFieldNames(m_camposindice);
+    else if (!m_indice.isEmpty())
+        m_tabla.setIndexName(m_indice);
+    if (m_rango)
+        m_tabla.setRange(m_desde, m_hasta);
+    const engine::Bookmark fila{m_fila};
+    if (m_fila != 0 && m_tabla.bookmarkValid(fila))
+        m_tabla.gotoBookmark(fila);
 }
 
 // ---------------------------------------------------------------------------

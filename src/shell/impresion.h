@@ -19,6 +19,10 @@ class DatasetSource;
 class EngineReportQueries;
 class QWidget;
 
+namespace engine {
+class Table;
+}
+
 // What a report prints: invoices and receipts go to the invoice printer
 // (with its tray when trays are used); listings to the listing printer on
 // the listing paper.
@@ -69,6 +73,35 @@ private:
     QStringList m_nombres;
     std::vector<std::unique_ptr<DatasetSource>> m_fuentes;
     std::unique_ptr<EngineReportQueries> m_consultas;
+};
+
+// Puts a shared table of the data module on one row, found on its primary
+// index by key whatever index or range another window has set on it, for as
+// long as the object lives (a report run over that row), and then gives the
+// table back its index, range and record. Without a row of that key the
+// table is left as it was and encontrado() is false. Raises EngineError when
+// the table is being edited.
+class FilaParaInforme {
+public:
+    FilaParaInforme(engine::Table &tabla, const QVariantList &clave);
+    ~FilaParaInforme();
+    FilaParaInforme(const FilaParaInforme &) = delete;
+    FilaParaInforme &operator=(const FilaParaInforme &) = delete;
+
+    bool encontrado() const { return m_encontrado; }
+
+private:
+    void restaura();
+
+    engine::Table &m_tabla;
+    QString m_indice;
+    QString m_camposindice;
+    bool m_rango = false;
+    QVariantList m_desde;
+    QVariantList m_hasta;
+    qint64 m_fila = 0;
+    bool m_cambiado = false;
+    bool m_encontrado = false;
 };
 
 // A runner of the report files of the report folder over the catalogue,

@@ -5,6 +5,7 @@
 #include "engine/database.h"
 #include "engine/dbffile.h"
 #include "engine/engineerror.h"
+#include "engine/missingindexes.h"
 #include "engine/table.h"
 
 #include <QDir>
@@ -91,6 +92,18 @@ engine::TableSchema esquema(const QString &fileName)
             if (s.name().compare(name, Qt::CaseInsensitive) == 0)
                 return s;
     return {};
+}
+
+QStringList completaindices(engine::Database &db)
+{
+    QStringList anadidos;
+    for (const engine::TableSchema &s : tablasempresa()) {
+        if (!db.tableExists(s.name()))
+            continue;
+        for (const QString &indice : engine::addMissingIndexes(db, s))
+            anadidos << s.name() + QLatin1Char('.') + indice;
+    }
+    return anadidos;
 }
 
 void completaopciones(engine::Database &db)

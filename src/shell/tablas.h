@@ -46,6 +46,11 @@ void completaopciones(engine::Database &db);
 // Throws engine::EngineError when the folder cannot be written.
 void crearcarpetacompartida(const QString &folder);
 
+// Adds to the tables of a company folder the indexes their declared layout
+// has and the folder lacks (a folder made by an earlier version); returns
+// them as "table.index". Throws engine::EngineError.
+QStringList completaindices(engine::Database &db);
+
 // Creates an empty company folder: every company table and both dBASE files.
 // Tables already there are left as they are; missing ones are added.
 void crearcarpetaempresa(const QString &folder);

@@ -342,7 +342,7 @@ engine::TableSchema caixa()
         .lk("nomfpago", 30, "fpago", "CODIGO", "Fpago", "NOMBRE").t("Ne", 1).ai("Autonum")
         .t("Modif", 1).n("Remesa").n("Inmueble")
         .lk("nvivienda", 35, "vivien", "Codigo", "Inmueble", "Descipcion")
-        .clave({"Autonum"}).indice("tisenu", {"Tipo", "Serie", "Numero"});
+        .clave({"Autonum"}).indice("tisenu", {"Tipo", "Serie", "Numero"}).indice("fecha", {"Fecha"});
     return e.s;
 }
 

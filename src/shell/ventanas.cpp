@@ -1,5 +1,6 @@
 #include "ventanas.h"
 
+#include "about.h"
 #include "wnddatos.h"
 
 #include "common/errores.h"
@@ -87,7 +88,7 @@ bool mostrarbrowse(Twndbrowers *ventana)
         const QSize tamano = ventana->size();
         QMdiSubWindow *marco = mdi->addSubWindow(ventana);
         marco->setAttribute(Qt::WA_DeleteOnClose);
-        marco->setWindowIcon(ventana->windowIcon());
+        marco->setWindowIcon(TAboutForm::iconoaplicacion());
         if (propio)
             marco->resize(tamano + (marco->sizeHint() - ventana->sizeHint()));
         marco->show();

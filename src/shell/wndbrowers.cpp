@@ -463,12 +463,17 @@ void Twndbrowers::showEvent(QShowEvent *event)
 {
     if (!m_colocada && RegAuto1) {
         m_colocada = true;
-        RegAuto1->restoreAll(this);
-        if (auto *marco = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        const bool restaurada = RegAuto1->restoreAll(this);
+        if (auto *marco = qobject_cast<QMdiSubWindow *>(parentWidget())) {
+            // Without a stored place that still fits, the frame takes the
+            // next place of a cascade inside the area.
+            if (!restaurada)
+                cascadeInArea(marco);
             connect(marco, &QMdiSubWindow::aboutToActivate, this, [this] {
                 if (!m_titulo.isEmpty())
                     tituloopcion = m_titulo;
             });
+        }
     }
     QMainWindow::showEvent(event);
 }

@@ -18,6 +18,7 @@
 #include "engine/engineerror.h"
 #include "engine/session.h"
 #include "engine/table.h"
+#include "forms/icons.h"
 #include "forms/keyboardrules.h"
 #include "forms/uiservices.h"
 #include "printing/designer.h"
@@ -36,7 +37,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
-#include <QPainterPath>
 #include <QProcess>
 #include <QScrollBar>
 #include <QSessionManager>
@@ -84,55 +84,21 @@ private:
     QPixmap fondo;  // wallpaper; none when missing
 };
 
-// A toolbar picture: a rounded tile in the item's colour with its initials.
-QIcon iconoboton(const QString &letras, const QColor &color)
-{
-    QIcon icon;
-    for (int size : {16, 24, 32, 48}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QLinearGradient gradient(0, 0, 0, size);
-        gradient.setColorAt(0, color.lighter(135));
-        gradient.setColorAt(1, color.darker(115));
-        QPainterPath path;
-        path.addRoundedRect(QRectF(0.5, 0.5, size - 1, size - 1), size / 5.0, size / 5.0);
-        painter.fillPath(path, gradient);
-        painter.setPen(color.darker(150));
-        painter.drawPath(path);
-        QFont font = QApplication::font();
-        font.setBold(true);
-        font.setPixelSize(letras.size() > 1 ? size * 4 / 10 : size * 6 / 10);
-        painter.setFont(font);
-        painter.setPen(Qt::white);
-        painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, letras);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
-}
-
-// Colour and initials of each toolbar item, by caption.
+// The freedesktop name of each toolbar item's icon, by caption.
 QIcon iconode(const QString &caption)
 {
-    struct Look {
-        const char *caption;
-        const char *letras;
-        QRgb color;
+    static const std::pair<const char *, const char *> nombres[] = {
+        {"Clientes", "system-users"}, {"Inmuebles", "go-home"},
+        {"Proveedores", "package-x-generic"}, {"Contactos", "x-office-address-book"},
+        {"Conceptos", "x-office-spreadsheet"}, {"Facturas", "x-office-document"},
+        {"Gastos", "document-open"}, {"Cobros pendientes", "x-office-calendar"},
+        {"Pagos pendientes", "appointment-new"}, {"Caja", "accessories-calculator"},
+        {"Informes", "document-print-preview"}, {"Generador informes", "accessories-text-editor"},
+        {"Empresa", "document-properties"},
     };
-    static const Look looks[] = {
-        {"Clientes", "Cl", 0x2e7d32}, {"Inmuebles", "In", 0x1565c0},
-        {"Proveedores", "Pr", 0x6a1b9a}, {"Contactos", "Co", 0x00838f},
-        {"Conceptos", "Cn", 0x5d4037}, {"Facturas", "Fa", 0xc62828},
-        {"Gastos", "Ga", 0xad1457}, {"Cobros pendientes", "Cp", 0xef6c00},
-        {"Pagos pendientes", "Pp", 0x9e9d24}, {"Caja", "Ca", 0x283593},
-        {"Informes", "If", 0x455a64}, {"Generador informes", "Gi", 0x37474f},
-        {"Empresa", "Em", 0x4e342e},
-    };
-    for (const Look &look : looks) {
-        if (caption == QLatin1String(look.caption))
-            return iconoboton(QString::fromLatin1(look.letras), QColor(look.color));
+    for (const auto &[texto, nombre] : nombres) {
+        if (caption == QString::fromUtf8(texto))
+            return themeIcon(QString::fromLatin1(nombre));
     }
     return {};
 }
@@ -145,6 +111,7 @@ Twndprincipal::Twndprincipal(QWidget *parent)
     wndprincipal = this;
     setObjectName(QStringLiteral("wndprincipal"));
     setWindowTitle(titulobase());
+    setWindowIcon(TAboutForm::iconoaplicacion());
 
     auto *area = new FondoMdi(this);
     mdiArea = area;
@@ -292,6 +259,7 @@ QMdiSubWindow *Twndprincipal::anadehija(QWidget *window)
     window->setAttribute(Qt::WA_DeleteOnClose);
     QMdiSubWindow *sub = mdiArea->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowIcon(windowIcon());
     window->show();
     sub->show();
     return sub;

@@ -9,7 +9,10 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QMainWindow>
 #include <QMap>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTimer>
 
 #include <functional>
@@ -39,6 +42,19 @@ private:
     QMap<QString, QString> *secrets;
     bool available;
 };
+
+// Triggers the item of the window's menu titulo.
+inline void elegirMenu(QMainWindow &w, const QString &titulo, const QString &item)
+{
+    for (QAction *m : w.menuBar()->actions())
+        if (m->text() == titulo)
+            for (QAction *a : m->menu()->actions())
+                if (a->text() == item) {
+                    a->trigger();
+                    return;
+                }
+    ADD_FAILURE() << "no menu item " << item.toStdString();
+}
 
 class BackupWindowTest : public testsupport::TempDirTest {
 protected:

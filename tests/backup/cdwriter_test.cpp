@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 
 #include <libisofs/libisofs.h>
+#include <QRegularExpression>
 
 namespace {
 
@@ -189,6 +190,34 @@ TEST_F(CdWriterTest, LockFilesStayOffAndDatabasesGoAsSnapshots)
     w.insertFolder(QStringLiteral("/"), path(QStringLiteral("datos")), false, false, true, QStringLiteral("*.*"));
     EXPECT_EQ(w.fileCount(), 1);
     EXPECT_NE(w.root().child(QStringLiteral("notas.txt")), nullptr);
+}
+
+// "Arranque" with a floppy image: the disc read back by xorriso has an El
+// Torito boot record that boots that image.
+TEST_F(CdWriterTest, BootableDiscCarriesAnElToritoRecord)
+{
+    QByteArray disquete(1474560, '\0');
+    disquete[510] = static_cast<char>(0x55);
+    disquete[511] = static_cast<char>(0xAA);
+    writeFile(path(QStringLiteral("arranque.img")), disquete);
+    writeFile(path(QStringLiteral("datos/a.txt")), "a");
+    CdWriter w;
+    ASSERT_TRUE(w.selectDrive(w.drives().first()));
+    w.bootable = true;
+    w.bootImage = path(QStringLiteral("arranque.img"));
+    w.insertFile(QStringLiteral("/"), path(QStringLiteral("datos/a.txt")), false);
+    ASSERT_TRUE(quemar(w));
+
+    QProcess x;
+    x.setProcessChannelMode(QProcess::MergedChannels);
+    x.start(QStringLiteral("xorriso"), {QStringLiteral("-indev"), QStringLiteral("stdio:") + disco,
+                                         QStringLiteral("-report_el_torito"), QStringLiteral("plain")});
+    ASSERT_TRUE(x.waitForFinished(60000));
+    const QString informe = QString::fromUtf8(x.readAll());
+    EXPECT_TRUE(informe.contains(QStringLiteral("El Torito catalog"))) << informe.toStdString();
+    static const QRegularExpression imagen(QStringLiteral("El Torito boot img :\\s+1\\s+BIOS\\s+y\\s+fd1\\.4"));
+    EXPECT_TRUE(imagen.match(informe).hasMatch()) << informe.toStdString();
+    EXPECT_TRUE(informe.contains(QStringLiteral("/arranque/arranque.img"))) << informe.toStdString();
 }
 
 } // namespace

@@ -16,6 +16,11 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QFileSystemModel>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTreeView>
 
 namespace {
 
@@ -29,18 +34,6 @@ QByteArray aleatorio(int size, quint32 semilla)
     for (int i = 0; i < size; ++i)
         b[i] = static_cast<char>(g.bounded(256));
     return b;
-}
-
-void menu(QMainWindow &w, const QString &titulo, const QString &item)
-{
-    for (QAction *m : w.menuBar()->actions())
-        if (m->text() == titulo)
-            for (QAction *a : m->menu()->actions())
-                if (a->text() == item) {
-                    a->trigger();
-                    return;
-                }
-    ADD_FAILURE() << "no menu item " << item.toStdString();
 }
 
 class CopiaDiscoTest : public DiscosWindowTest {
@@ -118,7 +111,7 @@ TEST_F(CopiaDiscoTest, BackupOverThreeDisksAndRestoreFromTheLast)
     // Restore: the file chosen on the last disk; the set is read from disk 1.
     ui->clearShown();
     const QString ultimo = drive->fileOn(2, w.nombreconjunto);
-    menu(w, QStringLiteral("Restaurar"), QStringLiteral("Disquete"));
+    elegirMenu(w, QStringLiteral("Restaurar"), QStringLiteral("Disquete"));
     ui->answerOpenFile(ultimo);
     for (int i = 0; i < 3; ++i)
         ui->answerMessage(MessageButton::Ok);
@@ -196,7 +189,7 @@ TEST_F(CopiaDiscoTest, ChoosingAnEarlierDiskAsksForTheLast)
     QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("copiar")), Qt::LeftButton);
     ASSERT_EQ(ui->pendingAnswers(), 0);
     ui->clearShown();
-    menu(w, QStringLiteral("Restaurar"), QStringLiteral("Disquete"));
+    elegirMenu(w, QStringLiteral("Restaurar"), QStringLiteral("Disquete"));
 
     // No at the last-disk question: nothing is listed.
     drive->insert(1);
@@ -215,6 +208,44 @@ TEST_F(CopiaDiscoTest, ChoosingAnEarlierDiskAsksForTheLast)
     QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("ButtonParcourirSource")), Qt::LeftButton);
     EXPECT_EQ(textos().size(), 4);
     EXPECT_EQ(w.findChild<ListadoZip *>(QStringLiteral("FilesList"))->topLevelItemCount(), 3);
+}
+
+// An archive cut short, chosen from a folder that is not on the removable
+// drive, is damaged: no disk is asked for.
+TEST_F(CopiaDiscoTest, TruncatedArchiveOffTheDriveIsDamagedWithoutADiskPrompt)
+{
+    const QString carpeta = path(QStringLiteral("copias"));
+    const QString archivo = carpeta + QStringLiteral("/cortado.zip");
+    QDir().mkpath(carpeta);
+    {
+        ZipArchive z;
+        z.setZipName(archivo);
+        z.storePaths = false;
+        z.filesList = {home + QStringLiteral("/db/*.bin")};
+        ASSERT_EQ(z.zip(), 3);
+    }
+    QByteArray datos = readFile(archivo);
+    datos.truncate(datos.size() / 2);
+    writeFile(archivo, datos);
+
+    Tdlgbackup w;
+    w.show();
+    w.findChild<QTabWidget *>(QStringLiteral("pc"))->setCurrentIndex(1);
+    auto *r = w.findChild<QRadioButton *>(QStringLiteral("medior2"));
+    QTest::mouseClick(r, Qt::LeftButton, {}, QPoint(6, r->height() / 2));
+    auto *arbol = w.findChild<QTreeView *>(QStringLiteral("directorio5"));
+    arbol->setCurrentIndex(static_cast<QFileSystemModel *>(arbol->model())->index(carpeta));
+    auto *lista = w.findChild<QListWidget *>(QStringLiteral("listaarchivos"));
+    const auto encontrados = lista->findItems(QStringLiteral("cortado.zip"), Qt::MatchExactly);
+    ASSERT_EQ(encontrados.size(), 1);
+    lista->setCurrentItem(encontrados.first());
+    ui->answerMessage(MessageButton::Ok);
+    QTest::mouseClick(boton(w, "ButtonParcourirSource1"), Qt::LeftButton);
+    const QStringList t = textos();
+    ASSERT_EQ(t.size(), 1) << t.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(t.first().startsWith(QStringLiteral("El archivo está dañado o incompleto"))) << t.first().toStdString();
+    EXPECT_TRUE(t.first().contains(archivo));
+    EXPECT_EQ(w.zip().count(), 0);
 }
 
 } // namespace

@@ -1,4 +1,6 @@
 // Backup by e-mail and FTP and restore by FTP, against local servers.
+#include "backup/copiacorreo.h"
+#include "backup/copiaftp.h"
 #include "backup/dlgbackup.h"
 #include "backup/extract.h"
 #include "backup/listadozip.h"
@@ -19,6 +21,7 @@
 #include <QRandomGenerator>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <functional>
 
 namespace {
 
@@ -165,6 +168,31 @@ protected:
         poner(w, "fpassword", clave);
         poner(w, "fdirectorio", carpeta);
     }
+    // Archives on the server: nombres[i] in folder holds dato<i>.txt with "dato <i>".
+    void archivosRemotos(const QString &folder, const QStringList &nombres)
+    {
+        QDir().mkpath(folder);
+        for (int i = 0; i < nombres.size(); ++i) {
+            writeFile(path(QStringLiteral("origen%1/dato%1.txt").arg(i)), "dato " + QByteArray::number(i));
+            ZipArchive z;
+            z.setZipName(folder + QLatin1Char('/') + nombres[i]);
+            z.storePaths = false;
+            z.filesList = {path(QStringLiteral("origen%1/*.*").arg(i))};
+            ASSERT_EQ(z.zip(), 1);
+        }
+    }
+    // Connects the FTP restore page of w to the server on puerto, listing carpeta.
+    void conectarRestauracion(Tdlgbackup &w, int puerto, const QString &carpeta)
+    {
+        poner(w, "ftpport", QString::number(puerto));
+        w.findChild<QTabWidget *>(QStringLiteral("pc"))->setCurrentIndex(1);
+        radio(w, "medior1");
+        poner(w, "hostnameedit", QStringLiteral("127.0.0.1"));
+        poner(w, "usernameeditftp", QStringLiteral("copias"));
+        poner(w, "passwordeditftp", clave);
+        poner(w, "initialdiredit", carpeta);
+        pulsar(w, "ConnectBut");
+    }
     const QString clave = QStringLiteral("Ftp-Clave-73");
 };
 
@@ -224,27 +252,13 @@ TEST_F(FtpTest, RestoreDownloadsTheSelectedRowsLastFirst)
     QDir().mkpath(remoto + QStringLiteral("/copias/carpeta"));
     const QStringList nombres = {QStringLiteral("a1.zip"), QStringLiteral("a2.zip"), QStringLiteral("a3.zip"),
                                  QStringLiteral("A4.ZIP"), QStringLiteral("a5.zip")};
-    for (int i = 0; i < nombres.size(); ++i) {
-        writeFile(path(QStringLiteral("origen%1/dato%1.txt").arg(i)), "dato " + QByteArray::number(i));
-        ZipArchive z;
-        z.setZipName(remoto + QStringLiteral("/copias/") + nombres[i]);
-        z.storePaths = false;
-        z.filesList = {path(QStringLiteral("origen%1/*.*").arg(i))};
-        ASSERT_EQ(z.zip(), 1);
-    }
+    archivosRemotos(remoto + QStringLiteral("/copias"), nombres);
     ServidorLocal ftp(servidorFtp, {remoto, QStringLiteral("60"), clave, QStringLiteral("trampa")});
     ASSERT_NE(ftp.puerto, 0);
 
     Tdlgbackup w;
     w.show();
-    poner(w, "ftpport", QString::number(ftp.puerto));
-    w.findChild<QTabWidget *>(QStringLiteral("pc"))->setCurrentIndex(1);
-    radio(w, "medior1");
-    poner(w, "hostnameedit", QStringLiteral("127.0.0.1"));
-    poner(w, "usernameeditftp", QStringLiteral("copias"));
-    poner(w, "passwordeditftp", clave);
-    poner(w, "initialdiredit", QStringLiteral("copias"));
-    pulsar(w, "ConnectBut");
+    conectarRestauracion(w, ftp.puerto, QStringLiteral("copias"));
     EXPECT_TRUE(ui->messages().isEmpty()) << ui->messages().join(QLatin1Char('|')).toStdString();
     auto *grid = w.findChild<QTableWidget *>(QStringLiteral("StringGrid1"));
     ASSERT_EQ(grid->rowCount(), 5);
@@ -318,7 +332,7 @@ TEST(Destinatarios, SplitAsTheSendExpects)
         {"", {QString()}},
     };
     for (const auto &c : casos)
-        EXPECT_EQ(Tdlgbackup::destinatarios(QString::fromUtf8(c.para)), c.esperados) << c.para;
+        EXPECT_EQ(CopiaCorreo::destinatarios(QString::fromUtf8(c.para)), c.esperados) << c.para;
 }
 
 TEST(ParseDirEntry, UnixLongListingLines)
@@ -342,18 +356,126 @@ TEST(ParseDirEntry, UnixLongListingLines)
         {"-rw-r--r--   1 owner    group", false, "", "  ", ""},
     };
     for (const auto &c : casos) {
-        const Tdlgbackup::EntradaFtp e = Tdlgbackup::ParseDirEntry(QString::fromUtf8(c.linea));
+        const CopiaFtp::EntradaFtp e = CopiaFtp::ParseDirEntry(QString::fromUtf8(c.linea));
         EXPECT_EQ(e.carpeta, c.carpeta) << c.linea;
         EXPECT_EQ(e.tamano, QString::fromUtf8(c.tamano)) << c.linea;
         EXPECT_EQ(e.fecha, QString::fromUtf8(c.fecha)) << c.linea;
         EXPECT_EQ(e.nombre, QString::fromUtf8(c.nombre)) << c.linea;
     }
-    EXPECT_EQ(Tdlgbackup::LookupRequest(37), QStringLiteral("TypeSetAsync"));
-    EXPECT_EQ(Tdlgbackup::LookupRequest(16), QStringLiteral("unknown"));
-    EXPECT_EQ(Tdlgbackup::LookupRequest(41), QStringLiteral("unknown"));
+    EXPECT_EQ(CopiaFtp::LookupRequest(37), QStringLiteral("TypeSetAsync"));
+    EXPECT_EQ(CopiaFtp::LookupRequest(16), QStringLiteral("unknown"));
+    EXPECT_EQ(CopiaFtp::LookupRequest(41), QStringLiteral("unknown"));
     EXPECT_FALSE(isBareFileName(QStringLiteral("..")));
     EXPECT_FALSE(isBareFileName(QStringLiteral("a/b.zip")));
     EXPECT_TRUE(isBareFileName(QStringLiteral("a b.zip")));
+}
+
+// A file that fails in the middle of a chained download does not stop the
+// chain; descargas.txt names only the files fetched, so "Empezar" opens one
+// that is there.
+TEST_F(FtpTest, DownloadChainGoesOnAfterAFailedFile)
+{
+    const QString remoto = path(QStringLiteral("remoto"));
+    const QStringList nombres = {QStringLiteral("b1.zip"), QStringLiteral("b2.zip"), QStringLiteral("b3.zip")};
+    archivosRemotos(remoto, nombres);
+    ServidorLocal ftp(servidorFtp, {remoto, QStringLiteral("60"), clave, QStringLiteral("normal")});
+    ASSERT_NE(ftp.puerto, 0);
+
+    Tdlgbackup w;
+    w.show();
+    conectarRestauracion(w, ftp.puerto, QString());
+    auto *grid = w.findChild<QTableWidget *>(QStringLiteral("StringGrid1"));
+    ASSERT_EQ(grid->rowCount(), 3);
+    QStringList filas;
+    for (int f = 0; f < 3; ++f)
+        filas << grid->item(f, 0)->text();
+    // The middle row goes from the server after the listing.
+    ASSERT_TRUE(QFile::remove(remoto + QLatin1Char('/') + filas[1]));
+    grid->selectionModel()->select(QItemSelection(grid->model()->index(0, 0), grid->model()->index(2, 2)),
+                                   QItemSelectionModel::Select);
+    ui->answerMessage(MessageButton::Ok);
+    pulsar(w, "DownloadBut");
+
+    EXPECT_EQ(readFile(home + QStringLiteral("/zip/descargas.txt")),
+              (filas[2] + QLatin1Char('\n') + filas[0] + QLatin1Char('\n')).toUtf8());
+    for (int f : {0, 2})
+        EXPECT_EQ(readFile(home + QStringLiteral("/zip/") + filas[f]), readFile(remoto + QLatin1Char('/') + filas[f]));
+    EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/zip/") + filas[1]));
+    ASSERT_EQ(ui->messages().size(), 1);
+    EXPECT_TRUE(ui->messages().first().contains(filas[1])) << ui->messages().first().toStdString();
+    EXPECT_TRUE(w.findChild<QPlainTextEdit *>(QStringLiteral("Memo2"))->toPlainText().contains(filas[1]));
+
+    // "Empezar" restores the last file fetched.
+    const QString destino = path(QStringLiteral("restaurado"));
+    onDialog<TExtractDlg>([destino](TExtractDlg *d) {
+        d->DestDir->setText(destino);
+        QTest::mouseClick(d->OKBtn, Qt::LeftButton);
+    });
+    pulsar(w, "brestaurar");
+    const int fila = nombres.indexOf(filas[0]);
+    EXPECT_EQ(readFile(destino + QStringLiteral("/dato%1.txt").arg(fila)), "dato " + QByteArray::number(fila));
+}
+
+// Every transfer failure reads in Spanish: libcurl's own English never
+// reaches the user, and the server's reply follows the reason.
+TEST_F(FtpTest, TransferFailuresAreToldInSpanish)
+{
+    const QString remoto = path(QStringLiteral("remoto"));
+    const QString buzon = path(QStringLiteral("buzon"));
+    QDir().mkpath(remoto);
+    QDir().mkpath(buzon);
+    writeFile(path(QStringLiteral("adjunto.zip")), "zip");
+    ServidorLocal ftp(servidorFtp, {remoto, QStringLiteral("60"), clave, QStringLiteral("normal")});
+    ServidorLocal smtp(servidorSmtp, {buzon, QStringLiteral("60"), QStringLiteral("oficina"), QStringLiteral("Clave-Smtp-1")});
+    ASSERT_NE(ftp.puerto, 0);
+    ASSERT_NE(smtp.puerto, 0);
+    const ServerAddress bien{QStringLiteral("127.0.0.1"), QString::number(ftp.puerto), QStringLiteral("copias"), clave};
+    ServerAddress otraClave = bien;
+    otraClave.password = QStringLiteral("otra");
+    const ServerAddress cerrado{QStringLiteral("127.0.0.1"), QStringLiteral("1"), QStringLiteral("copias"), clave};
+    const ServerAddress correo{QStringLiteral("127.0.0.1"), QString::number(smtp.puerto), QString(), QString()};
+    const QString largo = path(QString(300, QLatin1Char('n')) + QStringLiteral(".zip"));
+    writeFile(remoto + QStringLiteral("/hay.zip"), "zip");
+
+    struct Caso {
+        int fila;
+        std::function<bool(NetTransfer *&)> probar;
+        QString motivo;
+    };
+    FtpClient cliente;
+    SmtpSender envio;
+    const QString local = path(QStringLiteral("bajado.zip"));
+    const Caso casos[] = {
+        {1, [&](NetTransfer *&t) { t = &cliente; return cliente.get(bien, QString(), QStringLiteral("no-hay.zip"), local); },
+         QStringLiteral("El archivo o la carpeta no existe en el servidor (respuesta del servidor: 550 ")},
+        {2, [&](NetTransfer *&t) { t = &cliente; return cliente.get(otraClave, QString(), QStringLiteral("hay.zip"), local); },
+         QStringLiteral("Usuario o contraseña incorrectos (respuesta del servidor: 530 ")},
+        {3, [&](NetTransfer *&t) {
+             t = &cliente;
+             QString carpeta;
+             return cliente.list(cerrado, QString(), local, &carpeta);
+         },
+         QStringLiteral("No se puede conectar con el servidor 127.0.0.1 en el puerto 1")},
+        {4, [&](NetTransfer *&t) { t = &cliente; return cliente.get(bien, QString(), QStringLiteral("hay.zip"), largo); },
+         QStringLiteral("No se puede escribir ") + largo + QStringLiteral(": el nombre es demasiado largo")},
+        {5, [&](NetTransfer *&t) {
+             t = &envio;
+             return envio.send(correo, SmtpSender::Auth::None, QStringLiteral("copias@oficina.test"),
+                               {QStringLiteral("uno@oficina.test")}, QStringLiteral("COPIAS"),
+                               path(QStringLiteral("adjunto.zip")), QStringLiteral("adjunto.zip"));
+         },
+         QStringLiteral("Error al enviar datos al servidor")},
+    };
+    const char *ingles[] = {"Failed to connect", "Couldn't", "does not exist", "Access denied", "Login denied",
+                            "File name too long", "denied"};
+    for (const Caso &c : casos) {
+        NetTransfer *t = nullptr;
+        EXPECT_FALSE(c.probar(t)) << "fila " << c.fila;
+        const QString texto = t->errorText();
+        EXPECT_TRUE(texto.startsWith(c.motivo)) << "fila " << c.fila << ": " << texto.toStdString();
+        for (const char *e : ingles)
+            EXPECT_FALSE(texto.contains(QLatin1String(e))) << "fila " << c.fila << ": " << texto.toStdString();
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "backup/ziparchive.h"
 
 #include "backupfixture.h"
+#include "engine/recordlock.h"
 
 #include <QDeadlineTimer>
 #include <QLineEdit>
@@ -81,7 +82,36 @@ private:
     int fd = -1;
 };
 
-class CopiaEnVivoTest : public BackupWindowTest {};
+class CopiaEnVivoTest : public BackupWindowTest {
+protected:
+    // Chooses, on the "Otro medio" restore page of w, an archive of one file
+    // a.txt that holds "nuevo".
+    void elegirCopia(Tdlgbackup &w)
+    {
+        writeFile(path(QStringLiteral("copias/a.txt")), "nuevo");
+        ZipArchive z;
+        z.setZipName(path(QStringLiteral("copias/copia.zip")));
+        z.storePaths = false;
+        z.filesList = {path(QStringLiteral("copias/a.txt"))};
+        ASSERT_EQ(z.zip(), 1);
+        QTest::mouseClick(w.findChild<QRadioButton *>(QStringLiteral("medior2")), Qt::LeftButton, {}, QPoint(6, 8));
+        auto *arbol = w.findChild<QTreeView *>(QStringLiteral("directorio5"));
+        arbol->setCurrentIndex(static_cast<QFileSystemModel *>(arbol->model())->index(path(QStringLiteral("copias"))));
+        auto *lista = w.findChild<QListWidget *>(QStringLiteral("listaarchivos"));
+        const auto encontrados = lista->findItems(QStringLiteral("copia.zip"), Qt::MatchExactly);
+        ASSERT_EQ(encontrados.size(), 1);
+        lista->setCurrentItem(encontrados.first());
+        QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("ButtonParcourirSource1")), Qt::LeftButton);
+    }
+    // Confirms the extraction dialog of the next restore with destino.
+    void extraerEn(const QString &destino)
+    {
+        onDialog<TExtractDlg>([destino](TExtractDlg *d) {
+            d->DestDir->setText(destino);
+            QTest::mouseClick(d->OKBtn, Qt::LeftButton);
+        });
+    }
+};
 
 TEST_F(CopiaEnVivoTest, BackupWhileAnotherProgramWritesRestoresWholeTransactions)
 {
@@ -164,37 +194,17 @@ TEST_F(CopiaEnVivoTest, SnapshotLeavesOutLocksAndJournals)
 
 TEST_F(CopiaEnVivoTest, RestoreOverAnOpenCompanyIsRefused)
 {
-    writeFile(path(QStringLiteral("copias/a.txt")), "nuevo");
-    ZipArchive z;
-    z.setZipName(path(QStringLiteral("copias/copia.zip")));
-    z.storePaths = false;
-    z.filesList = {path(QStringLiteral("copias/a.txt"))};
-    ASSERT_EQ(z.zip(), 1);
     const QString empresa = home + QStringLiteral("/db0001");
     writeFile(empresa + QStringLiteral("/a.txt"), "viejo");
 
     Tdlgbackup w;
     w.show();
-    QTest::mouseClick(w.findChild<QRadioButton *>(QStringLiteral("medior2")), Qt::LeftButton, {}, QPoint(6, 8));
-    auto *arbol = w.findChild<QTreeView *>(QStringLiteral("directorio5"));
-    arbol->setCurrentIndex(static_cast<QFileSystemModel *>(arbol->model())->index(path(QStringLiteral("copias"))));
-    auto *lista = w.findChild<QListWidget *>(QStringLiteral("listaarchivos"));
-    const auto encontrados = lista->findItems(QStringLiteral("copia.zip"), Qt::MatchExactly);
-    ASSERT_EQ(encontrados.size(), 1);
-    lista->setCurrentItem(encontrados.first());
-    QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("ButtonParcourirSource1")), Qt::LeftButton);
+    elegirCopia(w);
     EXPECT_EQ(w.findChild<QLineEdit *>(QStringLiteral("nombrearchivo"))->text(), QStringLiteral("copia.zip"));
     EXPECT_EQ(w.zip().count(), 1);
-
-    const auto extraerEn = [this, empresa] {
-        onDialog<TExtractDlg>([empresa](TExtractDlg *d) {
-            d->DestDir->setText(empresa);
-            QTest::mouseClick(d->OKBtn, Qt::LeftButton);
-        });
-    };
     {
         EmpresaAbierta abierta(empresa);
-        extraerEn();
+        extraerEn(empresa);
         ui->answerMessage(MessageButton::Ok);
         QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("brestaurar")), Qt::LeftButton);
         ASSERT_EQ(ui->messages().size(), 1);
@@ -203,9 +213,36 @@ TEST_F(CopiaEnVivoTest, RestoreOverAnOpenCompanyIsRefused)
         EXPECT_EQ(readFile(empresa + QStringLiteral("/a.txt")), QByteArray("viejo"));
     }
     // Closed, the same restore goes ahead.
-    extraerEn();
+    extraerEn(empresa);
     QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("brestaurar")), Qt::LeftButton);
     EXPECT_EQ(readFile(empresa + QStringLiteral("/a.txt")), QByteArray("nuevo"));
+}
+
+// The shared data folder is refused like a company while a program has its
+// database open (the engine's folder-open mark).
+TEST_F(CopiaEnVivoTest, RestoreOverTheSharedFolderRefusedWhileItIsOpen)
+{
+    const QString compartida = home + QStringLiteral("/db");
+    writeFile(compartida + QStringLiteral("/a.txt"), "viejo");
+
+    Tdlgbackup w;
+    w.show();
+    elegirCopia(w);
+    ASSERT_EQ(w.zip().count(), 1);
+    {
+        engine::RecordLockFile abierta(compartida);
+        abierta.markOpen(1000);
+        extraerEn(compartida);
+        ui->answerMessage(MessageButton::Ok);
+        QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("brestaurar")), Qt::LeftButton);
+        ASSERT_EQ(ui->messages().size(), 1);
+        EXPECT_TRUE(ui->messages().first().contains(QStringLiteral("abiertas")));
+        EXPECT_TRUE(ui->messages().first().contains(compartida));
+        EXPECT_EQ(readFile(compartida + QStringLiteral("/a.txt")), QByteArray("viejo"));
+    }
+    extraerEn(compartida);
+    QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("brestaurar")), Qt::LeftButton);
+    EXPECT_EQ(readFile(compartida + QStringLiteral("/a.txt")), QByteArray("nuevo"));
 }
 
 } // namespace

@@ -6,6 +6,10 @@
 #include "backup/ziparchive.h"
 #include "backupfixture.h"
 #include "common/ficheroini.h"
+#include "forms/application.h"
+#include "discosfixture.h"
+#include "servidoresfixture.h"
+#include "backup/archivemanifest.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -58,6 +62,15 @@ QAction *accionMenu(QMainWindow &w, const QString &menu, const QString &item)
     return nullptr;
 }
 
+// Shows w with archivo open on the removable-disk restore page.
+void abrirEnRestaurar(Tdlgbackup &w, const QString &archivo)
+{
+    w.show();
+    accionMenu(w, QStringLiteral("Restaurar"), QStringLiteral("Disquete"))->trigger();
+    w.zip().setZipName(archivo);
+    w.leerzip();
+}
+
 QStringList lineas(const QPlainTextEdit *memo)
 {
     return memo->toPlainText().split(QLatin1Char('\n'));
@@ -100,6 +113,23 @@ TEST_F(BackupWindowTest, StartUpDefaults)
     EXPECT_TRUE(hijo<QCheckBox>(w, "formateardisco")->isChecked());
     EXPECT_EQ(lineas(hijo<QPlainTextEdit>(w, "Memo1")).first(),
               QStringLiteral(">>> Nuvra Copias. Utilidad de copias de seguridad"));
+}
+
+// The window's caption as given and the desktop theme's icon; the start-up
+// names the messages' caption without Qt's display name, which a desktop
+// would add to every caption.
+TEST_F(BackupWindowTest, CaptionAndIcon)
+{
+    const QString antes = Application::title();
+    Tdlgbackup::prepararaplicacion();
+    EXPECT_EQ(Application::title(), "Nuvra Copias");
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+    Tdlgbackup w;
+    EXPECT_EQ(w.windowTitle(), "Nuvra Copias. Utilidad de copias de seguridad");
+    EXPECT_EQ(w.windowIcon().name(), "drive-harddisk");
+    EXPECT_FALSE(w.windowIcon().availableSizes().isEmpty());
+    Application::setTitle(antes);
+    QApplication::setWindowIcon(QIcon());
 }
 
 TEST_F(BackupWindowTest, InnerPagesFollowOnlyTheRadioGroupsAndMenu)
@@ -479,10 +509,7 @@ TEST_F(ExtractionTest, AllSelectedOrByMask)
 TEST_F(ExtractionTest, CancelAndWrongPassword)
 {
     Tdlgbackup w;
-    w.show();
-    accionMenu(w, QStringLiteral("Restaurar"), QStringLiteral("Disquete"))->trigger();
-    w.zip().setZipName(archivo);
-    w.leerzip();
+    abrirEnRestaurar(w, archivo);
     onDialog<TExtractDlg>([](TExtractDlg *d) { QTest::mouseClick(d->CancelBtn, Qt::LeftButton); });
     EXPECT_EQ(w.extraer(), 0);
 
@@ -497,6 +524,303 @@ TEST_F(ExtractionTest, CancelAndWrongPassword)
     EXPECT_EQ(QDir(destino).entryList(QDir::Files | QDir::Hidden), QStringList());
     ASSERT_EQ(ui->messages().size(), 1);
     EXPECT_TRUE(ui->messages().first().contains(QStringLiteral("Contraseña incorrecta o archivo dañado")));
+}
+
+// Names of the entries of an archive as Info-ZIP's zipinfo lists them.
+QStringList nombresZip(const QString &archivo)
+{
+    QProcess p;
+    p.start(QStringLiteral("zipinfo"), {QStringLiteral("-1"), archivo});
+    p.waitForFinished(30000);
+    EXPECT_EQ(p.exitCode(), 0) << archivo.toStdString() << ": " << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+bool tieneEntrada(const QStringList &nombres, const QString &final)
+{
+    for (const QString &n : nombres)
+        if (n.endsWith(final))
+            return true;
+    return false;
+}
+
+class CarpetaEnteraTest : public DiscosWindowTest {};
+
+// E-mail, FTP and "Otro medio" take the folder with its sub-folders, the same
+// before and after a run on removable disks.
+TEST_F(CarpetaEnteraTest, EveryMediumTakesTheSubFoldersBeforeAndAfterADiskRun)
+{
+    const QString origen = path(QStringLiteral("origen"));
+    writeFile(origen + QStringLiteral("/nuvrarents.ini"), "[General]");
+    writeFile(origen + QStringLiteral("/db0001/datos.bin"), "empresa");
+    QDir().mkpath(home + QStringLiteral("/envios"));
+    const QString buzon = path(QStringLiteral("buzon"));
+    const QString remoto = path(QStringLiteral("remoto"));
+    const QString otro = path(QStringLiteral("otro"));
+    for (const QString &c : {buzon, remoto, otro})
+        QDir().mkpath(c);
+    const QString clave = QStringLiteral("Ftp-Clave-19");
+    ServidorLocal smtp(servidorSmtp, {buzon, QStringLiteral("120"), QString(), QString()});
+    ServidorLocal ftp(servidorFtp, {remoto, QStringLiteral("120"), clave, QStringLiteral("normal")});
+    ASSERT_NE(smtp.puerto, 0);
+    ASSERT_NE(ftp.puerto, 0);
+    drive->addDisk(path(QStringLiteral("disco1")), 10000000);
+    drive->insert(0);
+
+    Tdlgbackup w;
+    w.show();
+    for (const char *n : {"origen", "origenemail", "origenftp", "origenmedio"})
+        hijo<QLineEdit>(w, n)->setText(origen);
+    hijo<QLineEdit>(w, "hostedit")->setText(QStringLiteral("127.0.0.1"));
+    hijo<QLineEdit>(w, "portedit")->setText(QString::number(smtp.puerto));
+    hijo<QLineEdit>(w, "fromedit")->setText(QStringLiteral("copias@oficina.test"));
+    hijo<QLineEdit>(w, "toedit")->setText(QStringLiteral("uno@oficina.test"));
+    hijo<QLineEdit>(w, "host")->setText(QStringLiteral("127.0.0.1"));
+    hijo<QLineEdit>(w, "ftpport")->setText(QString::number(ftp.puerto));
+    hijo<QLineEdit>(w, "usuario")->setText(QStringLiteral("copias"));
+    hijo<QLineEdit>(w, "fpassword")->setText(clave);
+    hijo<QLineEdit>(w, "fdirectorio")->setText(QString());
+    hijo<QLineEdit>(w, "editcible")->setText(otro);
+    hijo<QCheckBox>(w, "formateardisco")->setChecked(false);
+
+    int mensajes = 0;
+    const auto comprobar = [&](const char *ronda) {
+        pulsarRadio(hijo<QRadioButton>(w, "medio1"));
+        QTest::mouseClick(hijo<QPushButton>(w, "copiar"), Qt::LeftButton);
+        ++mensajes;
+        const QString adjunto = buzon + QStringLiteral("/mensaje%1-").arg(mensajes) + w.nombreconjunto;
+        EXPECT_TRUE(tieneEntrada(nombresZip(adjunto), QStringLiteral("db0001/datos.bin"))) << "e-mail, " << ronda;
+
+        pulsarRadio(hijo<QRadioButton>(w, "medio2"));
+        QTest::mouseClick(hijo<QPushButton>(w, "copiar"), Qt::LeftButton);
+        EXPECT_TRUE(tieneEntrada(nombresZip(remoto + QLatin1Char('/') + w.nombreconjunto),
+                                 QStringLiteral("db0001/datos.bin")))
+            << "ftp, " << ronda;
+
+        pulsarRadio(hijo<QRadioButton>(w, "medio3"));
+        ui->answerMessage(MessageButton::Ok);
+        QTest::mouseClick(hijo<QPushButton>(w, "copiar"), Qt::LeftButton);
+        const QString copiado = otro + QLatin1Char('/') + w.nombreconjunto;
+        const QStringList nombres = nombresZip(copiado);
+        EXPECT_TRUE(tieneEntrada(nombres, QStringLiteral("db0001/datos.bin"))) << "otro medio, " << ronda;
+        EXPECT_TRUE(tieneEntrada(nombres, QStringLiteral("/nuvrarents.ini"))) << "otro medio, " << ronda;
+        QFile::remove(copiado);
+    };
+    comprobar("antes");
+    pulsarRadio(hijo<QRadioButton>(w, "medio0"));
+    ui->answerMessage(MessageButton::Ok);
+    QTest::mouseClick(hijo<QPushButton>(w, "copiar"), Qt::LeftButton);
+    EXPECT_TRUE(QFileInfo::exists(drive->fileOn(0, w.nombreconjunto)));
+    comprobar("después de una copia en discos");
+}
+
+// The message of the ZipError an extraction ends with, or empty when it ends without one.
+QString errorDeExtraer(Tdlgbackup &w, int *extraidos = nullptr)
+{
+    try {
+        const int n = w.extraer();
+        if (extraidos)
+            *extraidos = n;
+    } catch (const ZipError &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+// A whole program folder made into an archive by Info-ZIP: the shared
+// database and a company's have one name in two folders.
+TEST_F(BackupWindowTest, RestoreRefusesEntriesThatWouldLandOnOneFile)
+{
+    const QString programa = path(QStringLiteral("copiado"));
+    writeFile(programa + QStringLiteral("/db/nuvrarent.sqlite"), "plantilla");
+    writeFile(programa + QStringLiteral("/db0001/nuvrarent.sqlite"), "empresa");
+    const QString archivo = home + QStringLiteral("/zip/todo.zip");
+    QProcess zip;
+    zip.setWorkingDirectory(programa);
+    zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), archivo, QStringLiteral(".")});
+    ASSERT_TRUE(zip.waitForFinished(30000));
+    ASSERT_EQ(zip.exitCode(), 0);
+
+    Tdlgbackup w;
+    abrirEnRestaurar(w, archivo);
+    const QString destino = path(QStringLiteral("destino"));
+    const auto restaurar = [this, destino](bool recrear) {
+        onDialog<TExtractDlg>([destino, recrear](TExtractDlg *d) {
+            d->DestDir->setText(destino);
+            d->RecreateDir->setChecked(recrear);
+            QTest::mouseClick(d->OKBtn, Qt::LeftButton);
+        });
+    };
+    // With the dialog's defaults nothing is written, and the user is told why.
+    restaurar(false);
+    int extraidos = -1;
+    const QString error = errorDeExtraer(w, &extraidos);
+    EXPECT_TRUE(error.contains(QStringLiteral("Recrear directorio original"))) << error.toStdString() << extraidos;
+    EXPECT_TRUE(error.contains(QStringLiteral("db/nuvrarent.sqlite")));
+    EXPECT_TRUE(error.contains(QStringLiteral("db0001/nuvrarent.sqlite")));
+    EXPECT_TRUE(QDir(destino).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+
+    // Recreating the stored folders, both come back.
+    restaurar(true);
+    EXPECT_EQ(errorDeExtraer(w, &extraidos), QString());
+    EXPECT_EQ(extraidos, 2);
+    EXPECT_EQ(readFile(destino + QStringLiteral("/db/nuvrarent.sqlite")), QByteArray("plantilla"));
+    EXPECT_EQ(readFile(destino + QStringLiteral("/db0001/nuvrarent.sqlite")), QByteArray("empresa"));
+}
+
+
+// An update run takes only the file changed since the archive was made: only
+// that file is marked as archived, the other keeps counting as changed.
+TEST_F(BackupWindowTest, UpdateRunMarksOnlyTheFilesItTakes)
+{
+    const QString uno = home + QStringLiteral("/db/uno.txt");
+    const QString dos = home + QStringLiteral("/db/dos.txt");
+    writeFile(uno, "uno");
+    writeFile(dos, "dos");
+    const QDateTime antes = QDateTime::currentDateTime().addSecs(-3600);
+    for (const QString &f : {uno, dos}) {
+        QFile fichero(f);
+        ASSERT_TRUE(fichero.open(QIODevice::ReadWrite));
+        fichero.setFileTime(antes, QFileDevice::FileModificationTime);
+    }
+    const QString archivo = home + QStringLiteral("/zip/al-dia.zip");
+    {
+        ZipArchive z;
+        z.setZipName(archivo);
+        z.filesList = {home + QStringLiteral("/db/*.txt")};
+        ASSERT_EQ(z.zip(), 2);
+    }
+    writeFile(uno, "uno cambiado");
+
+    Tdlgbackup w;
+    w.show();
+    pulsarRadio(hijo<QRadioButton>(w, "medio3"));
+    hijo<QCheckBox>(w, "seleccionom")->setChecked(true);
+    const QString destino = path(QStringLiteral("destino"));
+    QDir().mkpath(destino);
+    hijo<QLineEdit>(w, "editcible")->setText(destino);
+    ui->answerSaveFile(archivo);
+    ui->answerMessage(MessageButton::Ok);
+    const QString mascara = home + QStringLiteral("/db/*.txt");
+    onDialog<TCompressDlg>([mascara](TCompressDlg *d) {
+        d->Wildcards->setText(mascara);
+        QTest::mouseClick(d->AddWildCardBtn, Qt::LeftButton);
+        pulsarRadio(d->findChild<QRadioButton *>(QStringLiteral("zaUpdate")));
+        QTest::mouseClick(d->OKBtn, Qt::LeftButton);
+    });
+    QTest::mouseClick(hijo<QPushButton>(w, "copiar"), Qt::LeftButton);
+    ASSERT_TRUE(QFileInfo::exists(destino + QStringLiteral("/al-dia.zip")));
+
+    const ArchiveManifest marcas(home + QStringLiteral("/db"));
+    EXPECT_FALSE(marcas.changed(uno));
+    EXPECT_TRUE(marcas.changed(dos));
+}
+
+// 30 MB of zeros in an archive of some 30 KB (Info-ZIP), restored into a
+// folder with 1 MB free: refused before a byte is written.
+TEST_F(BackupWindowTest, RestoreRefusedWhenTheEntriesDoNotFit)
+{
+    const QString ceros = path(QStringLiteral("origen/ceros.bin"));
+    writeFile(ceros, QByteArray(30 * 1024 * 1024, '\0'));
+    const QString archivo = home + QStringLiteral("/zip/ceros.zip");
+    QProcess zip;
+    zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-j"), archivo, ceros});
+    ASSERT_TRUE(zip.waitForFinished(30000));
+    ASSERT_EQ(zip.exitCode(), 0);
+    ASSERT_LT(QFileInfo(archivo).size(), 200000);
+
+    Tdlgbackup w;
+    abrirEnRestaurar(w, archivo);
+    QStringList consultadas;
+    w.zip().freeSpace = [&consultadas](const QString &carpeta) {
+        consultadas << carpeta;
+        return qint64(1024 * 1024);
+    };
+    const QString destino = path(QStringLiteral("pequeno"));
+    onDialog<TExtractDlg>([destino](TExtractDlg *d) {
+        d->DestDir->setText(destino);
+        QTest::mouseClick(d->OKBtn, Qt::LeftButton);
+    });
+    const QString error = errorDeExtraer(w);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("No hay espacio suficiente en ") + destino)) << error.toStdString();
+    EXPECT_EQ(consultadas, QStringList{destino});
+    EXPECT_TRUE(QDir(destino).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// An entry whose data grows past the size its directory declares is stopped
+// there: nothing beyond that size reaches the disk.
+TEST_F(BackupWindowTest, EntryGrowingPastItsDeclaredSizeIsStopped)
+{
+    writeFile(path(QStringLiteral("origen/ceros.bin")), QByteArray(4 * 1024 * 1024, '\0'));
+    const QString archivo = home + QStringLiteral("/zip/mentira.zip");
+    {
+        ZipArchive z;
+        z.setZipName(archivo);
+        z.storePaths = false;
+        z.filesList = {path(QStringLiteral("origen/ceros.bin"))};
+        ASSERT_EQ(z.zip(), 1);
+    }
+    // The central directory now claims 1000 bytes.
+    QByteArray datos = readFile(archivo);
+    const int central = datos.indexOf(QByteArray("PK\x01\x02", 4));
+    ASSERT_GT(central, 0);
+    const quint32 declarado = 1000;
+    for (int i = 0; i < 4; ++i)
+        datos[central + 24 + i] = static_cast<char>((declarado >> (8 * i)) & 0xff);
+    writeFile(archivo, datos);
+
+    Tdlgbackup w;
+    abrirEnRestaurar(w, archivo);
+    ASSERT_EQ(w.zip().entry(0).size, 1000);
+    const QString destino = path(QStringLiteral("destino"));
+    QDir().mkpath(destino);
+    qint64 mayor = 0;
+    const auto medir = [&] {
+        for (const QFileInfo &f : QDir(destino).entryInfoList(QDir::Files | QDir::Hidden))
+            mayor = qMax(mayor, f.size());
+    };
+    QObject::connect(&w.zip(), &ZipArchive::filePercentDone, &w, medir);
+    QObject::connect(&w.zip(), &ZipArchive::totalPercentDone, &w, medir);
+    onDialog<TExtractDlg>([destino](TExtractDlg *d) {
+        d->DestDir->setText(destino);
+        QTest::mouseClick(d->OKBtn, Qt::LeftButton);
+    });
+    ui->answerMessage(MessageButton::Ok);
+    EXPECT_EQ(errorDeExtraer(w), QString());
+    EXPECT_LE(mayor, 1000);
+    EXPECT_TRUE(QDir(destino).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    ASSERT_EQ(ui->messages().size(), 1);
+    EXPECT_TRUE(ui->messages().first().contains(QStringLiteral("ceros.bin")));
+}
+
+// An entry whose name the system cannot take is left out with the reason in Spanish.
+TEST_F(BackupWindowTest, WriteFailureOfAnEntryGivesItsReasonInSpanish)
+{
+    const QString archivo = home + QStringLiteral("/zip/largo.zip");
+    const char *script = "import sys, zipfile\n"
+                         "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                         "z.writestr('n' * 300 + '.txt', b'largo')\n"
+                         "z.writestr('corto.txt', b'corto')\n"
+                         "z.close()\n";
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), archivo});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    ASSERT_EQ(python.exitCode(), 0);
+
+    Tdlgbackup w;
+    abrirEnRestaurar(w, archivo);
+    const QString destino = path(QStringLiteral("destino"));
+    onDialog<TExtractDlg>([destino](TExtractDlg *d) {
+        d->DestDir->setText(destino);
+        QTest::mouseClick(d->OKBtn, Qt::LeftButton);
+    });
+    ui->answerMessage(MessageButton::Ok);
+    EXPECT_EQ(w.extraer(), 1);
+    ASSERT_EQ(ui->messages().size(), 1);
+    EXPECT_TRUE(ui->messages().first().contains(QStringLiteral(": el nombre es demasiado largo")))
+        << ui->messages().first().toStdString();
+    EXPECT_FALSE(ui->messages().first().contains(QStringLiteral("too long")));
+    EXPECT_EQ(readFile(destino + QStringLiteral("/corto.txt")), QByteArray("corto"));
 }
 
 } // namespace

@@ -312,4 +312,45 @@ TEST_F(PaginaCdTest, SessionsLayoutTreeAndCapabilitiesDialogs)
     EXPECT_TRUE(xorrisoFicheros(disco).isEmpty());
 }
 
+// Without a drive only what works on files stays enabled; the default volume
+// label fits the 16 characters the options dialog allows; the disk page's
+// folder list opens at the folder being copied.
+TEST_F(PaginaCdTest, WithoutADriveOnlyFileToolsAreEnabled)
+{
+    CdWriter::setExtraDrives({});
+    Tdlgbackup w;
+    PaginaCd *p = abrir(w);
+    ASSERT_NE(p, nullptr);
+    for (QWidget *c : std::initializer_list<QWidget *>{p->bBurn, p->bBurnISO, p->bQErase, p->bLoad, p->bEject,
+                                                       p->bReady, p->bCaps, p->bDisc, p->cbDrives, p->cbSpeed})
+        EXPECT_FALSE(c->isEnabled()) << c->objectName().toStdString();
+    for (QWidget *c : std::initializer_list<QWidget *>{p->bSaveISO, p->bAdvance, p->bClear})
+        EXPECT_TRUE(c->isEnabled()) << c->objectName().toStdString();
+    EXPECT_TRUE(ui->messages().isEmpty()) << ui->messages().join(QLatin1Char('|')).toStdString();
+
+    EXPECT_LE(p->mcdb().volumeLabel.size(), 16);
+    EXPECT_LE(opcionescd().etiquetavolumen.size(), 16);
+    p->frmSettings()->show();
+    EXPECT_EQ(p->frmSettings()->eVolLabel->text(), p->mcdb().volumeLabel);
+    p->frmSettings()->hide();
+}
+
+TEST_F(PaginaCdTest, DiskPageFolderListOpensAtTheFolderCopied)
+{
+    Tdlgbackup w;
+    w.show();
+    auto *arbol = w.findChild<QTreeView *>(QStringLiteral("directorio"));
+    ASSERT_NE(arbol, nullptr);
+    const auto *modelo = static_cast<QFileSystemModel *>(arbol->model());
+    EXPECT_EQ(modelo->filePath(arbol->currentIndex()), QDir::cleanPath(home + QStringLiteral("/db")));
+    EXPECT_EQ(w.findChild<QLineEdit *>(QStringLiteral("origen"))->text(), QDir::cleanPath(home) + QStringLiteral("/db"));
+    // Every parent is open down to it and the list shows it once its folder is read.
+    for (QModelIndex i = arbol->currentIndex().parent(); i.isValid(); i = i.parent())
+        EXPECT_TRUE(arbol->isExpanded(i)) << modelo->filePath(i).toStdString();
+    const auto visible = [arbol] {
+        return arbol->viewport()->rect().contains(arbol->visualRect(arbol->currentIndex()));
+    };
+    EXPECT_TRUE(QTest::qWaitFor(visible, 10000));
+}
+
 } // namespace

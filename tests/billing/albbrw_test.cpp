@@ -81,6 +81,7 @@ TEST_F(AlbbrwTest, SuprimirBorraLaFacturaYTodoLoQueCuelgaDeEllaEnUnaTransaccion)
     ASSERT_TRUE(dm1->alb->findKey(QVariantList{"A", 125}));
     ui->answerMessage(MessageButton::Yes);
     EXPECT_TRUE(w->borrarClick());
+    EXPECT_TRUE(ui->messages().value(0).contains("La factura A 125 tiene 1 cobro y 1 línea de caja"));
     EXPECT_EQ(cuenta("SELECT COUNT(*) FROM CABALB WHERE Serie='A' AND Albaran=125"), 0);
     EXPECT_EQ(cuenta("SELECT COUNT(*) FROM LINALB WHERE Serie='A' AND Albaran=125"), 0);
     EXPECT_EQ(cuenta("SELECT COUNT(*) FROM pendient WHERE Factura=125"), 0);
@@ -90,6 +91,52 @@ TEST_F(AlbbrwTest, SuprimirBorraLaFacturaYTodoLoQueCuelgaDeEllaEnUnaTransaccion)
     EXPECT_EQ(cuenta("SELECT COUNT(*) FROM pendient WHERE Factura=124"), 1);
     EXPECT_EQ(cuenta("SELECT COUNT(*) FROM caixa WHERE Serie='B'"), 1);
     EXPECT_EQ(cuenta("SELECT COUNT(*) FROM CABALB"), 2);
+}
+
+// An invoice with collections: the question names them, and a cash line in a
+// day already closed forbids the delete (the close would no longer follow
+// from the cash book).
+TEST_F(AlbbrwTest, FacturaCobradaPreguntaYNoTocaUnDiaDeCajaCerrado)
+{
+    struct Caso {
+        int n;
+        int albaran;
+        QDate cierre;          // last cash close, none when invalid
+        bool pregunta;         // a question was asked (answered Yes)
+        QString texto;         // in the question or the refusal
+        bool borrada;
+    };
+    const QString general = "¿Seguro que quiere borrar el registro?";
+    const QString nombrados = "La factura A 125 tiene 1 cobro y 1 línea de caja que se borrarán con ella.";
+    const Caso casos[] = {
+        {1, 125, QDate(2026, 11, 5), false,
+         "No se puede borrar la factura A 125: tiene movimientos de caja del 05/11/2026, un día ya cerrado "
+         "(último cierre de caja: 05/11/2026).", false},
+        {2, 125, QDate(2026, 12, 31), false, "un día ya cerrado", false},
+        {3, 124, QDate(2026, 12, 31), true, general, true},
+        {4, 125, QDate(2026, 11, 4), true, nombrados, true},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.n);
+        db->execute("DELETE FROM saldos");
+        if (c.cierre.isValid())
+            fila(dm1->saldos, {{"FETXA", c.cierre}, {"SALDO", 100}});
+        Tbrwalb *w = abrir();
+        w->tipo->setCurrentIndex(4);   // "Todas"
+        w->setIndiceactual(0);
+        ASSERT_TRUE(dm1->alb->findKey(QVariantList{"A", c.albaran}));
+        ui->clearShown();
+        ui->answerMessage(c.pregunta ? MessageButton::Yes : MessageButton::Ok);
+        EXPECT_EQ(w->borrarClick(), c.borrada);
+        ASSERT_EQ(ui->messages().size(), 1);
+        EXPECT_TRUE(ui->messages().first().contains(c.texto)) << ui->messages().first().toStdString();
+        EXPECT_EQ(cuenta(QString("SELECT COUNT(*) FROM CABALB WHERE Serie='A' AND Albaran=%1").arg(c.albaran)),
+                  c.borrada ? 0 : 1);
+        EXPECT_EQ(cuenta("SELECT COUNT(*) FROM caixa WHERE Serie='A'"), c.borrada && c.albaran == 125 ? 0 : 1);
+        EXPECT_EQ(cuenta("SELECT COUNT(*) FROM cobros"), c.borrada && c.albaran == 125 ? 0 : 1);
+        cerrarventana(w);
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(AlbbrwTest, UnFalloEnLaCajaNoBorraNada)

@@ -63,7 +63,7 @@ TEST_F(CapturasFacturas, Ventanas)
         static_cast<QDialog *>(d)->reject();
     });
     w->imprimirClick();
-    EXPECT_TRUE(QFile::exists(carpetaprograma + "exportar/fra125.pdf"));
+    EXPECT_TRUE(QFile::exists(carpetaprograma + "exportar/fraA125.pdf"));
 }
 
 } // namespace

@@ -78,18 +78,38 @@ TEST_F(CierreCajaTest, CadenaDeTresDiasYRecierre)
     cerrar(d, dia3, dia3);
     EXPECT_EQ(saldo(dia3), 2304.5);
     EXPECT_EQ(dm1->saldos->recordCount(), 4);
-    // A late movement of day 2 and the day closed again: its row is replaced.
+    // A late movement of day 2 and the day closed again: its row is replaced,
+    // and the close of day 3, which opened from it, follows it; the user is told.
     movimiento(dia2, "DEVOLUCION FIANZA", 0, 304.5, 1, 0);
+    ui->answerMessage(MessageButton::Ok);
     cerrar(d, dia2, dia2);
     EXPECT_EQ(saldo(dia2), 2000.0);
+    EXPECT_EQ(saldo(dia3), 2000.0);
+    EXPECT_EQ(saldo(dia1), 1070.0);
     EXPECT_EQ(dm1->saldos->recordCount(), 4);
+    ASSERT_EQ(ui->messages().size(), 1);
+    EXPECT_TRUE(ui->messages().last().endsWith("Se han actualizado también los cierres posteriores que partían "
+                                               "de este: 03/12/2026."))
+        << ui->messages().last().toStdString();
+    // Day 1 again with a movement: days 2 and 3 follow.
+    movimiento(dia1, "ENTREGA", 10, 0, 1, 0);
+    ui->answerMessage(MessageButton::Ok);
+    cerrar(d, dia1, dia1);
+    EXPECT_EQ(saldo(dia1), 1080.0);
+    EXPECT_EQ(saldo(dia2), 2010.0);
+    EXPECT_EQ(saldo(dia3), 2010.0);
+    EXPECT_TRUE(ui->messages().last().endsWith("de este: 02/12/2026, 03/12/2026."));
+    // Closing the last day again changes nothing later and says nothing.
+    ui->clearShown();
+    cerrar(d, dia3, dia3);
+    EXPECT_TRUE(ui->messages().isEmpty());
     // A day without any movement: the message, and the balance carried on.
     ui->answerMessage(MessageButton::Ok);
     d.desdefecha->setDate(QDate(2026, 12, 4));
     d.hastafecha->setDate(QDate(2026, 12, 4));
     d.findChild<QToolButton *>("imprimir")->click();
     EXPECT_TRUE(ui->messages().last().endsWith("No existe información en este periodo"));
-    EXPECT_EQ(saldo(QDate(2026, 12, 4)), 2304.5);
+    EXPECT_EQ(saldo(QDate(2026, 12, 4)), 2010.0);
 }
 
 TEST_F(CierreCajaTest, SinCierreNoGuardaNada)

@@ -22,6 +22,9 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <map>
+#include <optional>
+
 namespace {
 
 using cobrostest::CobrosTest;
@@ -369,6 +372,127 @@ TEST_F(CobrosPendientesTest, HistoricoDelInmueble)
     h->close();
     QApplication::processEvents();
     EXPECT_FALSE(dm1->cob->hasRange());
+}
+
+// Two workstations collecting ------------------------------------------------------
+
+// Starts a collection of the receipt at the given amount in a cash payment
+// form, as the collection dialog does: what it owes is read now.
+ReciboACobrar empezarcobro(int autonum, double importe)
+{
+    engine::Table *pen = dm1->pen;
+    pen->cancelRange();
+    EXPECT_TRUE(pen->locate("Autonum", autonum));
+    nuevocobro(QDate(2026, 12, 1));
+    (*dm1->cob)["Importe"].setAsFloat(importe);
+    (*dm1->cob)["Fpago"].setAsInteger(1);
+    return reciboactual();
+}
+
+// The other workstation: this test binary run again on the folder named by
+// NUVRA_COBRO_CARPETA, collecting NUVRA_COBRO_IMPORTE of receipt NUVRA_COBRO_RECIBO.
+TEST(CobroHijo, CobraUnRecibo)
+{
+    const QString carpeta = qEnvironmentVariable("NUVRA_COBRO_CARPETA");
+    if (carpeta.isEmpty())
+        GTEST_SKIP() << "only run by DosPuestosCobranElMismoRecibo";
+    cobrostest::OtroPuesto puesto(carpeta);
+    const ReciboACobrar recibo = empezarcobro(qEnvironmentVariableIntValue("NUVRA_COBRO_RECIBO"),
+                                              qEnvironmentVariable("NUVRA_COBRO_IMPORTE").toDouble());
+    EXPECT_NO_THROW(registrarcobro(recibo));
+}
+
+class DosPuestosTest : public CobrosTest {
+protected:
+    void SetUp() override
+    {
+        CobrosTest::SetUp();
+        fila(dm1->fpago, {{"Codigo", 1}, {"Nombre", "CONTADO"}, {"Caja", "S"}});
+        fila(dm1->cli, {{"Codigo", 25}, {"Nombre", "GARCIA LOPEZ, MARIA"}});
+        fila(dm1->vivien, {{"Codigo", 3}, {"Descipcion", "PISO CENTRO"}, {"Inquilino", 25}});
+        ajustescontables("570000000", "400");
+    }
+
+    // Receipts 4 to 7, each of its own invoice.
+    static void recibos()
+    {
+        for (engine::Table *t : {dm1->pen, dm1->cob, dm1->caixa}) {
+            t->cancelRange();
+            t->emptyTable();
+        }
+        const QList<QPair<int, double>> filas = {{4, 100}, {5, 568.01}, {6, 599.95}, {7, 50}};
+        for (const auto &[autonum, total] : filas)
+            fila(dm1->pen, {{"Autonum", autonum}, {"Cliente", 25}, {"Nomcli", "GARCIA LOPEZ, MARIA"},
+                            {"Inmueble", 3}, {"Serie", "A"}, {"Factura", autonum},
+                            {"Fechafra", QDate(2026, 11, 1)}, {"Vto", QDate(2026, 11, 5)},
+                            {"Descripcion", "ALQUILER NOVIEMBRE"}, {"Total", total}, {"Pendiente", total}});
+    }
+
+    // The other workstation collects and is done.
+    void otrocobro(int autonum, double importe)
+    {
+        QProcessEnvironment env;
+        env.insert("NUVRA_COBRO_CARPETA", tempDir.path());
+        env.insert("NUVRA_COBRO_RECIBO", QString::number(autonum));
+        env.insert("NUVRA_COBRO_IMPORTE", QString::number(importe, 'f', 2));
+        const QString fallo = cobrostest::otropuesto("CobroHijo.*", env);
+        EXPECT_TRUE(fallo.isEmpty()) << fallo.toStdString();
+    }
+
+    static int filas(engine::Table *t) { t->refresh(); return t->recordCount(); }
+};
+
+TEST_F(DosPuestosTest, ElSegundoCobroDeUnReciboCambiadoSeRechazaSinGuardarNada)
+{
+    struct Caso {
+        int n;
+        int recibo;
+        double otro, este;     // what the other workstation and this one collect
+        bool refrescar;        // this one's list refreshed before accepting
+        bool rechazado;
+        QString motivo;
+        std::map<int, std::optional<double>> queda;   // Pendiente of receipts 4-7 after
+    };
+    const QString cobrado = "El recibo ya no está pendiente: otro usuario lo ha cobrado";
+    const QString cambiado = "El recibo ha cambiado: otro usuario ha cobrado parte de él y ahora quedan 299,95 pendientes";
+    const std::optional<double> borrado;
+    const Caso casos[] = {
+        {1, 5, 568.01, 568.01, false, true, cobrado, {{4, 100}, {5, borrado}, {6, 599.95}, {7, 50}}},
+        {2, 6, 300, 300, false, true, cambiado, {{4, 100}, {5, 568.01}, {6, 299.95}, {7, 50}}},
+        {3, 5, 568.01, 300, false, true, cobrado, {{4, 100}, {5, borrado}, {6, 599.95}, {7, 50}}},
+        {4, 6, 300, 599.95, false, true, cambiado, {{4, 100}, {5, 568.01}, {6, 299.95}, {7, 50}}},
+        {5, 5, 568.01, 568.01, true, true, cobrado, {{4, 100}, {5, borrado}, {6, 599.95}, {7, 50}}},
+        {6, 6, 300, 300, true, true, cambiado, {{4, 100}, {5, 568.01}, {6, 299.95}, {7, 50}}},
+        // Another receipt collected elsewhere leaves this one free to collect.
+        {7, 5, 50, 568.01, false, false, {}, {{4, 100}, {5, borrado}, {6, 599.95}, {7, borrado}}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.n);
+        recibos();
+        const ReciboACobrar recibo = empezarcobro(c.recibo, c.este);
+        otrocobro(c.n == 7 ? 7 : c.recibo, c.otro);
+        if (c.refrescar)
+            dm1->pen->refresh();
+        QString error;
+        try {
+            registrarcobro(recibo);
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        if (dm1->cob->isEditing())
+            dm1->cob->cancel();
+        if (c.rechazado)
+            EXPECT_TRUE(error.contains(c.motivo)) << error.toStdString();
+        else
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        for (const auto &[autonum, pendiente] : c.queda) {
+            const QVariant v = dm1->pen->lookup("Autonum", autonum, "Pendiente");
+            EXPECT_EQ(v.isValid() ? std::optional<double>(v.toDouble()) : std::nullopt, pendiente) << autonum;
+        }
+        const int cobros = c.rechazado ? 1 : 2;
+        EXPECT_EQ(filas(dm1->cob), cobros);
+        EXPECT_EQ(filas(dm1->caixa), cobros);
+    }
 }
 
 } // namespace

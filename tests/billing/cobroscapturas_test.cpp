@@ -84,16 +84,7 @@ protected:
 
     Twndprincipal *principal = nullptr;
 
-    // Runs the main window's menu item of that caption, as a user does.
-    void menu(const QString &texto)
-    {
-        for (QAction *a : principal->findChildren<QAction *>())
-            if (a->text().remove('&') == texto && a->isEnabled()) {
-                a->trigger();
-                return;
-            }
-        ADD_FAILURE() << "no menu item " << texto.toStdString();
-    }
+    void menu(const QString &texto) { cobrostest::menu(principal, texto); }
 };
 
 TEST_F(CobrosCapturasTest, Ventanas)

@@ -7,7 +7,16 @@
 #include "shell/registroventanas.h"
 
 #include "engine/field.h"
+#include "engine/session.h"
 #include "engine/table.h"
+#include "forms/scripteduiservices.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QWidget>
+
+#include <gtest/gtest.h>
 
 namespace cobrostest {
 
@@ -34,6 +43,50 @@ void CobrosTest::ajustescontables(const QString &caja, const QString &proveedore
     (*conta)["CAJA"].setAsString(caja);
     (*conta)["PROVEEDORES"].setAsString(proveedores);
     conta->post();
+}
+
+OtroPuesto::OtroPuesto(const QString &carpeta)
+{
+    engine::Session &s = engine::Session::instance();
+    s.setConfigFile(m_config.filePath("engine.json"));
+    s.activate();
+    s.addStandardAlias(aliascompartida, carpeta + "/db");
+    s.addStandardAlias(aliasempresa, carpeta + "/db01");
+    ScriptedUiServices::install();
+    creardm1();
+}
+
+OtroPuesto::~OtroPuesto()
+{
+    liberardm1();
+    setUiServices(nullptr);
+}
+
+QString otropuesto(const QString &filtro, const QProcessEnvironment &entorno)
+{
+    QProcess hijo;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString &k : entorno.keys())
+        env.insert(k, entorno.value(k));
+    env.remove("NUVRA_CAPTURAS");
+    hijo.setProcessEnvironment(env);
+    hijo.setProcessChannelMode(QProcess::MergedChannels);
+    hijo.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + filtro});
+    if (!hijo.waitForFinished(60000))
+        return "the other workstation did not end";
+    if (hijo.exitStatus() != QProcess::NormalExit || hijo.exitCode() != 0)
+        return QString::fromUtf8(hijo.readAll());
+    return QString();
+}
+
+void menu(QWidget *principal, const QString &texto)
+{
+    for (QAction *a : principal->findChildren<QAction *>())
+        if (a->text().remove('&') == texto && a->isEnabled()) {
+            a->trigger();
+            return;
+        }
+    ADD_FAILURE() << "no menu item " << texto.toStdString();
 }
 
 } // namespace cobrostest

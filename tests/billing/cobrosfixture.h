@@ -4,7 +4,9 @@
 
 #include "empresatest.h"
 
+#include <QProcessEnvironment>
 #include <QString>
+#include <QTemporaryDir>
 
 namespace cobrostest {
 
@@ -15,6 +17,27 @@ protected:
     // The accounting settings record with CAJA and PROVEEDORES.
     static void ajustescontables(const QString &caja, const QString &proveedores);
 };
+
+// The other workstation of a two-workstation test, inside the process that
+// plays it: the engine on a configuration of its own, the aliases on the
+// program folder carpeta, scripted message boxes and the company's data
+// module, all let go at the end of the scope.
+class OtroPuesto {
+public:
+    explicit OtroPuesto(const QString &carpeta);
+    ~OtroPuesto();
+
+private:
+    QTemporaryDir m_config;   // its engine configuration
+};
+
+// Runs this test binary again as the other workstation (the tests of filtro,
+// which read what entorno adds) and waits until it ends; its output when it
+// failed, else empty.
+QString otropuesto(const QString &filtro, const QProcessEnvironment &entorno);
+
+// Runs the main window's menu item of that caption, as a user does.
+void menu(QWidget *principal, const QString &texto);
 
 using empresatest::cuandoaparezca;
 using empresatest::textopdf;

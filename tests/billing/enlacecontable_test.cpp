@@ -305,8 +305,11 @@ TEST_F(EnlaceTest, UnaCarpetaQueNoSePuedeEscribirNoCambiaNada)
 
 TEST_F(EnlaceTest, NumeroQueNoCabeDetieneElEnlace)
 {
+    // Entry refuses such an amount; a row stored before that rule still
+    // must not reach the files cut.
     fila(dm1->cob, {{"Clave", 2}, {"Cliente", 1}, {"Serie", "A"}, {"Factura", 126},
-                    {"Fecha", QDate(2026, 3, 16)}, {"Importe", 1e13}, {"Conta", "N"}});
+                    {"Fecha", QDate(2026, 3, 16)}, {"Importe", 1}, {"Conta", "N"}});
+    dm1->cob->database().execute("UPDATE cobros SET Importe = 1e13 WHERE Clave = 2");
     try {
         enlazarcontaplus(opciones());
         ADD_FAILURE() << "an amount too big for its field was written";

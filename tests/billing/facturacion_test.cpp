@@ -14,14 +14,20 @@
 #include "common/errores.h"
 #include "engine/database.h"
 #include "engine/field.h"
+#include "engine/session.h"
 #include "engine/table.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDate>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -202,6 +208,7 @@ TEST_F(FacturarTest, UnFalloNoGuardaNada)
         if (!filas("CABALB.DB").isEmpty())
             break;
         EXPECT_TRUE(filas("LINALB.DB").isEmpty()) << "paso " << paso;
+        EXPECT_TRUE(filas("pendient.DB").isEmpty()) << "paso " << paso;
         EXPECT_EQ(contador("FACTURAA"), 57) << "paso " << paso;
         EXPECT_FALSE(ui->messages().isEmpty()) << "paso " << paso;
         EXPECT_FALSE(dm1->alb->isEditing());
@@ -209,9 +216,60 @@ TEST_F(FacturarTest, UnFalloNoGuardaNada)
         EXPECT_FALSE(dm1->params->isEditing());
     }
     EXPECT_GT(paso, 5);
-    // The run that got through stored the whole invoice.
+    // The run that got through stored the whole invoice, its receipts too.
     EXPECT_EQ(filas("CABALB.DB").size(), 1);
     EXPECT_EQ(filas("LINALB.DB").size(), 2);
+    EXPECT_EQ(contador("FACTURAA"), 58);
+    const auto recibos = filas("pendient.DB");
+    ASSERT_FALSE(recibos.isEmpty());
+    double total = 0;
+    for (const auto &r : recibos)
+        total += r.value("Pendiente").toDouble();
+    EXPECT_NEAR(total, 650 * 1.21 + 80.5, 0.005);
+    EXPECT_EQ(recibos.first().value("Factura").toDouble(), 57);
+}
+
+// Another workstation holding the counters' row for a moment: this test
+// binary run again on the company folder named by NUVRA_CONTADOR_CARPETA.
+TEST(ContadorHijo, TieneElContadorUnMomento)
+{
+    const QString carpeta = qEnvironmentVariable("NUVRA_CONTADOR_CARPETA");
+    if (carpeta.isEmpty())
+        GTEST_SKIP() << "only run by FacturarTest.EsperaAlContadorQueOtroPuestoTieneUnMomento";
+    QTemporaryDir config;
+    engine::Session::instance().setConfigFile(config.filePath("engine.json"));
+    engine::Session::instance().activate();
+    engine::Table params;
+    params.setDatabaseName(carpeta);
+    params.setTableName("PARAMS.DB");
+    params.open();
+    params.edit();
+    std::printf("bloqueado\n");
+    std::fflush(stdout);
+    QThread::msleep(800);
+    params.cancel();
+}
+
+TEST_F(FacturarTest, EsperaAlContadorQueOtroPuestoTieneUnMomento)
+{
+    Tbrwvivien *w = abrir();
+    ASSERT_TRUE(w);
+    QProcess hijo;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("NUVRA_CONTADOR_CARPETA", path("db01"));
+    hijo.setProcessEnvironment(env);
+    hijo.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ContadorHijo.*"});
+    QString salida;
+    while (!salida.contains("bloqueado") && hijo.waitForReadyRead(30000))
+        salida += QString::fromUtf8(hijo.readAllStandardOutput());
+    ASSERT_TRUE(salida.contains("bloqueado")) << salida.toStdString();
+    ui->answerMessage(MessageButton::Ok);
+    QTest::mouseClick(boton(w), Qt::LeftButton);
+    ASSERT_TRUE(hijo.waitForFinished(30000));
+    EXPECT_EQ(hijo.exitCode(), 0);
+    ASSERT_EQ(ui->messages().size(), 1);
+    EXPECT_EQ(ui->shown().at(0).text, QStringLiteral(" Se ha generado la factura A 57"));
+    EXPECT_EQ(filas("CABALB.DB").size(), 1);
     EXPECT_EQ(contador("FACTURAA"), 58);
 }
 

@@ -3,6 +3,7 @@
 // recording xdg-email stand-in.
 #include "impresionfixture.h"
 #include "xdgemail.h"
+#include "servidorcups.h"
 
 #include "billing/fcliprndlg.h"
 #include "billing/maildlg.h"
@@ -11,17 +12,18 @@
 #include "shell/datos.h"
 #include "shell/plantillasdefecto.h"
 
+#include "common/ajustes.h"
 #include "common/ficheroini.h"
 #include "engine/database.h"
 #include "engine/field.h"
 #include "engine/table.h"
+#include "printing/reportoutput.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QPrinterInfo>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimer>
@@ -102,7 +104,7 @@ TEST_F(FcliprnTest, EnviarPorEmailEscribeElPdfYPasaElMensaje)
     XdgEmailFalso xdg(path(""), 0);
     ui->answerMessage(MessageButton::Ok);   // "Se ha enviado el mensaje"
     const Correo c = email(true);
-    const QString pdf = carpetaprograma + "exportar/fra125.pdf";
+    const QString pdf = carpetaprograma + "exportar/fraA125.pdf";
     EXPECT_TRUE(QFile::exists(pdf));
     EXPECT_TRUE(textopdf(pdf).contains("GARCIA LOPEZ, MARIA"));
     EXPECT_EQ(c.para, "maria@example.com");
@@ -118,6 +120,30 @@ TEST_F(FcliprnTest, EnviarPorEmailEscribeElPdfYPasaElMensaje)
     IniFile ini(Tdlgmail::ficheroajustes());
     EXPECT_EQ(ini.readString("Email", "De"), "oficina@prueba.es");
     EXPECT_EQ(ini.readInteger("Email", "Cliente correo", -1), 0);
+}
+
+TEST_F(FcliprnTest, UnPdfEntregadoAlCorreoNoSeSobrescribe)
+{
+    // B 125 has the number of A 125; each mail keeps its own attachment, and
+    // a second mail of A 125 gets a new file while the first may be open.
+    fila(dm1->lalb, {{"Serie", "B"}, {"Albaran", 125}, {"Numlin", 1}, {"Concepto", "COMUNIDAD"},
+                     {"Cantidad", 1}, {"Precio", 80}});
+    fila(dm1->alb, {{"Serie", "B"}, {"Albaran", 125}, {"Fecha", QDate(2026, 11, 4)}, {"Cliente", 2},
+                    {"Nombre", "MARTINEZ RUIZ, JOSE"}, {"Base0", 80}, {"Conta", "N"}});
+    XdgEmailFalso xdg(path(""), 4);   // the mail program stays open
+    ASSERT_TRUE(dm1->alb->findKey(QVariantList{"A", 125}));
+    const Correo a = email(true);
+    ASSERT_TRUE(dm1->alb->findKey(QVariantList{"B", 125}));
+    const Correo b = email(true);
+    ASSERT_TRUE(dm1->alb->findKey(QVariantList{"A", 125}));
+    const Correo otra = email(true);
+    EXPECT_EQ(a.fichero, carpetaprograma + "exportar/fraA125.pdf");
+    EXPECT_EQ(b.fichero, carpetaprograma + "exportar/fraB125.pdf");
+    EXPECT_EQ(otra.fichero, carpetaprograma + "exportar/fraA125-2.pdf");
+    EXPECT_TRUE(textopdf(a.fichero).contains("GARCIA LOPEZ, MARIA"));
+    EXPECT_FALSE(textopdf(a.fichero).contains("MARTINEZ"));
+    EXPECT_TRUE(textopdf(b.fichero).contains("MARTINEZ RUIZ, JOSE"));
+    EXPECT_TRUE(textopdf(otra.fichero).contains("GARCIA LOPEZ, MARIA"));
 }
 
 TEST_F(FcliprnTest, UnFalloDelProgramaDeCorreoDejaElDialogoAbierto)
@@ -136,7 +162,7 @@ TEST_F(FcliprnTest, SinSuInquilinoElDestinatarioQuedaVacio)
     dm1->alb->post();
     const Correo c = email(false);
     EXPECT_EQ(c.para, "");
-    EXPECT_FALSE(textopdf(carpetaprograma + "exportar/fra125.pdf").contains("MARTINEZ"));
+    EXPECT_FALSE(textopdf(carpetaprograma + "exportar/fraA125.pdf").contains("MARTINEZ"));
 }
 
 TEST_F(FcliprnTest, PlantillaQueNoExisteMuestraElError)
@@ -159,7 +185,7 @@ TEST_F(FcliprnTest, CrearPdfEscribeElFicheroQueElUsuarioNombra)
     Tdlgfcliprn d;
     d.show();
     d.bpdf->click();
-    EXPECT_EQ(ui->shown().value(0).value, carpetaprograma + "exportar/fra125.pdf");
+    EXPECT_EQ(ui->shown().value(0).value, carpetaprograma + "exportar/fraA125.pdf");
     EXPECT_TRUE(textopdf(path("mi factura.pdf")).contains("TOTAL FACTURA"));
 }
 
@@ -189,17 +215,54 @@ TEST_F(ImpresionTest, DialogoDeCorreoRecuerdaElRemitente)
 
 namespace {
 
-TEST_F(FcliprnTest, ImprimirSinImpresoraMuestraElErrorYSigueAbierta)
+// Without any printer "Imprimir" opens the print dialog, which prints the
+// invoice into a PDF file; cancelled, it prints nothing and the window stays.
+TEST_F(FcliprnTest, ImprimirSinImpresoraImprimeEnUnPdf)
 {
-    if (!QPrinterInfo::availablePrinterNames().isEmpty())
-        GTEST_SKIP() << "a printer is installed";
+    testsupport::SinImpresoras sinimpresoras;
     Tdlgfcliprn d;
     d.show();
-    d.mcopias->setValue(3);
-    ui->answerMessage(MessageButton::Ok);
+    testsupport::alimprimir(QString());
     d.bimprimir->click();
-    ASSERT_EQ(ui->messages().size(), 1);
+    EXPECT_TRUE(ui->messages().isEmpty()) << ui->messages().join("|").toStdString();
     EXPECT_TRUE(d.isVisible());
+
+    const QString pdf = path("impresa.pdf");
+    testsupport::alimprimir(pdf);
+    d.bimprimir->click();
+    EXPECT_TRUE(ui->messages().isEmpty()) << ui->messages().join("|").toStdString();
+    const QString texto = textopdf(pdf);
+    EXPECT_TRUE(texto.contains("GARCIA LOPEZ, MARIA")) << texto.toStdString();
+    EXPECT_TRUE(d.isVisible());
+}
+
+// The invoice through a real print system: a private CUPS server whose PDF
+// queue is the invoices' printer. What comes out is read back: an A4 page
+// with the invoice's text.
+TEST_F(FcliprnTest, ImprimeLaFacturaEnUnaColaDeCups)
+{
+    testsupport::ServidorCups cups;
+    if (!cups.enMarcha())
+        GTEST_SKIP() << "cupsd cannot start here: " << cups.error().toStdString();
+    const AjustesImpresion antes = ajustesimpresion();
+    ajustesimpresion().impresorafacturas = testsupport::ServidorCups::cola();
+    struct Restaura {
+        AjustesImpresion a;
+        ~Restaura() { ajustesimpresion() = a; }
+    } restaura{antes};
+    ASSERT_EQ(printerIndex(testsupport::ServidorCups::cola()), 0);
+    Tdlgfcliprn d;
+    d.show();
+    d.bimprimir->click();
+    EXPECT_TRUE(ui->messages().isEmpty()) << ui->messages().join("|").toStdString();
+    const QStringList pdf = cups.esperarpdf(1);
+    ASSERT_EQ(pdf.size(), 1) << cups.registro().toStdString();
+    const QSizeF a4 = testsupport::tamanopagina(pdf[0]);
+    EXPECT_NEAR(a4.width(), 595.3, 1.0);
+    EXPECT_NEAR(a4.height(), 841.9, 1.0);
+    const QString texto = textopdf(pdf[0]);
+    EXPECT_TRUE(texto.contains("GARCIA LOPEZ, MARIA")) << texto.toStdString();
+    EXPECT_TRUE(texto.contains("ALQUILER LOCAL NOVIEMBRE")) << texto.toStdString();
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "engine/database.h"
 #include "engine/field.h"
 #include "engine/table.h"
+#include "printing/previewwindow.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -185,6 +186,41 @@ TEST_F(TdlggensTest, ElReciboImpresoLlevaElImporteEnLetra)
     const QString contenido = QString::fromUtf8(texto.readAllStandardOutput());
     EXPECT_TRUE(contenido.contains("quinientos euros")) << contenido.toStdString();
     EXPECT_TRUE(contenido.contains("ALQUILER MES DE MARZO")) << contenido.toStdString();
+}
+
+TEST_F(TdlggensTest, CadaReciboImpresoLlevaSuInquilinoYSuFactura)
+{
+    // The templates read the shared tenant and invoice tables: each print
+    // of the run stands them on its own tenant and invoice.
+    const auto textos = [] {
+        QStringList impresos;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *p = qobject_cast<PreviewWindow *>(w))
+                impresos << p->pages().texts().join(QLatin1Char('|'));
+        return impresos;
+    };
+    const QString garcia = QStringLiteral("GARCIA LOPEZ, MARIA");
+    const QString largo(35, QLatin1Char('P'));
+    for (const QString &plantilla : {ficheroplantillarecibo, ficheroplantillafactura(QStringLiteral("A"))}) {
+        SCOPED_TRACE(plantilla.toStdString());
+        parametros({{"PfacturaA", plantilla}, {"FACTURAA", plantilla == ficheroplantillarecibo ? 40 : 50}});
+        dm1->cli->last();   // where the run does not leave it by itself
+        ejecutar(conceptomes(3), QDate(2025, 3, 1));
+        const QStringList impresos = textos();
+        ASSERT_EQ(impresos.size(), 2);
+        const int primero = impresos.at(0).contains(garcia) ? 0 : 1;
+        const QString &uno = impresos.at(primero);
+        const QString &tres = impresos.at(1 - primero);
+        EXPECT_TRUE(uno.contains(garcia) && !uno.contains(largo)) << uno.toStdString();
+        EXPECT_TRUE(tres.contains(largo) && !tres.contains(garcia)) << tres.toStdString();
+        if (plantilla != ficheroplantillarecibo) {
+            EXPECT_TRUE(uno.contains(QStringLiteral("|50|"))) << uno.toStdString();
+            EXPECT_TRUE(tres.contains(QStringLiteral("|51|"))) << tres.toStdString();
+        }
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->inherits("PreviewWindow"))
+                delete w;
+    }
 }
 
 TEST(ConceptoMes, Meses)

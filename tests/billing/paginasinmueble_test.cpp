@@ -112,6 +112,30 @@ TEST_F(PaginasInmuebleTest, FacturasEmitidasYSuVistaPrevia)
     });
 }
 
+TEST_F(PaginasInmuebleTest, VistaPreviaConLaVentanaDeFacturasEnOtraSerie)
+{
+    // The invoices window holds the shared headers on series B: the page
+    // still previews its series A invoice and gives the headers back.
+    fila(dm1->alb, {{"Serie", "B"}, {"Albaran", 1}, {"Fecha", QDate(2025, 1, 3)}, {"Inmueble", 4}});
+    fila(dm1->alb, {{"Serie", "B"}, {"Albaran", 2}, {"Fecha", QDate(2025, 1, 4)}, {"Inmueble", 4}});
+    dm1->alb->setRange(QVariantList{"B"}, QVariantList{"B"});
+    dm1->alb->last();
+    abrir(3, [&](Tdlgvivien *d) {
+        ASSERT_TRUE(d);
+        auto *pagina = d->findChild<TPaginaFacturas *>();
+        ASSERT_TRUE(pagina);
+        dm1->calb->last();
+        QTest::mouseClick(pagina->vprevia, Qt::LeftButton);
+        EXPECT_EQ(previas(), 1);
+        EXPECT_TRUE(dm1->alb->hasRange());
+        EXPECT_EQ(dm1->alb->rangeStart(), QVariantList{"B"});
+        EXPECT_EQ(dm1->alb->recordCount(), 2);
+        EXPECT_EQ(dm1->alb->fieldByName("Serie").asString(), "B");
+        EXPECT_EQ(dm1->alb->fieldByName("Albaran").asFloat(), 2);
+    });
+    dm1->alb->cancelRange();
+}
+
 TEST_F(PaginasInmuebleTest, GastosAbreElDocumentoAsociado)
 {
     abrir(3, [&](Tdlgvivien *d) {

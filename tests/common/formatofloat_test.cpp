@@ -102,4 +102,27 @@ TEST(ParseFloat, TypedAmounts)
         EXPECT_EQ(parseFloat(c.texto), c.esperado) << "fila " << c.fila;
 }
 
+TEST(ParseGroupedFloat, WholeUnitsWithThousandsDots)
+{
+    struct Caso { int fila; const char *texto; std::optional<double> esperado; };
+    const Caso casos[] = {
+        {1, "1.000", 1000.0},
+        {2, "1.000.000", 1000000.0},
+        {3, " 1.664 ", 1664.0},
+        {4, "-5.000", -5000.0},
+        {5, "5000", 5000.0},
+        {6, "1.00", std::nullopt},
+        {7, "1000.000", std::nullopt},
+        {8, ".500", std::nullopt},
+        {9, "1.234,5", 1234.5},
+        {10, "", std::nullopt},
+        {11, "1..000", std::nullopt},
+    };
+    for (const Caso &c : casos)
+        EXPECT_EQ(parseGroupedFloat(c.texto), c.esperado) << "fila " << c.fila;
+    // What the program writes in whole units reads back as it was.
+    for (const double v : {0.0, 999.0, 1000.0, 166386.0, 1000000.0, 123456789.0})
+        EXPECT_EQ(parseGroupedFloat(formatFloat("#,0", v)), v) << v;
+}
+
 } // namespace

@@ -3,9 +3,11 @@
 #include "engine/dbffile.h"
 #include "engine/engineerror.h"
 #include "engine/query.h"
+#include "engine/sqliteerror.h"
 #include "enginefixture.h"
 
 #include <gtest/gtest.h>
+#include <QFileInfo>
 #include <functional>
 
 using namespace engine;
@@ -94,6 +96,13 @@ TEST_F(EngineErrorDetailTest, UserFacingDetailsAreSpanishAndNameTableAndField)
          InvalidValue, QStringLiteral("El campo Saldo de la tabla CLIENTES no admite el valor 'mil euros'.")},
         {"not a date", [&] { cli->edit(); cli->fieldByName("Alta").setValue(QStringLiteral("31/02/2024")); },
          InvalidValue, QStringLiteral("El campo Alta de la tabla CLIENTES no admite el valor '31/02/2024'.")},
+        {"amount past the largest one",
+         [&] { cli->edit(); cli->fieldByName("Saldo").setValue(1e20); }, InvalidValue,
+         QStringLiteral("El campo Saldo de la tabla CLIENTES no admite 100.000.000.000.000.000.000,00: "
+                        "el máximo es 99.999.999,99.")},
+        {"negative amount past the largest one",
+         [&] { cli->edit(); cli->fieldByName("Saldo").setValue(QStringLiteral("-100000000")); }, InvalidValue,
+         QStringLiteral("El campo Saldo de la tabla CLIENTES no admite -100.000.000,00: el máximo es 99.999.999,99.")},
         {"small integer out of range",
          [&] { rec->append(); rec->fieldByName("Numero").setValue(40000); }, InvalidValue,
          QStringLiteral("El campo Numero de la tabla RECIBOS no admite 40000: está fuera de límites.")},
@@ -174,4 +183,56 @@ TEST_F(EngineErrorDetailTest, UserFacingDetailsAreSpanishAndNameTableAndField)
             EXPECT_EQ(e.message(), errorText(c.codigo) + QLatin1Char('\n') + c.detalle) << c.nombre;
         }
     }
+}
+
+// SQLite's own English texts never reach the user for the failures an office
+// meets: each common result code, primary or extended, has a Spanish text.
+TEST(EngineErrorTest, CommonSqliteFailuresAreToldInSpanish)
+{
+    struct Caso {
+        int codigo;
+        const char *ingles;
+        const char *texto;
+    } casos[] = {
+        {13, "database or disk is full", "el disco está lleno: no queda sitio para grabar"},
+        {10, "disk I/O error", "error de lectura o escritura en el disco"},
+        {778, "disk I/O error", "error de lectura o escritura en el disco"},   // SQLITE_IOERR_WRITE
+        {8, "attempt to write a readonly database", "la base de datos es de solo lectura"},
+        {5, "database is locked", "la base de datos está bloqueada por otro programa"},
+        {6, "database table is locked", "la base de datos está bloqueada por otro programa"},
+        {11, "database disk image is malformed", "el fichero de la base de datos está dañado"},
+        {26, "file is not a database", "el fichero de la base de datos está dañado"},
+        {14, "unable to open database file", "no se puede abrir el fichero de la base de datos"},
+        {7, "out of memory", "no queda memoria"},
+        {3, "access permission denied", "permiso denegado"},
+        // A fault of the program's own SQL keeps SQLite's words.
+        {1, "no such column: x", "no such column: x"},
+    };
+    int n = 0;
+    for (const Caso &c : casos) {
+        ++n;
+        EXPECT_EQ(sqliteErrorText(c.codigo, QString::fromUtf8(c.ingles)), QString::fromUtf8(c.texto)) << "case " << n;
+    }
+}
+
+// A disk that fills up while a row is written: the engine's message is Spanish
+// from head to detail.
+TEST_F(EngineErrorDetailTest, AFullDiskIsToldInSpanish)
+{
+    auto cli = table(QStringLiteral("Clientes.DB"), QStringLiteral("cli"));
+    cli->open();
+    const QString largo(30, QLatin1Char('x'));
+    try {
+        testsupport::FullDisk lleno(QFileInfo(path(Database::databaseFileName())).size());
+        for (int k = 1; k <= 5000; ++k)
+            addRow(*cli, {QStringLiteral("Codigo"), k, QStringLiteral("Nombre"), largo});
+        ADD_FAILURE() << "no error";
+    } catch (const EngineError &e) {
+        EXPECT_FALSE(e.message().contains(QStringLiteral("disk"), Qt::CaseInsensitive)) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("el disco está lleno"))
+                    || e.message().contains(QStringLiteral("error de lectura o escritura en el disco")))
+            << e.message().toStdString();
+    }
+    if (cli->isEditing())
+        cli->cancel();
 }

@@ -134,6 +134,72 @@ TEST_F(MultiProcessTest, EightProcessesCountExactly)
     EXPECT_EQ(cli->fieldByName(QStringLiteral("Saldo")).asFloat(), 1600.0);
 }
 
+// Another program deletes the tenant this one stands on: an edit or a delete
+// here is refused and never falls on the tenant that followed, whether or not
+// this program wrote something since it read the row (a write makes every
+// cursor of the folder read again before it acts).
+TEST_F(MultiProcessTest, EditOrDeleteOfARowAnotherProgramDeletedIsRefused)
+{
+    struct Caso {
+        int n;
+        bool borrar;           // delete here (else edit)
+        bool escrituraantes;   // this program wrote something after reading the row
+        bool leidoantes;       // a window looked at the table first (is it empty?)
+    };
+    const Caso casos[] = {{1, true, false, false}, {2, true, true, false}, {3, false, false, false},
+                          {4, false, true, false}, {5, true, true, true}, {6, false, true, true}};
+    auto otra = table(QStringLiteral("fpago.DB"));
+    otra->open();
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.n);
+        ASSERT_TRUE(cli->findKey(2));
+        if (c.escrituraantes)
+            addRow(*otra, {QStringLiteral("Codigo"), c.n, QStringLiteral("Nombre"), QStringLiteral("forma")});
+        EXPECT_EQ(run(folder(), {QStringLiteral("delete"), QStringLiteral("2")}), QStringLiteral("deleted"));
+        if (c.escrituraantes)
+            addRow(*otra, {QStringLiteral("Codigo"), 10 + c.n, QStringLiteral("Nombre"), QStringLiteral("forma")});
+        if (c.leidoantes) {
+            EXPECT_FALSE(cli->isEmpty());
+            EXPECT_EQ(cli->fieldByName(QStringLiteral("Codigo")).asInteger(), 3);
+        }
+        int avisos = 0;
+        const auto conexion = QObject::connect(cli.get(), &Dataset::dataChanged, [&] { ++avisos; });
+        try {
+            if (c.borrar)
+                cli->deleteRecord();
+            else
+                cli->edit();
+            FAIL() << "no error";
+        } catch (const EngineError &e) {
+            EXPECT_EQ(e.code(), RecordNotFound);
+            EXPECT_TRUE(e.message().contains(QStringLiteral("Otro usuario ha borrado el registro de la tabla CLIENTES.")))
+                << e.message().toStdString();
+        }
+        QObject::disconnect(conexion);
+        // Nothing changed, and the cursor shows where it now stands.
+        EXPECT_EQ(cli->state(), DatasetState::Browse);
+        EXPECT_GT(avisos, 0);
+        EXPECT_EQ(cli->fieldByName(QStringLiteral("Codigo")).asInteger(), 3);
+        cli->refresh();
+        EXPECT_EQ(cli->recordCount(), 2);
+        EXPECT_EQ(cli->lookup(QStringLiteral("Codigo"), 3, QStringLiteral("Nombre")).toString(), QStringLiteral("fila 3"));
+        EXPECT_EQ(cli->lookup(QStringLiteral("Codigo"), 1, QStringLiteral("Nombre")).toString(), QStringLiteral("fila 1"));
+        addRow(*cli, {QStringLiteral("Codigo"), 2, QStringLiteral("Nombre"), QStringLiteral("fila 2"),
+                      QStringLiteral("Saldo"), 0});
+    }
+    // Once told, the user acts on the record the cursor now shows.
+    ASSERT_TRUE(cli->findKey(2));
+    EXPECT_EQ(run(folder(), {QStringLiteral("delete"), QStringLiteral("2")}), QStringLiteral("deleted"));
+    EXPECT_THROW(cli->deleteRecord(), EngineError);
+    cli->edit();
+    EXPECT_EQ(cli->fieldByName(QStringLiteral("Codigo")).asInteger(), 3);
+    cli->cancel();
+    // A record chosen again after the refusal is acted on.
+    ASSERT_TRUE(cli->findKey(1));
+    cli->deleteRecord();
+    EXPECT_FALSE(cli->findKey(1));
+}
+
 TEST_F(MultiProcessTest, ChangeWatchSeesAnotherProgramsInsert)
 {
     Child b(folder(), {QStringLiteral("watch")});

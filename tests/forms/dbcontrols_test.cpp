@@ -41,6 +41,30 @@ struct Form {
 
 } // namespace
 
+TEST_F(FormsTest, EditLimitsTypingButShowsTheWholeStoredValue)
+{
+    // A rate of 5,2 in a box limited to two characters shows whole, focused
+    // or not; the limit only stops the user typing a third character.
+    fill(1);
+    gente->edit();
+    (*gente)["Importe"].setAsFloat(5.2);
+    gente->post();
+    Form form;
+    auto *importe = form.add(new DBEdit(gente.get(), "Importe"));
+    importe->setMaxChars(2);
+    form.show();
+    EXPECT_EQ(importe->text(), "5,20");
+    importe->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(importe->text(), "5,20");
+    importe->selectAll();
+    QTest::keyClicks(importe, "123");
+    EXPECT_EQ(importe->text(), "12");
+    form.other->setFocus();
+    EXPECT_DOUBLE_EQ((*gente)["Importe"].asFloat(), 12);
+    EXPECT_EQ(importe->text(), "12,00");
+}
+
 TEST_F(FormsTest, EditFollowsTheCurrentRecordAndWritesWhatIsTyped)
 {
     fill(3);

@@ -1,9 +1,12 @@
 #include "imaging/imageregistry.h"
+#include "capturas.h"
 #include "imagesamples.h"
+#include "metafilesamples.h"
 #include "mainformfixture.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTest>
 #include <QToolButton>
@@ -417,8 +420,8 @@ TEST_F(TMainFormTest, ImageOperationsUndoAndRefusedValues)
     EXPECT_EQ(view(window)->image().image().pixel(0, 0) | 0xff000000, qRgb(0, 0, 0));
     EXPECT_EQ(ui->shown().last().caption, QStringLiteral("Rotar imagen"));
     for (const char *item : {"NegativeMenu", "SharpenMenu", "SmoothMenu", "IncreassBrightnessMenu",
-                             "DecreaseContrastMenu", "EdgeDetectionMenu", "EmbossMenu", "ConvertToGrayMenu",
-                             "FlipHorizontalMenu", "Rotate180Menu"}) {
+                             "DecreaseContrastMenu", "EdgeDetectionMenu", "EmbossMenu", "FlipHorizontalMenu",
+                             "Rotate180Menu"}) {
         const Graphic shown = view(window)->image();
         trigger(window, item);
         EXPECT_TRUE(action(window, "UndoMenu")->isEnabled()) << item;
@@ -426,6 +429,83 @@ TEST_F(TMainFormTest, ImageOperationsUndoAndRefusedValues)
         EXPECT_TRUE(view(window)->image() == shown) << item;
         trigger(window, item);
     }
+}
+
+// Windows metafiles open like any picture, drawn on white at screen
+// resolution; they are read only, so "Guardar" cannot write them back.
+TEST_F(TMainFormTest, OpensWmfAndEmfPictures)
+{
+    ASSERT_TRUE(metafilesamples::writeEmf(path("plano.emf")));
+    ASSERT_TRUE(metafilesamples::writeWmf(path("logo.wmf")));
+    TMainForm window;
+    window.resize(900, 560);
+    window.show();
+    const struct {
+        const char *name;
+        QSize size;
+        QList<metafilesamples::Probe> probes;
+    } cases[] = {
+        {"plano.emf", metafilesamples::emfSize(), metafilesamples::emfProbes()},
+        {"logo.wmf", metafilesamples::wmfSize(), metafilesamples::wmfProbes()},
+    };
+    for (const auto &c : cases) {
+        const QString name = path(QString::fromLatin1(c.name));
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(ImageRegistry::instance().openFilter().contains("*." + QFileInfo(name).suffix()));
+        window.OpenImageFile(name);
+        QCoreApplication::processEvents();
+        const Graphic shown = view(window)->image();
+        ASSERT_EQ(shown.image().size(), c.size);
+        EXPECT_EQ(shown.format(), ImageFormat::TrueColor);
+        EXPECT_EQ(window.windowTitle(), name);
+        for (const auto &probe : c.probes) {
+            const QColor got = shown.image().pixelColor(probe.at);
+            EXPECT_LE(std::abs(got.red() - probe.colour.red()) + std::abs(got.green() - probe.colour.green())
+                          + std::abs(got.blue() - probe.colour.blue()),
+                      24)
+                << probe.what;
+        }
+        EXPECT_EQ(window.findChild<QLabel *>("XLbl")->text(), QString::number(c.size.width()));
+        captura(&window, QStringLiteral("nuvralens-") + QFileInfo(name).suffix());
+        ui->answerMessage(MessageButton::Ok);
+        trigger(window, "SaveMenu");
+        EXPECT_TRUE(messages().last().contains(QStringLiteral("no se puede escribir"))) << messages().last().toStdString();
+        EXPECT_FALSE(ImageRegistry::instance().saveFilter().contains("*." + QFileInfo(name).suffix()));
+    }
+}
+
+// Brightness, contrast, gamma, sharpening and grey cannot change a picture
+// of black and white points: it stays unmarked, with nothing to undo and
+// nothing to save, and the user is told why. A quarter-turn shear has no
+// result, and the message says so.
+TEST_F(TMainFormTest, OperationsThatCannotChangeABlackAndWhiteImageSaySo)
+{
+    const QString name = path("firma.png");
+    ImageRegistry::instance().save(name, imagesamples::sample(ImageFormat::BlackWhite, 60, 40));
+    TMainForm window({name});
+    QCoreApplication::processEvents();
+    const Graphic before = view(window)->image();
+    ASSERT_EQ(before.format(), ImageFormat::BlackWhite);
+    for (const char *item : {"IncreassBrightnessMenu", "DecreaseBrightnessMenu", "IncreaseContrastMenu",
+                             "DecreaseContrastMenu", "SharpenMenu", "ConvertToGrayMenu", "GammaMenu"}) {
+        if (QByteArray(item) == "GammaMenu")
+            ui->answerInput(QStringLiteral("2.2"));
+        ui->answerMessage(MessageButton::Ok);
+        trigger(window, item);
+        EXPECT_TRUE(messages().last().contains(QStringLiteral("no cambia una imagen en blanco y negro")))
+            << item << ": " << messages().last().toStdString();
+        EXPECT_TRUE(view(window)->image() == before) << item;
+        EXPECT_FALSE(action(window, "UndoMenu")->isEnabled()) << item;
+    }
+    ui->answerInput(QStringLiteral("90"));
+    ui->answerMessage(MessageButton::Ok);
+    trigger(window, "ShearHorzMenu");
+    EXPECT_TRUE(messages().last().contains(QStringLiteral("entre -90 y 90 grados"))) << messages().last().toStdString();
+    EXPECT_FALSE(messages().last().contains(QStringLiteral("-1 x -1"))) << messages().last().toStdString();
+    // Nothing to save: the window closes without asking.
+    const qsizetype shown = ui->shown().size();
+    EXPECT_TRUE(window.close());
+    EXPECT_EQ(ui->shown().size(), shown);
 }
 
 } // namespace

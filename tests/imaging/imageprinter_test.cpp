@@ -5,11 +5,11 @@
 #include "imaging/imageregistry.h"
 #include "imaging/poptform.h"
 #include "mainformfixture.h"
+#include "servidorcups.h"
 
 #include <QFile>
 #include <QLabel>
 #include <QPdfWriter>
-#include <QPrinterInfo>
 #include <QRadioButton>
 
 namespace {
@@ -113,14 +113,96 @@ TEST_F(PrintOptionTest, DialogDefaultsAndEnabling)
     });
     trigger(window, "PrintMenu");
     EXPECT_TRUE(messages().isEmpty());
-    if (!QPrinterInfo::availablePrinterNames().isEmpty())
-        return;
-    // With no printer installed the run says so.
-    whenModal([](QDialog *d) { d->accept(); });
-    ui->answerMessage(MessageButton::Ok);
-    trigger(window, "PrintMenu");
-    ASSERT_EQ(messages().size(), 1);
-    EXPECT_TRUE(messages()[0].contains("No hay ninguna impresora instalada"));
+}
+
+class ImagePrinting : public MainFormTest {
+protected:
+    // Prints the shown image 5 inches wide through "Imprimir...": the option
+    // dialog is answered, then the print system does the rest.
+    void printFiveInchesWide(TMainForm &window)
+    {
+        whenModal([](QDialog *d) {
+            auto *form = qobject_cast<TPrintOptionForm *>(d);
+            ASSERT_NE(form, nullptr);
+            form->SpecificWidthRB->setChecked(true);
+            d->accept();
+        });
+        trigger(window, "PrintMenu");
+    }
+};
+
+// With no printer installed "Imprimir..." asks for a PDF file through the
+// print dialog and prints the image there at the size asked for; cancelled,
+// nothing is printed and nothing is said.
+TEST_F(ImagePrinting, WithoutAnyPrinterTheImagePrintsToAPdfFile)
+{
+    testsupport::SinImpresoras sinimpresoras;
+    const QString name = path("foto.png");
+    ImageRegistry::instance().save(name, page(2, 30, 20));
+    TMainForm window({name});
+    QCoreApplication::processEvents();
+
+    testsupport::alimprimir(QString());
+    printFiveInchesWide(window);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
+
+    const QString pdf = path("imagen.pdf");
+    testsupport::alimprimir(pdf);
+    printFiveInchesWide(window);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
+    // 30 pixels over 5 inches, on a page turned for a wide image.
+    const QList<QPointF> dpi = testsupport::resolucionimagenes(pdf);
+    ASSERT_EQ(dpi.size(), 1);
+    EXPECT_NEAR(dpi[0].x(), 6.0, 0.1);
+    const QSizeF pagina = testsupport::tamanopagina(pdf);
+    EXPECT_GT(pagina.width(), pagina.height());
+}
+
+// "Configuración impresora ..." opens the print dialog with no printer
+// installed; the file named there is where "Imprimir..." prints next.
+TEST_F(ImagePrinting, WithoutAnyPrinterTheSetUpDialogNamesTheFile)
+{
+    testsupport::SinImpresoras sinimpresoras;
+    const QString name = path("foto.png");
+    ImageRegistry::instance().save(name, page(2, 30, 20));
+    TMainForm window({name});
+    QCoreApplication::processEvents();
+    const QString pdf = path("elegido.pdf");
+    QString titulo;
+    testsupport::alimprimir(pdf, &titulo);
+    trigger(window, "PrintSetupMenu");
+    EXPECT_EQ(titulo, QStringLiteral("Configuración impresora"));
+    printFiveInchesWide(window);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
+    EXPECT_EQ(testsupport::resolucionimagenes(pdf).size(), 1);
+}
+
+// The image through a real print system: a private CUPS server whose PDF
+// queue is the default printer. The page that comes out holds the picture at
+// the scale asked for.
+TEST_F(ImagePrinting, PrintsThroughACupsQueue)
+{
+    testsupport::ServidorCups cups;
+    if (!cups.enMarcha())
+        GTEST_SKIP() << "cupsd cannot start here: " << cups.error().toStdString();
+    const QString name = path("foto.png");
+    Graphic foto = page(2, 300, 200);
+    ImageRegistry::instance().save(name, foto);
+    TMainForm window({name});
+    QCoreApplication::processEvents();
+    printFiveInchesWide(window);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
+    const QStringList pdf = cups.esperarpdf(1);
+    ASSERT_EQ(pdf.size(), 1) << cups.registro().toStdString();
+    // 300 pixels over 5 inches: 60 dots per inch.
+    const QList<QPointF> dpi = testsupport::resolucionimagenes(pdf[0]);
+    ASSERT_EQ(dpi.size(), 1);
+    EXPECT_NEAR(dpi[0].x(), 60.0, 1.0);
+    EXPECT_NEAR(dpi[0].y(), 60.0, 1.0);
+    // A4, turned for the wide picture.
+    const QSizeF pagina = testsupport::tamanopagina(pdf[0]);
+    EXPECT_NEAR(std::max(pagina.width(), pagina.height()), 841.9, 1.0);
+    EXPECT_NEAR(std::min(pagina.width(), pagina.height()), 595.3, 1.0);
 }
 
 } // namespace

@@ -1,11 +1,14 @@
 #include "imagesamples.h"
+#include "metafilesamples.h"
 #include "imaging/imageerror.h"
 #include "imaging/imageregistry.h"
 #include "testsupport.h"
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QImageWriter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QtEndian>
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -341,6 +344,137 @@ TEST_F(ImageRegistryTest, TruncatedFilesGiveTheReadPartWithAMessage)
     }
     for (const char *whole : {"whole.bmp", "whole.jpg", "whole8.tif", "whole16.tif"})
         EXPECT_NO_THROW(registry.read(path(whole))) << whole;
+}
+
+// Words of the libraries' English texts ("Not a PNG file", "Sorry, can not
+// handle images with 3-bit samples", "Read error on strip 0; got 130 bytes,
+// expected 144"), none of which a message of ours may carry.
+bool hasEnglish(const QString &message)
+{
+    static const QRegularExpression words(
+        QStringLiteral("\\b(not|file|error|read|sorry|can|cannot|handle|unable|invalid|unknown|unsupported|"
+                       "expected|got|strip|bytes|samples|premature|end|header|corrupt|bad|image|data|"
+                       "desconocido)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return words.match(message).hasMatch();
+}
+
+// Every format, damaged each way: the message says in Spanish what is wrong
+// (empty, no file of that format, cut short, a depth not read) and holds
+// nothing of a library's English; a cut file of any format opens with what
+// was read and the "incompleto" warning.
+TEST_F(ImageRegistryTest, DamagedFilesOfEveryFormatAreToldInSpanish)
+{
+    QImage picture(120, 80, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x * 2, y * 3, (x * y) % 256));
+    const Graphic colour(picture);
+    for (const char *name : {"whole.bmp", "whole.dcx", "whole.jpg", "whole.pcx", "whole.png"})
+        registry.save(path(QString::fromLatin1(name)), colour);
+    // A TIFF with its directory first (ours write it last, so that a cut
+    // one has no directory left to read).
+    QByteArray grey(120 * 80, '\0');
+    for (int i = 0; i < grey.size(); ++i)
+        grey[i] = char(i % 120);
+    ASSERT_TRUE(testsupport::writeFile(path("whole.tif"), imagesamples::handMadeTiff(120, 80, 8, grey, 9600)));
+    ASSERT_TRUE(QImageWriter(path("whole.ico"), "ico").write(picture.scaled(64, 64)));
+    QProcess python;
+    python.start("/usr/bin/python3",
+                 {"-c", "import sys\nfrom PIL import Image\n"
+                        "img = Image.new('P', (120, 80))\n"
+                        "img.putdata([(x * 7 + y * 3) % 256 for y in range(80) for x in range(120)])\n"
+                        "img.save(sys.argv[1])\n",
+                  path("whole.gif")});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    ASSERT_TRUE(metafilesamples::writeEmf(path("whole.emf")));
+    ASSERT_TRUE(metafilesamples::writeWmf(path("whole.wmf")));
+
+    const struct {
+        const char *extension;
+        const char *formatName; // as the "not a file of" message names it
+        QSize size;
+    } formats[] = {
+        {"bmp", "BMP", {120, 80}}, {"dcx", "DCX", {120, 80}},   {"emf", nullptr, metafilesamples::emfSize()},
+        {"gif", "GIF", {120, 80}}, {"ico", "ICO", {64, 64}},    {"jpg", "JPEG", {120, 80}},
+        {"pcx", "PCX", {120, 80}}, {"png", "PNG", {120, 80}},   {"tif", "TIFF", {120, 80}},
+        {"wmf", nullptr, metafilesamples::wmfSize()},
+    };
+    for (const auto &f : formats) {
+        const QString extension = QString::fromLatin1(f.extension);
+        const QByteArray whole = testsupport::readFile(path("whole." + extension));
+        ASSERT_FALSE(whole.isEmpty()) << f.extension;
+        EXPECT_NO_THROW(registry.read(path("whole." + extension))) << f.extension;
+
+        const QString notOfFormat = f.formatName
+            ? QStringLiteral("no es un archivo %1 válido").arg(QLatin1String(f.formatName))
+            : QStringLiteral("no es un metarchivo de Windows (WMF o EMF) válido");
+        const struct {
+            const char *kind;
+            QByteArray contents;
+            QString expected;
+        } refused[] = {
+            {"vacio", QByteArray(), QStringLiteral("está vacío")},
+            {"ajeno", QByteArray("Esto no es una imagen: es una nota de texto del despacho.\n").repeated(4), notOfFormat},
+        };
+        for (const auto &r : refused) {
+            const QString name = path(QStringLiteral("%1.%2").arg(QLatin1String(r.kind), extension));
+            SCOPED_TRACE(name.toStdString());
+            ASSERT_TRUE(testsupport::writeFile(name, r.contents));
+            try {
+                registry.read(name);
+                ADD_FAILURE() << "aceptado";
+            } catch (const IncompleteImageError &e) {
+                ADD_FAILURE() << "leído en parte: " << e.message().toStdString();
+            } catch (const ImageError &e) {
+                EXPECT_TRUE(e.message().contains(name)) << e.message().toStdString();
+                EXPECT_TRUE(e.message().contains(r.expected)) << e.message().toStdString();
+                EXPECT_FALSE(hasEnglish(QString(e.message()).remove(name))) << e.message().toStdString();
+            }
+        }
+
+        const QString cut = path("cortado." + extension);
+        SCOPED_TRACE(cut.toStdString());
+        ASSERT_TRUE(testsupport::writeFile(cut, whole.left(whole.size() * 6 / 10)));
+        try {
+            registry.read(cut);
+            ADD_FAILURE() << "leído sin aviso";
+        } catch (const IncompleteImageError &e) {
+            EXPECT_TRUE(e.message().contains(cut)) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("incompleto"))) << e.message().toStdString();
+            EXPECT_FALSE(hasEnglish(QString(e.message()).remove(cut))) << e.message().toStdString();
+            ASSERT_EQ(e.pages().size(), 1);
+            EXPECT_EQ(e.pages()[0].image().size(), f.size);
+        } catch (const ImageError &e) {
+            ADD_FAILURE() << "rechazado: " << e.message().toStdString();
+        }
+    }
+
+    // Depths the utility does not read are named, in Spanish.
+    QByteArray pcx = testsupport::readFile(path("whole.pcx"));
+    pcx[3] = 2;
+    pcx[65] = 1;
+    const struct {
+        const char *name;
+        QByteArray contents;
+        QString detail;
+    } depths[] = {
+        {"tres.tif", imagesamples::handMadeTiff(16, 16, 3, QByteArray(96, '\x5a'), 96), QStringLiteral("3 bits por muestra")},
+        {"dos.pcx", pcx, QStringLiteral("2 bits por punto en 1 planos")},
+    };
+    for (const auto &d : depths) {
+        const QString name = path(QString::fromLatin1(d.name));
+        ASSERT_TRUE(testsupport::writeFile(name, d.contents));
+        try {
+            registry.read(name);
+            ADD_FAILURE() << d.name << " aceptado";
+        } catch (const ImageError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("profundidad de color"))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(d.detail)) << e.message().toStdString();
+            EXPECT_FALSE(hasEnglish(QString(e.message()).remove(name))) << e.message().toStdString();
+        }
+    }
 }
 
 TEST_F(ImageRegistryTest, RefusesWhatItCannotDo)

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+#include <QHash>
 #include <QSet>
+
+#include <cstdio>
+#include <functional>
 
 using namespace imageops;
 using imagesamples::sample;
@@ -231,3 +236,227 @@ TEST(ImageOperations, ValuesThatGiveNoImageAreRefused)
 }
 
 } // namespace
+
+namespace {
+
+// A true-colour picture of pseudo-random pixels (with alpha when asked):
+// every bit of the interpolation's rounding shows in it.
+Graphic noise(int width, int height, bool alpha)
+{
+    QImage img(width, height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    quint32 state = 12345;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            state = state * 1103515245u + 12345u;
+            const quint32 v = state >> 8;
+            img.setPixel(x, y, qRgba(int(v & 0xff), int((v >> 8) & 0xff), int((v >> 16) & 0xff),
+                                     alpha ? int((v >> 4) & 0xff) : 255));
+        }
+    Graphic g(img, ImageFormat::TrueColor);
+    g.setResolution(300, 300);
+    return g;
+}
+
+// The format code, the size and every pixel as 32-bit colour, hashed.
+QByteArray fingerprint(const Graphic &g)
+{
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    const QImage img = g.image().convertToFormat(QImage::Format_ARGB32);
+    const qint32 head[3] = {qint32(g.format()), img.width(), img.height()};
+    hash.addData(QByteArrayView(reinterpret_cast<const char *>(head), sizeof head));
+    for (int y = 0; y < img.height(); ++y)
+        hash.addData(QByteArrayView(reinterpret_cast<const char *>(img.constScanLine(y)), img.width() * 4));
+    return hash.result().toHex().left(16);
+}
+
+} // namespace
+
+// Every geometric operation gives the very pixels it gave when its results
+// were first recorded: the fast paths must not move a single one.
+TEST(ImageOperations, GeometricResultsStayPixelForPixel)
+{
+    struct Source {
+        const char *name;
+        Graphic image;
+    };
+    const Source sources[] = {
+        {"bw", sample(ImageFormat::BlackWhite, 151, 97)},   {"g16", sample(ImageFormat::Gray16, 151, 97)},
+        {"g256", sample(ImageFormat::Gray256, 151, 97)},    {"c16", sample(ImageFormat::Color16, 151, 97)},
+        {"c256", sample(ImageFormat::Color256, 151, 97)},   {"tc", sample(ImageFormat::TrueColor, 151, 97)},
+        {"noise", noise(120, 90, false)},                   {"alpha", noise(64, 41, true)},
+    };
+    using Op = std::function<Graphic(const Graphic &)>;
+    const struct {
+        const char *name;
+        Op op;
+    } ops[] = {
+        {"r90", [](const Graphic &g) { return rotated(g, 90); }},
+        {"r180", [](const Graphic &g) { return rotated(g, 180); }},
+        {"r270", [](const Graphic &g) { return rotated(g, 270); }},
+        {"r-90", [](const Graphic &g) { return rotated(g, -90); }},
+        {"r360", [](const Graphic &g) { return rotated(g, 360); }},
+        {"r45", [](const Graphic &g) { return rotated(g, 45); }},
+        {"r30", [](const Graphic &g) { return rotated(g, 30); }},
+        {"r-17.5", [](const Graphic &g) { return rotated(g, -17.5); }},
+        {"r135", [](const Graphic &g) { return rotated(g, 135); }},
+        {"r200.25", [](const Graphic &g) { return rotated(g, 200.25); }},
+        {"r0.5", [](const Graphic &g) { return rotated(g, 0.5); }},
+        {"sh10", [](const Graphic &g) { return sheared(g, Qt::Horizontal, 10); }},
+        {"sv-20", [](const Graphic &g) { return sheared(g, Qt::Vertical, -20); }},
+        {"fh", [](const Graphic &g) { return flipped(g, Qt::Horizontal); }},
+        {"fv", [](const Graphic &g) { return flipped(g, Qt::Vertical); }},
+        {"crop", [](const Graphic &g) { return croppedByMargins(g, 3, 5, 7, 2); }},
+        {"size", [](const Graphic &g) {
+             return resized(g, 77, 131, false, ResizeFilter::Triangle, g.format());
+         }},
+    };
+    // Recorded from the straightforward per-pixel mapping.
+    const QHash<QString, QByteArray> recorded = {
+        {QStringLiteral("bw r90"), "255f995cb2f4ac9e"},
+        {QStringLiteral("bw r180"), "4da039c56b52f0ed"},
+        {QStringLiteral("bw r270"), "353efd810e481970"},
+        {QStringLiteral("bw r-90"), "353efd810e481970"},
+        {QStringLiteral("bw r360"), "4ddfb83d95fe6478"},
+        {QStringLiteral("bw r45"), "73345290531fee42"},
+        {QStringLiteral("bw r30"), "628dac0c8017b3c4"},
+        {QStringLiteral("bw r-17.5"), "3228bceb9fd5fd43"},
+        {QStringLiteral("bw r135"), "3ec203581bbbe12d"},
+        {QStringLiteral("bw r200.25"), "d40fe3682c3b4b13"},
+        {QStringLiteral("bw r0.5"), "d10472183b4afb24"},
+        {QStringLiteral("bw sh10"), "f0c56cbe736c0955"},
+        {QStringLiteral("bw sv-20"), "93d669d051fb2b28"},
+        {QStringLiteral("bw fh"), "4ddfb83d95fe6478"},
+        {QStringLiteral("bw fv"), "4da039c56b52f0ed"},
+        {QStringLiteral("bw crop"), "41cf72810bc77a38"},
+        {QStringLiteral("bw size"), "71e81a6a9eda7596"},
+        {QStringLiteral("g16 r90"), "97d16f9011c8029f"},
+        {QStringLiteral("g16 r180"), "b640d97dca65fb30"},
+        {QStringLiteral("g16 r270"), "7764c8f4eaeb3362"},
+        {QStringLiteral("g16 r-90"), "7764c8f4eaeb3362"},
+        {QStringLiteral("g16 r360"), "5bd39a89965d8d2d"},
+        {QStringLiteral("g16 r45"), "b5c5a2609881fba7"},
+        {QStringLiteral("g16 r30"), "ec755794c326a757"},
+        {QStringLiteral("g16 r-17.5"), "768496cb3e9f4eb0"},
+        {QStringLiteral("g16 r135"), "d400fe244ec9209c"},
+        {QStringLiteral("g16 r200.25"), "fc923b84ff161de3"},
+        {QStringLiteral("g16 r0.5"), "a958b55bca689c70"},
+        {QStringLiteral("g16 sh10"), "d29cacf0de1ef8f4"},
+        {QStringLiteral("g16 sv-20"), "9ccda51bddce4d1c"},
+        {QStringLiteral("g16 fh"), "5a313b40008bf148"},
+        {QStringLiteral("g16 fv"), "cdf5da0cf6eeedc4"},
+        {QStringLiteral("g16 crop"), "f6051db470fb4127"},
+        {QStringLiteral("g16 size"), "5e439e7e94b00ba5"},
+        {QStringLiteral("g256 r90"), "665636ddfe52363a"},
+        {QStringLiteral("g256 r180"), "e3d2e176b53baa20"},
+        {QStringLiteral("g256 r270"), "5002f3172a7fae8c"},
+        {QStringLiteral("g256 r-90"), "5002f3172a7fae8c"},
+        {QStringLiteral("g256 r360"), "060f001b8a3444d1"},
+        {QStringLiteral("g256 r45"), "36c477fc00e9e60a"},
+        {QStringLiteral("g256 r30"), "998aa49c37f4f03c"},
+        {QStringLiteral("g256 r-17.5"), "cba31a99136d8253"},
+        {QStringLiteral("g256 r135"), "9557a1d95469942e"},
+        {QStringLiteral("g256 r200.25"), "79c2c70a552817a9"},
+        {QStringLiteral("g256 r0.5"), "59e677da38ed4969"},
+        {QStringLiteral("g256 sh10"), "cef5d6c7e72aaee1"},
+        {QStringLiteral("g256 sv-20"), "98645c9b5bed4bd5"},
+        {QStringLiteral("g256 fh"), "e85d5fa394d26e9a"},
+        {QStringLiteral("g256 fv"), "332a9de8c197816d"},
+        {QStringLiteral("g256 crop"), "0c9d842f82776b9e"},
+        {QStringLiteral("g256 size"), "45b2876df69f475d"},
+        {QStringLiteral("c16 r90"), "79cd3d16c3b490cf"},
+        {QStringLiteral("c16 r180"), "d07baee5581c235e"},
+        {QStringLiteral("c16 r270"), "08762808ee698015"},
+        {QStringLiteral("c16 r-90"), "08762808ee698015"},
+        {QStringLiteral("c16 r360"), "c8df6ba571aeaa36"},
+        {QStringLiteral("c16 r45"), "a3d2601bf16e2926"},
+        {QStringLiteral("c16 r30"), "7eb1ff02c0727f38"},
+        {QStringLiteral("c16 r-17.5"), "cc13f51ea0ec1e97"},
+        {QStringLiteral("c16 r135"), "504caa9bdd6886de"},
+        {QStringLiteral("c16 r200.25"), "4d19ee428efdcab5"},
+        {QStringLiteral("c16 r0.5"), "0b8a053e356478ba"},
+        {QStringLiteral("c16 sh10"), "26447ca6eae31c36"},
+        {QStringLiteral("c16 sv-20"), "dc9728d43fb6903a"},
+        {QStringLiteral("c16 fh"), "96b410a4f10ba6e3"},
+        {QStringLiteral("c16 fv"), "6e04fd44e7b76f0d"},
+        {QStringLiteral("c16 crop"), "3444426a8cde15d1"},
+        {QStringLiteral("c16 size"), "e32d74b603853bc1"},
+        {QStringLiteral("c256 r90"), "077d140803973597"},
+        {QStringLiteral("c256 r180"), "1197d594ed5f0d50"},
+        {QStringLiteral("c256 r270"), "2fe3d583419571b2"},
+        {QStringLiteral("c256 r-90"), "2fe3d583419571b2"},
+        {QStringLiteral("c256 r360"), "f6729271d469c476"},
+        {QStringLiteral("c256 r45"), "4e7539855d9311ef"},
+        {QStringLiteral("c256 r30"), "c8ed896bd971421e"},
+        {QStringLiteral("c256 r-17.5"), "cb96e5fed3c537b7"},
+        {QStringLiteral("c256 r135"), "3c734c0e2de1cb10"},
+        {QStringLiteral("c256 r200.25"), "ce3251d3807a95e6"},
+        {QStringLiteral("c256 r0.5"), "020323580b4e63b0"},
+        {QStringLiteral("c256 sh10"), "55d541eff0aa16a4"},
+        {QStringLiteral("c256 sv-20"), "cafd147b4a22230b"},
+        {QStringLiteral("c256 fh"), "d79a02331caa8e23"},
+        {QStringLiteral("c256 fv"), "1aebd787b9edecd5"},
+        {QStringLiteral("c256 crop"), "0413086c86b36f31"},
+        {QStringLiteral("c256 size"), "e38c66e7f104360c"},
+        {QStringLiteral("tc r90"), "ff18b3616050298b"},
+        {QStringLiteral("tc r180"), "067e94dc465d1c50"},
+        {QStringLiteral("tc r270"), "c702a92751dcd072"},
+        {QStringLiteral("tc r-90"), "c702a92751dcd072"},
+        {QStringLiteral("tc r360"), "b076bb094323cc74"},
+        {QStringLiteral("tc r45"), "57bc57929f0a47ca"},
+        {QStringLiteral("tc r30"), "40e5186dd3a108ad"},
+        {QStringLiteral("tc r-17.5"), "3eb3c8fc1047ad80"},
+        {QStringLiteral("tc r135"), "5a7b66507041deb2"},
+        {QStringLiteral("tc r200.25"), "bafc7cd7763396fa"},
+        {QStringLiteral("tc r0.5"), "02d311c593cfda8a"},
+        {QStringLiteral("tc sh10"), "183fa6e687cdeb00"},
+        {QStringLiteral("tc sv-20"), "9e98d7e88655dfa2"},
+        {QStringLiteral("tc fh"), "1e01040d28550c05"},
+        {QStringLiteral("tc fv"), "dd5f1d4057ffefad"},
+        {QStringLiteral("tc crop"), "3ad93fdbc8f548d0"},
+        {QStringLiteral("tc size"), "0ccf0077a364261f"},
+        {QStringLiteral("noise r90"), "e8a6cb4136d3f297"},
+        {QStringLiteral("noise r180"), "88f96740b1a99799"},
+        {QStringLiteral("noise r270"), "b6aad0001fef2b46"},
+        {QStringLiteral("noise r-90"), "b6aad0001fef2b46"},
+        {QStringLiteral("noise r360"), "ab949bbff5107181"},
+        {QStringLiteral("noise r45"), "a33fd6a8328d12dd"},
+        {QStringLiteral("noise r30"), "5143a210da47b843"},
+        {QStringLiteral("noise r-17.5"), "6b8e95af93986b62"},
+        {QStringLiteral("noise r135"), "160efdc36d2f1e66"},
+        {QStringLiteral("noise r200.25"), "de5b42ef74bfb542"},
+        {QStringLiteral("noise r0.5"), "0d4e786e1138fe81"},
+        {QStringLiteral("noise sh10"), "a57f45804604eadd"},
+        {QStringLiteral("noise sv-20"), "a10fda7ef41bc785"},
+        {QStringLiteral("noise fh"), "d05fee959452adcb"},
+        {QStringLiteral("noise fv"), "12dcf3982f6f5f26"},
+        {QStringLiteral("noise crop"), "ba226cb51d5996ba"},
+        {QStringLiteral("noise size"), "fd5c2e94f3f2a82c"},
+        {QStringLiteral("alpha r90"), "b8fc1eb957faa070"},
+        {QStringLiteral("alpha r180"), "e4a1af4d246fe0c0"},
+        {QStringLiteral("alpha r270"), "436048343d725944"},
+        {QStringLiteral("alpha r-90"), "436048343d725944"},
+        {QStringLiteral("alpha r360"), "0e7c91ada99386c2"},
+        {QStringLiteral("alpha r45"), "5065ad124f198698"},
+        {QStringLiteral("alpha r30"), "163a1006149f2707"},
+        {QStringLiteral("alpha r-17.5"), "f82e2c436618317c"},
+        {QStringLiteral("alpha r135"), "da10fdf99af339d5"},
+        {QStringLiteral("alpha r200.25"), "fae0077229d487d7"},
+        {QStringLiteral("alpha r0.5"), "69ba81aac00516b3"},
+        {QStringLiteral("alpha sh10"), "1cf0f552ea554abe"},
+        {QStringLiteral("alpha sv-20"), "9366c2f87b2222de"},
+        {QStringLiteral("alpha fh"), "edde0ecd73165321"},
+        {QStringLiteral("alpha fv"), "ebd94d84d6843830"},
+        {QStringLiteral("alpha crop"), "1e682f43a1bf1ed6"},
+        {QStringLiteral("alpha size"), "0b283785b7f2aa47"},
+    };
+    QStringList got;
+    for (const Source &source : sources)
+        for (const auto &op : ops) {
+            const QString key = QStringLiteral("%1 %2").arg(QLatin1String(source.name), QLatin1String(op.name));
+            const QByteArray print = fingerprint(op.op(source.image));
+            got << QStringLiteral("        {QStringLiteral(\"%1\"), \"%2\"},").arg(key, QLatin1String(print));
+            EXPECT_EQ(print, recorded.value(key)) << key.toStdString();
+        }
+    if (::testing::Test::HasFailure())
+        std::printf("%s\n", qPrintable(got.join(QLatin1Char('\n'))));
+}

@@ -7,6 +7,10 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTransform>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -47,7 +51,10 @@ TEST(Ocr, ReadsThreeLinesAndASelection)
     const Graphic page = renderedLines(invoiceLines, &rects);
     OcrEngine engine;
     QList<int> progress;
-    EXPECT_EQ(engine.recognise(page, [&](int p) { progress << p; }), invoiceLines);
+    // The engine puts the last line, further down, in a block of its own:
+    // the empty line between the blocks stays.
+    const QStringList withBlanks = {invoiceLines[0], invoiceLines[1], QString(), invoiceLines[2]};
+    EXPECT_EQ(engine.recognise(page, [&](int p) { progress << p; }), withBlanks);
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_EQ(progress.first(), 0);
     EXPECT_EQ(progress.last(), 100);
@@ -55,6 +62,48 @@ TEST(Ocr, ReadsThreeLinesAndASelection)
     QImage blank(400, 300, QImage::Format_RGB32);
     blank.fill(Qt::white);
     EXPECT_TRUE(engine.recognise(Graphic(blank)).isEmpty());
+}
+
+// The share of the characters of expected that text gets right: one less
+// the edit distance between them over the length of expected.
+double accuracy(const QString &text, const QString &expected)
+{
+    std::vector<int> previous(size_t(text.size()) + 1), current(previous.size());
+    for (size_t j = 0; j < previous.size(); ++j)
+        previous[j] = int(j);
+    for (qsizetype i = 1; i <= expected.size(); ++i) {
+        current[0] = int(i);
+        for (qsizetype j = 1; j <= text.size(); ++j)
+            current[size_t(j)] = std::min({previous[size_t(j)] + 1, current[size_t(j - 1)] + 1,
+                                           previous[size_t(j - 1)] + (expected[i - 1] == text[j - 1] ? 0 : 1)});
+        std::swap(previous, current);
+    }
+    return 1.0 - double(previous.back()) / double(expected.size());
+}
+
+// A page turned a quarter either way, or upside down, reads as well as the
+// page the right way up; the blank line the engine puts between blocks of
+// text stays.
+TEST(Ocr, ReadsATurnedPageTheRightWayUp)
+{
+    QStringList lines;
+    for (int i = 0; i < 3; ++i)
+        lines << invoiceLines;
+    const Graphic page = renderedLines(lines.mid(0, 4));
+    OcrEngine engine;
+    const QString expected = lines.mid(0, 4).join(QLatin1Char(' '));
+    auto read = [&](const Graphic &g) {
+        QStringList got = engine.recognise(g);
+        got.removeAll(QString());
+        return got.join(QLatin1Char(' '));
+    };
+    const double upright = accuracy(read(page), expected);
+    EXPECT_GT(upright, 0.95);
+    for (const int degrees : {90, 270, 180}) {
+        const Graphic turned(page.image().transformed(QTransform().rotate(degrees)), page.format());
+        const double got = accuracy(read(turned), expected);
+        EXPECT_GE(got, upright) << degrees << " grados";
+    }
 }
 
 TEST(Ocr, MissingLanguageDataIsAnError)
@@ -87,7 +136,7 @@ TEST_F(OcrWindowTest, ResultsOfTheImageAndOfTheSelection)
         d->findChild<QPushButton *>(QStringLiteral("CloseBtn"))->click();
     });
     trigger(window, "OcrImageMenu");
-    EXPECT_EQ(shown, invoiceLines);
+    EXPECT_EQ(shown, (QStringList{invoiceLines[0], invoiceLines[1], QString(), invoiceLines[2]}));
 
     view(window)->setSelection(rects[2]);
     window.findChild<QAction *>(QStringLiteral("OcrSelectionMenu"))->setEnabled(true);

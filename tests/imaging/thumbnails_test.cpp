@@ -41,7 +41,7 @@ TEST_F(ThumbnailsTest, CreatorWritesSmallPicturesIntoTheUsersCache)
     ThumbnailCreator creator(folder + "/*.png");
     EXPECT_EQ(creator.files(), (QStringList{folder + "/alta.PNG", folder + "/ancha.png"}));
     EXPECT_EQ(creator.outputFolder, path("cache") + "/nuvralens/thumbnails");
-    const QStringList written = creator.create();
+    const QStringList written = creator.create().written;
     ASSERT_EQ(written.size(), 2);
     for (const QString &file : written) {
         const QImage thumb(file);
@@ -59,10 +59,25 @@ TEST_F(ThumbnailsTest, CreatorWritesSmallPicturesIntoTheUsersCache)
 TEST_F(ThumbnailsTest, CreationFromTheMenu)
 {
     TMainForm window;
+    const QString cache = path("cache") + "/nuvralens/thumbnails";
     ui->answerInput(folder + "/*.png");
+    ui->answerMessage(MessageButton::Ok);
     trigger(window, "ThumbnailCreationMenu");
-    EXPECT_EQ(ui->shown().last().caption, QStringLiteral("Crear thumbnail de la carpeta de imagenes ..."));
-    EXPECT_EQ(QDir(path("cache") + "/nuvralens/thumbnails").entryList(QDir::Files).size(), 2);
+    EXPECT_EQ(ui->shown()[ui->shown().size() - 2].caption,
+              QStringLiteral("Crear thumbnail de la carpeta de imagenes ..."));
+    EXPECT_EQ(QDir(cache).entryList(QDir::Files).size(), 2);
+    // The end says how many and where.
+    EXPECT_EQ(ui->shown().last().text, QStringLiteral("Se han creado 2 thumbnails en la carpeta\n") + cache);
+    EXPECT_EQ(ui->shown().last().icon, MessageIcon::Information);
+    // Files that cannot be read are counted.
+    testsupport::writeFile(folder + "/rota.png", "no es un PNG");
+    testsupport::writeFile(folder + "/vacia.png", "");
+    ui->answerInput(folder + "/*.png");
+    ui->answerMessage(MessageButton::Ok);
+    trigger(window, "ThumbnailCreationMenu");
+    EXPECT_EQ(ui->shown().last().text, QStringLiteral("Se han creado 2 thumbnails en la carpeta\n") + cache
+                                            + QStringLiteral("\n\nNo se han podido leer 2 de los 4 archivos."));
+    EXPECT_EQ(ui->shown().last().icon, MessageIcon::Warning);
     ui->answerInput(folder + "/*.jpg");
     ui->answerMessage(MessageButton::Ok);
     trigger(window, "ThumbnailCreationMenu");

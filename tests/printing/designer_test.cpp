@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QScrollArea>
 #include <QFile>
 #include <QLineEdit>
 #include <QMimeData>
@@ -120,6 +121,42 @@ void expectSamePages(const PreparedReport &a, const PreparedReport &b)
             EXPECT_EQ(x[i].bandName, y[i].bandName) << i;
         }
     }
+}
+
+TEST_F(DesignerTest, PageZoomAsInThePreview)
+{
+    ReportDesigner &d = *designer;
+    d.resize(1180, 780);
+    d.show();
+    QApplication::processEvents();
+    QComboBox *zoom = d.zoomBox();
+    ASSERT_NE(zoom, nullptr);
+    QStringList opciones;
+    for (int i = 0; i < zoom->count(); ++i)
+        opciones << zoom->itemText(i);
+    EXPECT_EQ(opciones, (QStringList{"Página completa", "Ancho de página", "50 %", "75 %", "100 %", "150 %", "200 %"}));
+    EXPECT_EQ(zoom->currentText(), "100 %");
+    const double real = d.canvas()->logicalDpiX() / 25.4;
+    EXPECT_NEAR(d.canvas()->scale(), real, 1e-9);
+    const int detail = bandIndex(QStringLiteral("Detalle"));
+    const int ancho = d.canvas()->bandRect(detail).width();
+    // Chosen in the box as the user does.
+    zoom->setCurrentIndex(zoom->findText("200 %"));
+    emit zoom->activated(zoom->currentIndex());
+    EXPECT_NEAR(d.canvas()->scale(), 2 * real, 1e-9);
+    EXPECT_NEAR(d.canvas()->bandRect(detail).width(), 2 * ancho, 2);
+    // Items are still placed where the user clicks.
+    d.action(QStringLiteral("elementotexto"))->trigger();
+    clickCanvas(at(detail, {30, 1}));
+    ASSERT_EQ(d.canvas()->selection().size(), 1);
+    EXPECT_NEAR(d.document()->item(d.canvas()->selection().first())->rect.left(), 30, 1);
+    // The page's width fills the view.
+    d.setZoom(-1);
+    auto *vista = d.findChild<QScrollArea *>(QStringLiteral("desplazamiento"));
+    EXPECT_LE(d.canvas()->width(), vista->viewport()->width());
+    EXPECT_GT(d.canvas()->width(), vista->viewport()->width() - 40);
+    d.setZoom(0.5);
+    EXPECT_NEAR(d.canvas()->scale(), real / 2, 1e-9);
 }
 
 TEST_F(DesignerTest, AReportMadeWithTheDesignersActionsPrintsAsTheSameReportBuiltInCode)

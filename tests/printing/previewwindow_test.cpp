@@ -2,12 +2,16 @@
 
 #include "printing/reportengine.h"
 #include "qtprinters.h"
+#include "servidorcups.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPrinterInfo>
 #include <QTest>
 #include <QTimer>
@@ -105,8 +109,12 @@ TEST(PreviewWindow, ZoomChangesThePaintedPageSize)
     EXPECT_LT(w.zoom(), 1.0); // the whole A4 page inside 800 x 600
 }
 
-TEST(PreviewWindow, PrintErrorsGoToTheUserAndTheWindowStays)
+// "Imprimir" with no printer installed: the print dialog prints to a PDF
+// file, and the preview stays.
+TEST(PreviewWindow, PrintsToAPdfFileWithoutAnyPrinter)
 {
+    testsupport::SinImpresoras sinimpresoras;
+    QTemporaryDir carpeta;
     MemoryDataSource rows;
     fill(rows, 2);
     Report r = longList(&rows);
@@ -114,10 +122,11 @@ TEST(PreviewWindow, PrintErrorsGoToTheUserAndTheWindowStays)
     QStringList errors;
     w.setErrorHandler([&](const QString &m) { errors << m; });
     w.show();
-    if (!QPrinterInfo::availablePrinterNames().isEmpty())
-        GTEST_SKIP() << "this machine has printers";
+    const QString pdf = carpeta.filePath(QStringLiteral("vista.pdf"));
+    testsupport::alimprimir(pdf);
     QTest::mouseClick(buttonWithTip(&w, QStringLiteral("Imprimir el informe")), Qt::LeftButton);
-    EXPECT_EQ(errors, QStringList{QStringLiteral("No hay ninguna impresora instalada")});
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|')).toStdString();
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
     EXPECT_TRUE(w.isVisible());
 }
 
@@ -153,6 +162,28 @@ TEST(PreviewWindow, ModalPreviewReturnsWhenClosed)
     });
     PreviewWindow::previewModal(r);
     EXPECT_TRUE(wasModal);
+}
+
+TEST(PreviewWindow, ModalPreviewFillsTheMainWindow)
+{
+    MemoryDataSource rows;
+    fill(rows, 3);
+    Report r = longList(&rows);
+    QMainWindow principal;
+    principal.setGeometry(40, 30, 1400, 900);
+    principal.show();
+    QDialog dialogo(&principal);
+    dialogo.resize(300, 200);
+    dialogo.show();
+    QRect ocupa;
+    QTimer::singleShot(0, [&] {
+        auto *w = qobject_cast<PreviewWindow *>(QApplication::activeModalWidget());
+        ASSERT_NE(w, nullptr);
+        ocupa = w->geometry();
+        w->close();
+    });
+    PreviewWindow::previewModal(r, {}, &dialogo);
+    EXPECT_EQ(ocupa, principal.geometry());
 }
 
 // Under a display (xvfb-run) with NUVRA_PREVIEW_SHOT set, saves the preview

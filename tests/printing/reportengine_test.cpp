@@ -441,6 +441,48 @@ TEST(ReportEngine, AutoSizedLabelsGrowAwayFromTheirAlignment)
     EXPECT_DOUBLE_EQ(rects["fijo"].width(), 10);
 }
 
+TEST(ReportEngine, OneLineTextsKeepToTheirColumn)
+{
+    const QString largo = QStringLiteral("ÁLVAREZ DE LA FUENTE Y MARTÍNEZ DEL CAMPO, JOSÉ MARÍA");   // 53 letters
+    MemoryDataSource rows({QStringLiteral("nombre"), QStringLiteral("importe"), QStringLiteral("fecha")});
+    rows.appendRow({largo, 1234567890.25, QDate(2026, 2, 28)});
+    rows.appendRow({QStringLiteral("PÉREZ, ANA"), 1.5, QDate(2026, 3, 1)});
+    Report r;
+    r.masterDataSet = QStringLiteral("f");
+    r.setDataSource(QStringLiteral("f"), &rows);
+    ItemFont f;
+    f.pointSize = 8;
+    r.addBand(Band(BandType::Detail, QStringLiteral("det"), 5))
+        .add(ReportItem::dataField(QStringLiteral("nombre"), {0, 0, 40, 5}, {}, QStringLiteral("nombre")).withFont(f))
+        .add(ReportItem::label(QStringLiteral("rotulo"), {42, 0, 12, 5}, QStringLiteral("Piso Paterna")).withFont(f))
+        .add(ReportItem::expr(QStringLiteral("mayus"), {56, 0, 20, 5}, QStringLiteral("UPPER(nombre)")).withFont(f))
+        // Numbers and dates never lose a digit, whatever their column.
+        .add(ReportItem::dataField(QStringLiteral("importe"), {80, 0, 8, 5}, {}, QStringLiteral("importe"),
+                                   QStringLiteral("#,0.00")).withFont(f))
+        .add(ReportItem::dataField(QStringLiteral("fecha"), {90, 0, 5, 5}, {}, QStringLiteral("fecha")).withFont(f))
+        // Wrapped and growing texts keep all their words.
+        .add(ReportItem::dataField(QStringLiteral("envuelto"), {100, 0, 30, 5}, {}, QStringLiteral("nombre"))
+                 .withFont(f).wrap())
+        .add(ReportItem::dataField(QStringLiteral("crece"), {140, 0, 10, 5}, {}, QStringLiteral("nombre"))
+                 .withFont(f).autoSized());
+    const PreparedReport out = prepareReport(r, {printedAt});
+    const QStringList nombres = out.textsOf("nombre");
+    ASSERT_EQ(nombres.size(), 2);
+    EXPECT_TRUE(nombres[0].endsWith(QChar(0x2026))) << nombres[0].toStdString();
+    EXPECT_TRUE(largo.startsWith(nombres[0].chopped(1))) << nombres[0].toStdString();
+    EXPECT_EQ(nombres[1], "PÉREZ, ANA");
+    for (const PageItem &i : out.pages[0].items) {
+        if (i.itemName == u"nombre" || i.itemName == u"rotulo" || i.itemName == u"mayus") {
+            EXPECT_LE(measureText(i.font, i.text, 0, false).width(), i.rect.width() + 1e-6)
+                << i.itemName.toStdString() << " " << i.text.toStdString();
+        }
+    }
+    EXPECT_EQ(out.textsOf("importe"), (QStringList{"1.234.567.890,25", "1,50"}));
+    EXPECT_EQ(out.textsOf("fecha"), (QStringList{"28/02/2026", "01/03/2026"}));
+    EXPECT_EQ(out.textsOf("envuelto").value(0), largo);
+    EXPECT_EQ(out.textsOf("crece").value(0), largo);
+}
+
 TEST(ReportEngine, FaultsAreReportedClearly)
 {
     MemoryDataSource rows({QStringLiteral("x")});

@@ -2,6 +2,7 @@
 
 #include "printing/reportengine.h"
 #include "qtprinters.h"
+#include "servidorcups.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
@@ -138,19 +139,25 @@ TEST_F(ReportOutput, MissingPrinterFallsBackToTheDefault)
     EXPECT_EQ(printer.printerName(), QPrinterInfo::defaultPrinterName());
 }
 
-TEST_F(ReportOutput, PrintingWithoutAnyPrinterIsAClearError)
+// With no printer installed the print dialog opens all the same and prints
+// the pages into the PDF file the user names; cancelling it prints nothing.
+TEST_F(ReportOutput, WithoutAnyPrinterTheDialogPrintsToAPdfFile)
 {
-    if (!QPrinterInfo::availablePrinterNames().isEmpty())
-        GTEST_SKIP() << "this machine has printers";
+    testsupport::SinImpresoras sinimpresoras;
+    ASSERT_TRUE(QPrinterInfo::availablePrinterNames().isEmpty());
     MemoryDataSource rows({QStringLiteral("nombre"), QStringLiteral("total")});
-    rows.appendRow({QStringLiteral("A"), 1.0});
+    rows.appendRow({QStringLiteral("MARÍA NÚÑEZ"), 1234.5});
     Report r = invoiceList(&rows);
-    try {
-        printReport(r, PrintSettings());
-        FAIL();
-    } catch (const ReportError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("No hay ninguna impresora instalada"));
-    }
+
+    testsupport::alimprimir(QString());
+    EXPECT_FALSE(printReport(r, PrintSettings()));
+
+    const QString file = path(QStringLiteral("impreso.pdf"));
+    testsupport::alimprimir(file);
+    EXPECT_TRUE(printReport(r, PrintSettings()));
+    const QString text = pdfText(file);
+    EXPECT_TRUE(text.contains(QStringLiteral("Facturas emitidas a clientes"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("1.234,50")));
 }
 
 } // namespace

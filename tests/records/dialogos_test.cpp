@@ -405,6 +405,50 @@ TEST_F(DialogosTest, PaymentFormTypeEnabling)
     dm1->fpago->cancel();
 }
 
+// The number of instalments is whole: a fraction is refused on leaving the
+// box and at Aceptar, nothing is stored; a whole number passes.
+TEST_F(DialogosTest, FractionalInstalmentsAreRefused)
+{
+    const QString mensaje = "El campo Plazos de la tabla FPAGO no admite decimales: el número de plazos es entero.";
+    struct Caso {
+        int n;
+        QString texto;
+        bool rechazado;
+    } casos[] = {{1, "2,5", true}, {2, "0,01", true}, {3, "3", false}, {4, "12", false}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.n);
+        dm1->fpago->append();
+        dm1->fpago->fieldByName("Codigo").setAsFloat(10 + c.n);
+        dm1->fpago->fieldByName("Tipo").setAsString("Z");
+        Tdlgfpago dialogo;
+        mostrar(&dialogo);
+        auto *plazos = dialogo.findChild<DBEdit *>("mplazos");
+        ui->clearShown();
+        if (c.rechazado)
+            ui->answerMessage(MessageButton::Ok);
+        escribirysalir(&dialogo, plazos, c.texto, Salida::Tab);
+        if (c.rechazado) {
+            ASSERT_EQ(ui->shown().size(), 1);
+            EXPECT_TRUE(ui->shown().at(0).text.contains(mensaje)) << ui->shown().at(0).text.toStdString();
+            EXPECT_TRUE(plazos->hasFocus());
+            // Straight to Aceptar: refused again, the dialog stays.
+            ui->answerMessage(MessageButton::Ok);
+            dialogo.findChild<QPushButton *>("aceptar")->click();
+            QApplication::processEvents();
+            EXPECT_TRUE(dialogo.isVisible());
+            EXPECT_GE(ui->shown().size(), 2);
+            dm1->fpago->cancel();
+            EXPECT_FALSE(dm1->fpago->findKey(10 + c.n));
+        } else {
+            EXPECT_TRUE(ui->shown().isEmpty());
+            dialogo.findChild<QPushButton *>("aceptar")->click();
+            QApplication::processEvents();
+            ASSERT_TRUE(dm1->fpago->findKey(10 + c.n));
+            EXPECT_EQ(dm1->fpago->fieldByName("Plazos").asString(), c.texto);
+        }
+    }
+}
+
 TEST_F(DialogosTest, DuplicateConceptIsRefused)
 {
     fila(dm1->fam, {{"Codigo", 3}, {"Nombre", "ALQUILER"}});

@@ -84,6 +84,23 @@ TEST_F(BrwreportTest, ListShowsTitleFileAndDateAndUntitledReports)
     captura(w, QStringLiteral("brwreport"));
 }
 
+TEST_F(BrwreportTest, NamesLongerThanTheListSaySoAndAreLeftOut)
+{
+    const QString cabe = QString(46, u'c') + ".qr2";      // 50 letters
+    const QString largo1 = QString(47, u'a') + ".qr2";    // 51
+    const QString largo2 = QString(60, u'b') + ".qr2";
+    informe(cabe, QStringLiteral("Cabe justo"));
+    informe(largo1, QStringLiteral("Largo"));
+    informe(largo2, QStringLiteral("Muy largo"));
+    ui->answerMessage(MessageButton::Ok);
+    Tbrwreport *w = abrir();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(filas(w), QStringList{"Cabe justo|" + cabe});
+    ASSERT_EQ(ui->shown().size(), 1);
+    EXPECT_EQ(ui->shown().first().text,
+              "No se listan los informes cuyo nombre pasa de 50 letras:\n" + largo1 + "\n" + largo2);
+}
+
 TEST_F(BrwreportTest, DesignerResultsAddOrUpdateRows)
 {
     informe(QStringLiteral("ventas.qr2"), QStringLiteral("Ventas del mes"));

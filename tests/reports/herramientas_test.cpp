@@ -9,6 +9,7 @@
 #include "reports/ueuros.h"
 #include "reports/ventanasinformes.h"
 
+#include "common/formatofloat.h"
 #include "forms/scripteduiservices.h"
 #include "shell/registroventanas.h"
 
@@ -105,6 +106,52 @@ TEST_F(HerramientasTest, InterestTable)
     });
 }
 
+TEST_F(HerramientasTest, InterestTableClosesAtZero)
+{
+    struct Caso {
+        double capital, tasa;
+        int meses;
+    } casos[] = {
+        {999999999, 99, 480},
+        {999999999, 8.5, 480},
+        {3000, 8.5, 24},
+        {250000, 3.25, 360},
+        {100000, 0.01, 120},
+        {50000000, 45, 1200},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(QString("%1 al %2 % en %3 meses").arg(c.capital).arg(c.tasa).arg(c.meses).toStdString());
+        const QList<Tinteres> filas = tablaintereses(c.capital, c.tasa, c.meses);
+        ASSERT_EQ(filas.size(), c.meses);
+        EXPECT_EQ(filas.last().pendiente, 0);
+        EXPECT_EQ(formatFloat("#,0.00", filas.last().pendiente), "0,00");
+        long double amortizado = 0;
+        double anterior = c.capital;
+        for (const Tinteres &f : filas) {
+            amortizado += f.amortizado;
+            // The same payment every month, the principal never growing.
+            EXPECT_NEAR(f.cuota, filas.first().cuota, 0.005) << f.plazo;
+            EXPECT_LE(f.pendiente, anterior) << f.plazo;
+            EXPECT_NEAR(f.intereses, anterior * c.tasa / 1200, 0.005) << f.plazo;
+            anterior = f.pendiente;
+        }
+        EXPECT_NEAR(double(amortizado), c.capital, 0.005);
+    }
+
+    abrir("Tcalcinterdlg", [&](QDialog *d) {
+        // The capital as the table prints amounts, with thousands dots.
+        escribir(d->findChild<QLineEdit *>("capital"), "999.999.999");
+        escribir(d->findChild<QLineEdit *>("interes"), "99");
+        escribir(d->findChild<QLineEdit *>("anos"), "40");
+        QTest::mouseClick(d->findChild<QPushButton *>("calcular"), Qt::LeftButton);
+        EXPECT_TRUE(ui->shown().isEmpty());
+        auto *lista = d->findChild<QTreeWidget *>("ListBox1");
+        ASSERT_EQ(lista->topLevelItemCount(), 480);
+        EXPECT_EQ(lista->topLevelItem(0)->text(1), "82.499.999,92");
+        EXPECT_EQ(lista->topLevelItem(479)->text(4), formatFloat("#,###.##", 0));
+    });
+}
+
 TEST_F(HerramientasTest, TaxIdentifiers)
 {
     struct Caso {
@@ -186,6 +233,12 @@ TEST_F(HerramientasTest, PesetaEuroConverter)
             {"p", "1000", "e", "6,01"},
             {"p", "100", "e", "0,60"},
             {"p", "", "e", "0,00"},
+            // Pesetas as the converter writes them, with thousands dots.
+            {"p", "1.000", "e", "6,01"},
+            {"p", "1.000.000", "e", "6.010,12"},
+            {"p", "1.00", "e", "0,00"},
+            {"e", "1.000,00", "p", "166.386"},
+            {"e", "1.000.000", "p", "166.386.000"},
         };
         int n = 0;
         for (const Caso &c : casos) {
@@ -198,10 +251,17 @@ TEST_F(HerramientasTest, PesetaEuroConverter)
         escribir(d->findChild<QLineEdit *>("p1"), "1000");
         escribir(d->findChild<QLineEdit *>("e1"), "5");
         EXPECT_EQ(d->findChild<QLineEdit *>("e2")->text(), "1,01");
-        // Changing the amount due does not recompute the change.
+        // Changing the amount due recomputes the change, in either box.
         escribir(e, "11");
-        EXPECT_EQ(d->findChild<QLineEdit *>("e2")->text(), "1,01");
+        EXPECT_EQ(d->findChild<QLineEdit *>("e2")->text(), "0,01");
         EXPECT_EQ(p->text(), "1.830");
+        escribir(p, "1.664");
+        EXPECT_EQ(e->text(), "10,00");
+        EXPECT_EQ(d->findChild<QLineEdit *>("e2")->text(), "1,01");
+        // Five thousand pesetas handed over for 10 euros due.
+        escribir(d->findChild<QLineEdit *>("e1"), "");
+        escribir(d->findChild<QLineEdit *>("p1"), "5.000");
+        EXPECT_EQ(d->findChild<QLineEdit *>("e2")->text(), "20,05");
         captura(d, "tfeuro");
     });
     EXPECT_EQ(feuro, nullptr);

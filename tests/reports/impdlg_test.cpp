@@ -1,6 +1,7 @@
 // The printer settings as the tools menu opens them: what they read from and
 // write to the machine's settings file and the program-wide print settings.
 #include "capturas.h"
+#include "servidorcups.h"
 #include "testsupport.h"
 #include "ventanastest.h"
 
@@ -33,6 +34,10 @@ protected:
         ui = &ScriptedUiServices::install();
         ui->setFailureHandler([](const QString &f) { ADD_FAILURE() << f.toStdString(); });
         registrarventanasinformes();
+        // The print system's own list and dialog, kept before the first test
+        // replaces them.
+        static const auto sistema = std::pair{impresorasinstaladas(), configurarimpresora()};
+        delsistema = sistema;
         impresorasinstaladas() = [] { return QStringList{"LASER", "TICKETS"}; };
         configurarimpresora() = [this](const QString &nombre) { configuradas << nombre; };
         ajustesimpresion() = AjustesImpresion();
@@ -68,6 +73,7 @@ protected:
 
     ScriptedUiServices *ui = nullptr;
     QStringList configuradas;
+    std::pair<std::function<QStringList()>, std::function<void(const QString &)>> delsistema;
 };
 
 } // namespace
@@ -110,6 +116,33 @@ TEST_F(ImpresorasTest, RoundTripThroughTheSettingsFile)
     EXPECT_EQ(ajustesimpresion().impresoralistados, "VIEJA");
     EXPECT_EQ(ajustesimpresion().anchopapel, 150);
     EXPECT_TRUE(ajustesimpresion().previsualizar);
+}
+
+// "Configurar impresora" with an empty box: nothing where printers are
+// installed (none is named), the set-up dialog where none is, so that the PDF
+// output can be set up; with the print system's own list and dialog, that is
+// its print dialog.
+TEST_F(ImpresorasTest, EmptyBoxOpensTheSetUpOnlyWithoutPrinters)
+{
+    abrir([&](QDialog *d) {
+        d->findChild<QComboBox *>("vimp1")->setEditText(QString());
+        d->findChild<QToolButton *>("bimp1")->click();
+    });
+    EXPECT_TRUE(configuradas.isEmpty());
+    impresorasinstaladas() = [] { return QStringList(); };
+    abrir([&](QDialog *d) { d->findChild<QToolButton *>("bimp1")->click(); });
+    EXPECT_EQ(configuradas, QStringList{QString()});
+
+    testsupport::SinImpresoras sinimpresoras;
+    impresorasinstaladas() = delsistema.first;
+    configurarimpresora() = delsistema.second;
+    QString titulo;
+    abrir([&](QDialog *d) {
+        EXPECT_EQ(d->findChild<QComboBox *>("vimp1")->count(), 0);
+        testsupport::alimprimir(QString(), &titulo);
+        d->findChild<QToolButton *>("bimp1")->click();
+    });
+    EXPECT_EQ(titulo, "Configurar impresora");
 }
 
 TEST_F(ImpresorasTest, PaperChoices)

@@ -10,6 +10,7 @@
 #include "shell/arranque.h"
 #include "shell/datos.h"
 #include "shell/globales.h"
+#include "shell/impresion.h"
 #include "shell/plantillasdefecto.h"
 #include "shell/registroventanas.h"
 #include "shell/ventanas.h"
@@ -62,6 +63,18 @@ protected:
     {
         fila(dm1->infor1, {{"PADRE", chapter}, {"Auto", 50 + dm1->infor1->recordCount()}, {"TITULO", titulo},
                            {"PROCEDIMIENTO", procedimiento}, {"Plantilla", plantilla}});
+    }
+
+    // Closes the previews on the screen; how many there were.
+    static int cierravistas()
+    {
+        int n = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<PreviewWindow *>(w) && w->isVisible()) {
+                ++n;
+                w->close();
+            }
+        return n;
     }
 
     bool vaa(const QString &titulo)
@@ -127,15 +140,29 @@ TEST_F(MenuInformesTest, FicheroDeInformeOAviso)
         m.bejecutar->click();
         ASSERT_TRUE(vaa("RECIBO"));
         m.bejecutar->click();
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<PreviewWindow *>(w) && w->isVisible()) {
-                ++previas;
-                w->close();
-            }
+        previas += cierravistas();
     });
     EXPECT_EQ(ui->messages().size(), 2);
     EXPECT_TRUE(ui->messages().value(0).endsWith("No existe informe"));
     EXPECT_TRUE(ui->messages().value(1).endsWith("No existe informe"));
+    EXPECT_EQ(previas, 1);
+}
+
+TEST_F(MenuInformesTest, FicheroDeInformeSiempreEnVistaPrevia)
+{
+    // Even with "Previsualizar impresiones" off, the user prints from the preview.
+    escribeplantillasdefecto(carpetareport());
+    item("RECIBO", "", "recibo.qr2");
+    const bool antes = ajustesimpresion().previsualizar;
+    ajustesimpresion().previsualizar = false;
+    int previas = 0;
+    enelmenu([&](Tdlginformes2 &m) {
+        ASSERT_TRUE(vaa("RECIBO"));
+        m.bejecutar->click();
+        previas += cierravistas();
+    });
+    ajustesimpresion().previsualizar = antes;
+    EXPECT_TRUE(ui->messages().isEmpty()) << ui->messages().join('|').toStdString();
     EXPECT_EQ(previas, 1);
 }
 
@@ -199,11 +226,7 @@ TEST_F(MenuInformesTest, InformeDelGeneradorEnSuCapitulo)
         ASSERT_TRUE(vaa("Recibo del generador"));
         EXPECT_EQ(dm1->infor1->fieldByName("PADRE").asInteger(), 20);
         m.bejecutar->click();
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<PreviewWindow *>(w) && w->isVisible()) {
-                ++previas;
-                w->close();
-            }
+        previas += cierravistas();
     });
     EXPECT_TRUE(ui->messages().isEmpty()) << ui->messages().join('|').toStdString();
     EXPECT_EQ(previas, 1);

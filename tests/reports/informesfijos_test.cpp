@@ -212,8 +212,9 @@ TEST_F(InformesFijosTest, FacturasDeProveedoresEnAmbosOrdenes)
     EXPECT_EQ(p.textsOf("tasaiva1").value(0), "21");
     d.setOrdenfecha(1);
     EXPECT_EQ(prepara(d).textsOf("totalfra"), (QStringList{"212,00", "106,00", "53,00"}));
+    // Not ticked: Ne "N", and an empty Ne reads as "N".
     d.vne->setChecked(false);
-    EXPECT_EQ(prepara(d).textsOf("totalfra"), QStringList{"74,20"});
+    EXPECT_EQ(prepara(d).textsOf("provtotal"), QStringList{"159,00"});
 
     const QString t = pdf(d.informe());
     for (const char *e : {"Facturas de proveedores", "Total Proveedor", "Totales...", "74,20"})

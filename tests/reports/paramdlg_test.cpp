@@ -2,6 +2,7 @@
 // parameters table, the logo, the template buttons and the listing paper
 // kept in the machine's settings file.
 #include "capturas.h"
+#include "metafilesamples.h"
 #include "testsupport.h"
 #include "ventanastest.h"
 
@@ -145,6 +146,41 @@ TEST_F(ParametrosTest, TheRowAndTheLogo)
         aceptar(d);
     });
     EXPECT_TRUE(dm1->params->fieldByName("LOGO").isNull());
+}
+
+// Windows metafiles are company logos too: drawn at print resolution and
+// stored as a picture; one that breaks off is refused like any bad file.
+TEST_F(ParametrosTest, MetafilesAreAcceptedAsTheLogo)
+{
+    ASSERT_TRUE(metafilesamples::writeEmf(path("logo.emf")));
+    ASSERT_TRUE(metafilesamples::writeWmf(path("logo.wmf")));
+    const QByteArray emf = testsupport::readFile(path("logo.emf"));
+    ASSERT_TRUE(testsupport::writeFile(path("cortado.emf"), emf.left(emf.size() / 2)));
+    for (const char *name : {"logo.emf", "logo.wmf"}) {
+        SCOPED_TRACE(name);
+        abrir([&](QDialog *d) {
+            auto *logo = d->findChild<DBImage *>("logo");
+            ui->answerOpenFile(path("cortado.emf"));
+            ui->answerMessage(MessageButton::Ok);
+            logo->findChild<QAction *>("Cargaimagen1")->trigger();
+            EXPECT_EQ(ui->shown().last().text, "Error al cargar imagen");
+            ui->answerOpenFile(path(QString::fromLatin1(name)));
+            logo->findChild<QAction *>("Cargaimagen1")->trigger();
+            EXPECT_FALSE(logo->image().isNull());
+            // The dialog offers the metafiles among the logo's formats.
+            EXPECT_TRUE(ui->shown().last().filter.contains("*.emf")) << ui->shown().last().filter.toStdString();
+            EXPECT_TRUE(ui->shown().last().filter.contains("*.wmf"));
+            aceptar(d);
+        });
+        const QImage stored = QImage::fromData(dm1->params->fieldByName("LOGO").value().toByteArray());
+        // 150 dpi: the drawing's size in inches times 150.
+        const QSize expected = QByteArray(name) == "logo.emf" ? QSize(591, 295) : QSize(300, 150);
+        EXPECT_LE(std::abs(stored.width() - expected.width()), 1) << stored.width();
+        EXPECT_LE(std::abs(stored.height() - expected.height()), 1) << stored.height();
+        // The red rectangle of both drawings is red in the stored logo.
+        const QPoint red = QByteArray(name) == "logo.emf" ? QPoint(118, 88) : QPoint(75, 75);
+        EXPECT_EQ(stored.pixelColor(red), QColor(255, 0, 0));
+    }
 }
 
 TEST_F(ParametrosTest, TemplatePickersStoreTheChosenFile)

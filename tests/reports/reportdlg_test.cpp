@@ -84,6 +84,27 @@ TEST_F(ListasTest, ClientesAlfabeticosConLetras)
         EXPECT_TRUE(t.contains(QString::fromUtf8(e))) << e << "\n" << t.toStdString();
 }
 
+TEST_F(ListasTest, LetrasSinAcentoYNombresQueNoCabenEnSuColumna)
+{
+    fila(dm1->cli, {{"Codigo", 20}, {"Nombre", "ÁLVAREZ MORA, IRENE"}});
+    fila(dm1->cli, {{"Codigo", 21}, {"Nombre", "ÑÚÑEZ VILA, ROSA"}});
+    fila(dm1->cli, {{"Codigo", 22}, {"Nombre", "ÓRDENES Y MANDATOS DE LA COMUNIDAD DEL PARQUE CENT"},
+                    {"DOMICILIO", "PISO PATERNA"}});
+    Tdlgrepclie d;
+    d.show();
+    QApplication::processEvents();
+    const PreparedReport p = prepara(d);
+    // Á among the A names, Ó among the O names; Ñ after N.
+    EXPECT_EQ(p.textsOf("letra"), (QStringList{"A", "Ñ", "O", "Z"}));
+    // The name is cut to its column, so the address beside it reads clean.
+    const QString nombre = p.textsOf("nombre").value(5);
+    EXPECT_TRUE(nombre.startsWith("ÓRDENES Y MANDATOS")) << nombre.toStdString();
+    EXPECT_TRUE(nombre.endsWith(QChar(0x2026))) << nombre.toStdString();
+    const QString t = pdf(d);
+    EXPECT_TRUE(t.contains("PISO PATERNA")) << t.toStdString();
+    EXPECT_FALSE(t.contains("PARQUE CENT")) << t.toStdString();
+}
+
 TEST_F(ListasTest, NombresConComillasComoLimites)
 {
     Tdlgrepclie d;

@@ -191,9 +191,43 @@ TEST_F(Modelo347Test, ComprasConTipoReducidoYDosSesiones)
     EXPECT_EQ(p.textsOf("importe"), QStringList{"5.500,00"});
     EXPECT_EQ(p.textsOf("titulo"), QStringList{"347. Compras superiores a 0 euros"});
     EXPECT_EQ(ventas1.tabla()->rowCount(), 5);
-    // The company's shared work table is not used.
+    // The company's table keeps the rows of the last run.
     dm1->table347->open();
-    EXPECT_TRUE(dm1->table347->isEmpty());
+    EXPECT_EQ(dm1->table347->recordCount(), 1);
+    EXPECT_EQ(dm1->table347->fieldByName("Nombre").asString(), "REFORMAS LEVANTE");
+}
+
+TEST_F(Modelo347Test, LaTablaDeLaEmpresaGuardaLaUltimaEjecucion)
+{
+    ventas();
+    Tsuprep d;
+    abre(d);
+    d.hasta->setText("10");
+    d.limite->setText("3005");
+    QTest::keyClick(d.limite, Qt::Key_0);
+    QTest::keyClick(d.limite, Qt::Key_Backspace);
+    EXPECT_TRUE(d.calcular());
+    // Every counted tenant, also those the threshold hides, as the dialog's rows.
+    engine::Table &t = *dm1->table347;
+    t.open();
+    QStringList filas;
+    for (t.first(); !t.eof(); t.next())
+        filas << QString("%1|%2|%3|%4|%5|%6|%7|%8")
+                     .arg(t.fieldByName("Codigo").asString(), t.fieldByName("Nombre").asString(),
+                          t.fieldByName("Nif").asString(), t.fieldByName("Direccion").asString(),
+                          t.fieldByName("Cp").asString(), t.fieldByName("Poblacion").asString(),
+                          t.fieldByName("Importee").asString(), t.fieldByName("Importe").asString());
+    EXPECT_EQ(filas, (QStringList{"1|UMBRAL EXACTO|00000001X|C/ MAYOR 1|46001|VALENCIA|3005|",
+                                  "2|UMBRAL Y UN CENTIMO|00000002X|C/ MAYOR 2|46001|VALENCIA|3005,01|",
+                                  "3|TRES FACTURAS|00000003X|C/ MAYOR 3|46001|VALENCIA|3600|",
+                                  "4|SOLO TIPO REDUCIDO|00000004X|C/ MAYOR 4|46001|VALENCIA|4400|"}));
+    t.close();
+    // The next run replaces them, also when it finds nothing.
+    d.setTipo(Tsuprep::Compras);
+    EXPECT_TRUE(d.calcular());
+    t.open();
+    EXPECT_TRUE(t.isEmpty());
+    t.close();
 }
 
 TEST_F(Modelo347Test, MensajesDeFechasYCodigos)

@@ -83,7 +83,14 @@ TEST_F(DemoTest, BuildsTheCountsAskedFor)
     EXPECT_EQ(dm1->conta->recordCount(), 1);
     EXPECT_GT(dm1->plantillas->recordCount(), 0);
     // The counters continue after the generated rows.
-    EXPECT_EQ(dm1->params->fieldByName(QStringLiteral("FACTURAA")).asInteger(), 121);
+    // Every series bills; together their counters moved once per invoice.
+    int emitidas = 0;
+    for (const char *contador : {"FACTURAA", "FACTURAB", "FACTURAC", "FACTURAD"}) {
+        const int siguiente = dm1->params->fieldByName(QLatin1String(contador)).asInteger();
+        EXPECT_GT(siguiente, 1) << contador;
+        emitidas += siguiente - 1;
+    }
+    EXPECT_EQ(emitidas, 120);
     EXPECT_EQ(dm1->params->fieldByName(QStringLiteral("CLIENTE")).asInteger(), 41);
     // New billing lines of a generated property get a free number.
     dm1->vivien->first();
@@ -99,20 +106,25 @@ TEST_F(DemoTest, BuildsTheCountsAskedFor)
 TEST_F(DemoTest, FiguresAreAnOfficesFigures)
 {
     creardm1();
-    int concentimos = 0, base0 = 0, base1 = 0, base2 = 0, irpf = 0;
+    int concentimos = 0, base0 = 0, base1 = 0, base2 = 0, base3 = 0, irpf = 0;
     for (dm1->alb->first(); !dm1->alb->eof(); dm1->alb->next()) {
         const double total = dm1->alb->fieldByName(QStringLiteral("total")).asFloat();
         concentimos += redondea(2, (long double)total * 100) != std::floor(total) * 100;
         base0 += dm1->alb->fieldByName(QStringLiteral("Base0")).asFloat() != 0;
         base1 += dm1->alb->fieldByName(QStringLiteral("Base1")).asFloat() != 0;
         base2 += dm1->alb->fieldByName(QStringLiteral("Base2")).asFloat() != 0;
+        base3 += dm1->alb->fieldByName(QStringLiteral("Base3")).asFloat() != 0;
         irpf += dm1->alb->fieldByName(QStringLiteral("Birpf")).asFloat() != 0;
     }
     EXPECT_GT(concentimos, 60);
     EXPECT_GT(base0, 0);
     EXPECT_GT(base1, 0);
     EXPECT_GT(base2, 0);
+    EXPECT_GT(base3, 0);
     EXPECT_GT(irpf, 0);
+    // The surcharge accounts sit where the accounting link reads them.
+    for (const char *cuenta : {"Ivar1", "Ivar2", "Ivar3"})
+        EXPECT_FALSE(dm1->conta->fieldByName(QLatin1String(cuenta)).asString().trimmed().isEmpty()) << cuenta;
 
     std::set<int> formas;
     int paydays = 0, acuenta = 0, anchos = 0;

@@ -142,4 +142,28 @@ TEST_F(DemoCapturasTest, VentanasDeFacturacion)
     ventana("Cuentas contables", "demo_tbrwcuent");
 }
 
+// The main window at the sizes of the office's screens with two browse
+// windows opened one after the other from the menu: its icons, and the
+// frames cascading inside the area.
+TEST_F(DemoCapturasTest, PrincipalConDosVentanas)
+{
+    for (const QSize tamano : {QSize(1366, 768), QSize(1600, 1000)}) {
+        principal->resize(tamano);
+        QTest::qWait(100);
+        for (const char *texto : {"Inquilinos", "Viviendas"})
+            for (QAction *a : principal->findChildren<QAction *>())
+                if (a->text().remove('&') == QLatin1String(texto) && a->isEnabled()) {
+                    a->trigger();
+                    QTest::qWait(100);
+                    break;
+                }
+        QTest::qWait(300);
+        EXPECT_TRUE(principal->grab().save(
+            carpeta + QStringLiteral("/principal_%1x%2.png").arg(tamano.width()).arg(tamano.height())));
+        for (QMdiSubWindow *marco : principal->findChildren<QMdiSubWindow *>())
+            marco->close();
+        QTest::qWait(100);
+    }
+}
+
 } // namespace

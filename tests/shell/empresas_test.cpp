@@ -17,6 +17,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTest>
@@ -158,6 +161,46 @@ TEST_F(CompaniesTest, SelectingPointsTheAliasCreatesTdm1AndStoresTheCompany)
     seleccionaempresa();
     EXPECT_EQ(engine::Session::instance().aliasPath(aliasempresa), carpetaempresa("0001"));
     EXPECT_FALSE(empresaenuso(carpetaempresa("0002")));
+}
+
+// A folder made before an index was declared gets it when the company is
+// opened, rows and all: the supplier invoices' "provfac" and the cash book's
+// day order.
+TEST_F(CompaniesTest, OpeningAnOlderFolderAddsTheIndexesDeclaredSince)
+{
+    creaempresa("0001", "PRIMERA");
+    {
+        auto db = engine::Database::open(carpetaempresa("0001"));
+        for (const auto &[tabla, indice] : QList<QPair<QString, QString>>{{"FRAPROV", "provfac"}, {"caixa", "fecha"}}) {
+            QJsonObject raiz = QJsonDocument::fromJson(tablas::esquema(tabla).toJson()).object();
+            QJsonArray indices;
+            for (const QJsonValue &i : raiz["indexes"].toArray())
+                if (i.toObject()["name"].toString() != indice)
+                    indices.append(i);
+            raiz["indexes"] = indices;
+            db->dropTable(tabla);
+            db->createTable(engine::TableSchema::fromJson(QJsonDocument(raiz).toJson()));
+            ASSERT_FALSE(db->schema(tabla).findIndex(indice));
+        }
+        db->execute("INSERT INTO FRAPROV(PROVEEDOR, FACTURA, Orden) VALUES(2, 'B-7', 1), (1, 'Z-1', 2)");
+    }
+    ASSERT_TRUE(vaaempresa("0001"));
+    seleccionaempresa();
+    ASSERT_NE(dm1, nullptr);
+    auto db = engine::Database::open(carpetaempresa("0001"));
+    EXPECT_TRUE(db->schema("FRAPROV").findIndex("provfac"));
+    EXPECT_TRUE(db->schema("caixa").findIndex("fecha"));
+    EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name IN "
+                         "('FRAPROV$provfac', 'caixa$fecha')").toInt(), 2);
+    engine::Table fpro;
+    fpro.setDatabaseName(carpetaempresa("0001"));
+    fpro.setTableName("FRAPROV.DB");
+    fpro.open();
+    fpro.setIndexName("provfac");
+    fpro.first();
+    EXPECT_EQ(fpro.fieldByName("FACTURA").asString(), "Z-1");
+    // Opened again: nothing more to add.
+    EXPECT_TRUE(tablas::completaindices(*db).isEmpty());
 }
 
 TEST_F(CompaniesTest, AFolderLackingATableEndsTheProgramWithTheEngineMessage)

@@ -114,6 +114,28 @@ TEST_F(MainWindowTest, MenusAndBothToolbarsHoldEveryItem)
     EXPECT_EQ(groups, QStringList({"&Ficheros", "Movimientos", "Caja", "Informes", "Utilidades", "Ventana"}));
 }
 
+// The toolbar's pictures and the window's icon are the desktop theme's, by
+// their freedesktop names (the fallback theme's without a desktop): no
+// painted badges.
+TEST_F(MainWindowTest, IconsComeFromTheIconTheme)
+{
+    Twndprincipal w;
+    EXPECT_EQ(w.windowIcon().name(), "user-home");
+    EXPECT_FALSE(w.windowIcon().isNull());
+    auto *accesos = w.findChild<QToolBar *>("Accesos directos");
+    ASSERT_NE(accesos, nullptr);
+    QStringList nombres;
+    for (QAction *a : accesos->actions()) {
+        EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
+        EXPECT_FALSE(a->icon().availableSizes().isEmpty()) << a->text().toStdString();
+        nombres << a->icon().name();
+    }
+    EXPECT_EQ(nombres, QStringList({"system-users", "go-home", "package-x-generic", "x-office-address-book",
+                                    "x-office-spreadsheet", "x-office-document", "document-open",
+                                    "x-office-calendar", "appointment-new", "accessories-calculator",
+                                    "document-print-preview", "accessories-text-editor", "document-properties"}));
+}
+
 // Items whose window nobody has registered stay disabled; registering the
 // opener enables them and the item runs it.
 TEST_F(MainWindowTest, ItemsFollowTheRegisteredOpeners)

@@ -71,7 +71,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     Application app(argc, argv);
-    Application::setApplicationDisplayName("Pruebas");
+    Application::setTitle("Pruebas");
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

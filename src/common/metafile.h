@@ -1,0 +1,30 @@
+// Windows metafiles (WMF and EMF) drawn into a picture: WMF through libwmf's
+// own renderer, EMF through libuemf's record checks and a QPainter player of
+// ours for the records office programs write (lines, polygons, rectangles,
+// ellipses, text, fills, bitmaps, transforms).
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+namespace metafile {
+
+enum class Kind { None, Wmf, Emf };
+
+// The kind of metafile data holds, judged by its header only.
+Kind kindOf(const QByteArray &data);
+
+struct Picture {
+    QImage image;          // the drawing on white, in true colour, at the asked resolution
+    bool complete = true;  // false: the file breaks off; image holds the records before the break
+};
+
+// Draws the WMF or EMF data at dpi dots per inch, at the size its header
+// gives. Raises NuvraError, in Spanish and naming fileName, when data is no
+// metafile of either kind, when its header is damaged or when the picture
+// would be too large to hold; a file that breaks off after its header is
+// drawn as far as its records are whole (complete false).
+Picture render(const QByteArray &data, const QString &fileName, double dpi = 96);
+
+} // namespace metafile

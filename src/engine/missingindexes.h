@@ -1,0 +1,17 @@
+// Bringing a folder made by an earlier version up to today's declared
+// layout: the indexes declared since it was made.
+#pragma once
+
+#include <QStringList>
+
+namespace engine {
+
+class Database;
+class TableSchema;
+
+// Adds to an existing table of db the named indexes of declared that its
+// stored schema lacks, and returns their names. An index whose fields the
+// table does not have, or a unique one its rows already break, is left out.
+QStringList addMissingIndexes(Database &db, const TableSchema &declared);
+
+} // namespace engine

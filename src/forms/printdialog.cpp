@@ -1,0 +1,32 @@
+#include "printdialog.h"
+
+#include "common/errores.h"
+
+#include <QPrintDialog>
+#include <QPrinter>
+
+bool printerHasOutput(const QPrinter &printer)
+{
+    if (printer.outputFormat() == QPrinter::NativeFormat)
+        return !printer.printerName().isEmpty();
+    return !printer.outputFileName().isEmpty();
+}
+
+bool runPrintDialog(QPrinter &printer, QWidget *parent, const QString &title)
+{
+    QPrintDialog dialog(&printer, parent);
+    if (!title.isEmpty())
+        dialog.setWindowTitle(title);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool ensurePrinterOutput(QPrinter &printer, QWidget *parent)
+{
+    if (printerHasOutput(printer))
+        return true;
+    if (!runPrintDialog(printer, parent))
+        return false;
+    if (!printerHasOutput(printer))
+        throw NuvraError(QStringLiteral("No hay ninguna impresora instalada"));
+    return true;
+}

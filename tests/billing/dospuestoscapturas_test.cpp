@@ -1,0 +1,203 @@
+// Two workstations on one company as the second user sees them: the other
+// workstation (this test binary run again) deletes a tenant this one then
+// deletes and edits, and collects the receipt this one is collecting.
+// Pictures are written only when NUVRA_CAPTURAS names a folder (under Xvfb).
+#include "cobrosfixture.h"
+#include "capturas.h"
+
+#include "billing/penbrw.h"
+#include "billing/penddlg.h"
+
+#include "records/ventanasregistros.h"
+
+#include "shell/datos.h"
+#include "shell/registroventanas.h"
+#include "shell/ventanas.h"
+#include "shell/wndprincipal.h"
+
+#include "engine/field.h"
+#include "engine/table.h"
+#include "forms/scripteduiservices.h"
+#include "forms/uiservices.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+using cobrostest::CobrosTest;
+using cobrostest::cuandoaparezca;
+
+// The other workstation: NUVRA_OTRO_ACCION is "borrar <tenant>" or
+// "cobrar <receipt>" on the company of the program folder NUVRA_OTRO_CARPETA.
+TEST(OtroPuesto, Actua)
+{
+    const QString carpeta = qEnvironmentVariable("NUVRA_OTRO_CARPETA");
+    if (carpeta.isEmpty())
+        GTEST_SKIP() << "only run by DosPuestosCapturasTest";
+    cobrostest::OtroPuesto puesto(carpeta);
+    const QStringList accion = qEnvironmentVariable("NUVRA_OTRO_ACCION").split(' ');
+    if (accion.value(0) == "borrar") {
+        ASSERT_TRUE(dm1->cli->findKey(accion.value(1).toInt()));
+        dm1->cli->deleteRecord();
+    } else {
+        dm1->pen->cancelRange();
+        ASSERT_TRUE(dm1->pen->locate("Autonum", accion.value(1).toInt()));
+        nuevocobro(QDate::currentDate());
+        (*dm1->cob)["Fpago"].setAsInteger(1);
+        EXPECT_NO_THROW(registrarcobro(reciboactual()));
+    }
+}
+
+class DosPuestosCapturasTest : public ConCapturas<CobrosTest> {
+protected:
+    void SetUp() override
+    {
+        ConCapturas::SetUp();
+        if (carpeta.isEmpty())
+            return;
+        registrarventanasregistros(WindowOpeners::add);
+        principal = new Twndprincipal;
+        principal->resize(1280, 860);
+        principal->show();
+        ajustescontables("570000000", "400");
+        fila(dm1->fpago, {{"Codigo", 1}, {"Nombre", "CONTADO"}, {"Caja", "S"}});
+        const QStringList nombres = {"ALONSO PEREZ, LUIS", "BENITEZ GIL, ANA", "CASTRO RUIZ, EVA",
+                                     "DIAZ MORA, JUAN"};
+        for (int k = 0; k < nombres.size(); ++k)
+            fila(dm1->cli, {{"Codigo", 9 + k}, {"Nombre", nombres.at(k)}, {"Fpago", 1}});
+        fila(dm1->vivien, {{"Codigo", 3}, {"Descipcion", "PISO CENTRO"}, {"Inquilino", 9}});
+        const double totales[] = {100, 568.01, 599.95, 50};
+        for (int k = 0; k < 4; ++k)
+            fila(dm1->pen, {{"Autonum", 4 + k}, {"Cliente", 9}, {"Nomcli", "ALONSO PEREZ, LUIS"},
+                            {"Inmueble", 3}, {"Serie", "A"}, {"Factura", 4 + k},
+                            {"Fechafra", QDate(2026, 11, 1)}, {"Vto", QDate(2026, 11, 5)},
+                            {"Descripcion", "ALQUILER NOVIEMBRE"}, {"Total", totales[k]},
+                            {"Pendiente", totales[k]}});
+        // The real message boxes, as the user sees them.
+        setUiServices(nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (carpeta.isEmpty())
+            return;
+        ScriptedUiServices::install();
+        CobrosTest::TearDown();
+        setareamdi(nullptr);
+    }
+
+    void menu(const QString &texto) { cobrostest::menu(principal, texto); }
+
+    void otropuesto(const QString &accion)
+    {
+        QProcessEnvironment env;
+        env.insert("NUVRA_OTRO_CARPETA", tempDir.path());
+        env.insert("NUVRA_OTRO_ACCION", accion);
+        const QString fallo = cobrostest::otropuesto("OtroPuesto.*", env);
+        EXPECT_TRUE(fallo.isEmpty()) << fallo.toStdString();
+    }
+
+    // Pictures the next message box, keeps its text and closes it with the
+    // button given.
+    void caja(const QString &nombre, QMessageBox::StandardButton boton, QString *texto)
+    {
+        cuandoaparezca([=, this](QWidget *w) {
+            auto *m = qobject_cast<QMessageBox *>(w);
+            ASSERT_TRUE(m) << w->metaObject()->className();
+            *texto = m->text();
+            guardar(m, nombre);
+            m->button(boton)->click();
+        });
+    }
+
+    static void maximizar(QWidget *w)
+    {
+        if (auto *marco = qobject_cast<QMdiSubWindow *>(w->parentWidget()))
+            marco->showMaximized();
+    }
+
+    Twndprincipal *principal = nullptr;
+};
+
+TEST_F(DosPuestosCapturasTest, ElSegundoUsuario)
+{
+    menu("Inquilinos");
+    QToolButton *borrar = nullptr, *editar = nullptr;
+    for (QToolButton *b : principal->findChildren<QToolButton *>()) {
+        if (b->objectName() == "borrar" && b->isVisible())
+            borrar = b;
+        if (b->objectName() == "editar" && b->isVisible())
+            editar = b;
+    }
+    ASSERT_TRUE(borrar && editar);
+    // This user saved something a moment ago and stands on tenant 10.
+    fila(dm1->fpago, {{"Codigo", 2}, {"Nombre", "TRANSFERENCIA"}, {"Caja", "N"}});
+    ASSERT_TRUE(dm1->cli->findKey(10));
+    guardar(principal, "01_inquilinos_en_10");
+
+    otropuesto("borrar 10");
+    QString pregunta, rechazo, error;
+    cuandoaparezca([&](QWidget *w) {
+        auto *m = qobject_cast<QMessageBox *>(w);
+        ASSERT_TRUE(m);
+        pregunta = m->text();
+        guardar(m, "02_confirmar_suprimir");
+        caja("03_suprimir_borrado", QMessageBox::Ok, &rechazo);
+        m->button(QMessageBox::Yes)->click();
+    });
+    borrar->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(pregunta.contains("¿Seguro que quiere borrar el registro?"));
+    EXPECT_TRUE(rechazo.contains("Otro usuario ha borrado el registro de la tabla CLIENTES")) << rechazo.toStdString();
+    guardar(principal, "04_inquilinos_tras_suprimir");
+    EXPECT_EQ(dm1->cli->lookup("Codigo", 11, "Nombre").toString(), "CASTRO RUIZ, EVA");
+
+    // The other user deletes the tenant this one now stands on; Editar.
+    ASSERT_TRUE(dm1->cli->findKey(11));
+    fila(dm1->fpago, {{"Codigo", 3}, {"Nombre", "CHEQUE"}, {"Caja", "N"}});
+    otropuesto("borrar 11");
+    caja("05_editar_borrado", QMessageBox::Ok, &error);
+    editar->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(error.contains("Otro usuario ha borrado el registro de la tabla CLIENTES")) << error.toStdString();
+    guardar(principal, "06_inquilinos_tras_editar");
+    EXPECT_EQ(dm1->cli->lookup("Codigo", 12, "Nombre").toString(), "DIAZ MORA, JUAN");
+
+    // Both collect receipt 5.
+    menu("Cobros pendientes");
+    Tbrwpen *pen = ventanasabiertas<Tbrwpen>().value(0);
+    ASSERT_TRUE(pen);
+    maximizar(pen);
+    dm1->pen->cancelRange();
+    ASSERT_TRUE(dm1->pen->locate("Autonum", 5));
+    guardar(principal, "07_pendientes_en_5");
+    QString cobro;
+    cuandoaparezca([&](QWidget *dlg) {
+        auto *fp = dlg->findChild<QLineEdit *>("cfpago");
+        fp->setFocus();
+        QTest::keyClicks(fp, "1");
+        guardar(dlg, "08_dialogo_cobro");
+        otropuesto("cobrar 5");
+        caja("09_aceptar_cobro", QMessageBox::Ok, &cobro);
+        dlg->findChild<QPushButton *>("aceptar")->click();
+        QApplication::processEvents();
+        guardar(dlg, "10_dialogo_tras_rechazo");
+        dlg->findChild<QPushButton *>("cancelar")->click();
+    });
+    pen->findChild<QToolButton *>("cobrar")->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(cobro.contains("El recibo ya no está pendiente: otro usuario lo ha cobrado")) << cobro.toStdString();
+    dm1->pen->refresh();
+    guardar(principal, "11_pendientes_tras_cobro");
+    EXPECT_EQ(dm1->pen->lookup("Autonum", 6, "Pendiente").toDouble(), 599.95);
+    EXPECT_FALSE(dm1->pen->lookup("Autonum", 5, "Pendiente").isValid());
+}
+
+} // namespace
