@@ -9,11 +9,17 @@
 #include "recordlock.h"
 #include "session.h"
 #include "storage_p.h"
+#include "tablesalvage_p.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -45,9 +51,27 @@ enum VerifyCode {
     CodeDbfHeader = 7,         // dBASE header inconsistent
     CodeDbfSize = 8,           // dBASE record count and file size disagree
     CodeDbfField = 9,      // dBASE field contents unreadable
-    CodeUnreadable = 10,   // the data cannot be read (to the end)
+    CodeUnreadable = 10,   // rows (or the whole file) that nothing can read
     CodeMissing = 11,     // no such table
 };
+
+QString columnText(sqlite3_stmt *stmt, int c)
+{
+    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)), sqlite3_column_bytes(stmt, c));
+}
+
+// A column's value as SQLite holds it (no conversion to a field type).
+QVariant columnRaw(sqlite3_stmt *stmt, int c)
+{
+    switch (sqlite3_column_type(stmt, c)) {
+    case SQLITE_INTEGER: return qlonglong(sqlite3_column_int64(stmt, c));
+    case SQLITE_FLOAT: return sqlite3_column_double(stmt, c);
+    case SQLITE_TEXT: return columnText(stmt, c);
+    case SQLITE_BLOB:
+        return QByteArray(reinterpret_cast<const char *>(sqlite3_column_blob(stmt, c)), sqlite3_column_bytes(stmt, c));
+    }
+    return QVariant();
+}
 
 // A connection of our own to a folder's database file.
 class Connection {
@@ -61,7 +85,9 @@ public:
                                                          : QString::fromUtf8(sqlite3_errstr(rc)));
             sqlite3_close(m_db);
             m_db = nullptr;
-            throw EngineError(DatabaseError, QStringLiteral("%1: %2").arg(file, msg));
+            const int kind = rc & 0xff;
+            throw EngineError(kind == SQLITE_NOTADB || kind == SQLITE_CORRUPT ? DatabaseDamaged : DatabaseError,
+                              QStringLiteral("%1: %2").arg(file, msg));
         }
         sqlite3_extended_result_codes(m_db, 1);
         sqlite3_busy_timeout(m_db, Session::instance().busyLimit());
@@ -114,23 +140,8 @@ public:
         sqlite3_reset(m_stmt);
         sqlite3_clear_bindings(m_stmt);
     }
-    QString text(int c) const
-    {
-        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, c)),
-                                 sqlite3_column_bytes(m_stmt, c));
-    }
-    // The stored value as SQLite holds it (no conversion to a field type).
-    QVariant raw(int c) const
-    {
-        switch (sqlite3_column_type(m_stmt, c)) {
-        case SQLITE_INTEGER: return qlonglong(sqlite3_column_int64(m_stmt, c));
-        case SQLITE_FLOAT: return sqlite3_column_double(m_stmt, c);
-        case SQLITE_TEXT: return text(c);
-        case SQLITE_BLOB:
-            return QByteArray(reinterpret_cast<const char *>(sqlite3_column_blob(m_stmt, c)), sqlite3_column_bytes(m_stmt, c));
-        }
-        return QVariant();
-    }
+    QString text(int c) const { return columnText(m_stmt, c); }
+    QVariant raw(int c) const { return columnRaw(m_stmt, c); }
 
 private:
     sqlite3 *m_db;
@@ -160,14 +171,6 @@ struct StoredTable {
     TableSchema schema;  // declared layout
 };
 
-QList<StoredTable> storedTables(sqlite3 *db)
-{
-    QList<StoredTable> out;
-    Stmt s(db, QStringLiteral("SELECT name, file_name, schema FROM _nuvra_tables ORDER BY name"));
-    while (s.step())
-        out.append({s.text(0), s.text(1), TableSchema::fromJson(s.text(2).toUtf8())});
-    return out;
-}
 
 QList<FieldDef> storedFields(const TableSchema &schema)
 {
@@ -229,6 +232,45 @@ std::optional<Problem> checkValue(const FieldDef &f, int storage, const QVariant
         break;
     }
     return std::nullopt;
+}
+
+// Names of the file's tables and indexes by their root page.
+QHash<int, QString> treeNames(sqlite3 *db)
+{
+    QHash<int, QString> out;
+    Stmt s(db, QStringLiteral("SELECT rootpage, name FROM sqlite_master WHERE rootpage > 0"));
+    while (s.step())
+        out.insert(sqlite3_column_int(s.handle(), 0), s.text(1));
+    return out;
+}
+
+// One line of SQLite's integrity check told in Spanish: which page of which
+// table or index, or which index misses or repeats which row.
+QString integrityText(const QString &line, const QHash<int, QString> &trees)
+{
+    static const QRegularExpression missing(QStringLiteral("^row (\\d+) missing from index (\\S+)"));
+    static const QRegularExpression entries(QStringLiteral("^wrong # of entries in index (\\S+)"));
+    static const QRegularExpression repeated(QStringLiteral("^non-unique entry in index (\\S+)"));
+    static const QRegularExpression unused(QStringLiteral("^Page (\\d+) is never used"));
+    static const QRegularExpression nullValue(QStringLiteral("^NULL value in (\\S+)"));
+    static const QRegularExpression tree(QStringLiteral("^Tree (\\d+) page (\\d+)"));
+    static const QRegularExpression page(QStringLiteral("page (\\d+)"), QRegularExpression::CaseInsensitiveOption);
+    QRegularExpressionMatch m;
+    if ((m = missing.match(line)).hasMatch())
+        return QStringLiteral("falta la fila %1 en el índice %2").arg(m.captured(1), m.captured(2));
+    if ((m = entries.match(line)).hasMatch())
+        return QStringLiteral("el índice %1 no tiene una entrada por fila").arg(m.captured(1));
+    if ((m = repeated.match(line)).hasMatch())
+        return QStringLiteral("entrada repetida en el índice %1").arg(m.captured(1));
+    if ((m = unused.match(line)).hasMatch())
+        return QStringLiteral("la página %1 no la usa nadie").arg(m.captured(1));
+    if ((m = nullValue.match(line)).hasMatch())
+        return QStringLiteral("valor vacío en %1").arg(m.captured(1));
+    if ((m = tree.match(line)).hasMatch())
+        return QStringLiteral("página %1 de %2").arg(m.captured(2), trees.value(m.captured(1).toInt(), QStringLiteral("la tabla")));
+    if ((m = page.match(line)).hasMatch())
+        return QStringLiteral("página %1").arg(m.captured(1));
+    return QStringLiteral("estructura del fichero");
 }
 
 // Writes (replacing) a work table of the work folder.
@@ -319,6 +361,95 @@ void replaceFile(const QString &source, const QString &target)
     }
 }
 
+// How writing one row into the new file went.
+enum class Outcome {
+    Written,
+    RowIdTaken,   // a row with its row id is there already
+    KeyTaken,     // a row with one of its unique keys is there already
+};
+
+// Steps an insert of the new file; any failure but a repeated row id or key
+// throws (the new file cannot be written: the old one stays as it is).
+Outcome stepInsert(sqlite3 *db, sqlite3_stmt *insert, const QString &table)
+{
+    const int rc = sqlite3_step(insert);
+    const int ext = sqlite3_extended_errcode(db);
+    sqlite3_reset(insert);
+    sqlite3_clear_bindings(insert);
+    if (rc == SQLITE_DONE)
+        return Outcome::Written;
+    if (ext == SQLITE_CONSTRAINT_ROWID)
+        return Outcome::RowIdTaken;
+    if (ext == SQLITE_CONSTRAINT_UNIQUE || ext == SQLITE_CONSTRAINT_PRIMARYKEY)
+        return Outcome::KeyTaken;
+    throwSqlite(db, rc, table);
+}
+
+QString repeatedText(Outcome outcome)
+{
+    return outcome == Outcome::RowIdTaken ? QStringLiteral("Número de fila repetido: ya se ha leído otra fila con él")
+                                          : QStringLiteral("Clave repetida: ya se ha leído otra fila con esa clave");
+}
+
+QString unreadableText(const UnreadableStretch &u)
+{
+    if (u.first == u.last)
+        return QStringLiteral("No se puede leer la fila %1").arg(u.first);
+    return QStringLiteral("No se pueden leer las filas %1").arg(stretchText(u));
+}
+
+// The next automatic numbers of the new file carry on past the old file's
+// and past every number kept; every table's version moves on past the old
+// one, so that whoever watches sees the tables changed.
+void carryCounters(sqlite3 *old, Connection &fresh)
+{
+    QHash<QString, qint64> next;
+    TableSalvage(old, QStringLiteral("_nuvra_autoinc"), QStringLiteral("name, field, next"))
+        .read([&](sqlite3_stmt *row) {
+            const QString key = columnText(row, 1).toLower() + QLatin1Char('/') + columnText(row, 2).toLower();
+            next.insert(key, qMax(next.value(key), sqlite3_column_int64(row, 3)));
+        }, false);
+    QHash<QString, qint64> version;
+    TableSalvage(old, QStringLiteral("_nuvra_versions"), QStringLiteral("name, version"))
+        .read([&](sqlite3_stmt *row) {
+            const QString key = columnText(row, 1).toLower();
+            version.insert(key, qMax(version.value(key), sqlite3_column_int64(row, 2)));
+        }, false);
+    QList<std::pair<QString, QString>> counters;
+    {
+        Stmt s(fresh.db(), QStringLiteral("SELECT name, field FROM _nuvra_autoinc"));
+        while (s.step())
+            counters.append({s.text(0), s.text(1)});
+    }
+    for (const auto &[table, field] : std::as_const(counters)) {
+        qint64 kept = 0;
+        {
+            Stmt s(fresh.db(), QStringLiteral("SELECT max(%1) FROM %2").arg(quoteId(field), quoteId(table)));
+            if (s.step())
+                kept = sqlite3_column_int64(s.handle(), 0);
+        }
+        Stmt s(fresh.db(), QStringLiteral("UPDATE _nuvra_autoinc SET next = ? WHERE name = ? AND field = ?"));
+        sqlite3_bind_int64(s.handle(), 1, qMax(next.value(table.toLower() + QLatin1Char('/') + field.toLower()), kept + 1));
+        const QByteArray t = table.toUtf8(), f = field.toUtf8();
+        sqlite3_bind_text(s.handle(), 2, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(s.handle(), 3, f.constData(), int(f.size()), SQLITE_TRANSIENT);
+        s.step();
+    }
+    QStringList names;
+    {
+        Stmt s(fresh.db(), QStringLiteral("SELECT name FROM _nuvra_versions"));
+        while (s.step())
+            names << s.text(0);
+    }
+    for (const QString &table : std::as_const(names)) {
+        Stmt s(fresh.db(), QStringLiteral("UPDATE _nuvra_versions SET version = ? WHERE name = ?"));
+        sqlite3_bind_int64(s.handle(), 1, version.value(table.toLower()) + 1);
+        const QByteArray t = table.toUtf8();
+        sqlite3_bind_text(s.handle(), 2, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        s.step();
+    }
+}
+
 // dBASE ------------------------------------------------------------------------------
 
 struct DbfLayout {
@@ -402,9 +533,43 @@ TableUtility::TableUtility(const QString &folder, const QString &workFolder)
 {
 }
 
+QString stretchText(const UnreadableStretch &stretch)
+{
+    if (stretch.last == 0)
+        return QStringLiteral("desde la %1 hasta el final de la tabla").arg(stretch.first);
+    if (stretch.first == stretch.last)
+        return QString::number(stretch.first);
+    return QStringLiteral("%1 a %2").arg(stretch.first).arg(stretch.last);
+}
+
+bool RebuildResult::salvaged() const
+{
+    return keyViolations > 0 || problems > 0 || !unreadable.isEmpty() || correctedCount >= 0
+           || std::any_of(otherTables.cbegin(), otherTables.cend(), [](const TableCopy &t) { return !t.whole(); });
+}
+
 QString TableUtility::verifyTable() { return QStringLiteral("VERIFY.DB"); }
 QString TableUtility::keyViolTable() { return QStringLiteral("KEYVIOL.DB"); }
 QString TableUtility::problemTable() { return QStringLiteral("PROBLEM.DB"); }
+
+QStringList TableUtility::tableNames() const
+{
+    QStringList names;
+    const QString file = m_folder + QLatin1Char('/') + Database::databaseFileName();
+    if (QFileInfo::exists(file)) {
+        try {
+            Connection c(file, false);
+            c.exec(QStringLiteral("PRAGMA writable_schema = ON"));
+            TableSalvage(c.db(), QStringLiteral("_nuvra_tables"), QStringLiteral("file_name"))
+                .read([&](sqlite3_stmt *row) { names << columnText(row, 1); }, false);
+        } catch (const EngineError &) {
+            // Not even the list of tables reads: only the dBASE files are left.
+        }
+    }
+    names.removeDuplicates();
+    QStringList dbf = QDir(m_folder).entryList({QStringLiteral("*.dbf")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    return names + dbf;
+}
 
 std::optional<TableProperties> TableUtility::properties(const QString &table) const
 {
@@ -473,12 +638,18 @@ VerifyResult TableUtility::verify(const QString &table, const UtilityProgress &p
                                 .arg(layout->count)
                                 .arg(fit),
                             CodeDbfSize, 1);
-                    else if (room % layout->recordLength > 1)
+                    else if (fit > layout->count)
+                        add(QStringLiteral("La cabecera anuncia %1 registros y el fichero tiene %2")
+                                .arg(layout->count)
+                                .arg(fit),
+                            CodeDbfSize, 1);
+                    if (fit >= layout->count && room % layout->recordLength > 1)
                         add(QStringLiteral("Hay %1 bytes sobrantes tras el último registro")
                                 .arg(room % layout->recordLength),
                             CodeDbfSize, 1);
                     report(UtilityPhase::Indexes, 100);
-                    const int records = int(qMin<qint64>(fit, layout->count));
+                    // Every whole record the file holds, as the rebuild keeps them.
+                    const int records = int(fit);
                     for (int i = 0; i < records; ++i) {
                         const qint64 at = layout->headerLength + qint64(i) * layout->recordLength;
                         const char flag = bytes.at(at);
@@ -501,6 +672,8 @@ VerifyResult TableUtility::verify(const QString &table, const UtilityProgress &p
             const QString name = tableSqlName(table);
             try {
                 Connection c(m_folder + QLatin1Char('/') + Database::databaseFileName(), false);
+                // A cut file opens too: its missing pages then read as damage.
+                c.exec(QStringLiteral("PRAGMA writable_schema = ON"));
                 report(UtilityPhase::Header, 0);
                 std::optional<TableSchema> schema;
                 {
@@ -532,13 +705,19 @@ VerifyResult TableUtility::verify(const QString &table, const UtilityProgress &p
 
                     // Indexes: SQLite's own check, the declared indexes, unique keys.
                     report(UtilityPhase::Indexes, 0);
-                    {
+                    try {
+                        const QHash<int, QString> trees = treeNames(c.db());
                         Stmt s(c.db(), QStringLiteral("PRAGMA integrity_check(%1)").arg(quoteId(name)));
                         while (s.step()) {
                             const QString line = s.text(0);
-                            if (line != QLatin1String("ok"))
-                                add(QStringLiteral("Índice o datos dañados: %1").arg(line), CodeIndex, 1);
+                            if (line != QLatin1String("ok") && !line.startsWith(QLatin1String("***")))
+                                add(QStringLiteral("Índice o datos dañados: %1").arg(integrityText(line, trees)), CodeIndex, 1);
                         }
+                    } catch (const EngineError &e) {
+                        if (e.code() == DatabaseBusy)
+                            throw;
+                        add(QStringLiteral("Índice o datos dañados: la estructura del fichero no se puede comprobar entera"),
+                            CodeIndex, 1);
                     }
                     QList<IndexDef> unique;
                     if (!schema->primaryKeyFields().isEmpty())
@@ -558,27 +737,33 @@ VerifyResult TableUtility::verify(const QString &table, const UtilityProgress &p
                             add(QStringLiteral("Falta el índice %1").arg(i.name.isEmpty() ? QStringLiteral("primario") : i.name),
                                 CodeIndex, 1);
                     }
-                    for (const IndexDef &i : unique) {
-                        QStringList cols;
-                        for (const QString &f : i.fields) {
-                            QString col = quoteId(f);
-                            const FieldDef *fd = schema->field(f);
-                            if (i.caseInsensitive && fd && (fd->type == FieldType::Text || fd->type == FieldType::Memo))
-                                col += QLatin1String(" COLLATE NUVRAES");
-                            cols << col;
+                    try {
+                        for (const IndexDef &i : unique) {
+                            QStringList cols;
+                            for (const QString &f : i.fields) {
+                                QString col = quoteId(f);
+                                const FieldDef *fd = schema->field(f);
+                                if (i.caseInsensitive && fd && (fd->type == FieldType::Text || fd->type == FieldType::Memo))
+                                    col += QLatin1String(" COLLATE NUVRAES");
+                                cols << col;
+                            }
+                            const QString list = cols.join(QLatin1String(", "));
+                            Stmt s(c.db(), QStringLiteral("SELECT %1, count(*) FROM %2 NOT INDEXED GROUP BY %1 HAVING count(*) > 1")
+                                               .arg(list, quoteId(name)));
+                            while (s.step()) {
+                                QStringList key;
+                                for (int k = 0; k < i.fields.size(); ++k)
+                                    key << s.raw(k).toString();
+                                add(QStringLiteral("Clave repetida en el índice %1: %2 (%3 filas)")
+                                        .arg(i.name.isEmpty() ? QStringLiteral("primario") : i.name, key.join(QLatin1String(", ")))
+                                        .arg(sqlite3_column_int(s.handle(), i.fields.size())),
+                                    CodeKey, 1);
+                            }
                         }
-                        const QString list = cols.join(QLatin1String(", "));
-                        Stmt s(c.db(), QStringLiteral("SELECT %1, count(*) FROM %2 NOT INDEXED GROUP BY %1 HAVING count(*) > 1")
-                                           .arg(list, quoteId(name)));
-                        while (s.step()) {
-                            QStringList key;
-                            for (int k = 0; k < i.fields.size(); ++k)
-                                key << s.raw(k).toString();
-                            add(QStringLiteral("Clave repetida en el índice %1: %2 (%3 filas)")
-                                    .arg(i.name.isEmpty() ? QStringLiteral("primario") : i.name, key.join(QLatin1String(", ")))
-                                    .arg(sqlite3_column_int(s.handle(), i.fields.size())),
-                                CodeKey, 1);
-                        }
+                    } catch (const EngineError &e) {
+                        // Rows that cannot be read: the data check below names them.
+                        if (e.code() == DatabaseBusy)
+                            throw;
                     }
                     report(UtilityPhase::Indexes, 100);
 
@@ -591,37 +776,35 @@ VerifyResult TableUtility::verify(const QString &table, const UtilityProgress &p
                             selected << quoteId(f.name);
                             present << f;
                         }
-                    int total = 0;
-                    {
-                        Stmt s(c.db(), QStringLiteral("SELECT count(*) FROM %1 NOT INDEXED").arg(quoteId(name)));
-                        if (s.step())
-                            total = sqlite3_column_int(s.handle(), 0);
-                    }
-                    qint64 lastRow = 0;
-                    try {
-                        Stmt s(c.db(), QStringLiteral("SELECT rowid%1%2 FROM %3 NOT INDEXED")
-                                           .arg(selected.isEmpty() ? QString() : QStringLiteral(", "),
-                                                selected.join(QLatin1String(", ")), quoteId(name)));
-                        int done = 0;
-                        while (s.step()) {
-                            lastRow = sqlite3_column_int64(s.handle(), 0);
+                    // Every row any route still reads; what none reads is an error the
+                    // rebuild deals with.
+                    TableSalvage reader(c.db(), name, selected.isEmpty() ? QStringLiteral("NULL") : selected.join(QLatin1String(", ")));
+                    const qint64 highest = reader.highestRowId();
+                    int done = 0;
+                    QSet<qint64> seen;
+                    const QList<UnreadableStretch> unreadable = reader.read(
+                        [&](sqlite3_stmt *row) {
+                            const qint64 id = sqlite3_column_int64(row, 0);
+                            if (seen.contains(id))
+                                add(QStringLiteral("Fila %1: número de fila repetido").arg(id), CodeKey, 1);
+                            seen.insert(id);
                             for (int k = 0; k < present.size(); ++k)
-                                if (auto p = checkValue(present.at(k), sqlite3_column_type(s.handle(), k + 1), s.raw(k + 1)))
-                                    add(QStringLiteral("Fila %1: %2").arg(lastRow).arg(p->message), p->code, p->level);
+                                if (auto p = checkValue(present.at(k), sqlite3_column_type(row, k + 1), columnRaw(row, k + 1)))
+                                    add(QStringLiteral("Fila %1: %2").arg(id).arg(p->message), p->code, p->level);
                             ++done;
-                            if (total > 0 && done % qMax(1, total / 100) == 0)
-                                report(UtilityPhase::Data, done * 100 / total);
-                        }
-                    } catch (const EngineError &e) {
-                        add(QStringLiteral("No se pueden leer los datos tras la fila %1: %2").arg(lastRow).arg(e.message()),
-                            CodeUnreadable, 2);
-                    }
+                            if (highest > 0 && done % qMax<qint64>(1, highest / 100) == 0)
+                                report(UtilityPhase::Data, int(qMin<qint64>(99, id * 100 / highest)));
+                        },
+                        true);
+                    for (const UnreadableStretch &u : unreadable)
+                        add(unreadableText(u), CodeUnreadable, 1);
                     report(UtilityPhase::Data, 100);
                 }
             } catch (const EngineError &e) {
                 if (e.code() == FolderInUse)
                     throw;
-                add(QStringLiteral("No se puede leer la base de datos: %1").arg(e.message()), CodeUnreadable, 3);
+                // The engine's own words only: SQLite's text is not for the user.
+                add(QStringLiteral("No se puede leer la base de datos: %1").arg(errorText(e.code())), CodeUnreadable, 3);
             }
         }
     }
@@ -717,6 +900,8 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
             if (records > 0 && i % qMax(1, records / 100) == 0)
                 report(i * 100 / qMax(1, records));
         }
+        if (written != layout->count)
+            result.correctedCount = layout->count;
         out += char(0x1A);
         auto *head = reinterpret_cast<unsigned char *>(out.data());
         head[4] = written & 0xff;
@@ -741,17 +926,36 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
         return result;
     }
 
-    // SQLite: the whole file is written afresh; the chosen table row by row
-    // from its declared layout, the others copied as they stand (row by row
-    // too when a bulk copy meets damage; what of theirs cannot be copied
-    // goes to PROBLEM.DB as well and is counted apart).
+    // SQLite: the whole file is written afresh, every table read by every
+    // route that still works, so that a damaged page costs its own table
+    // only the rows nothing can read; the chosen table from its declared
+    // layout value by value, the others as they stand.
     const QString file = m_folder + QLatin1Char('/') + Database::databaseFileName();
     const QString name = tableSqlName(table);
     Connection old(file, true);
-    const QList<StoredTable> tables = storedTables(old.db());
+    // A cut file opens too: its missing pages then read as damage.
+    old.exec(QStringLiteral("PRAGMA writable_schema = ON"));
+    QList<StoredTable> tables;
+    TableSalvage(old.db(), QStringLiteral("_nuvra_tables"), QStringLiteral("name, file_name, schema"))
+        .read(
+            [&](sqlite3_stmt *row) {
+                try {
+                    tables.append({columnText(row, 1), columnText(row, 2),
+                                   TableSchema::fromJson(columnText(row, 3).toUtf8())});
+                } catch (const EngineError &) {
+                    // A layout that no longer reads: the table is carried as it stands.
+                }
+            },
+            false);
+    std::sort(tables.begin(), tables.end(), [](const StoredTable &a, const StoredTable &b) {
+        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+    });
     bool found = false;
-    for (const StoredTable &t : tables)
+    QStringList declared;
+    for (const StoredTable &t : std::as_const(tables)) {
         found = found || t.name.compare(name, Qt::CaseInsensitive) == 0;
+        declared << t.name.toLower();
+    }
     if (!found)
         throw EngineError(TableNotFound,
                           QStringLiteral("No existe la tabla %1 en la carpeta %2.").arg(tableLabel(table), m_folder),
@@ -763,49 +967,39 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
         throw EngineError(FileError, QStringLiteral("%1: no se puede copiar").arg(result.backupFile));
 
     const QString freshFolder = m_work + QStringLiteral("/regen");
-    QDir(freshFolder).removeRecursively();
-    QDir().mkpath(freshFolder);
-    {
-        std::shared_ptr<Database> fresh = Database::open(freshFolder);
-        for (const StoredTable &t : tables)
-            fresh->createTable(t.schema);
-    }
-    const QString freshFile = freshFolder + QLatin1Char('/') + Database::databaseFileName();
-    // Tables the folder holds without a declared layout are carried over as
-    // they stand, with their own indexes and triggers.
-    QStringList undeclared;
-    {
-        QStringList statements;
-        Stmt s(old.db(), QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
-                                        "AND substr(name, 1, 7) <> '_nuvra_' "
-                                        "AND name NOT IN (SELECT name FROM _nuvra_tables)"));
-        while (s.step())
-            undeclared << s.text(0);
-        for (const QString &t : std::as_const(undeclared)) {
-            Stmt sql(old.db(), QStringLiteral("SELECT sql FROM sqlite_master WHERE tbl_name = ? AND sql IS NOT NULL "
-                                              "ORDER BY type = 'table' DESC"));
-            const QByteArray n = t.toUtf8();
-            sqlite3_bind_text(sql.handle(), 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
-            while (sql.step())
-                statements << sql.text(0);
+    try {
+        QDir(freshFolder).removeRecursively();
+        QDir().mkpath(freshFolder);
+        {
+            std::shared_ptr<Database> fresh = Database::open(freshFolder);
+            for (const StoredTable &t : std::as_const(tables))
+                fresh->createTable(t.schema);
         }
-        if (!statements.isEmpty()) {
-            Connection fresh(freshFile, true);
+        const QString freshFile = freshFolder + QLatin1Char('/') + Database::databaseFileName();
+        Connection fresh(freshFile, true);
+        // Tables the folder holds without a declared layout are carried over
+        // as they stand, with their own indexes and triggers.
+        QStringList undeclared;
+        {
+            QStringList statements;
+            Stmt s(old.db(), QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
+                                            "AND substr(name, 1, 7) <> '_nuvra_'"));
+            while (s.step())
+                if (!declared.contains(s.text(0).toLower()))
+                    undeclared << s.text(0);
+            for (const QString &t : std::as_const(undeclared)) {
+                Stmt sql(old.db(), QStringLiteral("SELECT sql FROM sqlite_master WHERE tbl_name = ? AND sql IS NOT NULL "
+                                                  "ORDER BY type = 'table' DESC"));
+                const QByteArray n = t.toUtf8();
+                sqlite3_bind_text(sql.handle(), 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+                while (sql.step())
+                    statements << sql.text(0);
+            }
             for (const QString &statement : std::as_const(statements))
                 fresh.exec(statement);
         }
-    }
-    {
-        Stmt attach(old.db(), QStringLiteral("ATTACH ? AS fresh"));
-        const QByteArray f = freshFile.toUtf8();
-        sqlite3_bind_text(attach.handle(), 1, f.constData(), int(f.size()), SQLITE_TRANSIENT);
-        attach.step();
-    }
-    old.exec(QStringLiteral("BEGIN IMMEDIATE"));
-    try {
-        int tableNo = 0;
-        for (const StoredTable &t : tables) {
-            ++tableNo;
+        fresh.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        for (const StoredTable &t : std::as_const(tables)) {
             const bool chosen = t.name.compare(name, Qt::CaseInsensitive) == 0;
             const QList<FieldDef> fields = storedFields(t.schema);
             QStringList present;
@@ -814,26 +1008,14 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
                 while (s.step())
                     present << s.text(1).toLower();
             }
-            QStringList cols, selected, marks;
+            QStringList cols, selected, marks, names;
             for (const FieldDef &f : fields) {
                 cols << quoteId(f.name);
                 selected << (present.contains(f.name.toLower()) ? quoteId(f.name) : QStringLiteral("NULL"));
                 marks << QStringLiteral("?");
+                names << f.name;
             }
-            const QString target = QStringLiteral("fresh.%1").arg(quoteId(t.name));
-            const QString source = QStringLiteral("main.%1").arg(quoteId(t.name));
-            if (!chosen) {
-                old.exec(QStringLiteral("SAVEPOINT bulk"));
-                try {
-                    old.exec(QStringLiteral("INSERT INTO %1(rowid, %2) SELECT rowid, %3 FROM %4 NOT INDEXED")
-                                 .arg(target, cols.join(QLatin1String(", ")), selected.join(QLatin1String(", ")), source));
-                    old.exec(QStringLiteral("RELEASE bulk"));
-                    continue;
-                } catch (const EngineError &) {
-                    old.exec(QStringLiteral("ROLLBACK TO bulk"));
-                    old.exec(QStringLiteral("RELEASE bulk"));
-                }
-            } else {
+            if (chosen) {
                 TableSchema kv(keyViolTable());
                 for (const FieldDef &f : fields) {
                     FieldDef copy = f;
@@ -843,99 +1025,114 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
                 }
                 keyViolSchema = kv;
             }
-            // Row by row, reading the table itself (no index is trusted).
-            int total = 0;
-            {
-                Stmt s(old.db(), QStringLiteral("SELECT count(*) FROM %1 NOT INDEXED").arg(source));
-                if (s.step())
-                    total = sqlite3_column_int(s.handle(), 0);
-            }
-            Stmt insert(old.db(), QStringLiteral("INSERT INTO %1(rowid, %2) VALUES(?, %3)")
-                                      .arg(target, cols.join(QLatin1String(", ")), marks.join(QLatin1String(", "))));
-            QStringList names;
-            for (const FieldDef &f : fields)
-                names << f.name;
-            qint64 lastRow = 0;
-            int done = 0;
-            try {
-                Stmt s(old.db(), QStringLiteral("SELECT rowid, %1 FROM %2 NOT INDEXED").arg(selected.join(QLatin1String(", ")), source));
-                while (s.step()) {
-                    lastRow = sqlite3_column_int64(s.handle(), 0);
-                    if (chosen)
-                        ++result.read;
-                    ++done;
-                    QVariantList raw, values;
-                    QString why;
-                    for (int k = 0; k < fields.size(); ++k) {
-                        raw << s.raw(k + 1);
-                        try {
-                            values << normalizeValue(fields.at(k), raw.last());
-                        } catch (const EngineError &e) {
-                            if (why.isEmpty())
-                                why = e.message().section(QLatin1Char('\n'), -1);  // names the field
-                            values << QVariant();
-                        }
-                    }
-                    if (!why.isEmpty()) {
-                        ++(chosen ? result.problems : result.otherTablesSetAside);
-                        problemRows << QVariantList{t.fileName, lastRow, why, describe(names, raw)};
-                        continue;
-                    }
-                    sqlite3_bind_int64(insert.handle(), 1, lastRow);
+            Stmt insert(fresh.db(), QStringLiteral("INSERT INTO %1(rowid, %2) VALUES(?, %3)")
+                                        .arg(quoteId(t.name), cols.join(QLatin1String(", ")), marks.join(QLatin1String(", "))));
+            TableSalvage reader(old.db(), t.name, selected.join(QLatin1String(", ")));
+            const qint64 highest = chosen ? reader.highestRowId() : 0;
+            TableCopy copy;
+            copy.table = t.fileName;
+            const QList<UnreadableStretch> unreadable = reader.read(
+                [&](sqlite3_stmt *row) {
+                    const qint64 id = sqlite3_column_int64(row, 0);
+                    QVariantList raw;
                     for (int k = 0; k < fields.size(); ++k)
-                        bindValue(insert.handle(), k + 2, fields.at(k).type, values.at(k));
-                    const int rc = sqlite3_step(insert.handle());
-                    const int ext = sqlite3_extended_errcode(old.db());
-                    const QString message = QString::fromUtf8(sqlite3_errmsg(old.db()));
-                    insert.reset();
-                    if (rc == SQLITE_DONE) {
-                        if (chosen)
-                            ++result.written;
-                    } else if (ext == SQLITE_CONSTRAINT_UNIQUE || ext == SQLITE_CONSTRAINT_PRIMARYKEY) {
-                        if (chosen) {
-                            ++result.keyViolations;
-                            keyViolations << values;
-                        } else {
-                            ++result.otherTablesSetAside;
-                            problemRows << QVariantList{t.fileName, lastRow, QStringLiteral("Clave repetida: %1").arg(message),
-                                                        describe(names, raw)};
+                        raw << columnRaw(row, k + 1);
+                    sqlite3_bind_int64(insert.handle(), 1, id);
+                    QVariantList values;
+                    if (chosen) {
+                        ++result.read;
+                        QString why;
+                        for (int k = 0; k < fields.size(); ++k) {
+                            try {
+                                values << normalizeValue(fields.at(k), raw.at(k));
+                            } catch (const EngineError &e) {
+                                if (why.isEmpty())
+                                    why = e.message().section(QLatin1Char('\n'), -1);  // names the field
+                                values << QVariant();
+                            }
                         }
+                        if (!why.isEmpty()) {
+                            ++result.problems;
+                            problemRows << QVariantList{t.fileName, id, why, describe(names, raw)};
+                            return;
+                        }
+                        for (int k = 0; k < fields.size(); ++k)
+                            bindValue(insert.handle(), k + 2, fields.at(k).type, values.at(k));
                     } else {
-                        throwSqlite(old.db(), rc, t.name);
+                        ++copy.read;
+                        for (int k = 0; k < fields.size(); ++k)
+                            sqlite3_bind_value(insert.handle(), k + 2, sqlite3_column_value(row, k + 1));
                     }
-                    if (chosen && total > 0 && done % qMax(1, total / 100) == 0)
-                        report(qMin(99, done * 100 / total));
-                }
-            } catch (const EngineError &e) {
-                if (e.code() != DatabaseDamaged && e.code() != DatabaseError)
-                    throw;
-                // Damage in the table itself: what follows cannot be read.
-                if (chosen)
-                    result.unreadableRest = true;
-                else
-                    ++result.otherTablesSetAside;
-                problemRows << QVariantList{t.fileName, lastRow,
-                                            QStringLiteral("No se pueden leer las filas que siguen: %1")
-                                                .arg(e.message().section(QLatin1Char('\n'), -1)),
-                                            QString()};
+                    const Outcome outcome = stepInsert(fresh.db(), insert.handle(), t.name);
+                    if (outcome == Outcome::Written) {
+                        ++(chosen ? result.written : copy.written);
+                    } else if (chosen) {
+                        ++result.keyViolations;
+                        keyViolations << values;
+                    } else {
+                        ++copy.setAside;
+                        problemRows << QVariantList{t.fileName, id, repeatedText(outcome), describe(names, raw)};
+                    }
+                    if (chosen && highest > 0 && result.read % qMax<qint64>(1, highest / 100) == 0)
+                        report(int(qMin<qint64>(99, id * 100 / highest)));
+                },
+                chosen);
+            for (const UnreadableStretch &u : unreadable)
+                problemRows << QVariantList{t.fileName, u.first, unreadableText(u), QString()};
+            if (chosen) {
+                result.unreadable = unreadable;
+            } else {
+                copy.unreadable = unreadable;
+                result.otherTables << copy;
             }
-            Q_UNUSED(tableNo);
         }
-        for (const QString &t : std::as_const(undeclared))
-            old.exec(QStringLiteral("INSERT INTO fresh.%1 SELECT * FROM main.%1 NOT INDEXED").arg(quoteId(t)));
-        // Counters: the next automatic numbers carry on; every version moves
-        // on, so that whoever watches sees the tables changed.
-        old.exec(QStringLiteral("UPDATE fresh._nuvra_autoinc SET next = coalesce((SELECT m.next FROM main._nuvra_autoinc m "
-                                "WHERE m.name = fresh._nuvra_autoinc.name AND m.field = fresh._nuvra_autoinc.field), next)"));
-        old.exec(QStringLiteral("UPDATE fresh._nuvra_versions SET version = coalesce((SELECT m.version FROM main._nuvra_versions m "
-                                "WHERE m.name = fresh._nuvra_versions.name), 0) + 1"));
-        old.exec(QStringLiteral("COMMIT"));
+        for (const QString &t : std::as_const(undeclared)) {
+            int columns = 0;
+            {
+                Stmt shape(old.db(), QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(quoteId(t)));
+                columns = sqlite3_column_count(shape.handle());
+            }
+            QStringList marks;
+            for (int k = 0; k < columns; ++k)
+                marks << QStringLiteral("?");
+            Stmt insert(fresh.db(), QStringLiteral("INSERT INTO %1 VALUES(%2)").arg(quoteId(t), marks.join(QLatin1String(", "))));
+            TableCopy copy;
+            copy.table = t;
+            copy.unreadable = TableSalvage(old.db(), t, QStringLiteral("*")).read(
+                [&](sqlite3_stmt *row) {
+                    ++copy.read;
+                    for (int k = 0; k < columns; ++k)
+                        sqlite3_bind_value(insert.handle(), k + 1, sqlite3_column_value(row, k + 1));
+                    const Outcome outcome = stepInsert(fresh.db(), insert.handle(), t);
+                    if (outcome == Outcome::Written) {
+                        ++copy.written;
+                        return;
+                    }
+                    ++copy.setAside;
+                    QVariantList raw;
+                    QStringList names;
+                    for (int k = 0; k < columns; ++k) {
+                        raw << columnRaw(row, k + 1);
+                        names << QString::fromUtf8(sqlite3_column_name(row, k + 1));
+                    }
+                    problemRows << QVariantList{t, sqlite3_column_int64(row, 0), repeatedText(outcome), describe(names, raw)};
+                },
+                false);
+            for (const UnreadableStretch &u : std::as_const(copy.unreadable))
+                problemRows << QVariantList{t, u.first, unreadableText(u), QString()};
+            result.otherTables << copy;
+        }
+        std::sort(result.otherTables.begin(), result.otherTables.end(), [](const TableCopy &a, const TableCopy &b) {
+            return a.table.compare(b.table, Qt::CaseInsensitive) < 0;
+        });
+        carryCounters(old.db(), fresh);
+        fresh.exec(QStringLiteral("COMMIT"));
+        fresh.close();
     } catch (...) {
-        sqlite3_exec(old.db(), "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_exec(old.db(), "DETACH fresh", nullptr, nullptr, nullptr);
+        QDir(freshFolder).removeRecursively();
+        QFile::remove(result.backupFile);
         throw;
     }
-    old.exec(QStringLiteral("DETACH fresh"));
     old.close();
     report(99);
 
@@ -949,6 +1146,7 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
         replaceWorkTable(*work, *keyViolSchema, keyViolations);
         replaceWorkTable(*work, problemSchema(), problemRows);
     }
+    const QString freshFile = freshFolder + QLatin1Char('/') + Database::databaseFileName();
     replaceFile(freshFile, file);
     QDir(freshFolder).removeRecursively();
     report(100);

@@ -2,6 +2,7 @@
 // against their declared schemas, and the folder's dBASE files.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -26,29 +27,58 @@ struct TableProperties {
 enum class UtilityPhase { Header = 0, Indexes = 1, Data = 2, Rebuild = 8 };
 using UtilityProgress = std::function<void(UtilityPhase phase, int percent)>;
 
-// Outcome of a verification: the level (0 no errors; 1 errors found, the
-// table can be rebuilt; 2 the data could not be read to the end; 3 the file
-// cannot be read at all; 4 no such table) and the number of error rows
-// written to VERIFY.DB.
+// Outcome of a verification: the level (0 no errors; 1 errors found, rows
+// nothing can read among them, the table can be rebuilt; 2 the table's
+// stored layout cannot be read; 3 the file cannot be read at all; 4 no such
+// table) and the number of error rows written to VERIFY.DB.
 struct VerifyResult {
     int level = 0;
     int errors = 0;
 };
 
+// Row ids of a table that no route could read: first to last, or from first
+// to the table's end when last is 0.
+struct UnreadableStretch {
+    qint64 first = 0;
+    qint64 last = 0;
+};
+
+// The row ids of a stretch in words: "330 a 412", "330", "desde la 900
+// hasta el final de la tabla".
+QString stretchText(const UnreadableStretch &stretch);
+
+// What a rebuild carried into the new file of one of the folder's other
+// tables: rows read, written, and set aside in PROBLEM.DB (a row id or key
+// met twice), with the stretches nothing could read (each a PROBLEM.DB row
+// too).
+struct TableCopy {
+    QString table;                        // file name, "Clientes.DB"
+    int read = 0;
+    int written = 0;
+    int setAside = 0;
+    QList<UnreadableStretch> unreadable;
+    bool whole() const { return setAside == 0 && unreadable.isEmpty(); }
+};
+
 // Outcome of a rebuild. Every row of the table read is written to the new
-// table, to KEYVIOL.DB (it breaks a unique key) or to PROBLEM.DB (a value
-// cannot be stored as its field's type): read == written + keyViolations +
-// problems.
+// table, to KEYVIOL.DB (its row id or a unique key was met already) or to
+// PROBLEM.DB (a value cannot be stored as its field's type): read == written
+// + keyViolations + problems. The stretches of row ids nothing could read
+// are listed apart, each also a row of PROBLEM.DB.
 struct RebuildResult {
     int read = 0;
     int written = 0;
     int keyViolations = 0;
     int problems = 0;
-    bool unreadableRest = false;  // damage stopped the reading before the table's end
-    // Rows (or unreadable ends) of the folder's other tables, which are
-    // carried into the new file too, that went to PROBLEM.DB.
-    int otherTablesSetAside = 0;
+    QList<UnreadableStretch> unreadable;
+    // The folder's other tables, carried into the new file too, in name order.
+    QList<TableCopy> otherTables;
+    // dBASE: the record count the old header gave, when the new file's
+    // differs from it; -1 otherwise.
+    int correctedCount = -1;
     QString backupFile;           // dated copy of the file as it was before
+    // Anything set aside, unreadable or corrected, here or in another table.
+    bool salvaged() const;
 };
 
 // The table utility of one data folder. Its work tables (VERIFY.DB,
@@ -65,6 +95,10 @@ public:
     static QString keyViolTable();   // "KEYVIOL.DB"
     static QString problemTable();   // "PROBLEM.DB"
 
+    // The folder's tables (file names with their extensions) as far as the
+    // database file can still be read, damaged or cut, and its dBASE files:
+    // for a folder the engine refuses to open.
+    QStringList tableNames() const;
     // Figures of a table (file name with its extension, "Clientes.DB" or
     // "XDIARIO.DBF"); nullopt when it cannot be read.
     std::optional<TableProperties> properties(const QString &table) const;
@@ -74,11 +108,13 @@ public:
     // dBASE file its header, its record count against the file size and the
     // contents of every field. The errors found replace VERIFY.DB.
     VerifyResult verify(const QString &table, const UtilityProgress &progress = {});
-    // Writes the table afresh from its declared layout, reading its rows
-    // without trusting any index; replaces KEYVIOL.DB and PROBLEM.DB with the
-    // rows set aside. The old file is copied (dated) into the work folder
-    // before anything changes, and is replaced only once the new one is
-    // complete.
+    // Writes the table afresh from its declared layout, reading its rows by
+    // every route that still works (no index is trusted; damaged pages are
+    // read around), and carries every other table of the file into the new
+    // file the same way; replaces KEYVIOL.DB and PROBLEM.DB with the rows set
+    // aside. A dBASE file gets the record count of the records it holds. The
+    // old file is copied (dated) into the work folder before anything
+    // changes, and is replaced only once the new one is complete.
     RebuildResult rebuild(const QString &table, const UtilityProgress &progress = {});
 
 private:

@@ -261,9 +261,10 @@ void Tdlgregen::inicializar()
     try {
         names = engine::Session::instance().tableNames(aliasregen, QStringLiteral("*.*"));
     } catch (const engine::EngineError &) {
-        // A folder without a database lists its dBASE files only.
-        names = QDir(m_folder).entryList({QStringLiteral("*.dbf"), QStringLiteral("*.DBF")}, QDir::Files);
-        names.removeDuplicates();
+        // A damaged or cut file the engine will not open: the tables it still
+        // lists, so that they can be rebuilt; a folder without a database
+        // lists its dBASE files only.
+        names = engine::TableUtility(m_folder, m_work).tableNames();
     }
     names.sort(Qt::CaseInsensitive);
     TableCombo->addItems(names);
@@ -381,7 +382,8 @@ void Tdlgregen::reconstruirClick()
         } catch (const engine::EngineError &e) {
             if (e.code() == engine::FolderInUse)
                 throw;
-            why = e.message();
+            // SQLite's own text is not for the user: the engine's words only.
+            why = e.code() == engine::DatabaseError ? engine::errorText(e.code()) : e.message();
         }
     }
     if (!ok) {
@@ -392,25 +394,54 @@ void Tdlgregen::reconstruirClick()
         return;
     }
     MessageLB->setText(QStringLiteral("Creacion Completada."));
-    // Nothing set aside goes unmentioned.
-    if (result.keyViolations > 0 || result.problems > 0 || result.unreadableRest || result.otherTablesSetAside > 0)
-        uiServices().message(
-            QStringLiteral("Atención"),
-            QStringLiteral("Tabla %1: %2 registros leídos, %3 grabados, %4 apartados en KEYVIOL.DB y %5 en PROBLEM.DB "
-                           "(carpeta %6).%7\nCopia de la tabla anterior: %8")
-                .arg(table)
-                .arg(result.read)
-                .arg(result.written)
-                .arg(result.keyViolations)
-                .arg(result.problems)
-                .arg(QDir::toNativeSeparators(m_work),
-                     (result.unreadableRest ? QStringLiteral("\nParte de la tabla no se ha podido leer.") : QString())
-                         + (result.otherTablesSetAside > 0
-                                ? QStringLiteral("\nOtras tablas de la carpeta han dejado %1 registros en PROBLEM.DB.")
-                                      .arg(result.otherTablesSetAside)
-                                : QString()),
-                     QDir::toNativeSeparators(result.backupFile)),
-            MessageIcon::Warning, MessageButton::Ok, MessageButton::Ok);
+    // Nothing set aside, unreadable or corrected goes unmentioned.
+    if (result.salvaged())
+        uiServices().message(QStringLiteral("Atención"), informesalvamento(table, result), MessageIcon::Warning,
+                             MessageButton::Ok, MessageButton::Ok);
+}
+
+QString Tdlgregen::informesalvamento(const QString &table, const engine::RebuildResult &result) const
+{
+    auto tramos = [](const QList<engine::UnreadableStretch> &unreadable) {
+        QStringList out;
+        for (const engine::UnreadableStretch &u : unreadable)
+            out << engine::stretchText(u);
+        return out.join(QLatin1String(", "));
+    };
+    QStringList lines;
+    lines << QStringLiteral("Tabla %1: %2 registros leídos, %3 grabados, %4 apartados en KEYVIOL.DB y %5 en PROBLEM.DB "
+                            "(carpeta %6).")
+                 .arg(table)
+                 .arg(result.read)
+                 .arg(result.written)
+                 .arg(result.keyViolations)
+                 .arg(result.problems)
+                 .arg(QDir::toNativeSeparators(m_work));
+    if (!result.unreadable.isEmpty())
+        lines << QStringLiteral("No se han podido leer las filas %1 (anotadas en PROBLEM.DB).").arg(tramos(result.unreadable));
+    if (result.correctedCount >= 0)
+        lines << QStringLiteral("La cabecera del fichero contaba %1 registros; se ha corregido a %2.")
+                     .arg(result.correctedCount)
+                     .arg(result.written);
+    int enteras = 0;
+    for (const engine::TableCopy &t : result.otherTables) {
+        if (t.whole()) {
+            ++enteras;
+            continue;
+        }
+        QString line = QStringLiteral("Tabla %1: %2 registros leídos, %3 grabados y %4 apartados en PROBLEM.DB.")
+                           .arg(t.table)
+                           .arg(t.read)
+                           .arg(t.written)
+                           .arg(t.setAside);
+        if (!t.unreadable.isEmpty())
+            line += QStringLiteral(" No se han podido leer las filas %1.").arg(tramos(t.unreadable));
+        lines << line;
+    }
+    if (enteras > 0 && enteras < result.otherTables.size())
+        lines << QStringLiteral("Las otras %1 tablas del fichero se han copiado enteras.").arg(enteras);
+    lines << QStringLiteral("Copia de la tabla anterior: %1").arg(QDir::toNativeSeparators(result.backupFile));
+    return lines.join(QLatin1Char('\n'));
 }
 
 void Tdlgregen::verificartodoClick()

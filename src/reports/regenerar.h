@@ -59,6 +59,10 @@ private:
     void compruebaalias();
     void limpiasituacion();
     void progresotabla(engine::UtilityPhase phase, int percent);
+    // What a rebuild that set rows aside, could not read some or corrected a
+    // count tells the user: the counts, the stretches, the other tables
+    // that lost rows and the copy of the old file.
+    QString informesalvamento(const QString &table, const engine::RebuildResult &result) const;
     // Refuses (with a message naming why) a folder another program has in
     // use; true when the work may go on.
     bool carpetalibre();

@@ -1,6 +1,7 @@
 // Verification and rebuild of a folder's tables on files the tests damage
 // themselves: a text in an amount column, a damaged index page, a duplicate
-// key, a cut dBASE file, and a folder another program holds open.
+// key, data pages overwritten, a repeated row id, a cut file, dBASE headers
+// that miscount, and a folder another program holds open.
 #include "enginefixture.h"
 
 #include "engine/dbffile.h"
@@ -9,11 +10,98 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
 #include <sqlite3.h>
 
 using namespace engine;
 
 namespace {
+
+// A read-only look at a database file with SQLite alone, as anyone could
+// take it: nothing of the engine is trusted. A cut file opens too.
+class RawFile {
+public:
+    explicit RawFile(const QString &file)
+    {
+        sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_exec(m_db, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
+    }
+    ~RawFile() { sqlite3_close(m_db); }
+    RawFile(const RawFile &) = delete;
+    RawFile &operator=(const RawFile &) = delete;
+
+    // Each row a statement gives up to its end or first error, as
+    // "value|value|...".
+    QStringList rows(const QString &sql, qint64 bound = 0) const
+    {
+        QStringList out;
+        sqlite3_stmt *s = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &s, nullptr) != SQLITE_OK)
+            return out;
+        if (bound)
+            sqlite3_bind_int64(s, 1, bound);
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            QStringList values;
+            for (int c = 0; c < sqlite3_column_count(s); ++c)
+                values << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, c)));
+            out << values.join(QLatin1Char('|'));
+        }
+        sqlite3_finalize(s);
+        return out;
+    }
+    // What a reader can still get of a table's columns: the table in its
+    // own order without indexes, and ranges of row ids from every row id
+    // up to upTo (each read to its end or first error).
+    QSet<QString> readable(const QString &table, const QString &columns, qint64 upTo) const
+    {
+        QSet<QString> out;
+        for (const QString &r : rows(QStringLiteral("SELECT %1 FROM %2 NOT INDEXED").arg(columns, table)))
+            out << r;
+        for (qint64 id = 1; id <= upTo; ++id)
+            for (const QString &r : rows(QStringLiteral("SELECT %1 FROM %2 NOT INDEXED WHERE rowid >= ? ORDER BY rowid LIMIT 50")
+                                             .arg(columns, table),
+                                         id))
+                out << r;
+        return out;
+    }
+    // Leaf pages of a table's own tree, in row-id order.
+    QList<int> leaves(const QString &table) const
+    {
+        QList<int> out;
+        for (const QString &r : rows(QStringLiteral("SELECT pageno FROM dbstat WHERE name = '%1' AND pagetype = 'leaf' "
+                                                    "ORDER BY path").arg(table)))
+            out << r.toInt();
+        return out;
+    }
+    int pageSize() const { return rows(QStringLiteral("PRAGMA page_size")).value(0).toInt(); }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+// Rewrites bytes of a file in place.
+void overwrite(const QString &file, qint64 at, const QByteArray &bytes)
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.seek(at);
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// Reads an SQLite varint at p; returns its length.
+int varint(const unsigned char *p, qint64 &value)
+{
+    value = 0;
+    for (int i = 0; i < 8; ++i) {
+        value = (value << 7) | (p[i] & 0x7f);
+        if (!(p[i] & 0x80))
+            return i + 1;
+    }
+    value = (value << 8) | p[8];
+    return 9;
+}
 
 class TableUtilityTest : public EngineTest {
 protected:
@@ -66,6 +154,54 @@ protected:
                            + t.fieldByName(QStringLiteral("Saldo")).asString());
         return out;
     }
+    // More tenants, from the code after the last one to upTo.
+    void addTenants(int upTo)
+    {
+        Transaction tr(*db);
+        const int from = db->scalar(QStringLiteral("SELECT max(Codigo) FROM Clientes")).toInt() + 1;
+        for (int k = from; k <= upTo; ++k)
+            db->execute(QStringLiteral("INSERT INTO Clientes(Codigo, Nombre, Saldo) VALUES(?, ?, ?)"),
+                        {k, QStringLiteral("Inquilino número %1").arg(k, 4, 10, QLatin1Char('0')), k * 1.25});
+        tr.commit();
+    }
+    void addReceipts(int count)
+    {
+        Transaction tr(*db);
+        for (int k = 1; k <= count; ++k)
+            db->execute(QStringLiteral("INSERT INTO pendient(Autonum, Recibo, Importe) VALUES(?, ?, ?)"),
+                        {k, QStringLiteral("R%1").arg(k, 6, 10, QLatin1Char('0')), k * 10.5});
+        tr.commit();
+    }
+    // Rows of a table of the folder's file with SQLite alone.
+    QSet<QString> stored(const QString &tableName, const QString &columns)
+    {
+        const QStringList all = RawFile(file()).rows(QStringLiteral("SELECT %1 FROM %2").arg(columns, tableName));
+        return QSet<QString>(all.cbegin(), all.cend());
+    }
+    // The tenants kept by a rebuild: in the new table and in KEYVIOL.DB.
+    QSet<QString> keptTenants()
+    {
+        const QString columns = tenantColumns();
+        QSet<QString> kept = stored(QStringLiteral("Clientes"), columns);
+        const QStringList set = RawFile(work + QLatin1Char('/') + Database::databaseFileName())
+                                    .rows(QStringLiteral("SELECT %1 FROM KEYVIOL").arg(columns));
+        for (const QString &r : set)
+            kept << r;
+        return kept;
+    }
+    // Rows whose values are still what was written: garbage a damaged page
+    // gives goes to PROBLEM.DB, which is checked apart.
+    static QSet<QString> sound(const QSet<QString> &rows, const QString &pattern)
+    {
+        const QRegularExpression re(pattern);
+        QSet<QString> out;
+        for (const QString &r : rows)
+            if (re.match(r).hasMatch())
+                out << r;
+        return out;
+    }
+    static QString tenantColumns() { return QStringLiteral("CAST(Codigo AS INTEGER), Nombre, printf('%.2f', Saldo)"); }
+    static QString tenantPattern() { return QStringLiteral("^\\d+\\|Inquilino número \\d{4}\\|\\d+\\.\\d\\d$"); }
     static void expectCountsAddUp(const RebuildResult &r)
     {
         EXPECT_EQ(r.read, r.written + r.keyViolations + r.problems)
@@ -219,6 +355,261 @@ TEST_F(TableUtilityTest, CutDbaseFileIsFoundAndItsWholeRecordsKept)
     ASSERT_EQ(check.recordCount(), 3);
     EXPECT_EQ(check.readRecord(2).value(1).toString(), QStringLiteral("Año 3 €"));
 }
+
+// Damage to the data of the table rebuilt: every row any route can still read
+// from the damaged file is kept, reading goes on past the damage, and what
+// nothing reads is set down in PROBLEM.DB by its row ids.
+struct DataDamage {
+    const char *name;
+    int leaf;                 // which leaf of the table, in row-id order
+    int offset;               // where in the page; -1: the whole page
+    int length;
+};
+
+class DataDamageTest : public TableUtilityTest, public ::testing::WithParamInterface<DataDamage> {};
+
+TEST_P(DataDamageTest, EveryReadableRowIsKept)
+{
+    const DataDamage c = GetParam();
+    addTenants(1154);
+    closeAll();
+    int pageSize = 0;
+    QList<int> leaves;
+    {
+        RawFile raw(file());
+        pageSize = raw.pageSize();
+        leaves = raw.leaves(QStringLiteral("Clientes"));
+    }
+    ASSERT_GT(leaves.size(), c.leaf + 1);
+    QRandomGenerator garbage(41);
+    QByteArray bytes(c.offset < 0 ? pageSize : c.length, '\xff');
+    if (c.offset < 0)
+        for (char &b : bytes)
+            b = char(garbage.bounded(256));
+    overwrite(file(), qint64(leaves.at(c.leaf) - 1) * pageSize + qMax(0, c.offset), bytes);
+    const QSet<QString> readable = RawFile(file()).readable(QStringLiteral("Clientes"), tenantColumns(), 1200);
+
+    TableUtility utility(folder(), work);
+    const VerifyResult v = utility.verify(QStringLiteral("Clientes.DB"));
+    EXPECT_EQ(v.level, 1);
+    const RebuildResult r = utility.rebuild(QStringLiteral("Clientes.DB"));
+    expectCountsAddUp(r);
+    const QSet<QString> kept = keptTenants();
+    const QSet<QString> lost = sound(readable, tenantPattern()) - kept;
+    EXPECT_TRUE(lost.isEmpty()) << QStringList(lost.cbegin(), lost.cend()).join('\n').toStdString();
+    EXPECT_GE(r.read, int(readable.size()));
+    EXPECT_FALSE(r.unreadable.isEmpty());
+    // Each stretch nothing read is one PROBLEM.DB row naming its row ids; a
+    // rebuilt table has lost only rows inside them.
+    const QStringList problems = rowsOf(TableUtility::problemTable());
+    const QSet<QString> rowIds = stored(QStringLiteral("Clientes"), QStringLiteral("rowid"));
+    for (const UnreadableStretch &u : r.unreadable) {
+        EXPECT_TRUE(problems.join('\n').contains(QStringLiteral("Clientes.DB|%1|No se pue").arg(u.first)))
+            << problems.join('\n').toStdString();
+        for (const QString &id : rowIds)
+            EXPECT_FALSE(id.toLongLong() >= u.first && (u.last == 0 || id.toLongLong() <= u.last)) << id.toStdString();
+    }
+    for (const QString &p : problems)
+        EXPECT_FALSE(p.contains(QStringLiteral("malformed")) || p.contains(QStringLiteral("constraint"))) << p.toStdString();
+    EXPECT_EQ(utility.verify(QStringLiteral("Clientes.DB")).level, 0);
+    EXPECT_TRUE(QFile::exists(r.backupFile));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, DataDamageTest,
+                         ::testing::Values(DataDamage{"FfOverCellPointers", 4, 8, 40},
+                                           DataDamage{"FfOverRows", 4, 1500, 40},
+                                           DataDamage{"LeafOfGarbage", 4, -1, 0}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A row id met twice (a damaged page giving one row the id of its
+// neighbour): the second goes to KEYVIOL.DB and reading goes on to the end.
+TEST_F(TableUtilityTest, RepeatedRowIdGoesToKeyviolAndReadingGoesOn)
+{
+    closeAll();
+    int pageSize = 0;
+    QList<int> leaves;
+    {
+        RawFile raw(file());
+        pageSize = raw.pageSize();
+        leaves = raw.leaves(QStringLiteral("Clientes"));
+    }
+    ASSERT_GE(leaves.size(), 2);
+    QByteArray page;
+    {
+        QFile f(file());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        f.seek(qint64(leaves.at(1) - 1) * pageSize);
+        page = f.read(pageSize);
+    }
+    const auto *p = reinterpret_cast<const unsigned char *>(page.constData());
+    ASSERT_EQ(p[0], 0x0d);
+    const int cells = (p[3] << 8) | p[4];
+    ASSERT_GT(cells, 4);
+    // The row id of the cell at a pointer: its place and bytes.
+    auto rowIdOf = [&](int cell, qint64 &value) {
+        const int at = (p[8 + 2 * cell] << 8) | p[9 + 2 * cell];
+        qint64 size = 0;
+        const int skip = varint(p + at, size);
+        const int length = varint(p + at + skip, value);
+        return std::pair<int, int>(at + skip, length);
+    };
+    qint64 before = 0, changed = 0;
+    const auto [from, fromLength] = rowIdOf(cells / 2 - 1, before);
+    const auto [to, toLength] = rowIdOf(cells / 2, changed);
+    ASSERT_EQ(fromLength, toLength);
+    overwrite(file(), qint64(leaves.at(1) - 1) * pageSize + to, page.mid(from, fromLength));
+    const QSet<QString> readable = RawFile(file()).readable(QStringLiteral("Clientes"), tenantColumns(), 320);
+    ASSERT_EQ(RawFile(file()).rows(QStringLiteral("SELECT rowid FROM Clientes NOT INDEXED")).count(QString::number(before)), 2);
+
+    TableUtility utility(folder(), work);
+    EXPECT_TRUE(utility.verify(QStringLiteral("Clientes.DB")).level >= 1);
+    EXPECT_TRUE(rowsOf(TableUtility::verifyTable()).join('\n').contains(
+        QStringLiteral("Fila %1: número de fila repetido").arg(before)));
+    const RebuildResult r = utility.rebuild(QStringLiteral("Clientes.DB"));
+    expectCountsAddUp(r);
+    EXPECT_EQ(r.read, 300);
+    EXPECT_EQ(r.written, 299);
+    EXPECT_EQ(r.keyViolations, 1);
+    EXPECT_TRUE(r.unreadable.isEmpty());
+    const QSet<QString> lost = sound(readable, tenantPattern()) - keptTenants();
+    EXPECT_TRUE(lost.isEmpty()) << QStringList(lost.cbegin(), lost.cend()).join('\n').toStdString();
+    EXPECT_EQ(keptTenants().size(), 300);
+    EXPECT_EQ(utility.verify(QStringLiteral("Clientes.DB")).level, 0);
+}
+
+// Damage in another table costs the table rebuilt nothing: every table is
+// copied into the new file, each counted, the damaged one with what can
+// still be read of it.
+TEST_F(TableUtilityTest, DamageInAnotherTableDoesNotStopTheRebuild)
+{
+    addReceipts(1500);
+    closeAll();
+    const QSet<QString> tenantsBefore = stored(QStringLiteral("Clientes"), tenantColumns());
+    const QString receipts = QStringLiteral("CAST(Autonum AS INTEGER), Recibo, printf('%.2f', Importe)");
+    int pageSize = 0;
+    QList<int> leaves;
+    {
+        RawFile raw(file());
+        pageSize = raw.pageSize();
+        leaves = raw.leaves(QStringLiteral("pendient"));
+    }
+    ASSERT_GT(leaves.size(), 3);
+    QRandomGenerator garbage(7);
+    QByteArray bytes(pageSize, '\0');
+    for (char &b : bytes)
+        b = char(garbage.bounded(256));
+    overwrite(file(), qint64(leaves.at(2) - 1) * pageSize, bytes);
+    const QSet<QString> readable = RawFile(file()).readable(QStringLiteral("pendient"), receipts, 1550);
+
+    TableUtility utility(folder(), work);
+    EXPECT_EQ(utility.verify(QStringLiteral("Clientes.DB")).level, 0);
+    const RebuildResult r = utility.rebuild(QStringLiteral("Clientes.DB"));
+    expectCountsAddUp(r);
+    EXPECT_EQ(r.written, 300);
+    EXPECT_EQ(stored(QStringLiteral("Clientes"), tenantColumns()), tenantsBefore);
+    QStringList names;
+    for (const TableCopy &t : r.otherTables) {
+        names << t.table;
+        EXPECT_EQ(t.read, t.written + t.setAside) << t.table.toStdString();
+        EXPECT_EQ(t.whole(), t.table != QLatin1String("pendient.DB")) << t.table.toStdString();
+    }
+    EXPECT_EQ(names, QStringList({QStringLiteral("cincidencias.DB"), QStringLiteral("fpago.DB"), QStringLiteral("pendient.DB")}));
+    const QSet<QString> lost = sound(readable, QStringLiteral("^\\d+\\|R\\d{6}\\|\\d+\\.\\d\\d$"))
+                               - stored(QStringLiteral("pendient"), receipts);
+    EXPECT_TRUE(lost.isEmpty()) << QStringList(lost.cbegin(), lost.cend()).join('\n').toStdString();
+    EXPECT_TRUE(rowsOf(TableUtility::problemTable()).join('\n').contains(QStringLiteral("pendient.DB|")));
+    EXPECT_EQ(utility.verify(QStringLiteral("pendient.DB")).level, 0);
+}
+
+// A file cut short: the rebuild keeps what its remaining pages hold, of the
+// table rebuilt and of every other.
+TEST_F(TableUtilityTest, CutFileYieldsWhatItsRemainingPagesHold)
+{
+    addTenants(1154);
+    addReceipts(1500);
+    closeAll();
+    const QString receipts = QStringLiteral("CAST(Autonum AS INTEGER), Recibo, printf('%.2f', Importe)");
+    int pageSize = 0;
+    QList<int> leaves;
+    {
+        RawFile raw(file());
+        pageSize = raw.pageSize();
+        leaves = raw.leaves(QStringLiteral("Clientes"));
+    }
+    ASSERT_GT(leaves.size(), 6);
+    {
+        // Cut inside the tenants: the receipts, written after them, are gone
+        // but for what lies among the tenants' pages.
+        QFile f(file());
+        ASSERT_TRUE(f.resize(qint64(leaves.at(leaves.size() * 2 / 3)) * pageSize - pageSize / 2));
+    }
+    const QSet<QString> readableTenants = RawFile(file()).readable(QStringLiteral("Clientes"), tenantColumns(), 1200);
+    const QSet<QString> readableReceipts = RawFile(file()).readable(QStringLiteral("pendient"), receipts, 1550);
+    ASSERT_FALSE(readableTenants.isEmpty());
+
+    TableUtility utility(folder(), work);
+    EXPECT_GE(utility.verify(QStringLiteral("Clientes.DB")).level, 1);
+    const RebuildResult r = utility.rebuild(QStringLiteral("Clientes.DB"));
+    expectCountsAddUp(r);
+    const QSet<QString> lostTenants = sound(readableTenants, tenantPattern()) - keptTenants();
+    EXPECT_TRUE(lostTenants.isEmpty()) << QStringList(lostTenants.cbegin(), lostTenants.cend()).join('\n').toStdString();
+    const QSet<QString> lostReceipts = sound(readableReceipts, QStringLiteral("^\\d+\\|R\\d{6}\\|\\d+\\.\\d\\d$"))
+                                       - stored(QStringLiteral("pendient"), receipts);
+    EXPECT_TRUE(lostReceipts.isEmpty()) << QStringList(lostReceipts.cbegin(), lostReceipts.cend()).join('\n').toStdString();
+    EXPECT_EQ(utility.verify(QStringLiteral("Clientes.DB")).level, 0);
+    EXPECT_EQ(utility.verify(QStringLiteral("pendient.DB")).level, 0);
+    EXPECT_TRUE(QFile::exists(r.backupFile));
+}
+
+// A dBASE header that counts fewer or more records than the file holds is an
+// error of the verification; the rebuild counts the records held and says
+// what the header gave.
+struct DbfCount {
+    int announced;
+    const char *error;
+};
+
+class DbfCountTest : public TableUtilityTest, public ::testing::WithParamInterface<DbfCount> {};
+
+TEST_P(DbfCountTest, HeaderCountIsFoundAndCorrected)
+{
+    const DbfCount c = GetParam();
+    const QString dbf = path(QStringLiteral("XSUBCTA.DBF"));
+    DbfFile::create(dbf, {{QStringLiteral("COD"), 'C', 12, 0}, {QStringLiteral("TITULO"), 'C', 30, 0}});
+    {
+        DbfFile f;
+        f.open(dbf);
+        for (int i = 1; i <= 5; ++i)
+            f.appendRecord({QStringLiteral("4300000%1").arg(i), QStringLiteral("Cuenta %1").arg(i)});
+    }
+    QByteArray bytes = testsupport::readFile(dbf);
+    bytes[4] = char(c.announced);
+    ASSERT_TRUE(testsupport::writeFile(dbf, bytes));
+    closeAll();
+
+    TableUtility utility(folder(), work);
+    const VerifyResult v = utility.verify(QStringLiteral("XSUBCTA.DBF"));
+    EXPECT_EQ(v.level, 1);
+    EXPECT_TRUE(rowsOf(TableUtility::verifyTable()).join('\n').contains(QString::fromUtf8(c.error)))
+        << rowsOf(TableUtility::verifyTable()).join('\n').toStdString();
+
+    const RebuildResult r = utility.rebuild(QStringLiteral("XSUBCTA.DBF"));
+    expectCountsAddUp(r);
+    EXPECT_EQ(r.read, 5);
+    EXPECT_EQ(r.written, 5);
+    EXPECT_EQ(r.correctedCount, c.announced);
+    EXPECT_TRUE(r.salvaged());
+    EXPECT_EQ(testsupport::readFile(r.backupFile), bytes);
+    EXPECT_EQ(utility.verify(QStringLiteral("XSUBCTA.DBF")).level, 0);
+    DbfFile check;
+    check.open(dbf);
+    ASSERT_EQ(check.recordCount(), 5);
+    EXPECT_EQ(check.readRecord(4).value(1).toString(), QStringLiteral("Cuenta 5"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Headers, DbfCountTest,
+                         ::testing::Values(DbfCount{3, "La cabecera anuncia 3 registros y el fichero tiene 5"},
+                                           DbfCount{7, "La cabecera anuncia 7 registros y el fichero solo tiene 5 completos"}));
 
 // Another program holding the folder: both are refused, and the file stays
 // byte for byte as it was; so is this program while it has the folder open.

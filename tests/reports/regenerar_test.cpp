@@ -13,15 +13,22 @@
 
 #include "engine/database.h"
 #include "forms/dbgrid.h"
+#include "forms/uiservices.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -43,6 +50,168 @@ void danaclientes(const QString &carpeta)
                    {k, QStringLiteral("INQUILINO %1").arg(k), k * 100.0});
     d->execute(QStringLiteral("UPDATE Clientes SET Ingresos = 'mil euros' WHERE Codigo = 7"));
     tr.commit();
+}
+
+// 1,154 collections; the leaf pages of their table in row-id order and the
+// page size of the file.
+QList<int> llenacobros(const QString &carpeta, int &pagina)
+{
+    {
+        auto d = engine::Database::open(carpeta);
+        engine::Transaction tr(*d);
+        for (int k = 1; k <= 1154; ++k)
+            d->execute(QStringLiteral("INSERT INTO cobros(Clave, Cliente, Concepto, Fecha, Importe) VALUES(?, ?, ?, ?, ?)"),
+                       {k, k % 40 + 1, QStringLiteral("Cobro del recibo %1").arg(k), QStringLiteral("2026-03-01"), k * 2.5});
+        tr.commit();
+    }
+    const QString fichero = carpeta + "/" + engine::Database::databaseFileName();
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(fichero).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *s = nullptr;
+    sqlite3_prepare_v2(db, "SELECT pageno FROM dbstat WHERE name = 'cobros' AND pagetype = 'leaf' ORDER BY path", -1, &s, nullptr);
+    QList<int> hojas;
+    while (sqlite3_step(s) == SQLITE_ROW)
+        hojas << sqlite3_column_int(s, 0);
+    sqlite3_finalize(s);
+    sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &s, nullptr);
+    sqlite3_step(s);
+    pagina = sqlite3_column_int(s, 0);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return hojas;
+}
+
+// The collections, and 40 bytes of 0xFF over the cell pointers of one of
+// their data pages.
+void danacobros(const QString &carpeta)
+{
+    int pagina = 0;
+    const QList<int> hojas = llenacobros(carpeta, pagina);
+    ASSERT_GT(hojas.size(), 5);
+    QFile f(carpeta + "/" + engine::Database::databaseFileName());
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.seek(qint64(hojas.at(3) - 1) * pagina + 8);
+    f.write(QByteArray(40, '\xff'));
+}
+
+// The message as the user sees it, in its real box, for looking at.
+void capturamensaje(const QString &mensaje, const QString &nombre)
+{
+    if (qEnvironmentVariableIsEmpty("NUVRA_CAPTURAS"))
+        return;
+    const int dospuntos = mensaje.indexOf(QStringLiteral(": "));
+    QTimer::singleShot(300, [nombre] {
+        if (auto *caja = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            captura(caja, nombre);
+            caja->accept();
+        }
+    });
+    QtUiServices().message(mensaje.left(dospuntos), mensaje.mid(dospuntos + 2), MessageIcon::Warning, MessageButton::Ok,
+                           MessageButton::Ok);
+}
+
+// A damaged data page of the collections: the rebuild keeps every row it can
+// still read, names the row ids it could not, and the copy of the old file.
+TEST_F(RegenerarTest, RebuildOfADamagedTableTellsWhatItSalvaged)
+{
+    danacobros(carpeta0001());
+    alaparecer("Tdlgregen", [&](QWidget *w) {
+        auto *dialogo = qobject_cast<Tdlgregen *>(w);
+        ASSERT_NE(dialogo, nullptr);
+        ui->answerFolder(carpeta0001());
+        QTest::mouseClick(dialogo->seleccionarcarpeta, Qt::LeftButton);
+        eligetabla(dialogo, "cobros.DB");
+        ui->answerMessage(MessageButton::Ok);
+        QTest::mouseClick(dialogo->Reconstruir, Qt::LeftButton);
+        EXPECT_EQ(dialogo->MessageLB->text(), "Creacion Completada.");
+        const QString mensaje = ui->messages().value(0);
+        const QRegularExpression cuentas(
+            "^Atención: Tabla cobros\\.DB: (\\d+) registros leídos, (\\d+) grabados, (\\d+) apartados en KEYVIOL\\.DB y (\\d+) en PROBLEM\\.DB");
+        const QRegularExpressionMatch m = cuentas.match(mensaje);
+        ASSERT_TRUE(m.hasMatch()) << mensaje.toStdString();
+        EXPECT_EQ(m.captured(1).toInt(), m.captured(2).toInt() + m.captured(3).toInt() + m.captured(4).toInt());
+        EXPECT_GT(m.captured(2).toInt(), 1100) << mensaje.toStdString();
+        EXPECT_TRUE(mensaje.contains("No se han podido leer las filas ")) << mensaje.toStdString();
+        const QString copia = mensaje.section("Copia de la tabla anterior: ", 1).trimmed();
+        EXPECT_TRUE(QFile::exists(QDir::fromNativeSeparators(copia))) << copia.toStdString();
+        EXPECT_FALSE(mensaje.contains("malformed") || mensaje.contains("constraint")) << mensaje.toStdString();
+        capturamensaje(mensaje, "dlgregen_salvamento");
+        captura(dialogo, "dlgregen_salvado");
+
+        QTest::mouseClick(dialogo->Verificar, Qt::LeftButton);
+        EXPECT_EQ(dialogo->MessageLB->text(), "Verificacion Terminada. Tabla sin Errores.");
+        auto d = engine::Database::open(carpeta0001());
+        EXPECT_EQ(d->scalar("SELECT count(*) FROM cobros").toInt(), m.captured(2).toInt());
+        d.reset();
+        QTest::mouseClick(dialogo->Salir, Qt::LeftButton);
+    });
+    EXPECT_TRUE(WindowOpeners::open("Tdlgregen"));
+    EXPECT_TRUE(ui->failures().isEmpty()) << ui->failures().join('\n').toStdString();
+}
+
+// Damage in the collections does not stop the rebuild of the tenants: the
+// other tables are copied too, and the one that lost rows is named.
+TEST_F(RegenerarTest, DamageInAnotherTableDoesNotStopTheRebuild)
+{
+    danaclientes(carpeta0001());
+    danacobros(carpeta0001());
+    alaparecer("Tdlgregen", [&](QWidget *w) {
+        auto *dialogo = qobject_cast<Tdlgregen *>(w);
+        ASSERT_NE(dialogo, nullptr);
+        ui->answerFolder(carpeta0001());
+        QTest::mouseClick(dialogo->seleccionarcarpeta, Qt::LeftButton);
+        eligetabla(dialogo, "Clientes.DB");
+        ui->answerMessage(MessageButton::Ok);
+        QTest::mouseClick(dialogo->Reconstruir, Qt::LeftButton);
+        EXPECT_EQ(dialogo->MessageLB->text(), "Creacion Completada.");
+        const QString mensaje = ui->messages().value(0);
+        EXPECT_TRUE(mensaje.startsWith("Atención: Tabla Clientes.DB: 20 registros leídos, 19 grabados")) << mensaje.toStdString();
+        EXPECT_TRUE(mensaje.contains(QRegularExpression("\nTabla cobros\\.DB: \\d+ registros leídos, \\d+ grabados y \\d+ apartados "
+                                                        "en PROBLEM\\.DB\\.")))
+            << mensaje.toStdString();
+        EXPECT_TRUE(mensaje.contains("tablas del fichero se han copiado enteras")) << mensaje.toStdString();
+        QTest::mouseClick(dialogo->Salir, Qt::LeftButton);
+    });
+    EXPECT_TRUE(WindowOpeners::open("Tdlgregen"));
+    EXPECT_TRUE(ui->failures().isEmpty()) << ui->failures().join('\n').toStdString();
+    auto d = engine::Database::open(carpeta0001());
+    EXPECT_EQ(d->scalar("SELECT count(*) FROM Clientes").toInt(), 19);
+    EXPECT_GT(d->scalar("SELECT count(*) FROM cobros").toInt(), 1100);
+}
+
+// A company file cut short, which the engine no longer opens: its tables are
+// still listed, and the rebuild keeps what the remaining pages hold.
+TEST_F(RegenerarTest, ACutCompanyFileIsListedAndRebuilt)
+{
+    int pagina = 0;
+    const QList<int> hojas = llenacobros(carpeta0001(), pagina);
+    ASSERT_GT(hojas.size(), 6);
+    const QString fichero = carpeta0001() + "/" + engine::Database::databaseFileName();
+    alaparecer("Tdlgregen", [&](QWidget *w) {
+        auto *dialogo = qobject_cast<Tdlgregen *>(w);
+        ASSERT_NE(dialogo, nullptr);
+        {
+            QFile f(fichero);
+            ASSERT_TRUE(f.resize(qint64(hojas.at(hojas.size() * 2 / 3)) * pagina - pagina / 2));
+        }
+        ui->answerFolder(carpeta0001());
+        QTest::mouseClick(dialogo->seleccionarcarpeta, Qt::LeftButton);
+        eligetabla(dialogo, "cobros.DB");
+        ui->answerMessage(MessageButton::Ok);
+        QTest::mouseClick(dialogo->Reconstruir, Qt::LeftButton);
+        EXPECT_EQ(dialogo->MessageLB->text(), "Creacion Completada.");
+        const QString mensaje = ui->messages().value(0);
+        EXPECT_TRUE(mensaje.contains(QRegularExpression("^Atención: Tabla cobros\\.DB: \\d+ registros leídos")))
+            << mensaje.toStdString();
+        EXPECT_TRUE(mensaje.contains("hasta el final de la tabla")) << mensaje.toStdString();
+        QTest::mouseClick(dialogo->Verificar, Qt::LeftButton);
+        EXPECT_EQ(dialogo->MessageLB->text(), "Verificacion Terminada. Tabla sin Errores.");
+        QTest::mouseClick(dialogo->Salir, Qt::LeftButton);
+    });
+    EXPECT_TRUE(WindowOpeners::open("Tdlgregen"));
+    EXPECT_TRUE(ui->failures().isEmpty()) << ui->failures().join('\n').toStdString();
+    auto d = engine::Database::open(carpeta0001());
+    EXPECT_GT(d->scalar("SELECT count(*) FROM cobros").toInt(), 500);
 }
 
 TEST_F(RegenerarTest, VerifyShowsTheErrorsAndRebuildSetsTheBadRowAside)
