@@ -11,7 +11,9 @@
 #include "shell/registroventanas.h"
 #include "shell/tablas.h"
 
+#include "common/redondeo.h"
 #include "engine/dbffile.h"
+#include "engine/query.h"
 
 #include <QPushButton>
 
@@ -21,6 +23,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QCryptographicHash>
 #include <QProcess>
 
 #include <cmath>
@@ -303,6 +306,18 @@ TEST_F(EnlaceTest, UnaCarpetaQueNoSePuedeEscribirNoCambiaNada)
     EXPECT_EQ(cuenta("SELECT COUNT(*) FROM cobros WHERE Conta = 'S'"), 0);
 }
 
+TEST_F(EnlaceTest, AvanceCuentaSoloLaSerieElegida)
+{
+    QList<QList<int>> avance;
+    OpcionesEnlace o = opciones();
+    o.serie = "B";
+    enlazarcontaplus(o, [&avance](GrupoEnlace g, int total, int hechos) {
+        if (g == GrupoEnlace::Clientes)
+            avance << QList<int>{total, hechos};
+    });
+    EXPECT_EQ(avance, (QList<QList<int>>{{1, 0}, {1, 1}}));
+}
+
 TEST_F(EnlaceTest, NumeroQueNoCabeDetieneElEnlace)
 {
     fila(dm1->cob, {{"Clave", 2}, {"Cliente", 1}, {"Serie", "A"}, {"Factura", 126},
@@ -367,6 +382,138 @@ TEST_F(EnlaceTest, VentanasDelEnlaceYDelRetroceso)
     EXPECT_EQ(cuenta("SELECT COUNT(*) FROM CABALB WHERE Conta = 'S'"), 0);
     EXPECT_EQ(cuenta("SELECT COUNT(*) FROM cobrosp WHERE Conta = 'S'"), 0);
     EXPECT_TRUE(ui->failures().isEmpty()) << ui->failures().join('\n').toStdString();
+}
+
+// A company of some size with every kind of line the link writes: four
+// series, the three VAT bases, exempt bases, withholdings, surcharges,
+// partners with their own account, long and accented names, partners that
+// no longer exist, documents already posted, without a flag or a date, and
+// dates beyond the period. Deterministic, so that the files it gives are
+// always the same bytes.
+void sembrarempresa(engine::Database &db)
+{
+    quint32 semilla = 12345;
+    auto azar = [&semilla](quint32 n) {
+        semilla = semilla * 1103515245u + 12345u;
+        return (semilla >> 8) % n;
+    };
+    auto importe = [&azar](quint32 maximo) { return double(azar(maximo * 100)) / 100; };
+    auto fecha = [&azar] { return QDate(2026, 1, 1).addDays(int(azar(400))); };
+    auto marca = [](int i) { return QString(i % 13 == 0 ? "S" : (i % 17 == 0 ? "" : "N")); };
+    const QString largo = QString::fromUtf8("ÑÚÑEZ DE LA PEÑA Y CASTAÑÁR, JOSÉ MARÍA AGUSTÍN");
+    auto nombre = [&largo](int n) {
+        return n % 11 == 0 ? largo.left(40 + n % 10) : QString::fromUtf8("INQUILINO Nº %1").arg(n);
+    };
+    engine::Transaction t(db);
+    for (int n = 3; n <= 300; ++n)
+        db.execute("INSERT INTO Clientes (Codigo, Nombre, CIF, DOMICILIO, POBLACION, PROVINCIA, CPOSTAL, "
+                   "CONTABLE) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                   {n, nombre(n), QString("X%1").arg(n, 7, 10, QChar('0')), QString("C/ LARGA %1").arg(n),
+                    QString::fromUtf8("VILLANUEVA DE LA CAÑADA DEL RÍO %1").arg(n), "MADRID", "28691",
+                    n % 7 == 0 ? QString("4309%1").arg(n, 5, 10, QChar('0')) : QString()});
+    for (int n = 4; n <= 40; ++n)
+        db.execute("INSERT INTO proveedo (CODIGO, NOMBRE, CIF, POBLACION, CONTABLE) VALUES (?, ?, ?, ?, ?)",
+                   {n, QString("PROVEEDOR %1 SERVICIOS INTEGRALES").arg(n), QString("B%1").arg(n),
+                    "ALICANTE", n % 9 == 0 ? QString("41000%1").arg(n, 4, 10, QChar('0')) : QString()});
+    for (int i = 1; i <= 800; ++i) {
+        const int cliente = 1 + int(azar(310));   // above 300: gone
+        const double base1 = importe(2000);
+        const double birpf = i % 4 == 0 ? base1 : 0;
+        db.execute("INSERT INTO CABALB (Serie, Albaran, Fecha, Cliente, Nombre, Base0, Base1, Base2, Base3, "
+                   "Iva1, Iva2, Iva3, Birpf, Re1, Conta) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                   {QString("ABCD"[i % 4]), 1000 + i, i % 97 == 0 ? QVariant() : QVariant(fecha()), cliente,
+                    nombre(cliente), i % 3 == 0 ? importe(300) : 0.0, base1, i % 5 == 0 ? importe(500) : 0.0,
+                    i % 9 == 0 ? importe(100) : 0.0, i % 23 == 0 ? 0.0 : 21.0, 10.0, 4.0, birpf,
+                    birpf != 0 ? (i % 8 == 0 ? 19.0 : 15.0) : 0.0, marca(i)});
+    }
+    for (int i = 1; i <= 250; ++i) {
+        const int proveedor = 1 + int(azar(45));   // above 40: gone
+        double bases[3] = {importe(1500), i % 3 == 0 ? importe(400) : 0.0, i % 5 == 0 ? importe(200) : 0.0};
+        const double tipos[3] = {21, 10, 4};
+        const double recargos[3] = {5.2, 1.4, 0.5};
+        QVariantList valores = {2000 + i, proveedor, QString("PROVEEDOR %1 SERVICIOS INTEGRALES").arg(proveedor),
+                                i % 6 == 0 ? QString("  F-%1").arg(i) : QString("FRA-2026/%1-ALQ").arg(i, 5, 10, QChar('0')),
+                                fecha(), fecha(), i % 2 == 0 ? QString("6220%1").arg(i % 50, 5, 10, QChar('0')) : QString()};
+        for (int k = 0; k < 3; ++k) {
+            const bool recargo = (k == 0 && i % 4 == 0) || (k == 1 && i % 6 == 0);
+            valores << bases[k] << tipos[k] << redondea(2, bases[k] * tipos[k] / 100) << recargos[k]
+                    << (recargo ? redondea(2, bases[k] * recargos[k] / 100) : 0.0);
+        }
+        valores << (i % 3 == 0 ? importe(80) : 0.0) << (i % 5 == 0 ? 15.0 : 0.0) << marca(i);
+        db.execute("INSERT INTO FRAPROV (Orden, PROVEEDOR, Nompro, FACTURA, Fecha, Fechafra, Contable, "
+                   "Base1, Iva1, Cuotai1, Re1, Cuotar1, Base2, Iva2, Cuotai2, Re2, Cuotar2, "
+                   "Base3, Iva3, Cuotai3, Re3, Cuotar3, Baseexe, Retencion, Conta) "
+                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                   valores);
+    }
+    for (int i = 1; i <= 300; ++i)
+        db.execute("INSERT INTO cobros (Clave, Cliente, Serie, Factura, Fecha, Importe, Contable, Conta) "
+                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                   {1000 + i, 1 + int(azar(310)), QString("ABCD"[i % 4]), 1000 + i, fecha(), importe(900),
+                    i % 3 == 0 ? QString("572000001") : QString(), marca(i)});
+    for (int i = 1; i <= 150; ++i)
+        db.execute("INSERT INTO cobrosp (Clave, Proveedor, Factura, Concepto, Fecha, Importe, Contable, Conta) "
+                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                   {1000 + i, 1 + int(azar(45)), QString("FRA-2026/%1-ALQ").arg(i, 5, 10, QChar('0')),
+                    QString::fromUtf8("FRA Nº :%1").arg(i), fecha(), importe(700),
+                    i % 2 == 0 ? QString("572000002") : QString(), marca(i)});
+    t.commit();
+}
+
+// A file's bytes, leaving out the day of the last update its header carries.
+QByteArray huella(const QString &fichero)
+{
+    QByteArray bytes = testsupport::readFile(fichero);
+    if (bytes.size() > 4)
+        bytes[1] = bytes[2] = bytes[3] = 0;
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex();
+}
+
+TEST_F(EnlaceTest, FicherosDeUnaEmpresaGrandeSiempreLosMismosBytes)
+{
+    sembrarempresa(db());
+    dm1->cli->refresh();
+    dm1->pro->refresh();
+    // The posted marks of every document, by key.
+    auto marcas = [this] {
+        QByteArray todas;
+        for (const char *sql : {"SELECT Serie || Albaran || Conta FROM CABALB ORDER BY Serie, Albaran",
+                                "SELECT Orden || Conta FROM FRAPROV ORDER BY Orden",
+                                "SELECT Clave || Conta FROM cobros ORDER BY Clave",
+                                "SELECT Clave || Conta FROM cobrosp ORDER BY Clave"}) {
+            engine::Query q;
+            q.setDatabaseName(aliasempresa);
+            q.setSql(QString::fromLatin1(sql));
+            q.open();
+            for (q.first(); !q.eof(); q.next())
+                todas += q.fields().front()->asString().toUtf8() + ';';
+        }
+        return QCryptographicHash::hash(todas, QCryptographicHash::Md5).toHex();
+    };
+    struct Paso {
+        QString serie;
+        bool fechadocumento;
+        QDate hasta;
+        const char *diario, *subctas, *marcas;
+    };
+    const Paso pasos[] = {
+        {"B", true, QDate(2026, 6, 30), "", "", ""},
+        {"", false, QDate(2026, 12, 31), "", "", ""},
+    };
+    int n = 0;
+    for (const Paso &p : pasos) {
+        ++n;
+        OpcionesEnlace o = opciones();
+        o.serie = p.serie;
+        o.fechadocumento = p.fechadocumento;
+        o.hasta = p.hasta;
+        enlazarcontaplus(o);
+        EXPECT_EQ(huella(path("contaplus/xdiario.dbf")), p.diario) << "run " << n;
+        EXPECT_EQ(huella(path("contaplus/xsubcta.dbf")), p.subctas) << "run " << n;
+        EXPECT_EQ(marcas(), p.marcas) << "run " << n;
+        EXPECT_EQ(huella(path("db01/XDIARIO.DBF")), huella(path("contaplus/xdiario.dbf"))) << "run " << n;
+        EXPECT_EQ(huella(path("db01/Xsubcta.DBF")), huella(path("contaplus/xsubcta.dbf"))) << "run " << n;
+    }
 }
 
 struct CasoRetroceso {
