@@ -239,6 +239,15 @@ void Enlace::cerrarasiento(const QString &documento)
         throw NuvraError(QStringLiteral("El documento %1 no cabe en el fichero de Contaplus: %2")
                              .arg(documento, e.message()));
     }
+    // The accounting package takes an entry only when it balances, to the
+    // cent, as the file states it.
+    qint64 saldo = 0;
+    for (const QByteArray &r : std::as_const(registros))
+        saldo += m_diario.unidades(r, m_d.eurodebe) - m_diario.unidades(r, m_d.eurohaber);
+    if (saldo != 0)
+        throw NuvraError(QStringLiteral("El asiento del documento %1 no cuadra: el debe y el haber difieren en %2 "
+                                        "euros. Revise sus importes; no se ha traspasado nada.")
+                             .arg(documento, QString::number(double(saldo) / 100, 'f', 2).replace('.', ',')));
     for (const QByteArray &r : std::as_const(registros))
         m_diario.anadir(r);
     m_asiento.clear();

@@ -306,6 +306,61 @@ TEST_F(EnlaceTest, UnaCarpetaQueNoSePuedeEscribirNoCambiaNada)
     EXPECT_EQ(cuenta("SELECT COUNT(*) FROM cobros WHERE Conta = 'S'"), 0);
 }
 
+// What the two import folders hold, file by file, and the temporary files
+// left there.
+QMap<QString, QByteArray> contenido(const QStringList &carpetas)
+{
+    QMap<QString, QByteArray> ficheros;
+    for (const QString &carpeta : carpetas)
+        for (const QFileInfo &f : QDir(carpeta).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const QString nombre = f.fileName().toLower();
+            if (nombre.endsWith(".dbf") || nombre.startsWith("~"))
+                ficheros.insert(carpeta + "/" + f.fileName(), f.isDir() ? QByteArray("<carpeta>") : testsupport::readFile(f.filePath()));
+        }
+    return ficheros;
+}
+
+TEST_F(EnlaceTest, AsientoQueNoCuadraNoSeEscribe)
+{
+    ASSERT_TRUE(testsupport::writeFile(path("contaplus/xdiario.dbf"), "viejo diario"));
+    // A VAT amount without its base: the invoice total counts it, no line
+    // carries it.
+    fila(dm1->fpro, {{"Orden", 2}, {"PROVEEDOR", 2}, {"Nompro", "ELECTRICIDAD PEREZ"}, {"FACTURA", "F-77"},
+                     {"Fecha", QDate(2026, 3, 6)}, {"Fechafra", QDate(2026, 3, 6)}, {"Base1", 100}, {"Iva1", 21},
+                     {"Cuotai1", 21}, {"Base2", 0}, {"Cuotai2", 10}, {"Base3", 0}, {"Cuotai3", 0}, {"Cuotar1", 0},
+                     {"Cuotar2", 0}, {"Cuotar3", 0}, {"Baseexe", 0}, {"Retencion", 0}, {"Conta", "N"}});
+    const QMap<QString, QByteArray> antes = contenido({path("contaplus"), path("db01")});
+    try {
+        enlazarcontaplus(opciones());
+        ADD_FAILURE() << "an entry that does not balance was written";
+    } catch (const NuvraError &e) {
+        EXPECT_TRUE(e.message().contains("F-77")) << e.message().toStdString();
+    }
+    EXPECT_EQ(contenido({path("contaplus"), path("db01")}), antes);
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM CABALB WHERE Conta = 'S'"), 0);
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM FRAPROV WHERE Conta = 'S'"), 0);
+}
+
+TEST_F(EnlaceTest, ImportesVaciosCuentanComoCero)
+{
+    // Amounts stored empty by an earlier version of a window.
+    db().execute("UPDATE FRAPROV SET Baseexe = NULL, Cuotar2 = NULL WHERE Orden = 1");
+    db().execute("UPDATE CABALB SET Base0 = NULL, Base3 = NULL WHERE Albaran = 125");
+    enlazarcontaplus(opciones());
+    QMap<int, double> saldo;
+    QMap<int, double> debe;
+    for (const QJsonValue &v : leer(path("contaplus/xdiario.dbf"))) {
+        const QJsonObject l = v.toObject();
+        saldo[int(num(l, "ASIEN"))] += num(l, "EURODEBE") - num(l, "EUROHABER");
+        if (l.value("SUBCTA").toString() == "400000001" && int(num(l, "ASIEN")) == 3)
+            EXPECT_DOUBLE_EQ(num(l, "EUROHABER"), 222.4);
+        if (l.value("SUBCTA").toString() == "430000001" && int(num(l, "ASIEN")) == 1)
+            EXPECT_DOUBLE_EQ(num(l, "EURODEBE"), 1320);
+    }
+    for (auto it = saldo.begin(); it != saldo.end(); ++it)
+        EXPECT_NEAR(it.value(), 0, 0.005) << "entry " << it.key();
+}
+
 TEST_F(EnlaceTest, AvanceCuentaSoloLaSerieElegida)
 {
     QList<QList<int>> avance;
