@@ -19,9 +19,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
 
 #include <cstdio>
 #include <optional>
+#include <fcntl.h>
+#include <unistd.h>
+
+std::function<void(int paso)> pasoenlace;
 
 namespace {
 
@@ -531,10 +539,22 @@ void Enlace::marcar(engine::Database &database, const Marcas &marcas)
 QString enlacarpeta(const QString &carpeta, const QString &nombre)
 {
     const QDir dir(carpeta);
-    for (const QString &entrada : dir.entryList(QDir::Files))
+    for (const QString &entrada : dir.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
         if (entrada.compare(nombre, Qt::CaseInsensitive) == 0)
             return dir.filePath(entrada);
     return dir.filePath(nombre);
+}
+
+void paso(int &n)
+{
+    ++n;
+    if (pasoenlace)
+        pasoenlace(n);
+}
+
+bool existe(const QString &fichero)
+{
+    return QFileInfo(fichero).exists() || QFileInfo(fichero).isSymLink();
 }
 
 void renombrar(const QString &desde, const QString &hasta)
@@ -543,15 +563,222 @@ void renombrar(const QString &desde, const QString &hasta)
         throw NuvraError(QStringLiteral("No se puede escribir %1").arg(hasta));
 }
 
-// Writes a file under a temporary name beside its place; returns the
-// temporary name.
-QString escribirtemporal(const QString &destino, const Fichero &fichero)
+// Has the system put a folder's entries (the names just changed) on the disk.
+void asentarcarpeta(const QString &carpeta)
 {
-    const QFileInfo info(destino);
-    const QString temporal = info.dir().filePath(QStringLiteral("~") + info.fileName() + QStringLiteral(".nuvra"));
-    fichero.escribir(temporal);
-    return temporal;
+    const int fd = ::open(QFile::encodeName(carpeta).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
+
+// The import files changing places with the ones a run writes, so that they
+// change together with the posted marks. Each new file is written beside
+// its place under a temporary name; then every old file is set aside and
+// every new one put in its place; the marks commit; and only then are the
+// old files dropped. A failure before the commit puts the old files back. A
+// note in the company folder names the files of a run in hand, and a row of
+// the company database written in the marks' transaction says whether they
+// committed: the next link or undo after a crash finishes or undoes what
+// the note names.
+class Relevo {
+public:
+    struct Cambio {
+        QString destino;    // its place
+        QString temporal;   // the new file, until it takes its place
+        QString anterior;   // the old file, set aside until the commit
+        bool habia = false; // there was an old file
+    };
+
+    explicit Relevo(engine::Database &database, const QString &id = QUuid::createUuid().toString(QUuid::Id128))
+        : m_database(database), m_id(id)
+    {
+    }
+
+    // The note of a run, in the company folder.
+    static QString nota(const engine::Database &database, const QString &id)
+    {
+        return database.folder() + QStringLiteral("/~enlace-") + id + QStringLiteral(".nuvra");
+    }
+
+    // Adds a file to write at destino.
+    void anadir(const QString &destino)
+    {
+        const QFileInfo info(destino);
+        Cambio f;
+        f.destino = destino;
+        f.temporal = info.dir().filePath(QStringLiteral("~") + info.fileName() + QStringLiteral(".nuvra"));
+        f.anterior = info.dir().filePath(QStringLiteral("~") + info.fileName() + QLatin1Char('.') + m_id.left(8)
+                                         + QStringLiteral(".anterior"));
+        m_ficheros << f;
+    }
+    const QList<Cambio> &ficheros() const { return m_ficheros; }
+
+    // Before the new files are written: the note names every file of the
+    // run, so that nothing of it outlives a crash.
+    void preparar(int &pasos)
+    {
+        for (Cambio &f : m_ficheros) {
+            f.habia = existe(f.destino);
+            // Only a file is replaced: anything else in its place stays.
+            if (f.habia && !QFileInfo(f.destino).isFile())
+                throw NuvraError(QStringLiteral("No se puede escribir %1: no es un fichero").arg(f.destino));
+            for (const QString &resto : {f.anterior, f.temporal})
+                if (existe(resto) && !QFile::remove(resto))
+                    throw NuvraError(QStringLiteral("No se puede borrar %1").arg(resto));
+        }
+        escribirnota();
+        m_nota = true;
+        paso(pasos);
+    }
+
+    // Puts the new files (written already) in place, the old ones set
+    // aside, inside the caller's transaction; the caller commits next.
+    void cambiar(int &pasos)
+    {
+        for (const Cambio &f : std::as_const(m_ficheros)) {
+            if (f.habia)
+                renombrar(f.destino, f.anterior);
+            paso(pasos);
+        }
+        for (const Cambio &f : std::as_const(m_ficheros)) {
+            renombrar(f.temporal, f.destino);
+            paso(pasos);
+        }
+        for (const QString &carpeta : carpetas())
+            asentarcarpeta(carpeta);
+        crearfilas(m_database);
+        m_database.execute(QStringLiteral("INSERT INTO enlacecontable (id) VALUES (?)"), {m_id});
+    }
+
+    // After the commit: the old files go. Nothing here undoes the run.
+    void terminar(int &pasos) noexcept
+    {
+        auto seguir = [&pasos] {
+            try {
+                paso(pasos);
+            } catch (...) {
+            }
+        };
+        seguir();
+        for (const Cambio &f : std::as_const(m_ficheros)) {
+            QFile::remove(f.anterior);
+            seguir();
+        }
+        QFile::remove(nota(m_database, m_id));
+        m_nota = false;
+        seguir();
+        // The row only told a crash apart from a commit; one left here is
+        // taken by the next run.
+        try {
+            m_database.execute(QStringLiteral("DELETE FROM enlacecontable WHERE id = ?"), {m_id});
+        } catch (...) {
+        }
+    }
+
+    // After a failure before the commit: every file as it was.
+    void deshacer() noexcept
+    {
+        for (const Cambio &f : std::as_const(m_ficheros)) {
+            if (existe(f.anterior))
+                std::rename(QFile::encodeName(f.anterior).constData(), QFile::encodeName(f.destino).constData());
+            else if (m_nota && !f.habia && !existe(f.temporal))
+                QFile::remove(f.destino);
+            QFile::remove(f.temporal);
+        }
+        if (m_nota)
+            QFile::remove(nota(m_database, m_id));
+        m_nota = false;
+    }
+
+    // Finishes or undoes the runs a crash left in hand, from their notes;
+    // inside the caller's write transaction, so that no other run is in hand
+    // before its commit.
+    static void recuperar(engine::Database &database)
+    {
+        const QDir carpeta(database.folder());
+        for (const QString &resto : carpeta.entryList({QStringLiteral("~enlace-*.nuvra.nueva")}, QDir::Files))
+            QFile::remove(carpeta.filePath(resto));
+        for (const QString &nombre : carpeta.entryList({QStringLiteral("~enlace-*.nuvra")}, QDir::Files)) {
+            const QString fichero = carpeta.filePath(nombre);
+            QFile f(fichero);
+            if (!f.open(QIODevice::ReadOnly))
+                throw NuvraError(QStringLiteral("No se puede leer %1").arg(fichero));
+            const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+            f.close();
+            Relevo r(database, o.value(QStringLiteral("id")).toString());
+            for (const QJsonValue &v : o.value(QStringLiteral("ficheros")).toArray()) {
+                const QJsonObject j = v.toObject();
+                r.m_ficheros << Cambio{j.value(QStringLiteral("destino")).toString(),
+                                        j.value(QStringLiteral("temporal")).toString(),
+                                        j.value(QStringLiteral("anterior")).toString(),
+                                        j.value(QStringLiteral("habia")).toBool()};
+            }
+            r.m_nota = true;
+            crearfilas(database);
+            const bool hecho = database.scalar(QStringLiteral("SELECT COUNT(*) FROM enlacecontable WHERE id = ?"),
+                                               {r.m_id}).toInt() > 0;
+            if (!hecho) {
+                r.deshacer();
+                QFile::remove(fichero);
+                continue;
+            }
+            // Committed: every new file had taken its place already.
+            for (const Cambio &n : std::as_const(r.m_ficheros)) {
+                QFile::remove(n.anterior);
+                QFile::remove(n.temporal);
+            }
+            QFile::remove(fichero);
+            database.execute(QStringLiteral("DELETE FROM enlacecontable WHERE id = ?"), {r.m_id});
+        }
+    }
+
+private:
+    // The table of the rows that say a run committed.
+    static void crearfilas(engine::Database &database)
+    {
+        database.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS enlacecontable (id TEXT PRIMARY KEY)"));
+    }
+
+    QStringList carpetas() const
+    {
+        QStringList lista;
+        for (const Cambio &f : m_ficheros)
+            if (!lista.contains(QFileInfo(f.destino).absolutePath()))
+                lista << QFileInfo(f.destino).absolutePath();
+        return lista;
+    }
+
+    void escribirnota()
+    {
+        QJsonArray lista;
+        for (const Cambio &f : std::as_const(m_ficheros))
+            lista << QJsonObject{{QStringLiteral("destino"), f.destino},
+                                 {QStringLiteral("temporal"), f.temporal},
+                                 {QStringLiteral("anterior"), f.anterior},
+                                 {QStringLiteral("habia"), f.habia}};
+        const QByteArray texto =
+            QJsonDocument(QJsonObject{{QStringLiteral("id"), m_id}, {QStringLiteral("ficheros"), lista}}).toJson();
+        const QString fichero = nota(m_database, m_id);
+        const QString temporal = fichero + QStringLiteral(".nueva");
+        QFile f(temporal);
+        bool ok = f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(texto) == texto.size() && f.flush()
+                  && ::fsync(f.handle()) == 0;
+        f.close();
+        ok = ok && std::rename(QFile::encodeName(temporal).constData(), QFile::encodeName(fichero).constData()) == 0;
+        if (!ok) {
+            QFile::remove(temporal);
+            throw NuvraError(QStringLiteral("No se puede escribir %1").arg(fichero));
+        }
+        asentarcarpeta(m_database.folder());
+    }
+
+    engine::Database &m_database;
+    QList<Cambio> m_ficheros;
+    QString m_id;          // the run, as its row names it
+    bool m_nota = false;   // the note names this run
+};
 
 ResultadoEnlace Enlace::ejecutar()
 {
@@ -563,13 +790,13 @@ ResultadoEnlace Enlace::ejecutar()
 
     ResultadoEnlace r;
     engine::Database &database = dm1->fpro->database();
-    QStringList temporales;
-    auto limpiar = [&temporales] {
-        for (const QString &t : std::as_const(temporales))
-            QFile::remove(t);
-    };
+    int pasos = 0;
+    Relevo relevo(database);
+    bool hecho = false;
     try {
         engine::Transaction transaccion(database);
+        Relevo::recuperar(database);
+        paso(pasos);
         Marcas cabalb{QStringLiteral("CABALB"), {QStringLiteral("Serie"), QStringLiteral("Albaran")}, {}, {}, {}};
         Marcas fraprov{QStringLiteral("FRAPROV"), {QStringLiteral("Orden")}, {}, {}, {}};
         Marcas cobros{QStringLiteral("cobros"), {QStringLiteral("Clave")}, {}, {}, {}};
@@ -617,32 +844,33 @@ ResultadoEnlace Enlace::ejecutar()
             documentos(q, GrupoEnlace::Pagos, cobrosp, [this](engine::Query &d) { pagos(d); }, r.pagos);
         }
         r.asientos = m_numero;
+        paso(pasos);
 
         for (const Marcas *m : {&cabalb, &fraprov, &cobros, &cobrosp})
             marcar(database, *m);
+        paso(pasos);
 
         const QString empresa = database.folder();
-        const QString diario = enlacarpeta(ruta, QStringLiteral("xdiario.dbf"));
-        const QString subctas = enlacarpeta(ruta, QStringLiteral("xsubcta.dbf"));
-        const QString diarioempresa = enlacarpeta(empresa, QString::fromLatin1(tablas::ficheroxdiario));
-        const QString subctasempresa = enlacarpeta(empresa, QString::fromLatin1(tablas::ficheroxsubcta));
-        temporales << escribirtemporal(diario, m_diario) << escribirtemporal(subctas, m_subctas)
-                   << escribirtemporal(diarioempresa, m_diario) << escribirtemporal(subctasempresa, m_subctas);
-        renombrar(temporales[0], diario);
-        renombrar(temporales[1], subctas);
+        relevo.anadir(enlacarpeta(ruta, QStringLiteral("xdiario.dbf")));
+        relevo.anadir(enlacarpeta(ruta, QStringLiteral("xsubcta.dbf")));
+        relevo.anadir(enlacarpeta(empresa, QString::fromLatin1(tablas::ficheroxdiario)));
+        relevo.anadir(enlacarpeta(empresa, QString::fromLatin1(tablas::ficheroxsubcta)));
+        relevo.preparar(pasos);
+        for (const Relevo::Cambio &f : relevo.ficheros()) {
+            const bool diario = QFileInfo(f.destino).fileName().compare(QStringLiteral("xdiario.dbf"),
+                                                                          Qt::CaseInsensitive) == 0;
+            (diario ? m_diario : m_subctas).escribir(f.temporal);
+            paso(pasos);
+        }
+        relevo.cambiar(pasos);
         transaccion.commit();
+        hecho = true;
     } catch (...) {
-        limpiar();
+        if (!hecho)
+            relevo.deshacer();
         throw;
     }
-    // Committed: the company folder's copies follow.
-    try {
-        renombrar(temporales[2], enlacarpeta(database.folder(), QString::fromLatin1(tablas::ficheroxdiario)));
-        renombrar(temporales[3], enlacarpeta(database.folder(), QString::fromLatin1(tablas::ficheroxsubcta)));
-    } catch (...) {
-        limpiar();
-        throw;
-    }
+    relevo.terminar(pasos);
     return r;
 }
 
@@ -670,10 +898,17 @@ int retrocederconta(const OpcionesRetroceso &opciones, const AvanceEnlace &avanc
                             {opciones.cobros, "cobros.DB", GrupoEnlace::Cobros},
                             {opciones.pagos, "cobrosp.db", GrupoEnlace::Pagos}};
     int cambiados = 0;
-    engine::Transaction transaccion(dm1->fpro->database());
+    engine::Database &database = dm1->fpro->database();
+    engine::Transaction transaccion(database);
+    Relevo::recuperar(database);
+    // The running count starts again with the supplier invoices and runs on
+    // through the collections and the payments.
+    int hechos = 0;
     for (const Grupo &g : grupos) {
         if (!g.activo)
             continue;
+        if (g.grupo == GrupoEnlace::Proveedores)
+            hechos = 0;
         engine::Table t;
         t.setObjectName(QLatin1String(g.fichero));
         t.setDatabaseName(aliasempresa);
@@ -682,9 +917,9 @@ int retrocederconta(const OpcionesRetroceso &opciones, const AvanceEnlace &avanc
         t.setIndexName(QStringLiteral("contafec"));
         t.setRange(QVariantList{QStringLiteral("S"), opciones.desde}, QVariantList{QStringLiteral("S"), opciones.hasta});
         const int total = t.recordCount();
-        int hechos = 0;
+        int grupo = 0;
         if (avance)
-            avance(g.grupo, total, 0);
+            avance(g.grupo, total, hechos);
         while (!t.isEmpty()) {
             t.first();
             t.edit();
@@ -694,7 +929,7 @@ int retrocederconta(const OpcionesRetroceso &opciones, const AvanceEnlace &avanc
             ++cambiados;
             if (avance)
                 avance(g.grupo, total, hechos);
-            if (hechos > total)
+            if (++grupo > total)
                 break;
         }
     }

@@ -14,6 +14,7 @@
 #include "common/redondeo.h"
 #include "engine/dbffile.h"
 #include "engine/query.h"
+#include "engine/session.h"
 
 #include <QPushButton>
 
@@ -25,6 +26,8 @@
 #include <QJsonObject>
 #include <QCryptographicHash>
 #include <QProcess>
+
+#include <csignal>
 
 #include <cmath>
 
@@ -320,6 +323,167 @@ QMap<QString, QByteArray> contenido(const QStringList &carpetas)
     return ficheros;
 }
 
+TEST_F(EnlaceTest, SegundoFicheroQueNoSePuedeEscribirNoCambiaNada)
+{
+    // The journal of a previous run, and in the place of the subaccounts a
+    // folder: the second file cannot be put in place.
+    ASSERT_TRUE(testsupport::writeFile(path("contaplus/xdiario.dbf"), "viejo diario"));
+    QDir().mkpath(path("contaplus/xsubcta.dbf/dentro"));
+    const QMap<QString, QByteArray> antes = contenido({path("contaplus"), path("db01")});
+    EXPECT_ANY_THROW(enlazarcontaplus(opciones()));
+    EXPECT_EQ(contenido({path("contaplus"), path("db01")}), antes);
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM CABALB WHERE Conta = 'S'"), 0);
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM cobrosp WHERE Conta = 'S'"), 0);
+
+    // Once the folder is gone the same run goes through.
+    QDir(path("contaplus/xsubcta.dbf")).removeRecursively();
+    EXPECT_EQ(enlazarcontaplus(opciones()).asientos, 5);
+    EXPECT_EQ(leer(path("contaplus/xsubcta.dbf")).size(), 3);
+}
+
+// The link of the fixture run by a second program that dies (kill -9) at
+// the step NUVRA_ENLACE_PASO, on the program folder NUVRA_ENLACE_PROGRAMA.
+TEST(EnlaceHijo, MuereEnUnPaso)
+{
+    const QString programa = qEnvironmentVariable("NUVRA_ENLACE_PROGRAMA");
+    if (programa.isEmpty())
+        GTEST_SKIP() << "only run by UnProgramaQueMuereEnCadaPaso";
+    const int muere = qEnvironmentVariableIntValue("NUVRA_ENLACE_PASO");
+    ScriptedUiServices::install();
+    engine::Session &s = engine::Session::instance();
+    s.setConfigFile(programa + "/hijo.json");
+    s.activate();
+    s.addStandardAlias(aliascompartida, programa + "/db");
+    s.addStandardAlias(aliasempresa, programa + "/db01");
+    creardm1();
+    pasoenlace = [muere](int paso) {
+        if (paso == muere)
+            ::raise(SIGKILL);
+    };
+    OpcionesEnlace o;
+    o.hasta = QDate(2026, 3, 31);
+    o.ruta = programa + "/contaplus";
+    enlazarcontaplus(o);
+    pasoenlace = nullptr;
+    liberardm1();
+    setUiServices(nullptr);
+}
+
+class EnlaceRelevoTest : public EnlaceTest {
+protected:
+    void SetUp() override
+    {
+        EnlaceTest::SetUp();
+        // The files of an earlier run in both folders.
+        ASSERT_TRUE(testsupport::writeFile(path("contaplus/xdiario.dbf"), "viejo diario"));
+        ASSERT_TRUE(testsupport::writeFile(path("contaplus/xsubcta.dbf"), "viejas subcuentas"));
+        antes = contenido(carpetas());
+        // The same run undisturbed, counting its steps.
+        pasoenlace = [this](int paso) { pasos = paso; };
+        enlazarcontaplus(opciones());
+        pasoenlace = nullptr;
+        nuevo = contenido(carpetas());
+        ASSERT_NE(nuevo, antes);
+        ASSERT_GT(pasos, 10);
+        reponer();
+    }
+    void TearDown() override
+    {
+        pasoenlace = nullptr;
+        EnlaceTest::TearDown();
+    }
+
+    QStringList carpetas() const { return {path("contaplus"), path("db01")}; }
+    // The files and the marks as they were before the run.
+    void reponer()
+    {
+        for (const QString &carpeta : carpetas())
+            for (const QFileInfo &f : QDir(carpeta).entryInfoList(QDir::Files))
+                if (f.fileName().toLower().endsWith(".dbf") || f.fileName().startsWith("~"))
+                    QFile::remove(f.filePath());
+        for (auto it = antes.begin(); it != antes.end(); ++it)
+            ASSERT_TRUE(testsupport::writeFile(it.key(), it.value()));
+        for (const char *tabla : {"CABALB", "FRAPROV", "cobros", "cobrosp"})
+            db().execute(QString("UPDATE %1 SET Conta = 'N'").arg(tabla));
+    }
+    int marcadas()
+    {
+        return cuenta("SELECT (SELECT COUNT(*) FROM CABALB WHERE Conta = 'S') + (SELECT COUNT(*) FROM FRAPROV "
+                      "WHERE Conta = 'S') + (SELECT COUNT(*) FROM cobros WHERE Conta = 'S') + (SELECT COUNT(*) "
+                      "FROM cobrosp WHERE Conta = 'S')");
+    }
+    // Either the old files with no document marked, or the new files with
+    // the five marked; nothing of the run left behind.
+    void juntos(int paso, bool hecho)
+    {
+        const QMap<QString, QByteArray> ahora = contenido(carpetas());
+        if (hecho) {
+            EXPECT_EQ(ahora, nuevo) << "step " << paso;
+            EXPECT_EQ(marcadas(), 5) << "step " << paso;
+        } else {
+            EXPECT_EQ(ahora, antes) << "step " << paso;
+            EXPECT_EQ(marcadas(), 0) << "step " << paso;
+        }
+        EXPECT_TRUE(QDir(path("db01")).entryList({"~*"}, QDir::Files).isEmpty()) << "step " << paso;
+    }
+
+    QMap<QString, QByteArray> antes, nuevo;
+    int pasos = 0;
+};
+
+TEST_F(EnlaceRelevoTest, UnFalloEnCadaPasoDejaFicherosYMarcasJuntos)
+{
+    for (int k = 1; k <= pasos; ++k) {
+        pasoenlace = [k](int paso) {
+            if (paso == k)
+                throw NuvraError("No queda espacio en el disco");
+        };
+        bool hecho = true;
+        try {
+            enlazarcontaplus(opciones());
+        } catch (const NuvraError &e) {
+            hecho = false;
+            EXPECT_EQ(e.message(), "No queda espacio en el disco");
+        }
+        pasoenlace = nullptr;
+        juntos(k, hecho);
+        reponer();
+    }
+}
+
+TEST_F(EnlaceRelevoTest, UnProgramaQueMuereEnCadaPaso)
+{
+    for (int k = 1; k <= pasos; ++k) {
+        QProcess hijo;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("NUVRA_ENLACE_PROGRAMA", tempDir.path());
+        env.insert("NUVRA_ENLACE_PASO", QString::number(k));
+        hijo.setProcessEnvironment(env);
+        hijo.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=EnlaceHijo.*"});
+        ASSERT_TRUE(hijo.waitForFinished(60000)) << "step " << k;
+        ASSERT_EQ(hijo.exitStatus(), QProcess::CrashExit) << "step " << k << hijo.readAll().toStdString();
+        // The next undo (of nothing) finishes or undoes the run.
+        OpcionesRetroceso nada;
+        nada.desde = QDate(2026, 12, 31);
+        nada.hasta = QDate(2026, 1, 1);
+        retrocederconta(nada);
+        juntos(k, marcadas() != 0);
+        reponer();
+    }
+    // And a link after a crash goes through as if nothing had happened.
+    QProcess hijo;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("NUVRA_ENLACE_PROGRAMA", tempDir.path());
+    env.insert("NUVRA_ENLACE_PASO", QString::number(pasos - 3));
+    hijo.setProcessEnvironment(env);
+    hijo.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=EnlaceHijo.*"});
+    ASSERT_TRUE(hijo.waitForFinished(60000));
+    const ResultadoEnlace r = enlazarcontaplus(opciones());
+    EXPECT_EQ(r.asientos, 0);   // the crashed run had committed
+    EXPECT_TRUE(QDir(path("db01")).entryList({"~*"}, QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(path("contaplus")).entryList({"~*"}, QDir::Files).isEmpty());
+}
+
 TEST_F(EnlaceTest, AsientoQueNoCuadraNoSeEscribe)
 {
     ASSERT_TRUE(testsupport::writeFile(path("contaplus/xdiario.dbf"), "viejo diario"));
@@ -371,6 +535,32 @@ TEST_F(EnlaceTest, AvanceCuentaSoloLaSerieElegida)
             avance << QList<int>{total, hechos};
     });
     EXPECT_EQ(avance, (QList<QList<int>>{{1, 0}, {1, 1}}));
+}
+
+TEST_F(EnlaceTest, RetrocesoCuentaSeguidoCobrosYPagos)
+{
+    db().execute("UPDATE CABALB SET Conta = 'S'");
+    db().execute("UPDATE FRAPROV SET Conta = 'S'");
+    db().execute("UPDATE cobros SET Conta = 'S'");
+    db().execute("UPDATE cobrosp SET Conta = 'S'");
+    fila(dm1->cob, {{"Clave", 2}, {"Cliente", 1}, {"Serie", "A"}, {"Factura", 125},
+                    {"Fecha", QDate(2026, 3, 16)}, {"Importe", 10}, {"Conta", "S"}});
+    OpcionesRetroceso o;
+    o.desde = QDate(2026, 1, 1);
+    o.hasta = QDate(2026, 12, 31);
+    QList<QList<int>> avance;
+    EXPECT_EQ(retrocederconta(o, [&avance](GrupoEnlace g, int total, int hechos) {
+                  avance << QList<int>{int(g), total, hechos};
+              }),
+              7);
+    // The running count starts again for the supplier invoices and runs on
+    // through the collections and the payments.
+    const int c = int(GrupoEnlace::Clientes), p = int(GrupoEnlace::Proveedores), co = int(GrupoEnlace::Cobros),
+              pa = int(GrupoEnlace::Pagos);
+    EXPECT_EQ(avance, (QList<QList<int>>{{c, 3, 0}, {c, 3, 1}, {c, 3, 2}, {c, 3, 3},
+                                         {p, 1, 0}, {p, 1, 1},
+                                         {co, 2, 1}, {co, 2, 2}, {co, 2, 3},
+                                         {pa, 1, 3}, {pa, 1, 4}}));
 }
 
 TEST_F(EnlaceTest, NumeroQueNoCabeDetieneElEnlace)
