@@ -14,7 +14,9 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString noAnswer = QStringLiteral("El escáner no responde");
+const QString noAnswer = ScanDevice::noAnswerText();
+// Time a scan thread gets to end once its program is closed or killed.
+constexpr int endMarginMs = 3000;
 }
 
 ScanDialog::ScanDialog(const QString &deviceName, const QString &deviceLabel, bool singlePage, QWidget *parent)
@@ -92,8 +94,9 @@ void ScanDialog::showEvent(QShowEvent *event)
     started = true;
     thread->start();
     ScanSettings settings; // 200 dpi, black and white, the device's source
-    QMetaObject::invokeMethod(worker, [w = worker, name = deviceName, settings] { w->open(name, settings); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker, [w = worker, name = deviceName, settings, limit = stopLimit] { w->open(name, settings, limit); },
+        Qt::QueuedConnection);
 }
 
 void ScanDialog::done(int result)
@@ -151,19 +154,22 @@ void ScanDialog::giveUp()
 {
     if (!busy)
         return;
-    // The device did not stop in time: its thread is left running, with
-    // everything it holds, and no longer heard.
+    // The device did not stop in time: its program is killed, which ends
+    // whatever the scan thread waits on.
     if (errorText.isEmpty())
         errorText = noAnswer;
-    abandonWorker();
-    busy = false;
+    statusLbl->setText(noAnswer);
+    disconnect(worker, nullptr, this, nullptr);
+    worker->kill();
     opening = false;
+    setBusy(false);
+    shutDown();
     QDialog::done(pendingResult >= 0 ? pendingResult : int(Rejected));
 }
 
 void ScanDialog::abandonWorker()
 {
-    qWarning("The scanner %s does not answer; its scan thread is left running", qPrintable(deviceName));
+    qWarning("The scan thread for %s does not end; it is left running", qPrintable(deviceName));
     disconnect(worker, nullptr, this, nullptr);
     thread = nullptr;
     worker = nullptr;
@@ -228,17 +234,23 @@ void ScanDialog::shutDown()
         return;
     if (thread->isRunning()) {
         // The device is idle here (a running batch defers the close), so its
-        // close is quick unless the device hangs.
+        // close is quick unless the device hangs; the worker kills a program
+        // that does not answer within the limit.
         QMetaObject::invokeMethod(worker, [w = worker] {
             w->close();
             QThread::currentThread()->quit();
         }, Qt::QueuedConnection);
-        if (!thread->wait(QDeadlineTimer(stopLimit))) {
-            if (errorText.isEmpty())
-                errorText = noAnswer;
-            abandonWorker();
-            return;
+        if (!thread->wait(QDeadlineTimer(stopLimit + endMarginMs))) {
+            worker->kill();
+            if (!thread->wait(QDeadlineTimer(endMarginMs))) {
+                if (errorText.isEmpty())
+                    errorText = noAnswer;
+                abandonWorker();
+                return;
+            }
         }
+        if (!worker->closedInOrder() && errorText.isEmpty())
+            errorText = noAnswer;
     }
     delete worker;
     delete thread;

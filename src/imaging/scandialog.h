@@ -7,8 +7,10 @@
 //
 // The dialog never waits on the device without a limit: a device that does
 // not stop within stopLimitMs of being asked (Detener, closing the dialog) or
-// does not close within that time is given up: the dialog ends with the error
-// "El escáner no responde" and the scan thread is left to itself.
+// does not close within that time is given up: its scanner program is
+// killed, the pages already received stay with the caller, and the dialog
+// ends with the error "El escáner no responde". The next scan starts a new
+// scanner program.
 #pragma once
 
 #include "graphic.h"
@@ -37,7 +39,7 @@ public:
     void abortWithError(const QString &message);
 
     // How long a device may take to stop or to close, in milliseconds.
-    static constexpr int stopLimitMs = 60000;
+    static constexpr int stopLimitMs = 5000;
     // Changes that limit for this dialog (tests).
     void setStopLimit(int ms) { stopLimit = ms; }
 
@@ -75,7 +77,7 @@ private:
     int stopLimit = stopLimitMs;
     QTimer *stopTimer;          // runs from a stop request until the device is idle
 
-    QThread *thread;            // left running, with its worker, when the device hangs
+    QThread *thread;            // left running, with its worker, only when it cannot be stopped
     ScanWorker *worker;         // lives on thread
     QLabel *deviceLbl;
     QComboBox *sourceCombo;

@@ -1,256 +1,362 @@
-// SANE device list, option setting and page reading.
+// The scanner program's side as the utility sees it: starting, asking,
+// waiting with limits, killing; and pages built from the frames it sends.
 #include "scanner.h"
 
 #include "imageerror.h"
+#include "scanprotocol.h"
 
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QThread>
-#include <sane/sane.h>
-#include <sane/saneopts.h>
 
-#include <cmath>
-#include <poll.h>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+using namespace scanprotocol;
 
 namespace {
 
-// SANE started for the life of one object; sane_exit() releases the backends.
-class SaneLibrary {
+QString &programPath()
+{
+    static QString path;
+    return path;
+}
+
+ImageError programGone()
+{
+    return ImageError(QStringLiteral("Se ha perdido la comunicación con el escáner: "
+                                     "su programa (nuvralens-scan) ha terminado de forma inesperada"));
+}
+
+// Why a program could not be started, in Spanish.
+QString systemText(int error)
+{
+    switch (error) {
+    case ENOENT: return QStringLiteral("no se encuentra");
+    case EACCES: return QStringLiteral("no se puede ejecutar");
+    case ENOMEM:
+    case EAGAIN: return QStringLiteral("no hay recursos suficientes en el sistema");
+    default: return QStringLiteral("error del sistema %1").arg(error);
+    }
+}
+
+// One run of the scanner program.
+class ScanProgram {
 public:
-    SaneLibrary()
+    ScanProgram() = default;
+    ~ScanProgram() { end(0); }
+    ScanProgram(const ScanProgram &) = delete;
+    ScanProgram &operator=(const ScanProgram &) = delete;
+
+    bool running() const { return socket >= 0; }
+
+    void start()
     {
-        SANE_Int version = 0;
-        ok = sane_init(&version, nullptr) == SANE_STATUS_GOOD;
+        const QString path = ScanDevice::program();
+        int ends[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+            throw ImageError(QStringLiteral("No se puede iniciar el programa del escáner: %1").arg(systemText(errno)));
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        // The program's end becomes its descriptor 3 (dup2 clears close-on-exec).
+        posix_spawn_file_actions_adddup2(&actions, ends[1], programSocket);
+        const QByteArray file = QFile::encodeName(path);
+        char *argv[] = {const_cast<char *>(file.constData()), nullptr};
+        pid_t child = -1;
+        const int error = ::posix_spawn(&child, file.constData(), &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(ends[1]);
+        if (error != 0) {
+            ::close(ends[0]);
+            throw ImageError(QStringLiteral("No se puede iniciar el programa del escáner %1: %2")
+                                 .arg(QDir::toNativeSeparators(path), systemText(error)));
+        }
+        socket = ends[0];
+        killed = false;
+        QMutexLocker lock(&pidLock);
+        pid = child;
     }
-    ~SaneLibrary()
+
+    // Sends a request; a program that is gone (or was killed) fails.
+    void send(Message type, const QByteArray &payload = {})
     {
-        if (ok)
-            sane_exit();
+        if (killed)
+            throw ImageError(ScanDevice::noAnswerText());
+        QMutexLocker lock(&writeLock);
+        if (socket < 0 || !writeMessage(socket, type, payload))
+            throw programGone();
     }
-    SaneLibrary(const SaneLibrary &) = delete;
-    SaneLibrary &operator=(const SaneLibrary &) = delete;
-    bool ok = false;
+
+    // Sends a Cancel from any thread; nothing to do when the program is gone.
+    void sendCancel()
+    {
+        QMutexLocker lock(&writeLock);
+        if (socket >= 0 && !killed)
+            writeMessage(socket, Message::Cancel);
+    }
+
+    // Waits for the next answer, at most limitMs (-1: until it comes or
+    // kill()); a program that does not answer in time is killed.
+    Message receive(QByteArray &payload, int limitMs = -1)
+    {
+        Message type{};
+        if (socket < 0)
+            throw programGone();
+        switch (readMessage(socket, type, payload, limitMs, [this] { return killed.load(); })) {
+        case ReadResult::Ok:
+            return type;
+        case ReadResult::TimedOut:
+            kill();
+            throw ImageError(ScanDevice::noAnswerText());
+        case ReadResult::Stopped:
+            throw ImageError(ScanDevice::noAnswerText());
+        case ReadResult::Closed:
+            break;
+        }
+        if (killed)
+            throw ImageError(ScanDevice::noAnswerText());
+        throw programGone();
+    }
+
+    // Waits for a Done answer; raises its error.
+    void receiveDone(int limitMs = -1)
+    {
+        QByteArray payload;
+        if (receive(payload, limitMs) != Message::Done)
+            throw programGone();
+        raiseDone(payload);
+    }
+
+    // Waits for the answer expected, or a Done that tells why it failed.
+    QByteArray receiveAnswer(Message expected)
+    {
+        QByteArray payload;
+        const Message answer = receive(payload);
+        if (answer == Message::Done)
+            raiseDone(payload);
+        if (answer != expected)
+            throw programGone();
+        return payload;
+    }
+
+    static void raiseDone(const QByteArray &payload)
+    {
+        QDataStream in(payload);
+        qint32 status = 0;
+        QString message;
+        in >> status >> message;
+        if (Status(status) != Status::Good)
+            throw ImageError(message.isEmpty() ? statusText(Status(status)) : message);
+    }
+
+    // Kills the program at once; any thread.
+    void kill()
+    {
+        killed = true;
+        QMutexLocker lock(&pidLock);
+        if (pid > 0)
+            ::kill(pid, SIGKILL);
+    }
+
+    bool wasKilled() const { return killed; }
+
+    // Lets the program end by itself within limitMs, kills it after that,
+    // and collects it.
+    void end(int limitMs)
+    {
+        if (socket >= 0) {
+            QMutexLocker lock(&writeLock);
+            ::close(socket);
+            socket = -1;
+        }
+        pid_t child;
+        {
+            QMutexLocker lock(&pidLock);
+            child = pid;
+        }
+        if (child <= 0)
+            return;
+        QDeadlineTimer deadline(limitMs);
+        bool killedAtEnd = false;
+        siginfo_t info{};
+        for (;;) {
+            info.si_pid = 0;
+            // WNOWAIT: the pid stays ours (a zombie) until pid is cleared,
+            // so kill() from another thread never reaches a stranger.
+            if (::waitid(P_PID, id_t(child), &info, WEXITED | WNOHANG | WNOWAIT) != 0 && errno != EINTR)
+                break;
+            if (info.si_pid == child)
+                break;
+            if (deadline.hasExpired()) {
+                if (info.si_pid == 0 && !killedAtEnd) {
+                    ::kill(child, SIGKILL);
+                    killedAtEnd = true;
+                    // A program held inside the kernel by its driver dies
+                    // when the driver lets go; it is not waited for long.
+                    deadline.setRemainingTime(killLimitMs);
+                    continue;
+                }
+                break;
+            }
+            QThread::msleep(10);
+        }
+        {
+            QMutexLocker lock(&pidLock);
+            pid = -1;
+        }
+        if (info.si_pid == child) {
+            while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        } else {
+            qWarning("The scanner program %d does not end; it is left behind", int(child));
+        }
+    }
+    static constexpr int killLimitMs = 2000;
+
+private:
+    int socket = -1;
+    std::atomic<bool> killed = false;
+    QMutex writeLock;
+    QMutex pidLock;
+    pid_t pid = -1;
 };
 
-QString fromSane(const char *text)
-{
-    return text ? QString::fromUtf8(text) : QString();
-}
-
 } // namespace
-
-QString scanStatusText(int status)
-{
-    switch (status) {
-    case SANE_STATUS_GOOD: return {};
-    case SANE_STATUS_JAMMED: return QStringLiteral("El papel se ha atascado en el escáner");
-    case SANE_STATUS_NO_DOCS: return QStringLiteral("No hay documentos en el alimentador del escáner");
-    case SANE_STATUS_COVER_OPEN: return QStringLiteral("La tapa del escáner está abierta");
-    case SANE_STATUS_DEVICE_BUSY: return QStringLiteral("El escáner está ocupado");
-    case SANE_STATUS_IO_ERROR: return QStringLiteral("Error de comunicación con el escáner");
-    case SANE_STATUS_NO_MEM: return QStringLiteral("Memoria insuficiente para escanear");
-    case SANE_STATUS_ACCESS_DENIED: return QStringLiteral("Acceso denegado al escáner");
-    case SANE_STATUS_CANCELLED: return QStringLiteral("Escaneo cancelado");
-    default:
-        return QStringLiteral("Error del escáner: %1").arg(fromSane(sane_strstatus(SANE_Status(status))));
-    }
-}
 
 QString ScannerDevice::label() const
 {
     return QStringLiteral("%1 %2 (%3)").arg(vendor, model, name).simplified();
 }
 
+QString ScanDevice::program()
+{
+    if (!programPath().isEmpty())
+        return programPath();
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("nuvralens-scan"));
+}
+
+void ScanDevice::setProgram(const QString &path)
+{
+    programPath() = path;
+}
+
+QString ScanDevice::noAnswerText()
+{
+    return QStringLiteral("El escáner no responde");
+}
+
 QList<ScannerDevice> ScanDevice::devices()
 {
-    SaneLibrary sane;
     QList<ScannerDevice> out;
-    const SANE_Device **list = nullptr;
-    if (!sane.ok || sane_get_devices(&list, SANE_FALSE) != SANE_STATUS_GOOD || !list)
-        return out;
-    for (int i = 0; list[i]; ++i)
-        out.append({fromSane(list[i]->name), fromSane(list[i]->vendor), fromSane(list[i]->model),
-                    fromSane(list[i]->type)});
+    ScanProgram helper;
+    try {
+        helper.start();
+        helper.send(Message::List);
+        QByteArray payload;
+        if (helper.receive(payload, listLimitMs) != Message::Devices)
+            throw programGone();
+        QDataStream in(payload);
+        qint32 count = 0;
+        in >> count;
+        for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+            ScannerDevice device;
+            in >> device.name >> device.vendor >> device.model >> device.type;
+            out.append(device);
+        }
+        helper.send(Message::Close);
+        helper.receiveDone(answerLimitMs);
+    } catch (const ImageError &e) {
+        qWarning("Scanner list: %s", qPrintable(e.message()));
+    }
+    helper.end(answerLimitMs);
     return out;
 }
 
 struct ScanDevice::Private {
-    SaneLibrary sane;
-    SANE_Handle handle = nullptr;
-    QString name;
+    ScanProgram helper;
+    QStringList sources;
+    QString currentSource;
     bool blackAndWhite = false; // pages are brought to 1 bit when the device gives more
     double resolution = 0;      // dots per inch in force, read back after configure()
+    int answerLimit = answerLimitMs;
 
-    // Index and descriptor of the active option name, read afresh each time:
-    // setting one option may change or reload the others.
-    int find(const char *option, const SANE_Option_Descriptor **descriptor) const
+    void readSources(QDataStream &in)
     {
-        for (int i = 1;; ++i) {
-            const SANE_Option_Descriptor *o = sane_get_option_descriptor(handle, i);
-            if (!o)
-                return -1;
-            if (o->name && qstrcmp(o->name, option) == 0 && SANE_OPTION_IS_ACTIVE(o->cap)) {
-                *descriptor = o;
-                return i;
-            }
-        }
-    }
-
-    // Ends the scan in progress with sane_cancel(), on the thread that reads.
-    // Backends that read through a helper thread stop it with an
-    // asynchronous cancel, which wedges the whole process when the helper is
-    // caught inside the allocator. The helper allocates while it sets the
-    // frame up, so a frame that has delivered nothing yet (an error on the
-    // first read) is not stopped before its first data is ready: the
-    // backend's select fd turning readable says so; a backend without one
-    // gets a short pause. This only narrows the backend's own race (it also
-    // cancels at the end of every frame); a scan wedged all the same is for
-    // the caller to give up on (see ScanDialog).
-    void endScan(bool frameArrived)
-    {
-        if (!frameArrived) {
-            SANE_Int fd = -1;
-            if (sane_get_select_fd(handle, &fd) == SANE_STATUS_GOOD && fd >= 0) {
-                pollfd ready{fd, POLLIN, 0};
-                ::poll(&ready, 1, firstDataLimitMs);
-            } else {
-                QThread::msleep(startGraceMs);
-            }
-        }
-        sane_cancel(handle);
-    }
-    static constexpr int firstDataLimitMs = 5000;
-    static constexpr int startGraceMs = 100;
-
-    void fail(const QString &what, SANE_Status status) const
-    {
-        throw ImageError(QStringLiteral("%1: %2").arg(what, scanStatusText(status)));
-    }
-
-    bool setString(const char *option, const QString &value)
-    {
-        const SANE_Option_Descriptor *o = nullptr;
-        const int index = find(option, &o);
-        if (index < 0 || !SANE_OPTION_IS_SETTABLE(o->cap) || o->type != SANE_TYPE_STRING)
-            return false;
-        QByteArray buffer = value.toUtf8();
-        buffer.resize(std::max<qsizetype>(buffer.size() + 1, o->size), '\0');
-        const SANE_Status status = sane_control_option(handle, index, SANE_ACTION_SET_VALUE, buffer.data(), nullptr);
-        if (status != SANE_STATUS_GOOD)
-            fail(QStringLiteral("El escáner no acepta %1 = %2").arg(QString::fromUtf8(option), value), status);
-        return true;
-    }
-
-    QString getString(const char *option) const
-    {
-        const SANE_Option_Descriptor *o = nullptr;
-        const int index = find(option, &o);
-        if (index < 0 || o->type != SANE_TYPE_STRING || o->size <= 0)
-            return {};
-        QByteArray buffer(o->size, '\0');
-        if (sane_control_option(handle, index, SANE_ACTION_GET_VALUE, buffer.data(), nullptr) != SANE_STATUS_GOOD)
-            return {};
-        return QString::fromUtf8(buffer.constData());
-    }
-
-    QStringList stringChoices(const char *option) const
-    {
-        const SANE_Option_Descriptor *o = nullptr;
-        QStringList out;
-        if (find(option, &o) < 0 || o->constraint_type != SANE_CONSTRAINT_STRING_LIST)
-            return out;
-        for (const SANE_String_Const *s = o->constraint.string_list; *s; ++s)
-            out << fromSane(*s);
-        return out;
-    }
-
-    // Sets a numeric option to the allowed value nearest wanted; returns the
-    // value in force afterwards, or nothing when the option does not exist.
-    std::optional<double> setNearest(const char *option, double wanted)
-    {
-        const SANE_Option_Descriptor *o = nullptr;
-        const int index = find(option, &o);
-        if (index < 0 || (o->type != SANE_TYPE_INT && o->type != SANE_TYPE_FIXED) || o->size != sizeof(SANE_Word))
-            return std::nullopt;
-        const bool fixed = o->type == SANE_TYPE_FIXED;
-        auto toWord = [fixed](double v) { return fixed ? SANE_Word(SANE_FIX(v)) : SANE_Word(std::lround(v)); };
-        auto fromWord = [fixed](SANE_Word w) { return fixed ? SANE_UNFIX(w) : double(w); };
-        SANE_Word value = toWord(wanted);
-        if (o->constraint_type == SANE_CONSTRAINT_RANGE) {
-            const SANE_Range *r = o->constraint.range;
-            value = std::clamp(value, r->min, r->max);
-            if (r->quant > 0)
-                value = r->min + SANE_Word(std::lround(double(value - r->min) / r->quant)) * r->quant;
-            if (value > r->max)
-                value -= r->quant;
-        } else if (o->constraint_type == SANE_CONSTRAINT_WORD_LIST) {
-            const SANE_Word *list = o->constraint.word_list;
-            SANE_Word best = list[0] > 0 ? list[1] : value;
-            for (int i = 1; i <= list[0]; ++i)
-                if (std::abs(fromWord(list[i]) - wanted) < std::abs(fromWord(best) - wanted))
-                    best = list[i];
-            value = best;
-        }
-        if (SANE_OPTION_IS_SETTABLE(o->cap)) {
-            const SANE_Status status = sane_control_option(handle, index, SANE_ACTION_SET_VALUE, &value, nullptr);
-            if (status != SANE_STATUS_GOOD)
-                fail(QStringLiteral("El escáner no acepta %1 = %2").arg(QString::fromUtf8(option)).arg(wanted), status);
-        }
-        SANE_Word actual = 0;
-        const int again = find(option, &o);
-        if (again < 0 || sane_control_option(handle, again, SANE_ACTION_GET_VALUE, &actual, nullptr) != SANE_STATUS_GOOD)
-            return fromWord(value);
-        return fromWord(actual);
-    }
-
-    bool hasWordChoice(const char *option, int wanted) const
-    {
-        const SANE_Option_Descriptor *o = nullptr;
-        if (find(option, &o) < 0)
-            return false;
-        if (o->constraint_type == SANE_CONSTRAINT_WORD_LIST) {
-            for (int i = 1; i <= o->constraint.word_list[0]; ++i)
-                if (o->constraint.word_list[i] == wanted)
-                    return true;
-            return false;
-        }
-        if (o->constraint_type == SANE_CONSTRAINT_RANGE)
-            return o->constraint.range->min <= wanted && wanted <= o->constraint.range->max;
-        return true;
+        in >> sources >> currentSource;
     }
 };
 
-ScanDevice::ScanDevice(const QString &deviceName)
+ScanDevice::ScanDevice()
     : d(std::make_unique<Private>())
 {
-    d->name = deviceName;
-    if (!d->sane.ok)
-        throw ImageError(QStringLiteral("No se puede iniciar el acceso a escáneres (SANE)"));
-    const SANE_Status status = sane_open(deviceName.toUtf8().constData(), &d->handle);
-    if (status != SANE_STATUS_GOOD) {
-        d->handle = nullptr;
-        throw ImageError(QStringLiteral("No se puede abrir el escáner %1: %2").arg(deviceName, scanStatusText(status)));
-    }
-    // Read every descriptor once before the first use, as SANE asks.
-    for (int i = 0; sane_get_option_descriptor(d->handle, i); ++i) {
-    }
+}
+
+ScanDevice::ScanDevice(const QString &deviceName)
+    : ScanDevice()
+{
+    open(deviceName);
+}
+
+void ScanDevice::open(const QString &deviceName)
+{
+    d->helper.start();
+    d->helper.send(Message::Open, pack(deviceName));
+    const QByteArray payload = d->helper.receiveAnswer(Message::Opened);
+    QDataStream in(payload);
+    d->readSources(in);
 }
 
 ScanDevice::~ScanDevice()
 {
-    if (d->handle) {
-        sane_cancel(d->handle);
-        sane_close(d->handle);
-        d->handle = nullptr;
+    close();
+}
+
+bool ScanDevice::close()
+{
+    if (!d->helper.running())
+        return true;
+    bool answered = false;
+    if (!d->helper.wasKilled()) {
+        try {
+            d->helper.send(Message::Close);
+            d->helper.receiveDone(d->answerLimit);
+            answered = true;
+        } catch (const ImageError &) {
+        }
     }
+    d->helper.end(d->answerLimit);
+    return answered;
+}
+
+void ScanDevice::kill()
+{
+    d->helper.kill();
+}
+
+void ScanDevice::setAnswerLimit(int ms)
+{
+    d->answerLimit = ms;
 }
 
 QStringList ScanDevice::sources() const
 {
-    return d->stringChoices(SANE_NAME_SCAN_SOURCE);
+    return d->sources;
 }
 
 QString ScanDevice::currentSource() const
 {
-    return d->getString(SANE_NAME_SCAN_SOURCE);
+    return d->currentSource;
 }
 
 bool ScanDevice::isFeeder(const QString &source)
@@ -263,28 +369,11 @@ bool ScanDevice::isFeeder(const QString &source)
 double ScanDevice::configure(const ScanSettings &settings)
 {
     d->blackAndWhite = settings.blackAndWhite;
-    if (!settings.source.isEmpty())
-        d->setString(SANE_NAME_SCAN_SOURCE, settings.source);
-    if (settings.blackAndWhite) {
-        const QStringList modes = d->stringChoices(SANE_NAME_SCAN_MODE);
-        QString chosen;
-        for (const QString &m : modes)
-            if (m.compare(QLatin1String(SANE_VALUE_SCAN_MODE_LINEART), Qt::CaseInsensitive) == 0
-                || m.compare(QLatin1String("Binary"), Qt::CaseInsensitive) == 0
-                || m.compare(QLatin1String("Black & White"), Qt::CaseInsensitive) == 0)
-                chosen = m;
-        if (chosen.isEmpty())
-            for (const QString &m : modes)
-                if (m.compare(QLatin1String(SANE_VALUE_SCAN_MODE_GRAY), Qt::CaseInsensitive) == 0)
-                    chosen = m;
-        if (!chosen.isEmpty())
-            d->setString(SANE_NAME_SCAN_MODE, chosen);
-        // Devices without a line-art mode give 1-bit grey through their depth.
-        if (d->hasWordChoice(SANE_NAME_BIT_DEPTH, 1))
-            d->setNearest(SANE_NAME_BIT_DEPTH, 1);
-    }
-    const std::optional<double> resolution = d->setNearest(SANE_NAME_SCAN_RESOLUTION, settings.resolution);
-    d->resolution = resolution.value_or(0);
+    d->helper.send(Message::Configure, pack(settings.resolution, settings.blackAndWhite, settings.source));
+    const QByteArray payload = d->helper.receiveAnswer(Message::Configured);
+    QDataStream in(payload);
+    in >> d->resolution;
+    d->readSources(in);
     return d->resolution;
 }
 
@@ -294,91 +383,89 @@ std::optional<Graphic> ScanDevice::acquirePage(const std::function<void(int)> &p
     // A stop asked for before the page starts leaves the device idle.
     if (cancelled)
         return std::nullopt;
-    SANE_Status status = sane_start(d->handle);
-    if (status == SANE_STATUS_NO_DOCS)
-        return std::nullopt;
-    if (status == SANE_STATUS_CANCELLED) {
-        cancelled = true;
-        return std::nullopt;
-    }
-    if (status != SANE_STATUS_GOOD)
-        d->fail(QStringLiteral("No se puede escanear"), status);
+    d->helper.send(Message::Start);
+    if (cancelled) // asked for while the page was being started
+        d->helper.sendCancel();
 
     // Frames of one page: one grey or RGB frame, or red, green and blue.
-    QImage image;
+    struct Frame {
+        FrameFormat format = FrameFormat::Grey;
+        qint32 depth = 8, width = 0, bytesPerLine = 0, lines = -1;
+        bool last = false;
+    } frame;
     bool grey = true;
-    int depth = 8;
     std::vector<QByteArray> planes(3);
-    int width = 0, bytesPerLine = 0;
-    for (bool first = true;; first = false) {
-        if (!first) {
-            status = sane_start(d->handle);
-            if (status != SANE_STATUS_GOOD)
-                d->fail(QStringLiteral("No se puede escanear"), status);
-        }
-        SANE_Parameters p;
-        status = sane_get_parameters(d->handle, &p);
-        if (status != SANE_STATUS_GOOD)
-            d->fail(QStringLiteral("No se puede escanear"), status);
-        width = p.pixels_per_line;
-        bytesPerLine = p.bytes_per_line;
-        depth = p.depth;
-        grey = p.format == SANE_FRAME_GRAY;
-        const qint64 expected = p.lines > 0 ? qint64(p.lines) * p.bytes_per_line : 0;
-        QByteArray data;
-        if (expected > 0)
-            data.reserve(expected);
-        std::vector<SANE_Byte> buffer(65536);
-        for (;;) {
-            SANE_Int length = 0;
-            status = sane_read(d->handle, buffer.data(), SANE_Int(buffer.size()), &length);
-            if (status == SANE_STATUS_EOF)
-                break;
-            if (status == SANE_STATUS_CANCELLED) {
-                cancelled = true;
-                d->endScan(!data.isEmpty());
-                return std::nullopt;
-            }
-            if (status != SANE_STATUS_GOOD) {
-                d->endScan(!data.isEmpty());
-                d->fail(QStringLiteral("Error al escanear"), status);
-            }
-            data.append(reinterpret_cast<const char *>(buffer.data()), length);
-            if (progress && expected > 0)
-                progress(int(std::min<qint64>(99, data.size() * 100 / expected)));
-            // A stop is honoured once the frame has started to arrive: until
-            // then the backend may still be setting the frame up.
-            if (cancelled && !data.isEmpty()) {
-                d->endScan(true);
-                return std::nullopt;
-            }
-        }
-        if (cancelled) { // some backends end a cancelled frame as if complete
-            d->endScan(true);
-            return std::nullopt;
-        }
-        switch (p.format) {
-        case SANE_FRAME_RED: planes[0] = data; break;
-        case SANE_FRAME_GREEN: planes[1] = data; break;
-        case SANE_FRAME_BLUE: planes[2] = data; break;
-        default: planes[0] = data; break;
-        }
-        if (p.last_frame)
+    QByteArray *data = nullptr;
+    qint64 expected = 0;
+    for (;;) {
+        QByteArray payload;
+        const Message answer = d->helper.receive(payload);
+        if (answer == Message::PageEnd)
             break;
-        grey = false;
+        if (answer == Message::Done) {
+            QDataStream in(payload);
+            qint32 status = 0;
+            in >> status;
+            if (Status(status) == Status::NoDocs && !data) // an empty feeder, not a page that broke off
+                return std::nullopt;
+            if (Status(status) == Status::Cancelled) {
+                cancelled = true;
+                return std::nullopt;
+            }
+            ScanProgram::raiseDone(payload);
+            throw programGone(); // a Done without an error ends no page
+        }
+        if (answer == Message::Frame) {
+            QDataStream in(payload);
+            qint32 format = 0;
+            in >> format >> frame.depth >> frame.width >> frame.bytesPerLine >> frame.lines >> frame.last;
+            frame.format = FrameFormat(format);
+            if (data) // a frame after the first: separate colours
+                grey = false;
+            else
+                grey = frame.format == FrameFormat::Grey;
+            switch (frame.format) {
+            case FrameFormat::Green: data = &planes[1]; break;
+            case FrameFormat::Blue: data = &planes[2]; break;
+            default: data = &planes[0]; break;
+            }
+            data->clear();
+            expected = frame.lines > 0 ? qint64(frame.lines) * frame.bytesPerLine : 0;
+            if (expected > 0)
+                data->reserve(expected);
+            continue;
+        }
+        if (answer != Message::Data || !data)
+            throw programGone();
+        data->append(payload);
+        if (progress && expected > 0)
+            progress(int(std::min<qint64>(99, data->size() * 100 / expected)));
     }
+
+    const int width = frame.width, bytesPerLine = frame.bytesPerLine, depth = frame.depth;
     if (width <= 0 || bytesPerLine <= 0)
-        d->fail(QStringLiteral("Error al escanear"), SANE_STATUS_INVAL);
+        throw ImageError(QStringLiteral("Error al escanear: %1").arg(statusText(Status::Invalid)));
     const int height = int(planes[0].size() / bytesPerLine);
     if (height <= 0)
-        d->fail(QStringLiteral("Error al escanear"), SANE_STATUS_INVAL);
+        throw ImageError(QStringLiteral("Error al escanear: %1").arg(statusText(Status::Invalid)));
     const bool separate = !planes[1].isEmpty();
+    // Every line read below lies inside the frames received.
+    const int sampleBytes = depth == 16 ? 2 : 1;
+    const int lineNeeds = grey ? (depth == 1 ? (width + 7) / 8 : width * sampleBytes)
+                               : (separate ? width * sampleBytes : (depth == 1 ? 0 : width * 3 * sampleBytes));
+    bool complete = bytesPerLine >= lineNeeds;
+    for (const QByteArray &plane : planes)
+        if (separate && plane.size() < qsizetype(height) * bytesPerLine)
+            complete = false;
+    if (!complete)
+        throw ImageError(QStringLiteral("Error al escanear: %1").arg(statusText(Status::Invalid)));
     auto sample = [&](const QByteArray &plane, int y, int index) -> int {
         const uchar *line = reinterpret_cast<const uchar *>(plane.constData()) + qsizetype(y) * bytesPerLine;
         if (depth == 16)
             return line[index * 2 + (QSysInfo::ByteOrder == QSysInfo::LittleEndian ? 1 : 0)];
         return line[index];
     };
+    QImage image;
     if (grey && depth == 1) {
         // SANE line art: a set bit is black; ours is white.
         image = QImage(width, height, QImage::Format_Mono);
@@ -422,8 +509,8 @@ std::optional<Graphic> ScanDevice::acquirePage(const std::function<void(int)> &p
 
 void ScanDevice::finishBatch()
 {
-    if (d->handle)
-        sane_cancel(d->handle);
+    d->helper.send(Message::FinishBatch);
+    d->helper.receiveDone(d->answerLimit);
 }
 
 void ScanDevice::resetCancel()
@@ -433,7 +520,7 @@ void ScanDevice::resetCancel()
 
 void ScanDevice::cancel()
 {
-    // Only a request: the reading thread ends the scan itself (see
-    // acquirePage()), so no other thread ever waits inside the backend.
+    // Only a request: the scanner program stops the device itself.
     cancelled = true;
+    d->helper.sendCancel();
 }

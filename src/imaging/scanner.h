@@ -1,11 +1,16 @@
-// Scanners through SANE: the device list and one open device that takes the
-// fixed acquisition settings (200 dpi black and white, nearest the device
-// allows) and delivers pages as images with their resolution.
+// Scanners: the device list and one open device that takes the fixed
+// acquisition settings (200 dpi black and white, nearest the device allows)
+// and delivers pages as images with their resolution.
 //
-// A ScanDevice holds SANE initialised for its whole life and is used from one
-// thread, except cancel(), which any thread may call while a page is being
-// read: it only asks, and the reading thread stops the device itself, so that
-// no other thread ever has to wait inside a backend.
+// Every SANE call is made by the utility's scanner program (nuvralens-scan),
+// one program per ScanDevice (and one per device list), started on demand
+// and spoken to over a socket (scanprotocol.h). A driver that hangs or
+// crashes takes only that program with it: a wait on the program can always
+// be ended by kill(), and the waits that must end soon (the batch's end, the
+// close, the device list) kill it themselves after their limit.
+//
+// A ScanDevice is used from one thread, except cancel() and kill(), which any
+// thread may call while a page is being read.
 #pragma once
 
 #include "graphic.h"
@@ -36,14 +41,24 @@ struct ScanSettings {
 
 class ScanDevice {
 public:
-    // Every device SANE finds, in its order. Empty when SANE cannot start or
-    // finds nothing. Blocks while backends probe their buses.
+    // Every device SANE finds, in its order. Empty when SANE cannot start,
+    // finds nothing, or the scanner program cannot be run or does not answer
+    // within listLimitMs. Blocks while backends probe their buses.
     static QList<ScannerDevice> devices();
+    static constexpr int listLimitMs = 30000;
 
-    // Opens deviceName. Raises ImageError with a Spanish text when SANE cannot
-    // start or the device cannot be opened.
+    // The scanner program: the one set with setProgram(), or nuvralens-scan
+    // in the folder of the running program.
+    static QString program();
+    static void setProgram(const QString &path);
+
+    // A device not yet open: open() starts the scanner program and opens it.
+    ScanDevice();
+    // Opens deviceName. Raises ImageError with a Spanish text when the
+    // scanner program cannot start or the device cannot be opened.
     explicit ScanDevice(const QString &deviceName);
-    // Cancels what is running, closes the device and releases SANE.
+    void open(const QString &deviceName);
+    // Closes the device (see close()).
     ~ScanDevice();
     ScanDevice(const ScanDevice &) = delete;
     ScanDevice &operator=(const ScanDevice &) = delete;
@@ -64,12 +79,26 @@ public:
     // the scan was cancelled (see wasCancelled()); raises ImageError for a
     // jam, an open cover or any other device error. progress gets 0-100.
     std::optional<Graphic> acquirePage(const std::function<void(int)> &progress = {});
-    // Ends a batch of pages: the device goes back to idle.
+    // Ends a batch of pages: the device goes back to idle. Raises ImageError
+    // ("El escáner no responde") when the device does not answer within the
+    // answer limit; the scanner program is then killed.
     void finishBatch();
-    // Asks to stop the page being read; safe from another thread. The reading
-    // thread stops the device once the frame has started to arrive (or the
-    // page is not started at all). The request holds until resetCancel(), so
-    // a cancel sent before a scan starts is not lost.
+    // Closes the device and ends the scanner program; false when the program
+    // did not answer within the answer limit and had to be killed.
+    bool close();
+    // Kills the scanner program at once; safe from another thread. Whatever
+    // waits on it fails with "El escáner no responde".
+    void kill();
+
+    // How long an idle device may take to end a batch or to close.
+    static constexpr int answerLimitMs = 5000;
+    void setAnswerLimit(int ms);
+    // "El escáner no responde"
+    static QString noAnswerText();
+    // Asks to stop the page being read; safe from another thread. The
+    // scanner program stops the device once the frame has started to arrive
+    // (or the page is not started at all). The request holds until
+    // resetCancel(), so a cancel sent before a scan starts is not lost.
     void cancel();
     void resetCancel();
     bool wasCancelled() const { return cancelled; }
@@ -79,6 +108,3 @@ private:
     std::unique_ptr<Private> d;
     std::atomic<bool> cancelled = false;
 };
-
-// Spanish text of a SANE status code.
-QString scanStatusText(int status);

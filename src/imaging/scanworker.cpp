@@ -2,9 +2,9 @@
 #include "scanworker.h"
 
 #include "imageerror.h"
+#include "scanprotocol.h"
 
 #include <QMutexLocker>
-#include <sane/sane.h>
 
 ScanWorker::ScanWorker(QObject *parent)
     : QObject(parent)
@@ -20,6 +20,13 @@ void ScanWorker::cancel()
         current->cancel();
 }
 
+void ScanWorker::kill()
+{
+    QMutexLocker lock(&currentLock);
+    if (current)
+        current->kill();
+}
+
 void ScanWorker::resetCancel()
 {
     QMutexLocker lock(&currentLock);
@@ -27,21 +34,24 @@ void ScanWorker::resetCancel()
         current->resetCancel();
 }
 
-void ScanWorker::open(const QString &deviceName, const ScanSettings &wanted)
+void ScanWorker::open(const QString &deviceName, const ScanSettings &wanted, int answerLimitMs)
 {
     try {
-        device = std::make_unique<ScanDevice>(deviceName);
+        device = std::make_unique<ScanDevice>();
+        device->setAnswerLimit(answerLimitMs);
+        {
+            // Known before the device opens, so that a device that hangs
+            // while opening can be given up.
+            QMutexLocker lock(&currentLock);
+            current = device.get();
+        }
+        device->open(deviceName);
         settings = wanted;
         if (settings.source.isEmpty())
             settings.source = device->currentSource();
         const double resolution = device->configure(settings);
-        {
-            QMutexLocker lock(&currentLock);
-            current = device.get();
-        }
         emit opened(device->sources(), device->currentSource(), resolution);
     } catch (const ImageError &e) {
-        device.reset();
         emit failed(e.message());
     }
 }
@@ -64,7 +74,7 @@ void ScanWorker::acquire(const QString &source, bool wholeFeeder)
                 if (device->wasCancelled())
                     break;
                 if (pages == 0) // an empty feeder at the start is worth telling
-                    throw ImageError(scanStatusText(SANE_STATUS_NO_DOCS));
+                    throw ImageError(scanprotocol::statusText(scanprotocol::Status::NoDocs));
                 break;
             }
             ++pages;
@@ -72,17 +82,28 @@ void ScanWorker::acquire(const QString &source, bool wholeFeeder)
             if (!wholeFeeder)
                 break;
         }
+    } catch (const ImageError &e) {
+        // The error the device reported is the one told, even when ending the
+        // batch fails as well.
+        try {
+            device->finishBatch();
+        } catch (const ImageError &) {
+        }
+        emit failed(e.message());
+        return;
+    }
+    try {
         const bool cancelled = device->wasCancelled();
         device->finishBatch();
         emit batchDone(pages, cancelled);
     } catch (const ImageError &e) {
-        device->finishBatch();
         emit failed(e.message());
     }
 }
 
 void ScanWorker::close()
 {
+    answered = !device || device->close();
     {
         QMutexLocker lock(&currentLock);
         current = nullptr;

@@ -1,5 +1,6 @@
 // The scanner's side of a scan: a ScanDevice driven on a thread of its own so
-// that the window keeps painting while SANE blocks on the device. Every slot
+// that the window keeps painting while the device works. The thread only
+// ever waits on the scanner program, and kill() ends any such wait. Every slot
 // is meant to be invoked through a queued connection from the dialog.
 #pragma once
 
@@ -18,18 +19,24 @@ public:
 
     // Stops the page being read; callable from any thread.
     void cancel();
+    // Kills the scanner program; callable from any thread. Whatever the
+    // worker waits on fails at once.
+    void kill();
     // Clears an earlier cancel; call from the thread that cancels, before
     // asking for acquire().
     void resetCancel();
 
 public slots:
     // Opens deviceName and applies settings; answers with opened() or failed().
-    void open(const QString &deviceName, const ScanSettings &settings);
+    // answerLimitMs bounds the end of each batch and the close.
+    void open(const QString &deviceName, const ScanSettings &settings, int answerLimitMs);
     // Scans one page, or every page of the feeder when wholeFeeder; answers
     // with pageReady() per page and then batchDone() or failed().
     void acquire(const QString &source, bool wholeFeeder);
-    // Closes the device; answers with closed().
+    // Closes the device; answers with closed(). closedInOrder() is false
+    // afterwards when the scanner program had to be killed.
     void close();
+    bool closedInOrder() const { return answered; }
 
 signals:
     void opened(const QStringList &sources, const QString &currentSource, double resolution);
@@ -43,8 +50,9 @@ signals:
 private:
     std::unique_ptr<ScanDevice> device;
     ScanSettings settings;
-    ScanDevice *current = nullptr; // the open device, for cancel() from the dialog's thread
+    ScanDevice *current = nullptr; // the device, for cancel() and kill() from the dialog's thread
     QMutex currentLock;
+    bool answered = true;
 };
 
 Q_DECLARE_METATYPE(ScanSettings)

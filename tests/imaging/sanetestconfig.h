@@ -1,6 +1,7 @@
 // A SANE configuration for one test: only the "test" backend, with the
-// options given. SANE reads SANE_CONFIG_DIR once per process, so every test
-// of the binary shares one folder and rewrites its files.
+// options given, read by every scanner program started afterwards (the one of
+// this build). Every test of the binary shares one folder and rewrites its
+// files.
 #pragma once
 
 #include <QByteArray>

@@ -1,19 +1,23 @@
 #include "imaging/imageregistry.h"
 #include "imaging/scandialog.h"
 #include "imaging/scannerselectdialog.h"
+#include "capturas.h"
 #include "mainformfixture.h"
-#include "sanechild.h"
 #include "sanetestconfig.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
+#include <sys/types.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 namespace {
 
@@ -57,6 +61,43 @@ void scanOnce(ScanDialog &dialog)
                                 20000));
 }
 
+// Scanner programs this test process runs and has not collected yet.
+QList<pid_t> scannerPrograms()
+{
+    QList<pid_t> out;
+    const QByteArray me = QByteArray::number(::getpid());
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const pid_t pid = entry.toInt(&number);
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!number || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state parent ..."
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (line.mid(open + 1, close - open - 1) == "nuvralens-scan" && fields.size() > 1 && fields[1] == me)
+            out << pid;
+    }
+    return out;
+}
+
+// The one scanner program running (0 when there is not exactly one).
+pid_t scannerProgram()
+{
+    const QList<pid_t> programs = scannerPrograms();
+    return programs.size() == 1 ? programs.first() : 0;
+}
+
+// A slow device: every page takes a while to arrive.
+const QByteArray slowDevice = "read-delay true\nread-delay-duration 200000\nread-limit true\nread-limit-size 64\n"
+                              "br_x 200.0\nbr_y 200.0";
+
+// A feeder whose pages take a while each.
+const QByteArray feederPages = "read-delay true\nread-delay-duration 200000\nbr_x 200.0\nbr_y 200.0";
+
 struct TiffPage {
     int compression = 0;
     int bits = 0;
@@ -89,7 +130,6 @@ using ScanTest = MainFormTest;
 
 TEST_F(ScanTest, ThreeFlatbedPagesMakeAThreePageTiff)
 {
-    RUN_IN_SANE_CHILD();
     SaneTestConfig config;
     const QString target = path("scan.tif");
     TMainForm window;
@@ -130,7 +170,6 @@ TEST_F(ScanTest, ThreeFlatbedPagesMakeAThreePageTiff)
 
 TEST_F(ScanTest, FeederGivesItsPages)
 {
-    RUN_IN_SANE_CHILD();
     SaneTestConfig config;
     const QString target = path("feeder.tif");
     TMainForm window;
@@ -150,7 +189,6 @@ TEST_F(ScanTest, FeederGivesItsPages)
 
 TEST_F(ScanTest, SinglePageOfSolidBlackIsBlackAndAskedAboutOnClose)
 {
-    RUN_IN_SANE_CHILD();
     SaneTestConfig config("test-picture \"Solid black\"");
     TMainForm window;
     ui->answerMessage(MessageButton::No); // single image
@@ -188,7 +226,6 @@ TEST_F(ScanTest, SinglePageOfSolidBlackIsBlackAndAskedAboutOnClose)
 
 TEST_F(ScanTest, CancelBeforeTheFirstPageLeavesTheFileUntouched)
 {
-    RUN_IN_SANE_CHILD();
     SaneTestConfig config;
     const QString target = path("keep.tif");
     ImageRegistry::instance().save(target, page(7));
@@ -212,7 +249,6 @@ TEST_F(ScanTest, CancelBeforeTheFirstPageLeavesTheFileUntouched)
 
 TEST_F(ScanTest, JamIsReportedAndTheWindowComesBack)
 {
-    RUN_IN_SANE_CHILD();
     // A page larger than a pipe holds keeps the backend's reader thread
     // waiting in write() when the jam stops the scan: the test backend
     // cancels that thread asynchronously, which can hang a thread caught
@@ -239,7 +275,6 @@ TEST_F(ScanTest, JamIsReportedAndTheWindowComesBack)
 
 TEST_F(ScanTest, WithoutScannersBothCommandsSaySo)
 {
-    RUN_IN_SANE_CHILD();
     SaneTestConfig config({}, false);
     TMainForm window;
     ui->answerMessage(MessageButton::Ok);
@@ -253,7 +288,6 @@ TEST_F(ScanTest, WithoutScannersBothCommandsSaySo)
 
 TEST_F(ScanTest, ChosenScannerIsTheOneUsed)
 {
-    RUN_IN_SANE_CHILD();
     SaneTestConfig config("number_of_devices 2");
     TMainForm window;
     QTimer::singleShot(0, [] {
@@ -283,11 +317,9 @@ TEST_F(ScanTest, ChosenScannerIsTheOneUsed)
 
 TEST_F(ScanTest, DialogStopsTheDeviceWhenClosedMidScan)
 {
-    RUN_IN_SANE_CHILD();
-    // A slow device: the close arrives while a page is being read.
-    // (A page larger than a pipe holds, as in the jam test.)
-    SaneTestConfig config("read-delay true\nread-delay-duration 200000\nread-limit true\nread-limit-size 64\n"
-                          "br_x 200.0\nbr_y 200.0");
+    // The close arrives while a page is being read. (A page larger than a
+    // pipe holds, as in the jam test.)
+    SaneTestConfig config(slowDevice);
     ScanDialog dialog("test:0", "test", false);
     int received = 0;
     QObject::connect(&dialog, &ScanDialog::pageReceived, [&] { ++received; });
@@ -304,7 +336,6 @@ TEST_F(ScanTest, DialogStopsTheDeviceWhenClosedMidScan)
 
 TEST_F(ScanTest, DeviceThatDoesNotStopInTimeIsGivenUp)
 {
-    RUN_IN_SANE_CHILD();
     // A slow feeder: every page starts after a pause. Closed as the first
     // page arrives, with a limit the second page's pause cannot keep, the
     // dialog ends with an error instead of waiting on the device.
@@ -323,6 +354,94 @@ TEST_F(ScanTest, DeviceThatDoesNotStopInTimeIsGivenUp)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 20000));
     EXPECT_EQ(received, 1);
     EXPECT_EQ(dialog.error(), "El escáner no responde");
+}
+
+TEST_F(ScanTest, StoppedScannerProgramIsGivenUpAndThePagesKept)
+{
+    // A slow feeder whose program stops answering while a later page is
+    // read: Detener gets no answer, so the program is killed after the
+    // dialog's limit and the pages received stay in the file.
+    SaneTestConfig config(feederPages);
+    const QString target = path("stopped.tif");
+    TMainForm window;
+    ui->answerMessage(MessageButton::Yes);
+    ui->answerSaveFile(target);
+    ui->answerMessage(MessageButton::Ok); // the error
+    constexpr int limit = 2000;
+    int pages = 0;
+    qint64 stopMs = -1;
+    whenScanDialogReady([&](ScanDialog &dialog) {
+        dialog.setStopLimit(limit);
+        const pid_t program = scannerProgram();
+        EXPECT_GT(program, 0);
+        dialog.findChild<QComboBox *>("sourceCombo")->setCurrentText("Automatic Document Feeder");
+        QPointer<ScanDialog> guard(&dialog);
+        QTest::mouseClick(button(dialog, "scanButton"), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !guard || guard->pageCount() >= 1; }, 20000));
+        captura(guard, QStringLiteral("nuvralens-escaneando"));
+        if (program > 0)
+            ::kill(program, SIGSTOP);
+        QElapsedTimer clock;
+        clock.start();
+        if (guard)
+            QTest::mouseClick(button(*guard, "cancelButton"), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !guard || !guard->isVisible(); }, 20000));
+        stopMs = clock.elapsed();
+        if (guard) {
+            captura(guard, QStringLiteral("nuvralens-escaner-no-responde"));
+            pages = guard->pageCount();
+            if (guard->isVisible())
+                guard->done(QDialog::Rejected);
+        }
+        if (pages >= 2)
+            ui->answerMessage(MessageButton::No); // do not load all pages
+    });
+    trigger(window, "ScanMenu");
+    EXPECT_GE(stopMs, limit - 100);
+    EXPECT_LT(stopMs, limit + 8000);
+    ASSERT_GE(messages().size(), 2);
+    EXPECT_TRUE(messages()[1].endsWith(": El escáner no responde")) << messages()[1].toStdString();
+    EXPECT_EQ(ui->shown()[2].icon, MessageIcon::Error);
+    EXPECT_TRUE(window.menuBar()->isEnabled());
+    EXPECT_TRUE(window.centralWidget()->isEnabled());
+    EXPECT_GE(pages, 1);
+    EXPECT_EQ(ImageRegistry::instance().pageCount(target), pages);
+    EXPECT_EQ(window.windowTitle(), target);
+    EXPECT_TRUE(scannerPrograms().isEmpty());
+}
+
+TEST_F(ScanTest, KilledScannerProgramIsAnErrorAndTheNextScanStartsAnother)
+{
+    SaneTestConfig config(slowDevice);
+    pid_t first = 0;
+    {
+        ScanDialog dialog("test:0", "test", false);
+        bool arriving = false;
+        QObject::connect(&dialog, &ScanDialog::progress, [&](int percent) { arriving = arriving || percent > 0; });
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return button(dialog, "scanButton")->isEnabled(); }, 20000));
+        first = scannerProgram();
+        ASSERT_GT(first, 0);
+        QTest::mouseClick(button(dialog, "scanButton"), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return arriving; }, 20000));
+        ::kill(first, SIGKILL);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 20000));
+        EXPECT_EQ(dialog.error(), "Se ha perdido la comunicación con el escáner: su programa (nuvralens-scan) ha "
+                                  "terminado de forma inesperada");
+        EXPECT_EQ(dialog.pageCount(), 0);
+    }
+    EXPECT_TRUE(scannerPrograms().isEmpty());
+
+    ScanDialog again("test:0", "test", false);
+    again.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button(again, "scanButton")->isEnabled(); }, 20000));
+    const pid_t second = scannerProgram();
+    EXPECT_GT(second, 0);
+    EXPECT_NE(second, first);
+    again.done(QDialog::Accepted);
+    EXPECT_FALSE(again.isVisible());
+    EXPECT_TRUE(again.error().isEmpty()) << again.error().toStdString();
+    EXPECT_TRUE(scannerPrograms().isEmpty());
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "imaging/imageerror.h"
 #include "imaging/scanner.h"
-#include "sanechild.h"
 #include "sanetestconfig.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +8,6 @@ namespace {
 
 TEST(ScanDevice, ListsTheTestDevice)
 {
-    RUN_IN_SANE_CHILD();
     SaneTestConfig config;
     const QList<ScannerDevice> devices = ScanDevice::devices();
     ASSERT_EQ(devices.size(), 1);
@@ -19,7 +17,6 @@ TEST(ScanDevice, ListsTheTestDevice)
 
 TEST(ScanDevice, NoBackendMeansNoDevice)
 {
-    RUN_IN_SANE_CHILD();
     SaneTestConfig config({}, false);
     EXPECT_TRUE(ScanDevice::devices().isEmpty());
     EXPECT_THROW(ScanDevice("nothere:0"), ImageError);
@@ -27,7 +24,6 @@ TEST(ScanDevice, NoBackendMeansNoDevice)
 
 TEST(ScanDevice, ScansBlackAndWhiteAt200Dpi)
 {
-    RUN_IN_SANE_CHILD();
     SaneTestConfig config("test-picture \"Solid black\"");
     ScanDevice device("test:0");
     EXPECT_EQ(device.sources(), (QStringList{"Flatbed", "Automatic Document Feeder"}));
@@ -49,7 +45,6 @@ TEST(ScanDevice, ScansBlackAndWhiteAt200Dpi)
 
 TEST(ScanDevice, ResolutionOutsideTheRangeTakesTheNearest)
 {
-    RUN_IN_SANE_CHILD();
     SaneTestConfig config("resolution_max 150.0");
     ScanDevice device("test:0");
     EXPECT_DOUBLE_EQ(device.configure(ScanSettings()), 150);
@@ -60,7 +55,6 @@ TEST(ScanDevice, ResolutionOutsideTheRangeTakesTheNearest)
 
 TEST(ScanDevice, FeederRunsOutOfPaper)
 {
-    RUN_IN_SANE_CHILD();
     SaneTestConfig config;
     ScanDevice device("test:0");
     ScanSettings settings;
@@ -74,18 +68,45 @@ TEST(ScanDevice, FeederRunsOutOfPaper)
     EXPECT_FALSE(device.wasCancelled());
 }
 
-TEST(ScanDevice, JamIsAnError)
+// Errors the device reports while a page is read keep their own Spanish
+// texts. (A page larger than a socket holds, as in the window's jam test.)
+TEST(ScanDevice, DeviceErrorsAreTold)
 {
-    RUN_IN_SANE_CHILD();
-    // See the window's jam test for the page size.
-    SaneTestConfig config("read-status-code \"SANE_STATUS_JAMMED\"\nbr_x 200.0\nbr_y 200.0");
-    ScanDevice device("test:0");
-    device.configure(ScanSettings());
+    const struct {
+        const char *status;
+        const char *message;
+    } cases[] = {
+        {"SANE_STATUS_JAMMED", "El papel se ha atascado en el escáner"},
+        {"SANE_STATUS_COVER_OPEN", "La tapa del escáner está abierta"},
+        {"SANE_STATUS_NO_DOCS", "No hay documentos en el alimentador del escáner"},
+        {"SANE_STATUS_DEVICE_BUSY", "El escáner está ocupado"},
+        {"SANE_STATUS_IO_ERROR", "Error de comunicación con el escáner"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.status);
+        SaneTestConfig config(QByteArray("read-status-code \"") + c.status + "\"\nbr_x 200.0\nbr_y 200.0");
+        ScanDevice device("test:0");
+        device.configure(ScanSettings());
+        try {
+            device.acquirePage();
+            ADD_FAILURE() << "no error";
+        } catch (const ImageError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Error al escanear: ") + QString::fromUtf8(c.message));
+        }
+        EXPECT_TRUE(device.close());
+    }
+}
+
+TEST(ScanDevice, MissingScannerProgramIsAnErrorAndNoDevice)
+{
+    SaneTestConfig config;
+    ScanDevice::setProgram(QStringLiteral("/nonexistent/nuvralens-scan"));
+    EXPECT_TRUE(ScanDevice::devices().isEmpty());
     try {
-        device.acquirePage();
-        FAIL() << "no error";
+        ScanDevice device("test:0");
+        ADD_FAILURE() << "no error";
     } catch (const ImageError &e) {
-        EXPECT_TRUE(e.message().contains("atascado")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().startsWith("No se puede iniciar el programa del escáner")) << e.message().toStdString();
     }
 }
 
