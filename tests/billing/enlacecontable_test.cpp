@@ -512,14 +512,15 @@ TEST_F(EnlaceTest, ImportesVaciosCuentanComoCero)
     db().execute("UPDATE CABALB SET Base0 = NULL, Base3 = NULL WHERE Albaran = 125");
     enlazarcontaplus(opciones());
     QMap<int, double> saldo;
-    QMap<int, double> debe;
     for (const QJsonValue &v : leer(path("contaplus/xdiario.dbf"))) {
         const QJsonObject l = v.toObject();
         saldo[int(num(l, "ASIEN"))] += num(l, "EURODEBE") - num(l, "EUROHABER");
-        if (l.value("SUBCTA").toString() == "400000001" && int(num(l, "ASIEN")) == 3)
+        if (l.value("SUBCTA").toString() == "400000001" && int(num(l, "ASIEN")) == 3) {
             EXPECT_DOUBLE_EQ(num(l, "EUROHABER"), 222.4);
-        if (l.value("SUBCTA").toString() == "430000001" && int(num(l, "ASIEN")) == 1)
+        }
+        if (l.value("SUBCTA").toString() == "430000001" && int(num(l, "ASIEN")) == 1) {
             EXPECT_DOUBLE_EQ(num(l, "EURODEBE"), 1320);
+        }
     }
     for (auto it = saldo.begin(); it != saldo.end(); ++it)
         EXPECT_NEAR(it.value(), 0, 0.005) << "entry " << it.key();
