@@ -743,8 +743,10 @@ TEST_F(EnlaceTest, FicherosDeUnaEmpresaGrandeSiempreLosMismosBytes)
         const char *diario, *subctas, *marcas;
     };
     const Paso pasos[] = {
-        {"B", true, QDate(2026, 6, 30), "", "", ""},
-        {"", false, QDate(2026, 12, 31), "", "", ""},
+        {"B", true, QDate(2026, 6, 30), "30f6d105ffc5a3a7f2f28de729080609", "4c9be0821e5523dfa265be71f2f7459a",
+         "d7fa5786a3cb8f00f32526fa9ebc72d0"},
+        {"", false, QDate(2026, 12, 31), "8d2074763176aeb200905bac8bc80cf6", "5c85d8da652de026c5a82514e50851ea",
+         "86790f1e383945c02a3561648c526ec8"},
     };
     int n = 0;
     for (const Paso &p : pasos) {
