@@ -15,6 +15,7 @@
 #include "shell/tablas.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -92,6 +93,16 @@ int main(int argc, char **argv)
     const ResultadoEnlace res = enlazarcontaplus(o);
     const qint64 enlace = t.elapsed();
     std::printf("invoices %d (baseline %d)\n", res.clientes, filas);
+    // The files' fingerprints (leaving out the day in their headers), to
+    // compare runs of different versions.
+    for (const char *nombre : {"xdiario.dbf", "xsubcta.dbf"}) {
+        QFile f(dir.filePath(QStringLiteral("contaplus/") + QLatin1String(nombre)));
+        QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        if (bytes.size() > 4)
+            bytes[1] = bytes[2] = bytes[3] = 0;
+        std::printf("%-12s %10lld bytes  md5 %s\n", nombre, (long long)bytes.size(),
+                    QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().constData());
+    }
     std::printf("%-28s %10s %10s %8s\n", "operation", "link ms", "plain ms", "ratio");
     std::printf("%-28s %10lld %10lld %8.2f\n", "link of every invoice", (long long)enlace, (long long)base,
                 base > 0 ? double(enlace) / double(base) : 0.0);

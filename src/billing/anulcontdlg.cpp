@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <optional>
+
 Tdlganulconta::Tdlganulconta(QWidget *parent)
     : TWndDatos(parent)
     , vdesde(new QDateEdit)
@@ -100,11 +102,18 @@ void Tdlganulconta::aceptarClick()
     o.pagos = pagos->isChecked();
     bool hecho = false;
     try {
-        retrocederconta(o, [this](GrupoEnlace, int total, int hechos) {
+        // The bar counts the group in hand; the label counts on.
+        std::optional<GrupoEnlace> grupo;
+        int inicio = 0;
+        retrocederconta(o, [&](GrupoEnlace g, int total, int hechos) {
+            if (grupo != g) {
+                grupo = g;
+                inicio = hechos;
+                barra->setMaximum(qMax(1, total));
+            }
             Label2->setText(formatFloat(QStringLiteral("#,##"), total));
             Label3->setText(formatFloat(QStringLiteral("#,##"), hechos));
-            barra->setMaximum(qMax(1, total));
-            barra->setValue(hechos);
+            barra->setValue(hechos - inicio);
             barra->repaint();
         });
         hecho = true;

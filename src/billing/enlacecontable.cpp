@@ -11,53 +11,82 @@
 #include "engine/dbffile.h"
 #include "engine/engineerror.h"
 #include "engine/field.h"
+#include "engine/query.h"
+#include "engine/recordlock.h"
 #include "engine/table.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
 
 #include <cstdio>
-#include <memory>
+#include <optional>
+#include <fcntl.h>
+#include <unistd.h>
+
+std::function<void(int paso)> pasoenlace;
 
 namespace {
 
-// One file being filled: its field descriptors and its records.
+// One file being filled: its field descriptors and its records, encoded as
+// they go in.
 class Fichero {
 public:
     explicit Fichero(QList<engine::DbfField> campos) : m_campos(std::move(campos))
     {
-        for (int i = 0; i < m_campos.size(); ++i)
+        int offset = 1;
+        for (int i = 0; i < m_campos.size(); ++i) {
             m_indice.insert(m_campos[i].name.toUpper(), i);
+            m_offset << offset;
+            offset += m_campos[i].length;
+        }
     }
 
+    // The position of a field; an unknown name is a fault of this file.
+    int campo(const char *nombre) const
+    {
+        const int i = m_indice.value(QString::fromLatin1(nombre).toUpper(), -1);
+        if (i < 0)
+            throw NuvraError(QStringLiteral("Campo %1 desconocido").arg(QLatin1String(nombre)));
+        return i;
+    }
     QVariantList nueva() const { return QVariantList(m_campos.size()); }
     // Sets a field of a record; a text is cut to the field's width.
-    void pon(QVariantList &fila, const char *campo, const QVariant &valor) const
+    void pon(QVariantList &fila, int i, const QVariant &valor) const
     {
-        const int i = m_indice.value(QString::fromLatin1(campo).toUpper(), -1);
-        if (i < 0)
-            throw NuvraError(QStringLiteral("Campo %1 desconocido").arg(QLatin1String(campo)));
         const engine::DbfField &f = m_campos[i];
         fila[i] = (f.type == 'C' && valor.typeId() == QMetaType::QString) ? QVariant(valor.toString().left(f.length))
                                                                            : valor;
     }
-    // Checks that every value fits its field (nothing numeric is cut).
-    void comprobar(const QVariantList &fila) const
+    // A record as the file will hold it; raises when a value does not fit
+    // its field (nothing numeric is cut).
+    QByteArray codificar(const QVariantList &fila) const { return engine::DbfFile::encodeRecord(m_campos, fila); }
+    // The number a numeric field of an encoded record holds, in units of its
+    // last decimal.
+    qint64 unidades(const QByteArray &registro, int i) const
     {
-        for (int i = 0; i < m_campos.size(); ++i)
-            if (!fila[i].isNull())
-                engine::DbfFile::encode(m_campos[i], fila[i]);
+        QByteArray t = registro.mid(m_offset[i], m_campos[i].length).trimmed();
+        t.replace('.', QByteArray());
+        return t.toLongLong();
     }
-    void anadir(const QVariantList &fila) { m_filas << fila; }
-    const QList<QVariantList> &filas() const { return m_filas; }
-    const QList<engine::DbfField> &campos() const { return m_campos; }
+    void anadir(const QByteArray &registro)
+    {
+        m_registros += registro;
+        ++m_cuenta;
+    }
+    void escribir(const QString &fichero) const { engine::DbfFile::write(fichero, m_campos, m_registros, m_cuenta); }
 
 private:
     QList<engine::DbfField> m_campos;
     QHash<QString, int> m_indice;
-    QList<QVariantList> m_filas;
+    QList<int> m_offset;        // where each field starts in a record
+    QByteArray m_registros;     // the records, one after another
+    int m_cuenta = 0;           // records
 };
 
 // The accounts of the settings record.
@@ -108,103 +137,148 @@ double pesetaspar(long double euros, double valeuro)
     return redondeapar(0, euros * valeuro);
 }
 
+// A tenant or supplier as its subaccount record needs it.
+struct Socio {
+    QString contable, cif, domicilio, poblacion, provincia, cpostal;
+};
+
+// The positions of the journal's fields.
+struct CamposDiario {
+    explicit CamposDiario(const Fichero &f)
+        : asien(f.campo("ASIEN")), fecha(f.campo("FECHA")), subcta(f.campo("SUBCTA")), contra(f.campo("CONTRA")),
+          ptadebe(f.campo("PTADEBE")), concepto(f.campo("CONCEPTO")), ptahaber(f.campo("PTAHABER")),
+          baseimpo(f.campo("BASEIMPO")), iva(f.campo("IVA")), documento(f.campo("DOCUMENTO")),
+          monedauso(f.campo("MONEDAUSO")), eurodebe(f.campo("EURODEBE")), eurohaber(f.campo("EUROHABER")),
+          baseeuro(f.campo("BASEEURO"))
+    {
+    }
+    int asien, fecha, subcta, contra, ptadebe, concepto, ptahaber, baseimpo, iva, documento, monedauso, eurodebe,
+        eurohaber, baseeuro;
+};
+
+// The documents of one table a run marks as posted, by their key.
+struct Marcas {
+    QString tabla;              // SQL name
+    QStringList clave;          // key fields
+    QList<QVariantList> claves; // each document's key
+    QList<qint64> filas;        // each document's row
+    QStringList documentos;     // each document as the messages name it
+};
+
 // The run: both files, the entry counter and the documents to mark.
 class Enlace {
 public:
     Enlace(const OpcionesEnlace &opciones, const AvanceEnlace &avance)
         : m_op(opciones), m_avance(avance), m_c(cuentas()),
-          m_diario(tablas::camposxdiario()), m_subctas(tablas::camposxsubcta())
+          m_diario(tablas::camposxdiario()), m_subctas(tablas::camposxsubcta()), m_d(m_diario)
     {
     }
 
     ResultadoEnlace ejecutar();
 
 private:
-    engine::Table *tabla(const QString &fichero, const QString &indice);
-    void documentos(engine::Table &t, GrupoEnlace grupo, const QString &campofecha,
-                    const std::function<void(engine::Table &)> &asiento, int &contador);
+    // Runs a pass over the documents the query selects, oldest first.
+    void documentos(engine::Query &q, GrupoEnlace grupo, Marcas &marcas,
+                    const std::function<void(engine::Query &)> &asiento, int &contador);
     QString subcuenta(bool cliente, const QString &nombre, double numero);
     QString nuevasubcuenta(bool cliente, const QString &nombre, double numero);
+    const QHash<double, Socio> &socios(bool cliente);
     // A line of the entry in hand.
     QVariantList linea(const QDate &fecha, const QString &subcta, const QString &concepto,
                        const QString &documento);
     void debe(QVariantList &l, double pta, double euros) const;
     void haber(QVariantList &l, double pta, double euros) const;
     void cerrarasiento(const QString &documento);
+    void marcar(engine::Database &database, const Marcas &marcas);
 
-    void clientes(engine::Table &alb);
-    void proveedores(engine::Table &fpro);
-    void cobros(engine::Table &cob);
-    void pagos(engine::Table &cobp);
+    void clientes(engine::Query &alb);
+    void proveedores(engine::Query &fpro);
+    void cobros(engine::Query &cob);
+    void pagos(engine::Query &cobp);
 
     const OpcionesEnlace &m_op;
     const AvanceEnlace &m_avance;
     Cuentas m_c;
     Fichero m_diario;
     Fichero m_subctas;
+    CamposDiario m_d;
     QHash<QString, bool> m_codigos;                      // subaccounts written
     QHash<double, QString> m_cuentascli;                 // tenant number -> subaccount
     QHash<double, QString> m_cuentasprov;                // supplier number -> subaccount
+    std::optional<QHash<double, Socio>> m_inquilinos;    // read at the first need
+    std::optional<QHash<double, Socio>> m_proveedores;
     QList<QVariantList> m_asiento;                       // lines of the entry in hand
+    QString m_documento;                                 // the document of the last entry
     int m_numero = 0;                                    // entry counter
-    std::vector<std::unique_ptr<engine::Table>> m_tablas;
-    QList<QPair<engine::Table *, engine::Bookmark>> m_marcas;   // documents to mark
 };
-
-engine::Table *Enlace::tabla(const QString &fichero, const QString &indice)
-{
-    auto t = std::make_unique<engine::Table>();
-    t->setObjectName(fichero);
-    t->setDatabaseName(aliasempresa);
-    t->setTableName(fichero);
-    if (fichero.startsWith(QLatin1String("CABALB"), Qt::CaseInsensitive))
-        t->onCalcFields = [](engine::Dataset &d) { dm1->albCalcFields(d); };
-    else if (fichero.startsWith(QLatin1String("FRAPROV"), Qt::CaseInsensitive))
-        t->onCalcFields = [](engine::Dataset &d) { dm1->fproCalcFields(d); };
-    t->open();
-    if (!indice.isEmpty())
-        t->setIndexName(indice);
-    m_tablas.push_back(std::move(t));
-    return m_tablas.back().get();
-}
 
 QVariantList Enlace::linea(const QDate &fecha, const QString &subcta, const QString &concepto,
                            const QString &documento)
 {
     QVariantList l = m_diario.nueva();
-    m_diario.pon(l, "ASIEN", m_numero);
-    m_diario.pon(l, "FECHA", fecha.isValid() ? QVariant(fecha) : QVariant());
-    m_diario.pon(l, "SUBCTA", subcta);
-    m_diario.pon(l, "CONCEPTO", concepto);
-    m_diario.pon(l, "DOCUMENTO", documento);
-    m_diario.pon(l, "MONEDAUSO", QStringLiteral("2"));
+    m_diario.pon(l, m_d.asien, m_numero);
+    m_diario.pon(l, m_d.fecha, fecha.isValid() ? QVariant(fecha) : QVariant());
+    m_diario.pon(l, m_d.subcta, subcta);
+    m_diario.pon(l, m_d.concepto, concepto);
+    m_diario.pon(l, m_d.documento, documento);
+    m_diario.pon(l, m_d.monedauso, QStringLiteral("2"));
     return l;
 }
 
 void Enlace::debe(QVariantList &l, double pta, double euros) const
 {
-    m_diario.pon(l, "PTADEBE", pta);
-    m_diario.pon(l, "EURODEBE", euros);
+    m_diario.pon(l, m_d.ptadebe, pta);
+    m_diario.pon(l, m_d.eurodebe, euros);
 }
 
 void Enlace::haber(QVariantList &l, double pta, double euros) const
 {
-    m_diario.pon(l, "PTAHABER", pta);
-    m_diario.pon(l, "EUROHABER", euros);
+    m_diario.pon(l, m_d.ptahaber, pta);
+    m_diario.pon(l, m_d.eurohaber, euros);
 }
 
 void Enlace::cerrarasiento(const QString &documento)
 {
+    QList<QByteArray> registros;
     try {
         for (const QVariantList &l : std::as_const(m_asiento))
-            m_diario.comprobar(l);
+            registros << m_diario.codificar(l);
     } catch (const engine::EngineError &e) {
         throw NuvraError(QStringLiteral("El documento %1 no cabe en el fichero de Contaplus: %2")
                              .arg(documento, e.message()));
     }
-    for (const QVariantList &l : std::as_const(m_asiento))
-        m_diario.anadir(l);
+    // The accounting package takes an entry only when it balances, to the
+    // cent, as the file states it.
+    qint64 saldo = 0;
+    for (const QByteArray &r : std::as_const(registros))
+        saldo += m_diario.unidades(r, m_d.eurodebe) - m_diario.unidades(r, m_d.eurohaber);
+    if (saldo != 0)
+        throw NuvraError(QStringLiteral("El asiento del documento %1 no cuadra: el debe y el haber difieren en %2 "
+                                        "euros. Revise sus importes; no se ha traspasado nada.")
+                             .arg(documento, QString::number(double(saldo) / 100, 'f', 2).replace('.', ',')));
+    for (const QByteArray &r : std::as_const(registros))
+        m_diario.anadir(r);
     m_asiento.clear();
+    m_documento = documento;
+}
+
+const QHash<double, Socio> &Enlace::socios(bool cliente)
+{
+    std::optional<QHash<double, Socio>> &hechos = cliente ? m_inquilinos : m_proveedores;
+    if (!hechos) {
+        hechos.emplace();
+        engine::Query q;
+        q.setDatabaseName(aliasempresa);
+        q.setSql(QStringLiteral("SELECT %1 AS codigo, CONTABLE, CIF, DOMICILIO, POBLACION, PROVINCIA, CPOSTAL FROM %2")
+                     .arg(cliente ? QStringLiteral("Codigo") : QStringLiteral("CODIGO"),
+                          cliente ? QStringLiteral("Clientes") : QStringLiteral("proveedo")));
+        q.open();
+        auto t = [&q](int i) { return q.fields()[i]->asString().trimmed(); };
+        for (q.first(); !q.eof(); q.next())
+            if (!q.fields()[0]->isNull() && !hechos->contains(q.fields()[0]->asFloat()))
+                hechos->insert(q.fields()[0]->asFloat(), Socio{t(1), t(2), t(3), t(4), t(5), t(6)});
+    }
+    return *hechos;
 }
 
 QString Enlace::subcuenta(bool cliente, const QString &nombre, double numero)
@@ -220,58 +294,59 @@ QString Enlace::subcuenta(bool cliente, const QString &nombre, double numero)
 
 QString Enlace::nuevasubcuenta(bool cliente, const QString &nombre, double numero)
 {
-    engine::Table *socios = cliente ? dm1->cli : dm1->pro;
-    const QString clave = cliente ? QStringLiteral("Codigo") : QStringLiteral("CODIGO");
-    const bool existe = !socios->lookup(clave, numero, clave).isNull();
-    auto dato = [&](const char *campo) {
-        return socios->lookup(clave, numero, QLatin1String(campo)).toString().trimmed();
-    };
-    QString codigo = existe ? dato("CONTABLE") : QString();
+    const QHash<double, Socio> &todos = socios(cliente);
+    const auto socio = todos.constFind(numero);
+    const bool existe = socio != todos.constEnd();
+    QString codigo = existe ? socio->contable : QString();
     if (codigo.isEmpty())
         codigo = cliente ? cuentacliente(numero, m_c.caja) : cuentaproveedor(numero, m_c.caja, m_c.proveedores);
     codigo = codigo.left(12);
     if (m_codigos.contains(codigo))
         return codigo;
     QVariantList fila = m_subctas.nueva();
-    m_subctas.pon(fila, "COD", codigo);
-    m_subctas.pon(fila, "TITULO", nombre);
+    m_subctas.pon(fila, m_subctas.campo("COD"), codigo);
+    m_subctas.pon(fila, m_subctas.campo("TITULO"), nombre);
     if (existe) {
-        m_subctas.pon(fila, "NIF", dato("CIF"));
-        m_subctas.pon(fila, "DOMICILIO", dato("DOMICILIO"));
-        m_subctas.pon(fila, "POBLACION", dato("POBLACION"));
-        m_subctas.pon(fila, "PROVINCIA", dato("PROVINCIA"));
-        m_subctas.pon(fila, "CODPOSTAL", dato("CPOSTAL"));
+        m_subctas.pon(fila, m_subctas.campo("NIF"), socio->cif);
+        m_subctas.pon(fila, m_subctas.campo("DOMICILIO"), socio->domicilio);
+        m_subctas.pon(fila, m_subctas.campo("POBLACION"), socio->poblacion);
+        m_subctas.pon(fila, m_subctas.campo("PROVINCIA"), socio->provincia);
+        m_subctas.pon(fila, m_subctas.campo("CODPOSTAL"), socio->cpostal);
     }
-    m_subctas.comprobar(fila);
-    m_subctas.anadir(fila);
+    m_subctas.anadir(m_subctas.codificar(fila));
     m_codigos.insert(codigo, true);
     return codigo;
 }
 
-void Enlace::documentos(engine::Table &t, GrupoEnlace grupo, const QString &campofecha,
-                        const std::function<void(engine::Table &)> &asiento, int &contador)
+void Enlace::documentos(engine::Query &q, GrupoEnlace grupo, Marcas &marcas,
+                        const std::function<void(engine::Query &)> &asiento, int &contador)
 {
-    t.setRange(QVariantList{QStringLiteral("N")}, QVariantList{QStringLiteral("N"), m_op.hasta});
-    const int total = t.recordCount();
+    q.setDatabaseName(aliasempresa);
+    q.setParam(QStringLiteral("hasta"), m_op.hasta);
+    q.open();
+    const int total = q.recordCount();
     if (m_avance)
         m_avance(grupo, total, 0);
-    for (t.first(); !t.eof(); t.next()) {
-        // A document without its date is not in the period.
-        if (t.fieldByName(campofecha).isNull())
-            continue;
-        if (grupo == GrupoEnlace::Clientes && !m_op.serie.isEmpty()
-            && t.fieldByName(QStringLiteral("Serie")).asString() != m_op.serie)
-            continue;
+    QList<engine::Field *> clave;
+    for (const QString &c : std::as_const(marcas.clave))
+        clave << &q.fieldByName(c);
+    const engine::Field &fila = q.fieldByName(QStringLiteral("filaenlace"));
+    for (q.first(); !q.eof(); q.next()) {
         ++m_numero;
-        asiento(t);
-        m_marcas.append({&t, t.bookmark()});
+        asiento(q);
+        QVariantList valores;
+        for (const engine::Field *f : std::as_const(clave))
+            valores << f->value();
+        marcas.claves << valores;
+        marcas.filas << qint64(fila.asFloat());
+        marcas.documentos << m_documento;
         ++contador;
         if (m_avance)
             m_avance(grupo, total, contador);
     }
 }
 
-void Enlace::clientes(engine::Table &alb)
+void Enlace::clientes(engine::Query &alb)
 {
     const double v = m_c.valeuro;
     auto f = [&alb](const char *campo) { return alb.fieldByName(QLatin1String(campo)).asFloat(); };
@@ -291,46 +366,49 @@ void Enlace::clientes(engine::Table &alb)
     haber(ventas, pesetas(bases, v), redondea(2, bases));
     m_asiento << ventas;
     const QString cuentasiva[] = {m_c.iva16, m_c.iva7, m_c.iva4};
-    for (int n = 1; n <= 3; ++n) {
-        const double iva = f(qPrintable(QStringLiteral("iiva%1").arg(n)));
+    static const char *const cuotas[] = {"iiva1", "iiva2", "iiva3"};
+    static const char *const basesn[] = {"Base1", "Base2", "Base3"};
+    static const char *const tipos[] = {"Iva1", "Iva2", "Iva3"};
+    for (int n = 0; n < 3; ++n) {
+        const double iva = f(cuotas[n]);
         if (iva == 0)
             continue;
-        const double base = f(qPrintable(QStringLiteral("Base%1").arg(n)));
-        QVariantList l = linea(fecha, cuentasiva[n - 1], concepto, documento);
+        const double base = f(basesn[n]);
+        QVariantList l = linea(fecha, cuentasiva[n], concepto, documento);
         haber(l, pesetas(iva, v), redondea(2, iva));
-        m_diario.pon(l, "IVA", double(qRound64(f(qPrintable(QStringLiteral("Iva%1").arg(n))))));
-        m_diario.pon(l, "BASEIMPO", pesetas(base, v));
-        m_diario.pon(l, "BASEEURO", base);
-        m_diario.pon(l, "CONTRA", cuenta);
+        m_diario.pon(l, m_d.iva, double(qRound64(f(tipos[n]))));
+        m_diario.pon(l, m_d.baseimpo, pesetas(base, v));
+        m_diario.pon(l, m_d.baseeuro, base);
+        m_diario.pon(l, m_d.contra, cuenta);
         m_asiento << l;
     }
     if (f("Base0") != 0) {
         QVariantList l = linea(fecha, m_c.exento, concepto, documento);
-        m_diario.pon(l, "EUROHABER", redondea(2, f("Base0")));
-        m_diario.pon(l, "BASEIMPO", pesetas(f("Base0"), v));
-        m_diario.pon(l, "BASEEURO", f("Base0"));
-        m_diario.pon(l, "CONTRA", cuenta);
+        m_diario.pon(l, m_d.eurohaber, redondea(2, f("Base0")));
+        m_diario.pon(l, m_d.baseimpo, pesetas(f("Base0"), v));
+        m_diario.pon(l, m_d.baseeuro, f("Base0"));
+        m_diario.pon(l, m_d.contra, cuenta);
         m_asiento << l;
     }
     if (f("Birpf") != 0) {
         QVariantList l = linea(fecha, m_c.irpfv, concepto, documento);
         debe(l, pesetas(f("ire1"), v), redondea(2, f("ire1")));
-        m_diario.pon(l, "CONTRA", cuenta);
+        m_diario.pon(l, m_d.contra, cuenta);
         m_asiento << l;
     }
     cerrarasiento(documento);
 }
 
-void Enlace::proveedores(engine::Table &fpro)
+void Enlace::proveedores(engine::Query &fpro)
 {
     const double v = m_c.valeuro;
-    auto f = [&fpro](const QString &campo) { return fpro.fieldByName(campo).asFloat(); };
+    auto f = [&fpro](const char *campo) { return fpro.fieldByName(QLatin1String(campo)).asFloat(); };
     const QString factura = fpro.fieldByName(QStringLiteral("FACTURA")).asString();
     const QString nombre = fpro.fieldByName(QStringLiteral("Nompro")).asString();
     const QString concepto = QStringLiteral("S/FRA.") + factura.trimmed() + QLatin1Char(' ') + nombre;
     const QString conceptoiva = QStringLiteral("S/FRA.") + factura + QLatin1Char(' ') + nombre;
     const QDate fecha = fpro.fieldByName(m_op.fechadocumento ? QStringLiteral("Fechafra") : QStringLiteral("Fecha")).asDate();
-    const QString cuenta = subcuenta(false, nombre, f(QStringLiteral("PROVEEDOR")));
+    const QString cuenta = subcuenta(false, nombre, f("PROVEEDOR"));
 
     const long double bases = (long double)f("Base1") + f("Base2") + f("Base3");
     const QString contable = fpro.fieldByName(QStringLiteral("Contable")).asString().trimmed();
@@ -339,57 +417,62 @@ void Enlace::proveedores(engine::Table &fpro)
     m_asiento << gasto;
     const QString cuentasiva[] = {m_c.ivas16, m_c.ivas07, m_c.ivas04};
     const QString cuentasre[] = {m_c.ivar1, m_c.ivar2, m_c.ivar3};
-    for (int n = 1; n <= 3; ++n) {
-        const double base = f(QStringLiteral("Base%1").arg(n));
+    static const char *const basesn[] = {"Base1", "Base2", "Base3"};
+    static const char *const cuotas[] = {"Cuotai1", "Cuotai2", "Cuotai3"};
+    static const char *const tipos[] = {"Iva1", "Iva2", "Iva3"};
+    static const char *const recargos[] = {"Cuotar1", "Cuotar2", "Cuotar3"};
+    static const char *const tiposre[] = {"Re1", "Re2", "Re3"};
+    for (int n = 0; n < 3; ++n) {
+        const double base = f(basesn[n]);
         if (base == 0)
             continue;
-        const double cuota = f(QStringLiteral("Cuotai%1").arg(n));
-        QVariantList l = linea(fecha, cuentasiva[n - 1], conceptoiva, factura);
+        const double cuota = f(cuotas[n]);
+        QVariantList l = linea(fecha, cuentasiva[n], conceptoiva, factura);
         debe(l, pesetas(cuota, v), cuota);
-        m_diario.pon(l, "IVA", f(QStringLiteral("Iva%1").arg(n)));
-        m_diario.pon(l, "BASEIMPO", pesetas(base, v));
-        m_diario.pon(l, "BASEEURO", base);
-        m_diario.pon(l, "CONTRA", cuenta);
+        m_diario.pon(l, m_d.iva, f(tipos[n]));
+        m_diario.pon(l, m_d.baseimpo, pesetas(base, v));
+        m_diario.pon(l, m_d.baseeuro, base);
+        m_diario.pon(l, m_d.contra, cuenta);
         m_asiento << l;
-        const double recargo = f(QStringLiteral("Cuotar%1").arg(n));
+        const double recargo = f(recargos[n]);
         if (recargo == 0)
             continue;
-        QVariantList r = linea(fecha, cuentasre[n - 1], conceptoiva, factura);
+        QVariantList r = linea(fecha, cuentasre[n], conceptoiva, factura);
         debe(r, pesetas(recargo, v), redondea(2, recargo));
-        m_diario.pon(r, "IVA", f(QStringLiteral("Re%1").arg(n)));
-        m_diario.pon(r, "BASEIMPO", pesetas(base, v));
-        m_diario.pon(r, "BASEEURO", base);
-        m_diario.pon(r, "CONTRA", cuenta);
+        m_diario.pon(r, m_d.iva, f(tiposre[n]));
+        m_diario.pon(r, m_d.baseimpo, pesetas(base, v));
+        m_diario.pon(r, m_d.baseeuro, base);
+        m_diario.pon(r, m_d.contra, cuenta);
         m_asiento << r;
     }
-    const double exenta = f(QStringLiteral("Baseexe"));
+    const double exenta = f("Baseexe");
     if (exenta != 0) {
         QVariantList l = linea(fecha, m_c.exento, concepto, factura);
-        m_diario.pon(l, "EURODEBE", redondea(2, exenta));
-        m_diario.pon(l, "BASEIMPO", pesetas(exenta, v));
-        m_diario.pon(l, "BASEEURO", exenta);
-        m_diario.pon(l, "CONTRA", cuenta);
+        m_diario.pon(l, m_d.eurodebe, redondea(2, exenta));
+        m_diario.pon(l, m_d.baseimpo, pesetas(exenta, v));
+        m_diario.pon(l, m_d.baseeuro, exenta);
+        m_diario.pon(l, m_d.contra, cuenta);
         m_asiento << l;
     }
-    const double retencion = f(QStringLiteral("iretencion"));
+    const double retencion = f("iretencion");
     if (retencion != 0) {
         QVariantList l = linea(fecha, m_c.irpfc, concepto, factura);
         haber(l, pesetas(retencion, v), redondea(2, retencion));
-        m_diario.pon(l, "CONTRA", cuenta);
+        m_diario.pon(l, m_d.contra, cuenta);
         m_asiento << l;
     }
-    const double total = f(QStringLiteral("totalfra"));
+    const double total = f("totalfra");
     QVariantList proveedor = linea(fecha, cuenta, concepto, factura);
     haber(proveedor, pesetas(total, v), total);
     m_asiento << proveedor;
     cerrarasiento(factura);
 }
 
-void Enlace::cobros(engine::Table &cob)
+void Enlace::cobros(engine::Query &cob)
 {
     const double v = m_c.valeuro;
     const double cliente = cob.fieldByName(QStringLiteral("Cliente")).asFloat();
-    const QString nombre = dm1->cli->lookup(QStringLiteral("Codigo"), cliente, QStringLiteral("Nombre")).toString();
+    const QString nombre = cob.fieldByName(QStringLiteral("nombresocio")).asString();
     const QString cuenta = subcuenta(true, nombre, cliente);
     const QString factura = texto(cob.fieldByName(QStringLiteral("Factura")).asFloat());
     const QString serie = cob.fieldByName(QStringLiteral("Serie")).asString();
@@ -405,11 +488,11 @@ void Enlace::cobros(engine::Table &cob)
     cerrarasiento(QStringLiteral("COBRO ") + factura + QLatin1Char(' ') + serie);
 }
 
-void Enlace::pagos(engine::Table &cobp)
+void Enlace::pagos(engine::Query &cobp)
 {
     const double v = m_c.valeuro;
     const double proveedor = cobp.fieldByName(QStringLiteral("Proveedor")).asFloat();
-    const QString nombre = dm1->pro->lookup(QStringLiteral("CODIGO"), proveedor, QStringLiteral("NOMBRE")).toString();
+    const QString nombre = cobp.fieldByName(QStringLiteral("nombresocio")).asString();
     const QString cuenta = subcuenta(false, nombre, proveedor);
     const QString factura = cobp.fieldByName(QStringLiteral("Factura")).asString();
     const QString concepto = QStringLiteral("PAGO S/FRA.") + cobp.fieldByName(QStringLiteral("Concepto")).asString();
@@ -424,37 +507,54 @@ void Enlace::pagos(engine::Table &cobp)
     cerrarasiento(QStringLiteral("PAGO ") + factura);
 }
 
+void Enlace::marcar(engine::Database &database, const Marcas &marcas)
+{
+    // A document another user has in hand is not marked under them.
+    for (int i = 0; i < marcas.filas.size(); ++i)
+        if (database.lockFile().isLocked(marcas.tabla, marcas.filas[i]))
+            throw NuvraError(QStringLiteral("El documento %1 está bloqueado por otro usuario; no se ha traspasado "
+                                            "nada.")
+                                 .arg(marcas.documentos[i]));
+    // By key, a batch of documents a statement (the run's transaction has
+    // kept every other writer out since they were read).
+    constexpr int lote = 500;
+    const QString fila = QStringLiteral("(") + QStringList(marcas.clave.size(), QStringLiteral("?")).join(',')
+                         + QStringLiteral(")");
+    for (int desde = 0; desde < marcas.claves.size(); desde += lote) {
+        const int n = qMin(lote, int(marcas.claves.size()) - desde);
+        QVariantList valores;
+        for (int i = desde; i < desde + n; ++i)
+            valores += marcas.claves[i];
+        const QString sql = QStringLiteral("UPDATE %1 SET Conta = 'S' WHERE (%2) IN (VALUES %3)")
+                                .arg(marcas.tabla, marcas.clave.join(','), QStringList(n, fila).join(','));
+        if (database.execute(sql, valores) != n)
+            throw NuvraError(QStringLiteral("Otro usuario ha cambiado los documentos de la tabla %1 durante el "
+                                            "traspaso; no se ha traspasado nada.")
+                                 .arg(marcas.tabla.toUpper()));
+    }
+}
+
 // A file of a folder whatever the case of its name; the given name when
 // there is none.
 QString enlacarpeta(const QString &carpeta, const QString &nombre)
 {
     const QDir dir(carpeta);
-    for (const QString &entrada : dir.entryList(QDir::Files))
+    for (const QString &entrada : dir.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
         if (entrada.compare(nombre, Qt::CaseInsensitive) == 0)
             return dir.filePath(entrada);
     return dir.filePath(nombre);
 }
 
-// Writes a file under a temporary name beside its place and checks it;
-// returns the temporary name.
-QString escribirtemporal(const QString &destino, const Fichero &fichero)
+void paso(int &n)
 {
-    const QFileInfo info(destino);
-    const QString temporal = info.dir().filePath(QStringLiteral("~") + info.fileName() + QStringLiteral(".nuvra"));
-    engine::DbfFile::create(temporal, fichero.campos());
-    {
-        engine::DbfFile f;
-        f.open(temporal);
-        for (const QVariantList &fila : fichero.filas())
-            f.appendRecord(fila);
-        f.close();
-    }
-    engine::DbfFile comprobado;
-    comprobado.open(temporal);
-    if (comprobado.recordCount() != fichero.filas().size())
-        throw NuvraError(QStringLiteral("Error al escribir %1").arg(destino));
-    comprobado.close();
-    return temporal;
+    ++n;
+    if (pasoenlace)
+        pasoenlace(n);
+}
+
+bool existe(const QString &fichero)
+{
+    return QFileInfo(fichero).exists() || QFileInfo(fichero).isSymLink();
 }
 
 void renombrar(const QString &desde, const QString &hasta)
@@ -462,6 +562,223 @@ void renombrar(const QString &desde, const QString &hasta)
     if (std::rename(QFile::encodeName(desde).constData(), QFile::encodeName(hasta).constData()) != 0)
         throw NuvraError(QStringLiteral("No se puede escribir %1").arg(hasta));
 }
+
+// Has the system put a folder's entries (the names just changed) on the disk.
+void asentarcarpeta(const QString &carpeta)
+{
+    const int fd = ::open(QFile::encodeName(carpeta).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// The import files changing places with the ones a run writes, so that they
+// change together with the posted marks. Each new file is written beside
+// its place under a temporary name; then every old file is set aside and
+// every new one put in its place; the marks commit; and only then are the
+// old files dropped. A failure before the commit puts the old files back. A
+// note in the company folder names the files of a run in hand, and a row of
+// the company database written in the marks' transaction says whether they
+// committed: the next link or undo after a crash finishes or undoes what
+// the note names.
+class Relevo {
+public:
+    struct Cambio {
+        QString destino;    // its place
+        QString temporal;   // the new file, until it takes its place
+        QString anterior;   // the old file, set aside until the commit
+        bool habia = false; // there was an old file
+    };
+
+    explicit Relevo(engine::Database &database, const QString &id = QUuid::createUuid().toString(QUuid::Id128))
+        : m_database(database), m_id(id)
+    {
+    }
+
+    // The note of a run, in the company folder.
+    static QString nota(const engine::Database &database, const QString &id)
+    {
+        return database.folder() + QStringLiteral("/~enlace-") + id + QStringLiteral(".nuvra");
+    }
+
+    // Adds a file to write at destino.
+    void anadir(const QString &destino)
+    {
+        const QFileInfo info(destino);
+        Cambio f;
+        f.destino = destino;
+        f.temporal = info.dir().filePath(QStringLiteral("~") + info.fileName() + QStringLiteral(".nuvra"));
+        f.anterior = info.dir().filePath(QStringLiteral("~") + info.fileName() + QLatin1Char('.') + m_id.left(8)
+                                         + QStringLiteral(".anterior"));
+        m_ficheros << f;
+    }
+    const QList<Cambio> &ficheros() const { return m_ficheros; }
+
+    // Before the new files are written: the note names every file of the
+    // run, so that nothing of it outlives a crash.
+    void preparar(int &pasos)
+    {
+        for (Cambio &f : m_ficheros) {
+            f.habia = existe(f.destino);
+            // Only a file is replaced: anything else in its place stays.
+            if (f.habia && !QFileInfo(f.destino).isFile())
+                throw NuvraError(QStringLiteral("No se puede escribir %1: no es un fichero").arg(f.destino));
+            for (const QString &resto : {f.anterior, f.temporal})
+                if (existe(resto) && !QFile::remove(resto))
+                    throw NuvraError(QStringLiteral("No se puede borrar %1").arg(resto));
+        }
+        escribirnota();
+        m_nota = true;
+        paso(pasos);
+    }
+
+    // Puts the new files (written already) in place, the old ones set
+    // aside, inside the caller's transaction; the caller commits next.
+    void cambiar(int &pasos)
+    {
+        for (const Cambio &f : std::as_const(m_ficheros)) {
+            if (f.habia)
+                renombrar(f.destino, f.anterior);
+            paso(pasos);
+        }
+        for (const Cambio &f : std::as_const(m_ficheros)) {
+            renombrar(f.temporal, f.destino);
+            paso(pasos);
+        }
+        for (const QString &carpeta : carpetas())
+            asentarcarpeta(carpeta);
+        crearfilas(m_database);
+        m_database.execute(QStringLiteral("INSERT INTO enlacecontable (id) VALUES (?)"), {m_id});
+    }
+
+    // After the commit: the old files go. Nothing here undoes the run.
+    void terminar(int &pasos) noexcept
+    {
+        auto seguir = [&pasos] {
+            try {
+                paso(pasos);
+            } catch (...) {
+            }
+        };
+        seguir();
+        for (const Cambio &f : std::as_const(m_ficheros)) {
+            QFile::remove(f.anterior);
+            seguir();
+        }
+        QFile::remove(nota(m_database, m_id));
+        m_nota = false;
+        seguir();
+        // The row only told a crash apart from a commit; one left here is
+        // taken by the next run.
+        try {
+            m_database.execute(QStringLiteral("DELETE FROM enlacecontable WHERE id = ?"), {m_id});
+        } catch (...) {
+        }
+    }
+
+    // After a failure before the commit: every file as it was.
+    void deshacer() noexcept
+    {
+        for (const Cambio &f : std::as_const(m_ficheros)) {
+            if (existe(f.anterior))
+                std::rename(QFile::encodeName(f.anterior).constData(), QFile::encodeName(f.destino).constData());
+            else if (m_nota && !f.habia && !existe(f.temporal))
+                QFile::remove(f.destino);
+            QFile::remove(f.temporal);
+        }
+        if (m_nota)
+            QFile::remove(nota(m_database, m_id));
+        m_nota = false;
+    }
+
+    // Finishes or undoes the runs a crash left in hand, from their notes;
+    // inside the caller's write transaction, so that no other run is in hand
+    // before its commit.
+    static void recuperar(engine::Database &database)
+    {
+        const QDir carpeta(database.folder());
+        for (const QString &resto : carpeta.entryList({QStringLiteral("~enlace-*.nuvra.nueva")}, QDir::Files))
+            QFile::remove(carpeta.filePath(resto));
+        for (const QString &nombre : carpeta.entryList({QStringLiteral("~enlace-*.nuvra")}, QDir::Files)) {
+            const QString fichero = carpeta.filePath(nombre);
+            QFile f(fichero);
+            if (!f.open(QIODevice::ReadOnly))
+                throw NuvraError(QStringLiteral("No se puede leer %1").arg(fichero));
+            const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+            f.close();
+            Relevo r(database, o.value(QStringLiteral("id")).toString());
+            for (const QJsonValue &v : o.value(QStringLiteral("ficheros")).toArray()) {
+                const QJsonObject j = v.toObject();
+                r.m_ficheros << Cambio{j.value(QStringLiteral("destino")).toString(),
+                                        j.value(QStringLiteral("temporal")).toString(),
+                                        j.value(QStringLiteral("anterior")).toString(),
+                                        j.value(QStringLiteral("habia")).toBool()};
+            }
+            r.m_nota = true;
+            crearfilas(database);
+            const bool hecho = database.scalar(QStringLiteral("SELECT COUNT(*) FROM enlacecontable WHERE id = ?"),
+                                               {r.m_id}).toInt() > 0;
+            if (!hecho) {
+                r.deshacer();
+                QFile::remove(fichero);
+                continue;
+            }
+            // Committed: every new file had taken its place already.
+            for (const Cambio &n : std::as_const(r.m_ficheros)) {
+                QFile::remove(n.anterior);
+                QFile::remove(n.temporal);
+            }
+            QFile::remove(fichero);
+            database.execute(QStringLiteral("DELETE FROM enlacecontable WHERE id = ?"), {r.m_id});
+        }
+    }
+
+private:
+    // The table of the rows that say a run committed.
+    static void crearfilas(engine::Database &database)
+    {
+        database.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS enlacecontable (id TEXT PRIMARY KEY)"));
+    }
+
+    QStringList carpetas() const
+    {
+        QStringList lista;
+        for (const Cambio &f : m_ficheros)
+            if (!lista.contains(QFileInfo(f.destino).absolutePath()))
+                lista << QFileInfo(f.destino).absolutePath();
+        return lista;
+    }
+
+    void escribirnota()
+    {
+        QJsonArray lista;
+        for (const Cambio &f : std::as_const(m_ficheros))
+            lista << QJsonObject{{QStringLiteral("destino"), f.destino},
+                                 {QStringLiteral("temporal"), f.temporal},
+                                 {QStringLiteral("anterior"), f.anterior},
+                                 {QStringLiteral("habia"), f.habia}};
+        const QByteArray texto =
+            QJsonDocument(QJsonObject{{QStringLiteral("id"), m_id}, {QStringLiteral("ficheros"), lista}}).toJson();
+        const QString fichero = nota(m_database, m_id);
+        const QString temporal = fichero + QStringLiteral(".nueva");
+        QFile f(temporal);
+        bool ok = f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(texto) == texto.size() && f.flush()
+                  && ::fsync(f.handle()) == 0;
+        f.close();
+        ok = ok && std::rename(QFile::encodeName(temporal).constData(), QFile::encodeName(fichero).constData()) == 0;
+        if (!ok) {
+            QFile::remove(temporal);
+            throw NuvraError(QStringLiteral("No se puede escribir %1").arg(fichero));
+        }
+        asentarcarpeta(m_database.folder());
+    }
+
+    engine::Database &m_database;
+    QList<Cambio> m_ficheros;
+    QString m_id;          // the run, as its row names it
+    bool m_nota = false;   // the note names this run
+};
 
 ResultadoEnlace Enlace::ejecutar()
 {
@@ -473,71 +790,87 @@ ResultadoEnlace Enlace::ejecutar()
 
     ResultadoEnlace r;
     engine::Database &database = dm1->fpro->database();
-    QStringList temporales;
-    auto limpiar = [&temporales] {
-        for (const QString &t : std::as_const(temporales))
-            QFile::remove(t);
-    };
+    int pasos = 0;
+    Relevo relevo(database);
+    bool hecho = false;
     try {
         engine::Transaction transaccion(database);
+        Relevo::recuperar(database);
+        paso(pasos);
+        Marcas cabalb{QStringLiteral("CABALB"), {QStringLiteral("Serie"), QStringLiteral("Albaran")}, {}, {}, {}};
+        Marcas fraprov{QStringLiteral("FRAPROV"), {QStringLiteral("Orden")}, {}, {}, {}};
+        Marcas cobros{QStringLiteral("cobros"), {QStringLiteral("Clave")}, {}, {}, {}};
+        Marcas cobrosp{QStringLiteral("cobrosp"), {QStringLiteral("Clave")}, {}, {}, {}};
         if (m_op.clientes) {
-            engine::Table *alb = tabla(QStringLiteral("CABALB.DB"), QStringLiteral("contafec"));
-            documentos(*alb, GrupoEnlace::Clientes, QStringLiteral("Fecha"), [this](engine::Table &t) { clientes(t); },
-                       r.clientes);
+            engine::Query q;
+            for (const auto &f : dm1->alb->fields())
+                if (f->isCalculated())
+                    q.addField(f->def());
+            q.onCalcFields = [](engine::Dataset &d) { dm1->albCalcFields(d); };
+            q.setSql(QStringLiteral("SELECT rowid AS filaenlace, * FROM CABALB WHERE Conta = 'N' AND Fecha IS NOT NULL AND Fecha <= :hasta%1 "
+                                    "ORDER BY Conta, Fecha, rowid")
+                         .arg(m_op.serie.isEmpty() ? QString() : QStringLiteral(" AND Serie = :serie")));
+            if (!m_op.serie.isEmpty())
+                q.setParam(QStringLiteral("serie"), m_op.serie);
+            documentos(q, GrupoEnlace::Clientes, cabalb, [this](engine::Query &d) { clientes(d); }, r.clientes);
         }
         if (m_op.proveedores) {
-            engine::Table *fpro = tabla(QStringLiteral("FRAPROV.DB"),
-                                        m_op.fechadocumento ? QStringLiteral("contafec1") : QStringLiteral("contafec"));
-            documentos(*fpro, GrupoEnlace::Proveedores,
-                       m_op.fechadocumento ? QStringLiteral("Fechafra") : QStringLiteral("Fecha"),
-                       [this](engine::Table &t) { proveedores(t); }, r.proveedores);
+            engine::Query q;
+            for (const auto &f : dm1->fpro->fields())
+                if (f->isCalculated())
+                    q.addField(f->def());
+            q.onCalcFields = [](engine::Dataset &d) { dm1->fproCalcFields(d); };
+            const QString fecha = m_op.fechadocumento ? QStringLiteral("Fechafra") : QStringLiteral("Fecha");
+            q.setSql(QStringLiteral("SELECT rowid AS filaenlace, * FROM FRAPROV WHERE Conta = 'N' AND %1 IS NOT NULL AND %1 <= :hasta "
+                                    "ORDER BY Conta, %1, rowid")
+                         .arg(fecha));
+            documentos(q, GrupoEnlace::Proveedores, fraprov, [this](engine::Query &d) { proveedores(d); },
+                       r.proveedores);
         }
         if (m_op.cobros) {
-            engine::Table *cob = tabla(QStringLiteral("cobros.DB"), QStringLiteral("contafec"));
-            documentos(*cob, GrupoEnlace::Cobros, QStringLiteral("Fecha"), [this](engine::Table &t) { cobros(t); },
-                       r.cobros);
+            engine::Query q;
+            q.setSql(QStringLiteral("SELECT c.rowid AS filaenlace, c.Clave, c.Cliente, c.Serie, c.Factura, c.Fecha, c.Importe, c.Contable, "
+                                    "(SELECT s.Nombre FROM Clientes s WHERE s.Codigo = c.Cliente LIMIT 1) AS nombresocio "
+                                    "FROM cobros c WHERE c.Conta = 'N' AND c.Fecha IS NOT NULL AND c.Fecha <= :hasta "
+                                    "ORDER BY c.Conta, c.Fecha, c.rowid"));
+            documentos(q, GrupoEnlace::Cobros, cobros, [this](engine::Query &d) { this->cobros(d); }, r.cobros);
         }
         if (m_op.pagos) {
-            engine::Table *cobp = tabla(QStringLiteral("cobrosp.db"), QStringLiteral("contafec"));
-            documentos(*cobp, GrupoEnlace::Pagos, QStringLiteral("Fecha"), [this](engine::Table &t) { pagos(t); },
-                       r.pagos);
+            engine::Query q;
+            q.setSql(QStringLiteral("SELECT p.rowid AS filaenlace, p.Clave, p.Proveedor, p.Factura, p.Concepto, p.Fecha, p.Importe, "
+                                    "p.Contable, (SELECT s.NOMBRE FROM proveedo s WHERE s.CODIGO = p.Proveedor "
+                                    "LIMIT 1) AS nombresocio FROM cobrosp p WHERE p.Conta = 'N' AND p.Fecha IS NOT "
+                                    "NULL AND p.Fecha <= :hasta ORDER BY p.Conta, p.Fecha, p.rowid"));
+            documentos(q, GrupoEnlace::Pagos, cobrosp, [this](engine::Query &d) { pagos(d); }, r.pagos);
         }
         r.asientos = m_numero;
+        paso(pasos);
 
-        // The marks, on cursors of their own without a range.
-        QHash<engine::Table *, engine::Table *> marcadores;
-        for (const auto &[origen, marca] : std::as_const(m_marcas)) {
-            engine::Table *&m = marcadores[origen];
-            if (!m)
-                m = tabla(origen->tableName(), QString());
-            m->gotoBookmark(marca);
-            m->edit();
-            m->fieldByName(QStringLiteral("Conta")).setAsString(QStringLiteral("S"));
-            m->post();
-        }
+        for (const Marcas *m : {&cabalb, &fraprov, &cobros, &cobrosp})
+            marcar(database, *m);
+        paso(pasos);
 
         const QString empresa = database.folder();
-        const QString diario = enlacarpeta(ruta, QStringLiteral("xdiario.dbf"));
-        const QString subctas = enlacarpeta(ruta, QStringLiteral("xsubcta.dbf"));
-        const QString diarioempresa = enlacarpeta(empresa, QString::fromLatin1(tablas::ficheroxdiario));
-        const QString subctasempresa = enlacarpeta(empresa, QString::fromLatin1(tablas::ficheroxsubcta));
-        temporales << escribirtemporal(diario, m_diario) << escribirtemporal(subctas, m_subctas)
-                   << escribirtemporal(diarioempresa, m_diario) << escribirtemporal(subctasempresa, m_subctas);
-        renombrar(temporales[0], diario);
-        renombrar(temporales[1], subctas);
+        relevo.anadir(enlacarpeta(ruta, QStringLiteral("xdiario.dbf")));
+        relevo.anadir(enlacarpeta(ruta, QStringLiteral("xsubcta.dbf")));
+        relevo.anadir(enlacarpeta(empresa, QString::fromLatin1(tablas::ficheroxdiario)));
+        relevo.anadir(enlacarpeta(empresa, QString::fromLatin1(tablas::ficheroxsubcta)));
+        relevo.preparar(pasos);
+        for (const Relevo::Cambio &f : relevo.ficheros()) {
+            const bool diario = QFileInfo(f.destino).fileName().compare(QStringLiteral("xdiario.dbf"),
+                                                                          Qt::CaseInsensitive) == 0;
+            (diario ? m_diario : m_subctas).escribir(f.temporal);
+            paso(pasos);
+        }
+        relevo.cambiar(pasos);
         transaccion.commit();
+        hecho = true;
     } catch (...) {
-        limpiar();
+        if (!hecho)
+            relevo.deshacer();
         throw;
     }
-    // Committed: the company folder's copies follow.
-    try {
-        renombrar(temporales[2], enlacarpeta(database.folder(), QString::fromLatin1(tablas::ficheroxdiario)));
-        renombrar(temporales[3], enlacarpeta(database.folder(), QString::fromLatin1(tablas::ficheroxsubcta)));
-    } catch (...) {
-        limpiar();
-        throw;
-    }
+    relevo.terminar(pasos);
     return r;
 }
 
@@ -565,10 +898,17 @@ int retrocederconta(const OpcionesRetroceso &opciones, const AvanceEnlace &avanc
                             {opciones.cobros, "cobros.DB", GrupoEnlace::Cobros},
                             {opciones.pagos, "cobrosp.db", GrupoEnlace::Pagos}};
     int cambiados = 0;
-    engine::Transaction transaccion(dm1->fpro->database());
+    engine::Database &database = dm1->fpro->database();
+    engine::Transaction transaccion(database);
+    Relevo::recuperar(database);
+    // The running count starts again with the supplier invoices and runs on
+    // through the collections and the payments.
+    int hechos = 0;
     for (const Grupo &g : grupos) {
         if (!g.activo)
             continue;
+        if (g.grupo == GrupoEnlace::Proveedores)
+            hechos = 0;
         engine::Table t;
         t.setObjectName(QLatin1String(g.fichero));
         t.setDatabaseName(aliasempresa);
@@ -577,9 +917,9 @@ int retrocederconta(const OpcionesRetroceso &opciones, const AvanceEnlace &avanc
         t.setIndexName(QStringLiteral("contafec"));
         t.setRange(QVariantList{QStringLiteral("S"), opciones.desde}, QVariantList{QStringLiteral("S"), opciones.hasta});
         const int total = t.recordCount();
-        int hechos = 0;
+        int grupo = 0;
         if (avance)
-            avance(g.grupo, total, 0);
+            avance(g.grupo, total, hechos);
         while (!t.isEmpty()) {
             t.first();
             t.edit();
@@ -589,7 +929,7 @@ int retrocederconta(const OpcionesRetroceso &opciones, const AvanceEnlace &avanc
             ++cambiados;
             if (avance)
                 avance(g.grupo, total, hechos);
-            if (hechos > total)
+            if (++grupo > total)
                 break;
         }
     }

@@ -39,12 +39,14 @@ using AvanceEnlace = std::function<void(GrupoEnlace grupo, int total, int hechos
 
 // Runs the link on the company of dm1 with the accounts of its settings
 // record (dm1->conta) and the peseta rate of its parameters. All or
-// nothing: the documents are marked posted in one transaction that commits
-// only once both files are written (under temporary names, checked, then
-// renamed) in the import folder; the company folder's copies are replaced
-// last. An empty or missing import folder is refused before anything is
-// done. Raises NuvraError (or the engine's error) on failure, with every
-// mark and file as before.
+// nothing: every entry must balance before anything is written; the
+// documents are marked posted in one transaction, and the two files of the
+// import folder and of the company folder change together with the marks
+// (the new ones written beside the old, which are kept until the marks are
+// committed and put back on any failure; a run a crash cut short is
+// finished or undone by the next link or undo). An empty or missing import
+// folder is refused before anything is done. Raises NuvraError (or the
+// engine's error) on failure, with every mark and file as before.
 ResultadoEnlace enlazarcontaplus(const OpcionesEnlace &opciones, const AvanceEnlace &avance = {});
 
 // What one undo takes.
@@ -59,5 +61,13 @@ struct OpcionesRetroceso {
 
 // Sets Conta back to "N" on the posted documents of the ticked groups dated
 // from desde to hasta (the registration date for supplier invoices), in one
-// transaction. Returns the documents changed. Raises the engine's errors.
+// transaction, after finishing or undoing a link a crash cut short. Returns
+// the documents changed; the progress count starts again with the supplier
+// invoices and runs on through the collections and payments. Raises the
+// engine's errors.
 int retrocederconta(const OpcionesRetroceso &opciones, const AvanceEnlace &avance = {});
+
+// Called with the number of each step of a link run (reading, marking,
+// writing each file, putting each in place, committing, tidying up), for
+// the tests that fail or end the program at each step. Empty in use.
+extern std::function<void(int paso)> pasoenlace;

@@ -129,6 +129,51 @@ void DbfFile::create(const QString &fileName, const QList<DbfField> &fields)
         fileError(fileName, "no se puede escribir");
 }
 
+void DbfFile::write(const QString &fileName, const QList<DbfField> &fields, const QByteArray &records, int count)
+{
+    create(fileName, fields);
+    DbfFile dbf;
+    dbf.m_file = std::fopen(QFile::encodeName(fileName).constData(), "rb+");
+    if (!dbf.m_file)
+        fileError(fileName, "no se puede escribir");
+    dbf.m_fileName = fileName;
+    dbf.m_fields = fields;
+    dbf.m_headerLength = 32 + 32 * int(fields.size()) + 1;
+    dbf.m_recordLength = 1;
+    for (const DbfField &f : fields)
+        dbf.m_recordLength += f.length;
+    if (records.size() != qint64(count) * dbf.m_recordLength)
+        throw EngineError(InvalidRequest, QStringLiteral("%1: los registros no tienen la longitud del fichero.").arg(fileName));
+    dbf.m_count = count;
+    dbf.writeHeader();
+    const char eof = 0x1A;
+    if (std::fseek(dbf.m_file, dbf.m_headerLength, SEEK_SET) != 0
+        || std::fwrite(records.constData(), 1, size_t(records.size()), dbf.m_file) != size_t(records.size())
+        || std::fwrite(&eof, 1, 1, dbf.m_file) != 1 || std::fflush(dbf.m_file) != 0
+        || ::fsync(fileno(dbf.m_file)) != 0)
+        fileError(fileName, "no se puede escribir");
+}
+
+QByteArray DbfFile::encodeRecord(const QList<DbfField> &fields, const QVariantList &values, const QString &fileName)
+{
+    int length = 1;
+    for (const DbfField &f : fields)
+        length += f.length;
+    // An empty value of any type is blanks.
+    QByteArray rec(length, ' ');
+    int offset = 1;
+    for (int i = 0; i < fields.size(); ++i) {
+        const DbfField &f = fields.at(i);
+        const QVariant v = values.value(i);
+        if (v.isValid() && !v.isNull()) {
+            const QByteArray bytes = encode(f, v, fileName);
+            std::memcpy(rec.data() + offset, bytes.constData(), size_t(bytes.size()));
+        }
+        offset += f.length;
+    }
+    return rec;
+}
+
 void DbfFile::writeHeader()
 {
     unsigned char head[32];

@@ -35,6 +35,16 @@ public:
 
     // Writes a new empty file with these fields (replacing any file).
     static void create(const QString &fileName, const QList<DbfField> &fields);
+    // Writes a new file with these fields and count records at once
+    // (replacing any file), the same bytes as create() and as many
+    // appendRecord() calls give, and has the system put it on the disk
+    // before returning. records holds them one after another, each as
+    // encodeRecord() gives it. Throws EngineError(FileError).
+    static void write(const QString &fileName, const QList<DbfField> &fields, const QByteArray &records, int count);
+    // One record as the file holds it: the deletion flag (blank) and every
+    // field, encoded as encode() does. Raises as encode().
+    static QByteArray encodeRecord(const QList<DbfField> &fields, const QVariantList &values,
+                                   const QString &fileName = QString());
     // Opens an existing file. Throws EngineError(FileError / InvalidFile).
     void open(const QString &fileName);
     void close();

@@ -270,6 +270,22 @@ void Tdm1::createEvents()
     pen->onPostError = [this](engine::Dataset &d, const engine::EngineError &e) { return caixaPostError(d, e); };
     cob->onPostError = [this](engine::Dataset &d, const engine::EngineError &e) { return cobPostError(d, e); };
 
+    // An amount box left empty stores 0.
+    auto ceros = [](const QStringList &importes) {
+        return [importes](engine::Dataset &d) {
+            for (const QString &n : importes)
+                if (engine::Field *f = d.findField(n); f && f->isNull())
+                    f->setAsFloat(0);
+        };
+    };
+    const QStringList importescabecera = {"Base0", "Base1", "Base2", "Base3", "Birpf"};
+    for (engine::Dataset *d : std::initializer_list<engine::Dataset *>{alb, calb, calb1})
+        d->beforePost = ceros(importescabecera);
+    const QStringList importesproveedor = {"Base1", "Base2", "Base3", "Cuotai1", "Cuotai2", "Cuotai3",
+                                           "Cuotar1", "Cuotar2", "Cuotar3", "Baseexe"};
+    for (engine::Dataset *d : std::initializer_list<engine::Dataset *>{fpro, frvivien})
+        d->beforePost = ceros(importesproveedor);
+
     // Fields are made again at every open: the amount formats follow them.
     for (engine::Dataset *d : std::initializer_list<engine::Dataset *>{alb, lalb, fpro})
         d->afterOpen = [this](engine::Dataset &) { aplicarformatos(); };
@@ -341,6 +357,12 @@ long double v(engine::Dataset &d, const char *name)
     return d.fieldByName(QLatin1String(name)).asFloatStrict();
 }
 
+// An amount: an empty one counts as 0 (a rate or a quantity must be there).
+long double importe(engine::Dataset &d, const char *name)
+{
+    return d.fieldByName(QLatin1String(name)).asFloat();
+}
+
 void set(engine::Dataset &d, const char *name, double value)
 {
     d.fieldByName(QLatin1String(name)).setAsFloat(value);
@@ -362,27 +384,20 @@ long double tramo(engine::Dataset &d, int k)
 
 void Tdm1::albCalcFields(engine::Dataset &d)
 {
-    item([&] { set(d, "tbase", redondeo(v(d, "Base0") + v(d, "Base1") + v(d, "Base2") + v(d, "Base3"))); });
-    item([&] { set(d, "iiva1", redondeo(v(d, "Base1") * v(d, "Iva1") / 100)); });
-    item([&] { set(d, "iiva2", redondeo(v(d, "Base2") * v(d, "Iva2") / 100)); });
-    item([&] { set(d, "iiva3", redondeo(v(d, "Base3") * v(d, "Iva3") / 100)); });
-    itemcero(d, "ire1", [&] { set(d, "ire1", redondeo(v(d, "Birpf") * v(d, "Re1") / 100)); });
-    item([&] { set(d, "total1", redondeo(v(d, "Base1") + v(d, "iiva1") - v(d, "ire1"))); });
-    item([&] { set(d, "total2", redondeo(v(d, "Base2") + v(d, "iiva2"))); });
-    item([&] { set(d, "total3", redondeo(v(d, "Base3") + v(d, "iiva3"))); });
-    item([&] { set(d, "total", redondeo(v(d, "Base0") + v(d, "total1") + tramo(d, 2) + tramo(d, 3))); });
+    item([&] { set(d, "tbase", redondeo(importe(d, "Base0") + importe(d, "Base1") + importe(d, "Base2") + importe(d, "Base3"))); });
+    calbCalcFields(d);
 }
 
 void Tdm1::calbCalcFields(engine::Dataset &d)
 {
-    item([&] { set(d, "iiva1", redondeo(v(d, "Base1") * v(d, "Iva1") / 100)); });
-    item([&] { set(d, "iiva2", redondeo(v(d, "Base2") * v(d, "Iva2") / 100)); });
-    item([&] { set(d, "iiva3", redondeo(v(d, "Base3") * v(d, "Iva3") / 100)); });
-    itemcero(d, "ire1", [&] { set(d, "ire1", redondeo(v(d, "Birpf") * v(d, "Re1") / 100)); });
-    item([&] { set(d, "total1", redondeo(v(d, "Base1") + v(d, "iiva1") - v(d, "ire1"))); });
-    item([&] { set(d, "total2", redondeo(v(d, "Base2") + v(d, "iiva2"))); });
-    item([&] { set(d, "total3", redondeo(v(d, "Base3") + v(d, "iiva3"))); });
-    item([&] { set(d, "total", redondeo(v(d, "Base0") + v(d, "total1") + tramo(d, 2) + tramo(d, 3))); });
+    item([&] { set(d, "iiva1", redondeo(importe(d, "Base1") * v(d, "Iva1") / 100)); });
+    item([&] { set(d, "iiva2", redondeo(importe(d, "Base2") * v(d, "Iva2") / 100)); });
+    item([&] { set(d, "iiva3", redondeo(importe(d, "Base3") * v(d, "Iva3") / 100)); });
+    itemcero(d, "ire1", [&] { set(d, "ire1", redondeo(importe(d, "Birpf") * v(d, "Re1") / 100)); });
+    item([&] { set(d, "total1", redondeo(importe(d, "Base1") + v(d, "iiva1") - v(d, "ire1"))); });
+    item([&] { set(d, "total2", redondeo(importe(d, "Base2") + v(d, "iiva2"))); });
+    item([&] { set(d, "total3", redondeo(importe(d, "Base3") + v(d, "iiva3"))); });
+    item([&] { set(d, "total", redondeo(importe(d, "Base0") + v(d, "total1") + tramo(d, 2) + tramo(d, 3))); });
 }
 
 void Tdm1::lalbCalcFields(engine::Dataset &d)
@@ -401,13 +416,16 @@ void Tdm1::cvivienCalcFields(engine::Dataset &d)
 
 void Tdm1::fproCalcFields(engine::Dataset &d)
 {
-    itemcero(d, "totb", [&] { set(d, "totb", redondeo(v(d, "Base1") + v(d, "Base2") + v(d, "Base3"))); });
-    itemcero(d, "toti", [&] { set(d, "toti", redondeo(v(d, "Cuotai1") + v(d, "Cuotai2") + v(d, "Cuotai3"))); });
-    itemcero(d, "totr", [&] { set(d, "totr", redondeo(v(d, "Cuotar1") + v(d, "Cuotar2") + v(d, "Cuotar3"))); });
+    auto suma = [this, &d](const char *a, const char *b, const char *c) {
+        return redondeo(importe(d, a) + importe(d, b) + importe(d, c));
+    };
+    itemcero(d, "totb", [&] { set(d, "totb", suma("Base1", "Base2", "Base3")); });
+    itemcero(d, "toti", [&] { set(d, "toti", suma("Cuotai1", "Cuotai2", "Cuotai3")); });
+    itemcero(d, "totr", [&] { set(d, "totr", suma("Cuotar1", "Cuotar2", "Cuotar3")); });
     itemcero(d, "iretencion", [&] { set(d, "iretencion", redondeo(v(d, "totb") * v(d, "Retencion") / 100)); });
     itemcero(d, "totalfra", [&] {
         set(d, "totalfra",
-            redondeo(v(d, "totb") + v(d, "Baseexe") + v(d, "toti") + v(d, "totr") - v(d, "iretencion")));
+            redondeo(v(d, "totb") + importe(d, "Baseexe") + v(d, "toti") + v(d, "totr") - v(d, "iretencion")));
     });
 }
 

@@ -11,7 +11,10 @@
 #include "shell/registroventanas.h"
 #include "shell/tablas.h"
 
+#include "common/redondeo.h"
 #include "engine/dbffile.h"
+#include "engine/query.h"
+#include "engine/session.h"
 
 #include <QPushButton>
 
@@ -21,7 +24,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QCryptographicHash>
 #include <QProcess>
+
+#include <csignal>
 
 #include <cmath>
 
@@ -303,6 +309,261 @@ TEST_F(EnlaceTest, UnaCarpetaQueNoSePuedeEscribirNoCambiaNada)
     EXPECT_EQ(cuenta("SELECT COUNT(*) FROM cobros WHERE Conta = 'S'"), 0);
 }
 
+// What the two import folders hold, file by file, and the temporary files
+// left there.
+QMap<QString, QByteArray> contenido(const QStringList &carpetas)
+{
+    QMap<QString, QByteArray> ficheros;
+    for (const QString &carpeta : carpetas)
+        for (const QFileInfo &f : QDir(carpeta).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const QString nombre = f.fileName().toLower();
+            if (nombre.endsWith(".dbf") || nombre.startsWith("~"))
+                ficheros.insert(carpeta + "/" + f.fileName(), f.isDir() ? QByteArray("<carpeta>") : testsupport::readFile(f.filePath()));
+        }
+    return ficheros;
+}
+
+TEST_F(EnlaceTest, SegundoFicheroQueNoSePuedeEscribirNoCambiaNada)
+{
+    // The journal of a previous run, and in the place of the subaccounts a
+    // folder: the second file cannot be put in place.
+    ASSERT_TRUE(testsupport::writeFile(path("contaplus/xdiario.dbf"), "viejo diario"));
+    QDir().mkpath(path("contaplus/xsubcta.dbf/dentro"));
+    const QMap<QString, QByteArray> antes = contenido({path("contaplus"), path("db01")});
+    EXPECT_ANY_THROW(enlazarcontaplus(opciones()));
+    EXPECT_EQ(contenido({path("contaplus"), path("db01")}), antes);
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM CABALB WHERE Conta = 'S'"), 0);
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM cobrosp WHERE Conta = 'S'"), 0);
+
+    // Once the folder is gone the same run goes through.
+    QDir(path("contaplus/xsubcta.dbf")).removeRecursively();
+    EXPECT_EQ(enlazarcontaplus(opciones()).asientos, 5);
+    EXPECT_EQ(leer(path("contaplus/xsubcta.dbf")).size(), 3);
+}
+
+// The link of the fixture run by a second program that dies (kill -9) at
+// the step NUVRA_ENLACE_PASO, on the program folder NUVRA_ENLACE_PROGRAMA.
+TEST(EnlaceHijo, MuereEnUnPaso)
+{
+    const QString programa = qEnvironmentVariable("NUVRA_ENLACE_PROGRAMA");
+    if (programa.isEmpty())
+        GTEST_SKIP() << "only run by UnProgramaQueMuereEnCadaPaso";
+    const int muere = qEnvironmentVariableIntValue("NUVRA_ENLACE_PASO");
+    ScriptedUiServices::install();
+    engine::Session &s = engine::Session::instance();
+    s.setConfigFile(programa + "/hijo.json");
+    s.activate();
+    s.addStandardAlias(aliascompartida, programa + "/db");
+    s.addStandardAlias(aliasempresa, programa + "/db01");
+    creardm1();
+    pasoenlace = [muere](int paso) {
+        if (paso == muere)
+            ::raise(SIGKILL);
+    };
+    OpcionesEnlace o;
+    o.hasta = QDate(2026, 3, 31);
+    o.ruta = programa + "/contaplus";
+    enlazarcontaplus(o);
+    pasoenlace = nullptr;
+    liberardm1();
+    setUiServices(nullptr);
+}
+
+class EnlaceRelevoTest : public EnlaceTest {
+protected:
+    void SetUp() override
+    {
+        EnlaceTest::SetUp();
+        // The files of an earlier run in both folders.
+        ASSERT_TRUE(testsupport::writeFile(path("contaplus/xdiario.dbf"), "viejo diario"));
+        ASSERT_TRUE(testsupport::writeFile(path("contaplus/xsubcta.dbf"), "viejas subcuentas"));
+        antes = contenido(carpetas());
+        // The same run undisturbed, counting its steps.
+        pasoenlace = [this](int paso) { pasos = paso; };
+        enlazarcontaplus(opciones());
+        pasoenlace = nullptr;
+        nuevo = contenido(carpetas());
+        ASSERT_NE(nuevo, antes);
+        ASSERT_GT(pasos, 10);
+        reponer();
+    }
+    void TearDown() override
+    {
+        pasoenlace = nullptr;
+        EnlaceTest::TearDown();
+    }
+
+    QStringList carpetas() const { return {path("contaplus"), path("db01")}; }
+    // The files and the marks as they were before the run.
+    void reponer()
+    {
+        for (const QString &carpeta : carpetas())
+            for (const QFileInfo &f : QDir(carpeta).entryInfoList(QDir::Files))
+                if (f.fileName().toLower().endsWith(".dbf") || f.fileName().startsWith("~"))
+                    QFile::remove(f.filePath());
+        for (auto it = antes.begin(); it != antes.end(); ++it)
+            ASSERT_TRUE(testsupport::writeFile(it.key(), it.value()));
+        for (const char *tabla : {"CABALB", "FRAPROV", "cobros", "cobrosp"})
+            db().execute(QString("UPDATE %1 SET Conta = 'N'").arg(tabla));
+    }
+    int marcadas()
+    {
+        return cuenta("SELECT (SELECT COUNT(*) FROM CABALB WHERE Conta = 'S') + (SELECT COUNT(*) FROM FRAPROV "
+                      "WHERE Conta = 'S') + (SELECT COUNT(*) FROM cobros WHERE Conta = 'S') + (SELECT COUNT(*) "
+                      "FROM cobrosp WHERE Conta = 'S')");
+    }
+    // Either the old files with no document marked, or the new files with
+    // the five marked; nothing of the run left behind.
+    void juntos(int paso, bool hecho)
+    {
+        const QMap<QString, QByteArray> ahora = contenido(carpetas());
+        if (hecho) {
+            EXPECT_EQ(ahora, nuevo) << "step " << paso;
+            EXPECT_EQ(marcadas(), 5) << "step " << paso;
+        } else {
+            EXPECT_EQ(ahora, antes) << "step " << paso;
+            EXPECT_EQ(marcadas(), 0) << "step " << paso;
+        }
+        EXPECT_TRUE(QDir(path("db01")).entryList({"~*"}, QDir::Files).isEmpty()) << "step " << paso;
+    }
+
+    QMap<QString, QByteArray> antes, nuevo;
+    int pasos = 0;
+};
+
+TEST_F(EnlaceRelevoTest, UnFalloEnCadaPasoDejaFicherosYMarcasJuntos)
+{
+    for (int k = 1; k <= pasos; ++k) {
+        pasoenlace = [k](int paso) {
+            if (paso == k)
+                throw NuvraError("No queda espacio en el disco");
+        };
+        bool hecho = true;
+        try {
+            enlazarcontaplus(opciones());
+        } catch (const NuvraError &e) {
+            hecho = false;
+            EXPECT_EQ(e.message(), "No queda espacio en el disco");
+        }
+        pasoenlace = nullptr;
+        juntos(k, hecho);
+        reponer();
+    }
+}
+
+TEST_F(EnlaceRelevoTest, UnProgramaQueMuereEnCadaPaso)
+{
+    for (int k = 1; k <= pasos; ++k) {
+        QProcess hijo;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("NUVRA_ENLACE_PROGRAMA", tempDir.path());
+        env.insert("NUVRA_ENLACE_PASO", QString::number(k));
+        hijo.setProcessEnvironment(env);
+        hijo.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=EnlaceHijo.*"});
+        ASSERT_TRUE(hijo.waitForFinished(60000)) << "step " << k;
+        ASSERT_EQ(hijo.exitStatus(), QProcess::CrashExit) << "step " << k << hijo.readAll().toStdString();
+        // The next undo (of nothing) finishes or undoes the run.
+        OpcionesRetroceso nada;
+        nada.desde = QDate(2026, 12, 31);
+        nada.hasta = QDate(2026, 1, 1);
+        retrocederconta(nada);
+        juntos(k, marcadas() != 0);
+        reponer();
+    }
+    // And a link after a crash goes through as if nothing had happened.
+    QProcess hijo;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("NUVRA_ENLACE_PROGRAMA", tempDir.path());
+    env.insert("NUVRA_ENLACE_PASO", QString::number(pasos - 3));
+    hijo.setProcessEnvironment(env);
+    hijo.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=EnlaceHijo.*"});
+    ASSERT_TRUE(hijo.waitForFinished(60000));
+    const ResultadoEnlace r = enlazarcontaplus(opciones());
+    EXPECT_EQ(r.asientos, 0);   // the crashed run had committed
+    EXPECT_TRUE(QDir(path("db01")).entryList({"~*"}, QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(path("contaplus")).entryList({"~*"}, QDir::Files).isEmpty());
+}
+
+TEST_F(EnlaceTest, AsientoQueNoCuadraNoSeEscribe)
+{
+    ASSERT_TRUE(testsupport::writeFile(path("contaplus/xdiario.dbf"), "viejo diario"));
+    // A VAT amount without its base: the invoice total counts it, no line
+    // carries it.
+    fila(dm1->fpro, {{"Orden", 2}, {"PROVEEDOR", 2}, {"Nompro", "ELECTRICIDAD PEREZ"}, {"FACTURA", "F-77"},
+                     {"Fecha", QDate(2026, 3, 6)}, {"Fechafra", QDate(2026, 3, 6)}, {"Base1", 100}, {"Iva1", 21},
+                     {"Cuotai1", 21}, {"Base2", 0}, {"Cuotai2", 10}, {"Base3", 0}, {"Cuotai3", 0}, {"Cuotar1", 0},
+                     {"Cuotar2", 0}, {"Cuotar3", 0}, {"Baseexe", 0}, {"Retencion", 0}, {"Conta", "N"}});
+    const QMap<QString, QByteArray> antes = contenido({path("contaplus"), path("db01")});
+    try {
+        enlazarcontaplus(opciones());
+        ADD_FAILURE() << "an entry that does not balance was written";
+    } catch (const NuvraError &e) {
+        EXPECT_TRUE(e.message().contains("F-77")) << e.message().toStdString();
+    }
+    EXPECT_EQ(contenido({path("contaplus"), path("db01")}), antes);
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM CABALB WHERE Conta = 'S'"), 0);
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM FRAPROV WHERE Conta = 'S'"), 0);
+}
+
+TEST_F(EnlaceTest, ImportesVaciosCuentanComoCero)
+{
+    // Amounts stored empty by an earlier version of a window.
+    db().execute("UPDATE FRAPROV SET Baseexe = NULL, Cuotar2 = NULL WHERE Orden = 1");
+    db().execute("UPDATE CABALB SET Base0 = NULL, Base3 = NULL WHERE Albaran = 125");
+    enlazarcontaplus(opciones());
+    QMap<int, double> saldo;
+    for (const QJsonValue &v : leer(path("contaplus/xdiario.dbf"))) {
+        const QJsonObject l = v.toObject();
+        saldo[int(num(l, "ASIEN"))] += num(l, "EURODEBE") - num(l, "EUROHABER");
+        if (l.value("SUBCTA").toString() == "400000001" && int(num(l, "ASIEN")) == 3) {
+            EXPECT_DOUBLE_EQ(num(l, "EUROHABER"), 222.4);
+        }
+        if (l.value("SUBCTA").toString() == "430000001" && int(num(l, "ASIEN")) == 1) {
+            EXPECT_DOUBLE_EQ(num(l, "EURODEBE"), 1320);
+        }
+    }
+    for (auto it = saldo.begin(); it != saldo.end(); ++it)
+        EXPECT_NEAR(it.value(), 0, 0.005) << "entry " << it.key();
+}
+
+TEST_F(EnlaceTest, AvanceCuentaSoloLaSerieElegida)
+{
+    QList<QList<int>> avance;
+    OpcionesEnlace o = opciones();
+    o.serie = "B";
+    enlazarcontaplus(o, [&avance](GrupoEnlace g, int total, int hechos) {
+        if (g == GrupoEnlace::Clientes)
+            avance << QList<int>{total, hechos};
+    });
+    EXPECT_EQ(avance, (QList<QList<int>>{{1, 0}, {1, 1}}));
+}
+
+TEST_F(EnlaceTest, RetrocesoCuentaSeguidoCobrosYPagos)
+{
+    db().execute("UPDATE CABALB SET Conta = 'S'");
+    db().execute("UPDATE FRAPROV SET Conta = 'S'");
+    db().execute("UPDATE cobros SET Conta = 'S'");
+    db().execute("UPDATE cobrosp SET Conta = 'S'");
+    fila(dm1->cob, {{"Clave", 2}, {"Cliente", 1}, {"Serie", "A"}, {"Factura", 125},
+                    {"Fecha", QDate(2026, 3, 16)}, {"Importe", 10}, {"Conta", "S"}});
+    OpcionesRetroceso o;
+    o.desde = QDate(2026, 1, 1);
+    o.hasta = QDate(2026, 12, 31);
+    QList<QList<int>> avance;
+    EXPECT_EQ(retrocederconta(o, [&avance](GrupoEnlace g, int total, int hechos) {
+                  avance << QList<int>{int(g), total, hechos};
+              }),
+              7);
+    // The running count starts again for the supplier invoices and runs on
+    // through the collections and the payments.
+    const int c = int(GrupoEnlace::Clientes), p = int(GrupoEnlace::Proveedores), co = int(GrupoEnlace::Cobros),
+              pa = int(GrupoEnlace::Pagos);
+    EXPECT_EQ(avance, (QList<QList<int>>{{c, 3, 0}, {c, 3, 1}, {c, 3, 2}, {c, 3, 3},
+                                         {p, 1, 0}, {p, 1, 1},
+                                         {co, 2, 1}, {co, 2, 2}, {co, 2, 3},
+                                         {pa, 1, 3}, {pa, 1, 4}}));
+}
+
 TEST_F(EnlaceTest, NumeroQueNoCabeDetieneElEnlace)
 {
     // Entry refuses such an amount; a row stored before that rule still
@@ -370,6 +631,140 @@ TEST_F(EnlaceTest, VentanasDelEnlaceYDelRetroceso)
     EXPECT_EQ(cuenta("SELECT COUNT(*) FROM CABALB WHERE Conta = 'S'"), 0);
     EXPECT_EQ(cuenta("SELECT COUNT(*) FROM cobrosp WHERE Conta = 'S'"), 0);
     EXPECT_TRUE(ui->failures().isEmpty()) << ui->failures().join('\n').toStdString();
+}
+
+// A company of some size with every kind of line the link writes: four
+// series, the three VAT bases, exempt bases, withholdings, surcharges,
+// partners with their own account, long and accented names, partners that
+// no longer exist, documents already posted, without a flag or a date, and
+// dates beyond the period. Deterministic, so that the files it gives are
+// always the same bytes.
+void sembrarempresa(engine::Database &db)
+{
+    quint32 semilla = 12345;
+    auto azar = [&semilla](quint32 n) {
+        semilla = semilla * 1103515245u + 12345u;
+        return (semilla >> 8) % n;
+    };
+    auto importe = [&azar](quint32 maximo) { return double(azar(maximo * 100)) / 100; };
+    auto fecha = [&azar] { return QDate(2026, 1, 1).addDays(int(azar(400))); };
+    auto marca = [](int i) { return QString(i % 13 == 0 ? "S" : (i % 17 == 0 ? "" : "N")); };
+    const QString largo = QString::fromUtf8("ÑÚÑEZ DE LA PEÑA Y CASTAÑÁR, JOSÉ MARÍA AGUSTÍN");
+    auto nombre = [&largo](int n) {
+        return n % 11 == 0 ? largo.left(40 + n % 10) : QString::fromUtf8("INQUILINO Nº %1").arg(n);
+    };
+    engine::Transaction t(db);
+    for (int n = 3; n <= 300; ++n)
+        db.execute("INSERT INTO Clientes (Codigo, Nombre, CIF, DOMICILIO, POBLACION, PROVINCIA, CPOSTAL, "
+                   "CONTABLE) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                   {n, nombre(n), QString("X%1").arg(n, 7, 10, QChar('0')), QString("C/ LARGA %1").arg(n),
+                    QString::fromUtf8("VILLANUEVA DE LA CAÑADA DEL RÍO %1").arg(n), "MADRID", "28691",
+                    n % 7 == 0 ? QString("4309%1").arg(n, 5, 10, QChar('0')) : QString()});
+    for (int n = 4; n <= 40; ++n)
+        db.execute("INSERT INTO proveedo (CODIGO, NOMBRE, CIF, POBLACION, CONTABLE) VALUES (?, ?, ?, ?, ?)",
+                   {n, QString("PROVEEDOR %1 SERVICIOS INTEGRALES").arg(n), QString("B%1").arg(n),
+                    "ALICANTE", n % 9 == 0 ? QString("41000%1").arg(n, 4, 10, QChar('0')) : QString()});
+    for (int i = 1; i <= 800; ++i) {
+        const int cliente = 1 + int(azar(310));   // above 300: gone
+        const double base1 = importe(2000);
+        const double birpf = i % 4 == 0 ? base1 : 0;
+        db.execute("INSERT INTO CABALB (Serie, Albaran, Fecha, Cliente, Nombre, Base0, Base1, Base2, Base3, "
+                   "Iva1, Iva2, Iva3, Birpf, Re1, Conta) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                   {QString("ABCD"[i % 4]), 1000 + i, i % 97 == 0 ? QVariant() : QVariant(fecha()), cliente,
+                    nombre(cliente), i % 3 == 0 ? importe(300) : 0.0, base1, i % 5 == 0 ? importe(500) : 0.0,
+                    i % 9 == 0 ? importe(100) : 0.0, i % 23 == 0 ? 0.0 : 21.0, 10.0, 4.0, birpf,
+                    birpf != 0 ? (i % 8 == 0 ? 19.0 : 15.0) : 0.0, marca(i)});
+    }
+    for (int i = 1; i <= 250; ++i) {
+        const int proveedor = 1 + int(azar(45));   // above 40: gone
+        double bases[3] = {importe(1500), i % 3 == 0 ? importe(400) : 0.0, i % 5 == 0 ? importe(200) : 0.0};
+        const double tipos[3] = {21, 10, 4};
+        const double recargos[3] = {5.2, 1.4, 0.5};
+        QVariantList valores = {2000 + i, proveedor, QString("PROVEEDOR %1 SERVICIOS INTEGRALES").arg(proveedor),
+                                i % 6 == 0 ? QString("  F-%1").arg(i) : QString("FRA-2026/%1-ALQ").arg(i, 5, 10, QChar('0')),
+                                fecha(), fecha(), i % 2 == 0 ? QString("6220%1").arg(i % 50, 5, 10, QChar('0')) : QString()};
+        for (int k = 0; k < 3; ++k) {
+            const bool recargo = (k == 0 && i % 4 == 0) || (k == 1 && i % 6 == 0);
+            valores << bases[k] << tipos[k] << redondea(2, bases[k] * tipos[k] / 100) << recargos[k]
+                    << (recargo ? redondea(2, bases[k] * recargos[k] / 100) : 0.0);
+        }
+        valores << (i % 3 == 0 ? importe(80) : 0.0) << (i % 5 == 0 ? 15.0 : 0.0) << marca(i);
+        db.execute("INSERT INTO FRAPROV (Orden, PROVEEDOR, Nompro, FACTURA, Fecha, Fechafra, Contable, "
+                   "Base1, Iva1, Cuotai1, Re1, Cuotar1, Base2, Iva2, Cuotai2, Re2, Cuotar2, "
+                   "Base3, Iva3, Cuotai3, Re3, Cuotar3, Baseexe, Retencion, Conta) "
+                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                   valores);
+    }
+    for (int i = 1; i <= 300; ++i)
+        db.execute("INSERT INTO cobros (Clave, Cliente, Serie, Factura, Fecha, Importe, Contable, Conta) "
+                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                   {1000 + i, 1 + int(azar(310)), QString("ABCD"[i % 4]), 1000 + i, fecha(), importe(900),
+                    i % 3 == 0 ? QString("572000001") : QString(), marca(i)});
+    for (int i = 1; i <= 150; ++i)
+        db.execute("INSERT INTO cobrosp (Clave, Proveedor, Factura, Concepto, Fecha, Importe, Contable, Conta) "
+                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                   {1000 + i, 1 + int(azar(45)), QString("FRA-2026/%1-ALQ").arg(i, 5, 10, QChar('0')),
+                    QString::fromUtf8("FRA Nº :%1").arg(i), fecha(), importe(700),
+                    i % 2 == 0 ? QString("572000002") : QString(), marca(i)});
+    t.commit();
+}
+
+// A file's bytes, leaving out the day of the last update its header carries.
+QByteArray huella(const QString &fichero)
+{
+    QByteArray bytes = testsupport::readFile(fichero);
+    if (bytes.size() > 4)
+        bytes[1] = bytes[2] = bytes[3] = 0;
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex();
+}
+
+TEST_F(EnlaceTest, FicherosDeUnaEmpresaGrandeSiempreLosMismosBytes)
+{
+    sembrarempresa(db());
+    dm1->cli->refresh();
+    dm1->pro->refresh();
+    // The posted marks of every document, by key.
+    auto marcas = [this] {
+        QByteArray todas;
+        for (const char *sql : {"SELECT Serie || Albaran || Conta FROM CABALB ORDER BY Serie, Albaran",
+                                "SELECT Orden || Conta FROM FRAPROV ORDER BY Orden",
+                                "SELECT Clave || Conta FROM cobros ORDER BY Clave",
+                                "SELECT Clave || Conta FROM cobrosp ORDER BY Clave"}) {
+            engine::Query q;
+            q.setDatabaseName(aliasempresa);
+            q.setSql(QString::fromLatin1(sql));
+            q.open();
+            for (q.first(); !q.eof(); q.next())
+                todas += q.fields().front()->asString().toUtf8() + ';';
+        }
+        return QCryptographicHash::hash(todas, QCryptographicHash::Md5).toHex();
+    };
+    struct Paso {
+        QString serie;
+        bool fechadocumento;
+        QDate hasta;
+        const char *diario, *subctas, *marcas;
+    };
+    const Paso pasos[] = {
+        {"B", true, QDate(2026, 6, 30), "30f6d105ffc5a3a7f2f28de729080609", "4c9be0821e5523dfa265be71f2f7459a",
+         "d7fa5786a3cb8f00f32526fa9ebc72d0"},
+        {"", false, QDate(2026, 12, 31), "8d2074763176aeb200905bac8bc80cf6", "5c85d8da652de026c5a82514e50851ea",
+         "86790f1e383945c02a3561648c526ec8"},
+    };
+    int n = 0;
+    for (const Paso &p : pasos) {
+        ++n;
+        OpcionesEnlace o = opciones();
+        o.serie = p.serie;
+        o.fechadocumento = p.fechadocumento;
+        o.hasta = p.hasta;
+        enlazarcontaplus(o);
+        EXPECT_EQ(huella(path("contaplus/xdiario.dbf")), p.diario) << "run " << n;
+        EXPECT_EQ(huella(path("contaplus/xsubcta.dbf")), p.subctas) << "run " << n;
+        EXPECT_EQ(marcas(), p.marcas) << "run " << n;
+        EXPECT_EQ(huella(path("db01/XDIARIO.DBF")), huella(path("contaplus/xdiario.dbf"))) << "run " << n;
+        EXPECT_EQ(huella(path("db01/Xsubcta.DBF")), huella(path("contaplus/xsubcta.dbf"))) << "run " << n;
+    }
 }
 
 struct CasoRetroceso {

@@ -153,6 +153,39 @@ TEST_F(PagosTest, NuevaFacturaDesdeLaVentanaTomaNumeroYPlan)
     EXPECT_TRUE(ui->failures().isEmpty()) << ui->failures().join('\n').toStdString();
 }
 
+TEST_F(PagosTest, UnaCajaDeImporteVaciadaCuentaComoCero)
+{
+    ASSERT_TRUE(WindowOpeners::open("Tbrwfrasprov"));
+    Tbrwfrasprov *w = ventanasabiertas<Tbrwfrasprov>().value(0);
+    ASSERT_NE(w, nullptr);
+    double total = -1;
+    pagostest::alaparecer([&](QWidget *d) {
+        escribir(d->findChild<DBEdit *>("vproveedor"), "1");
+        escribir(d->findChild<DBEdit *>("vfactura"), "V-1");
+        escribir(d->findChild<DBEdit *>("vbase1"), "1000");
+        d->findChild<DBEdit *>("vporre1")->setFocus();
+        // The exempt base, 0 at first, is emptied.
+        DBEdit *exenta = d->findChild<DBEdit *>("vbaseexe");
+        exenta->setFocus();
+        exenta->selectAll();
+        QTest::keyClick(exenta, Qt::Key_Delete);
+        d->findChild<DBEdit *>("vvfp")->setFocus();
+        total = dm1->fpro->fieldByName("totalfra").asFloat();
+        escribir(d->findChild<DBEdit *>("vvfp"), "2");
+        d->findChild<QWidget *>("vto")->setFocus();
+        d->findChild<QCheckBox *>("mpend")->click();
+        d->findChild<QPushButton *>("aceptar")->click();
+        if (d->isVisible()) {
+            ADD_FAILURE() << "the invoice dialog stayed open";
+            static_cast<QDialog *>(d)->QDialog::done(QDialog::Rejected);
+        }
+    });
+    EXPECT_TRUE(w->nuevoClick());
+    EXPECT_DOUBLE_EQ(total, 1262);
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM FRAPROV WHERE FACTURA = 'V-1' AND Baseexe = 0"), 1);
+    EXPECT_EQ(pendientes(1, "V-1"), "300.00;300.00;300.00;362.00");
+}
+
 TEST_F(PagosTest, GuardarUnaFacturaConPagosNoBorraLosPagos)
 {
     const double orden = factura(1, "A1", 1000, 2);

@@ -7,6 +7,7 @@
 #include "shell/datos2.h"
 #include "shell/refreshr.h"
 
+#include "engine/database.h"
 #include "engine/engineerror.h"
 #include "engine/field.h"
 #include "engine/session.h"
@@ -98,9 +99,9 @@ TEST_F(DatosTest, InvoiceTotals)
         // 6: no IRPF data: ire1 is 0, the rest still computed
         {2, {"Base0", 10, "Base1", 100, "Iva1", 21},
          {"ire1", 0, "iiva1", 21, "total1", 121, "total", 131}},
-        // 7: no Base0: tbase and total stay empty, total1 does not
+        // 7: no Base0: an empty amount counts as 0
         {2, {"Base1", 100, "Iva1", 21, "Birpf", 0, "Re1", 15},
-         {"tbase", vacio, "total", vacio, "total1", 121}},
+         {"tbase", 100, "total", 121, "total1", 121}},
         // 8: a reduced base without its rate leaves the total empty
         {2, {"Base0", 0, "Base1", 100, "Base2", 50, "Iva1", 21, "Birpf", 0, "Re1", 0},
          {"iiva2", vacio, "total2", vacio, "total", vacio, "total1", 121}},
@@ -165,6 +166,38 @@ TEST_F(DatosTest, LineAndSupplierInvoiceAmounts)
     EXPECT_DOUBLE_EQ(dm1->fpro->fieldByName(QStringLiteral("totb")).asFloat(), 100);
     EXPECT_DOUBLE_EQ(dm1->fpro->fieldByName(QStringLiteral("iretencion")).asFloat(), 15);
     EXPECT_DOUBLE_EQ(dm1->fpro->fieldByName(QStringLiteral("totalfra")).asFloat(), 136);
+}
+
+TEST_F(DatosTest, EmptyAmountsCountAndAreStoredAsZero)
+{
+    decimalestotal(2);
+    // Amounts emptied in the edit buffer: the totals count them as 0 at once.
+    addRow(*dm1->fpro, {"Orden", 1, "Base1", 1000, "Iva1", 21, "Cuotai1", 210, "Cuotar1", 52, "Retencion", 0});
+    dm1->fpro->edit();
+    for (const char *campo : {"Baseexe", "Base2", "Cuotai2", "Cuotar3"})
+        dm1->fpro->fieldByName(QLatin1String(campo)).clear();
+    EXPECT_DOUBLE_EQ(dm1->fpro->fieldByName(QStringLiteral("totb")).asFloat(), 1000);
+    EXPECT_DOUBLE_EQ(dm1->fpro->fieldByName(QStringLiteral("totalfra")).asFloat(), 1262);
+    dm1->fpro->post();
+    engine::Database &db = dm1->fpro->database();
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM FRAPROV WHERE Baseexe = 0 AND Base2 = 0 AND Cuotai2 = 0 "
+                        "AND Cuotar3 = 0 AND Base3 = 0 AND Cuotai3 = 0 AND Cuotar2 = 0")
+                  .toInt(),
+              1);
+
+    // A header stored with empty bases before: its total still adds up, in
+    // the module's cursor as in its detail views.
+    addRow(*dm1->alb, {"Serie", "A", "Albaran", 1, "Base1", 200, "Iva1", 21, "Birpf", 0, "Re1", 0});
+    db.execute("UPDATE CABALB SET Base0 = NULL, Base2 = NULL, Base3 = NULL, Birpf = NULL");
+    dm1->alb->refresh();
+    ASSERT_TRUE(dm1->alb->findKey(QVariantList{"A", 1}));
+    EXPECT_DOUBLE_EQ(dm1->alb->fieldByName(QStringLiteral("total")).asFloat(), 242);
+    EXPECT_FALSE(dm1->alb->fieldByName(QStringLiteral("total")).isNull());
+    EXPECT_DOUBLE_EQ(dm1->alb->fieldByName(QStringLiteral("tbase")).asFloat(), 200);
+    // Saving it again stores the zeros.
+    dm1->alb->edit();
+    dm1->alb->post();
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM CABALB WHERE Base0 = 0 AND Birpf = 0").toInt(), 1);
 }
 
 TEST_F(DatosTest, DecimalsShapeTheAmountFormats)
