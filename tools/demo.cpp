@@ -564,10 +564,11 @@ void facturacion(engine::Database &db, Azar &a, const Cantidades &n, Resultado &
                 continue;
             if (!pen->locate(QStringLiteral("Autonum"), x.autonum))
                 throw NuvraError(QStringLiteral("No se encuentra el recibo %1").arg(x.autonum));
+            const ReciboACobrar recibo = reciboactual();
             nuevocobro(dia);
             (*cob)["Importe"].setAsFloat(cobrar);
             (*cob)["Fpago"].setAsFloat(forma);
-            registrarcobro();
+            registrarcobro(recibo);
             ++r.cobros;
         }
         avance(f + 1);

@@ -107,12 +107,21 @@ QList<Vencimiento> calendariopagos(double total, const FormaPago *forma, int dia
         return ajustar ? ajustardiapago(diapago, vto) : vto;
     };
     if (forma->tipo == QLatin1String("P")) {
+        long double porcentajes = 0;
+        long double acumulado = 0;
         for (int k = 0; k < 5; ++k) {
             if (forma->porcentaje[k] == 0 || (k > 0 && forma->diasplazo[k] == 0))
                 continue;
-            plazos.append({vencimiento(forma->diasplazo[k]),
-                           r2((long double)forma->porcentaje[k] * total / 100)});
+            const double importe = r2((long double)forma->porcentaje[k] * total / 100);
+            porcentajes += forma->porcentaje[k];
+            acumulado += importe;
+            plazos.append({vencimiento(forma->diasplazo[k]), importe});
         }
+        // Percentages that make up the whole total: the last instalment
+        // takes what the others' rounding left, so the receipts add up to
+        // the invoice to the cent (50 % + 50 % of 219,29 is not 219,30).
+        if (!plazos.isEmpty() && std::fabs(double(porcentajes) - 100) < 1e-9)
+            plazos.last().importe = r2((long double)total - (acumulado - plazos.last().importe));
     } else if (forma->tipo == QLatin1String("F")) {
         if (forma->importefijo == 0 || forma->dias == 0)
             return plazos;

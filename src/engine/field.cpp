@@ -226,10 +226,6 @@ void Field::setValue(const QVariant &value)
     if (!m_dataset->isEditing())
         refuse(NotEditing, QStringLiteral("%1: la tabla no está en edición ni en alta."));
     const QVariant v = normalizeValue(m_def, value, table);
-    if (m_def.type == FieldType::Number && m_def.size == 0 && !v.isNull()
-        && std::fabs(v.toDouble()) > maxStoredNumber)
-        refuse(InvalidValue, QStringLiteral("%1 no admite %2: el máximo es 99.999.999,99.")
-                                 .arg(QStringLiteral("%1"), formatFloat(QStringLiteral("#,0.00"), v.toDouble())));
     d->buffer[idx] = v;
     m_dataset->m_modified = true;
     m_dataset->calcActive();

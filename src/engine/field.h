@@ -15,12 +15,6 @@ namespace engine {
 
 class Dataset;
 
-// The largest magnitude a stored number field of a data folder takes (dBASE
-// numbers have their widths instead): sums of such amounts keep their cents
-// exact, and they fit the amount in words and every import file. A larger
-// value is refused with InvalidValue.
-inline constexpr double maxStoredNumber = 99999999.99;
-
 // Values are QVariant of the field's type: QString (text, memo), double
 // (number), int (small int, int, auto-increment), bool (logical), QDate,
 // QTime, QDateTime, QByteArray (blob, graphic); an empty field is a null

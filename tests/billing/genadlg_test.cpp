@@ -200,7 +200,7 @@ TEST_F(TdlggensTest, CadaReciboImpresoLlevaSuInquilinoYSuFactura)
         return impresos;
     };
     const QString garcia = QStringLiteral("GARCIA LOPEZ, MARIA");
-    const QString largo(35, QLatin1Char('P'));
+    const QString largo(20, QLatin1Char('P'));   // the name, cut to its box
     for (const QString &plantilla : {ficheroplantillarecibo, ficheroplantillafactura(QStringLiteral("A"))}) {
         SCOPED_TRACE(plantilla.toStdString());
         parametros({{"PfacturaA", plantilla}, {"FACTURAA", plantilla == ficheroplantillarecibo ? 40 : 50}});

@@ -61,6 +61,10 @@ TEST(CalendarioPagos, Tabla)
     porcentajes.diasplazo[0] = 30;
     porcentajes.porcentaje[1] = 70;
     porcentajes.diasplazo[1] = 60;
+    FormaPago mitades = forma("P");
+    mitades.porcentaje[0] = mitades.porcentaje[1] = 50;
+    mitades.diasplazo[0] = 30;
+    mitades.diasplazo[1] = 60;
     FormaPago sindias = forma("P");
     sindias.porcentaje[0] = 50;
     sindias.porcentaje[1] = 40;   // instalment 2 without days is skipped
@@ -83,6 +87,8 @@ TEST(CalendarioPagos, Tabla)
         {9, 100, plazos(2.5, 30), true, 0, enero15, {{enero15.addDays(30), 50}, {enero15.addDays(60), 50}}},
         {10, 1000, porcentajes, true, 0, enero15, {{QDate(2025, 2, 14), 300}, {QDate(2025, 3, 16), 700}}},
         {11, 1000, sindias, true, 0, enero15, {{enero15, 500}}},
+        // Percentages of the whole: the last takes the others' rounding.
+        {19, 219.29, mitades, true, 0, enero15, {{QDate(2025, 2, 14), 109.65}, {QDate(2025, 3, 16), 109.64}}},
         {12, 1000, caja, true, 5, enero15, {{enero15, 1000}}},
         // A cash form gives the single receipt only, whatever its type.
         {13, 1000, cajaconplazos, true, 5, enero15, {{enero15, 1000}}},

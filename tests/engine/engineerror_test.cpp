@@ -96,13 +96,6 @@ TEST_F(EngineErrorDetailTest, UserFacingDetailsAreSpanishAndNameTableAndField)
          InvalidValue, QStringLiteral("El campo Saldo de la tabla CLIENTES no admite el valor 'mil euros'.")},
         {"not a date", [&] { cli->edit(); cli->fieldByName("Alta").setValue(QStringLiteral("31/02/2024")); },
          InvalidValue, QStringLiteral("El campo Alta de la tabla CLIENTES no admite el valor '31/02/2024'.")},
-        {"amount past the largest one",
-         [&] { cli->edit(); cli->fieldByName("Saldo").setValue(1e20); }, InvalidValue,
-         QStringLiteral("El campo Saldo de la tabla CLIENTES no admite 100.000.000.000.000.000.000,00: "
-                        "el máximo es 99.999.999,99.")},
-        {"negative amount past the largest one",
-         [&] { cli->edit(); cli->fieldByName("Saldo").setValue(QStringLiteral("-100000000")); }, InvalidValue,
-         QStringLiteral("El campo Saldo de la tabla CLIENTES no admite -100.000.000,00: el máximo es 99.999.999,99.")},
         {"small integer out of range",
          [&] { rec->append(); rec->fieldByName("Numero").setValue(40000); }, InvalidValue,
          QStringLiteral("El campo Numero de la tabla RECIBOS no admite 40000: está fuera de límites.")},

@@ -23,6 +23,7 @@
 #include <QDate>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 
@@ -82,9 +83,11 @@ protected:
                              {"Concepto", "REPARACION FONTANERIA"}, {"Importe", 121.0 * k},
                              {"Pendiente", 121.0 * k}, {"Fechafac", hoy.addDays(-k)}, {"Vto", hoy.addDays(-k)}});
         }
-        principal.setWindowTitle("Nuvra Varezuvazo");
-        principal.setGeometry(0, 0, 1500, 980);
-        principal.show();
+        // The fixture's tear-down frees every window left open, this one too.
+        principal = new QMainWindow;
+        principal->setWindowTitle("Nuvra Varezuvazo");
+        principal->setGeometry(0, 0, 1500, 980);
+        principal->show();
     }
 
     // From the reports menu: the item of that title, the dialog (prepared by
@@ -119,7 +122,7 @@ protected:
         EXPECT_TRUE(visto) << nombre.toStdString();
     }
 
-    QMainWindow principal;
+    QPointer<QMainWindow> principal;
 };
 
 TEST_F(CapturasMenu, PrimeraPaginaDeCadaInforme)

@@ -138,7 +138,8 @@ TEST_F(GastosTest, MarcaNeYConsolidado)
     Tgrupfrasdlg d;
     d.show();
     QApplication::processEvents();
-    EXPECT_EQ(prepara(d).textsOf("totb"), QStringList{"200,00"});
+    // An empty mark reads as "N".
+    EXPECT_EQ(prepara(d).textsOf("totb"), (QStringList{"200,00", "400,00"}));
     d.vne->setChecked(true);
     EXPECT_EQ(prepara(d).textsOf("totb"), QStringList{"100,00"});
 

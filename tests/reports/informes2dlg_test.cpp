@@ -15,6 +15,7 @@
 #include "shell/registroventanas.h"
 #include "shell/ventanas.h"
 
+#include "common/ajustes.h"
 #include "engine/field.h"
 #include "engine/table.h"
 #include "forms/dbedit.h"

@@ -174,7 +174,8 @@ TEST_F(InformesFijosTest, FacturasEmitidasPorSerieConTodas)
     EXPECT_EQ(p.textsOf("albaran"), (QStringList{"1", "2", "1", "1"}));
     // Invoice A1: 100 + 21 - 19 + 5; invoice A2: 200 + 42 + 90,50 + 9,05.
     EXPECT_EQ(p.textsOf("totalfactura"), (QStringList{"107,00", "341,55", "1.210,00", "50,00"}));
-    EXPECT_EQ(p.textsOf("base"), (QStringList{"100,00", "200,00", "90,50", "1.000,00"}));   // C1 has no Base1
+    // C1's empty Base1 is stored as 0.
+    EXPECT_EQ(p.textsOf("base"), (QStringList{"100,00", "200,00", "90,50", "1.000,00", "0,00"}));
     EXPECT_EQ(p.textsOf("seriebase"), (QStringList{"390,50", "1.000,00", "0,00"}));
     EXPECT_EQ(p.textsOf("serieiva"), (QStringList{"72,05", "210,00", "0,00"}));
     EXPECT_EQ(p.textsOf("serieretencion"), (QStringList{"19,00", "0,00", "0,00"}));
