@@ -50,7 +50,10 @@ protected:
     {
         EXPECT_TRUE(WindowOpeners::open(QString::fromLatin1(clase)));
         QApplication::processEvents();
-        return area.activeSubWindow();
+        // The frame just opened (without a focused main window the area
+        // need not make it the active one).
+        const QList<QMdiSubWindow *> marcos = area.subWindowList(QMdiArea::CreationOrder);
+        return marcos.isEmpty() ? nullptr : marcos.last();
     }
 
     QMdiArea area;
