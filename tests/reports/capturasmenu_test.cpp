@@ -50,12 +50,12 @@ protected:
                             {"CIF", QString("%1X").arg(k + 1, 8, 10, QChar('0'))}, {"POBLACION", "VALENCIA"}});
         fila(dm1->vivien, {{"Codigo", 7}, {"Descipcion", "PISO PATERNA"}});
         fila(dm1->vivien, {{"Codigo", 9}, {"Descipcion", "LOCAL C/ SOL 3"}});
-        fila(dm1->pro, {{"CODIGO", 3}, {"NOMBRE", "REFORMAS Y CONSTRUCCIONES DEL LEVANTE MEDITERRÁNEO, S.L."},
+        fila(dm1->pro, {{"CODIGO", 3}, {"NOMBRE", "REFORMAS Y CONSTRUCCIONES LEVANTE MEDITERRÁNEO SL"},
                         {"CIF", "B46000000"}});
         fila(dm1->pro, {{"CODIGO", 4}, {"NOMBRE", "AGUAS DEL TURIA"}});
         fila(dm1->congi, {{"Codigo", 1}, {"Des", "REPARACIONES"}});
         fila(dm1->congi, {{"Codigo", 2}, {"Des", "SUMINISTROS"}});
-        fila(dm1->fam, {{"Codigo", 1}, {"Nombre", "ALQUILER DE VIVIENDA CON PLAZA DE GARAJE Y TRASTERO"}, {"Pvp", 650}});
+        fila(dm1->fam, {{"Codigo", 1}, {"Nombre", "ALQUILER VIVIENDA CON GARAJE Y TRAS"}, {"Pvp", 650}});
         fila(dm1->fam, {{"Codigo", 2}, {"Nombre", "AGUA"}, {"Pvp", 12.5}});
         for (int k = 1; k <= 8; ++k) {
             const QVariant inmueble = k % 3 == 0 ? QVariant() : QVariant(k % 2 ? 7 : 9);
@@ -79,7 +79,7 @@ protected:
             fila(dm1->pen, pen);
             fila(dm1->alb, alb);
             fila(dm1->fpro, fpro);
-            fila(dm1->penp, {{"Clave", k}, {"Proveedor", 3 + k % 2}, {"Factura", QString("R-%1").arg(k)},
+            fila(dm1->penp, {{"Proveedor", 3 + k % 2}, {"Factura", QString("R-%1").arg(k)},
                              {"Concepto", "REPARACION FONTANERIA"}, {"Importe", 121.0 * k},
                              {"Pendiente", 121.0 * k}, {"Fechafac", hoy.addDays(-k)}, {"Vto", hoy.addDays(-k)}});
         }
