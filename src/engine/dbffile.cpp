@@ -18,6 +18,18 @@ namespace engine {
 
 namespace {
 
+// Bytes of the header of a file with these fields (with its terminator),
+// and of one record (with its deletion flag).
+int headerLengthOf(const QList<DbfField> &fields) { return 32 + 32 * int(fields.size()) + 1; }
+
+int recordLengthOf(const QList<DbfField> &fields)
+{
+    int length = 1;
+    for (const DbfField &f : fields)
+        length += f.length;
+    return length;
+}
+
 // Windows-1252 code points of bytes 0x80 to 0x9F (0 where undefined).
 const char16_t cp1252High[32] = {0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
                                  0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
@@ -116,10 +128,8 @@ void DbfFile::create(const QString &fileName, const QList<DbfField> &fields)
     dbf.m_file = file;
     dbf.m_fileName = fileName;
     dbf.m_fields = fields;
-    dbf.m_headerLength = 32 + 32 * int(fields.size()) + 1;
-    dbf.m_recordLength = 1;
-    for (const DbfField &f : fields)
-        dbf.m_recordLength += f.length;
+    dbf.m_headerLength = headerLengthOf(fields);
+    dbf.m_recordLength = recordLengthOf(fields);
     dbf.m_count = 0;
     dbf.writeHeader();
     const char eof = 0x1A;
@@ -138,10 +148,8 @@ void DbfFile::write(const QString &fileName, const QList<DbfField> &fields, cons
         fileError(fileName, "no se puede escribir");
     dbf.m_fileName = fileName;
     dbf.m_fields = fields;
-    dbf.m_headerLength = 32 + 32 * int(fields.size()) + 1;
-    dbf.m_recordLength = 1;
-    for (const DbfField &f : fields)
-        dbf.m_recordLength += f.length;
+    dbf.m_headerLength = headerLengthOf(fields);
+    dbf.m_recordLength = recordLengthOf(fields);
     if (records.size() != qint64(count) * dbf.m_recordLength)
         throw EngineError(InvalidRequest, QStringLiteral("%1: los registros no tienen la longitud del fichero.").arg(fileName));
     dbf.m_count = count;
