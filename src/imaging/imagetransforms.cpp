@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -218,8 +219,13 @@ void inBands(int count, qint64 pixels, const ProgressFn &progress, const std::fu
         }
     };
     std::vector<std::thread> helpers;
-    for (int i = 1; i < threads; ++i)
-        helpers.emplace_back(take, false);
+    for (int i = 1; i < threads; ++i) {
+        try {
+            helpers.emplace_back(take, false);
+        } catch (const std::system_error &) {
+            break; // no thread to be had: the others take its share
+        }
+    }
     take(true);
     for (std::thread &t : helpers)
         t.join();
