@@ -60,11 +60,13 @@ void Tclifras::alabrir()
 
 QString Tclifras::sql() const
 {
-    // "Todas" takes every invoice whose series is not a single blank.
+    // "Todas" takes every invoice whose series is not a single blank. Only
+    // the columns the report reads: a year of invoices is held in memory.
     const QString condicion = serieelegida() == 4 ? QStringLiteral("a.serie <> :xserie")
                                                    : QStringLiteral("a.serie = :xserie");
     return QStringLiteral(
-               "select a.*, v.Descipcion as ndes "
+               "select a.Serie, a.Albaran, a.Fecha, a.Cliente, a.Nombre, a.Observ, a.Base0, a.Base1, a.Base2, "
+               "a.Base3, a.Birpf, a.Iva1, a.Iva2, a.Iva3, a.Re1, a.Factura, a.Inmueble, v.Descipcion as ndes "
                "from cabalb a left join inmuebles v on v.Codigo = a.Inmueble where ")
         + condicioninmueble(QStringLiteral("a.inmueble"), QStringLiteral("inmueble1"), QStringLiteral("inmueble2"))
         + QStringLiteral(
