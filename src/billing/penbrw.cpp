@@ -2,6 +2,7 @@
 
 #include "cobbrw.h"
 #include "penddlg.h"
+#include "pendientes.h"
 #include "cuentascontables.h"
 #include "recibo.h"
 
@@ -277,7 +278,9 @@ bool Tbrwpen::nuevoClick()
     Application::attempt([this] {
         engine::Table *pen = dm1->pen;
         pen->append();
-        (*pen)["Autonum"].setAsFloat(1);
+        // The first free number at once: on a company with many receipts,
+        // counting up from 1 post by post would take a failed save for each.
+        (*pen)["Autonum"].setAsFloat(primerautonumlibre());
         (*pen)["Fechafra"].setValue(QDate::currentDate());
         const double codigo = inmueblefiltro();
         if (codigo != 0) {
