@@ -393,6 +393,67 @@ QString TDlgRango::columnane(const QString &columna)
     return QStringLiteral("coalesce(nullif(trim(%1), ''), 'N')").arg(columna);
 }
 
+FilasConsulta::FilasConsulta(std::unique_ptr<engine::Query> consulta, const QStringList &campos,
+                             const QStringList &calculados, std::vector<QVariant> valores)
+    : m_consulta(std::move(consulta)), m_campos(campos), m_valores(std::move(valores))
+{
+    m_filas = m_consulta->recordCount();
+    for (int k = 0; k < calculados.size(); ++k)
+        m_calculados.insert(calculados.at(k).toLower(), k);
+    // Only the fields the report may read; the calculated ones win.
+    for (const auto &f : m_consulta->fields()) {
+        const QString nombre = f->name().toLower();
+        if (m_campos.contains(nombre, Qt::CaseInsensitive) && !m_calculados.contains(nombre))
+            m_columnas.insert(nombre, f.get());
+    }
+    first();
+}
+
+FilasConsulta::~FilasConsulta() = default;
+
+void FilasConsulta::first()
+{
+    m_fila = 0;
+    if (m_filas > 0)
+        m_consulta->first();
+}
+
+void FilasConsulta::next()
+{
+    if (m_fila >= m_filas)
+        return;
+    if (++m_fila < m_filas)
+        m_consulta->next();
+}
+
+bool FilasConsulta::eof() const { return m_fila >= m_filas; }
+
+bool FilasConsulta::isEmpty() const { return m_filas == 0; }
+
+void FilasConsulta::beginRun() { m_guardada = m_fila; }
+
+bool FilasConsulta::endRun()
+{
+    if (m_fila == m_guardada)
+        return false;
+    m_fila = m_guardada;
+    if (m_fila < m_filas)
+        m_consulta->setRecNo(m_fila + 1);
+    return true;
+}
+
+QVariant FilasConsulta::value(const QString &field) const
+{
+    if (m_fila >= m_filas)
+        return QVariant();
+    const QString nombre = field.toLower();
+    const auto calculado = m_calculados.constFind(nombre);
+    if (calculado != m_calculados.constEnd())
+        return m_valores[size_t(m_fila) * size_t(m_calculados.size()) + size_t(*calculado)];
+    const auto columna = m_columnas.constFind(nombre);
+    return columna != m_columnas.constEnd() ? (*columna)->value() : QVariant();
+}
+
 bool TDlgRango::consultar()
 {
     if (!compruebafechas() || !compruebaopciones() || !compruebacodigos())
@@ -414,30 +475,45 @@ bool TDlgRango::consultar()
         prepara(c, fuera);
         m_sininmueblefuera = c.fieldByName(QStringLiteral("n")).asInteger();
     }
-    engine::Query q;
-    prepara(q, sql());
+    auto q = std::make_unique<engine::Query>();
+    prepara(*q, sql());
     const QStringList nombres = campos();
-    m_datos = std::make_unique<MemoryDataSource>(nombres);
     // The names in lower case once, not once a row: reports run over
     // hundreds of thousands of rows.
     QStringList columnas;
-    for (const auto &f : q.fields())
+    for (const auto &f : q->fields())
         columnas << f->name().toLower();
     QStringList claves;
     for (const QString &n : nombres)
         claves << n.toLower();
-    for (q.first(); !q.eof(); q.next()) {
-        QVariantMap fila;
-        qsizetype c = 0;
-        for (const auto &f : q.fields())
-            fila.insert(columnas[c++], f->value());
-        calcula(fila);
-        QVariantList valores;
-        valores.reserve(claves.size());
-        for (const QString &n : claves)
-            valores << fila.value(n);
-        m_datos->appendRow(valores);
+    // The fields the dialog works out (or writes over): a row of markers,
+    // one per column, shows which the calculation sets.
+    QStringList calculados;
+    {
+        QVariantMap prueba;
+        for (const QString &c : std::as_const(columnas))
+            prueba.insert(c, QStringLiteral("\x01") + c);
+        calcula(prueba);
+        for (const QString &n : std::as_const(claves)) {
+            const auto it = prueba.constFind(n);
+            if (it != prueba.constEnd() && it->toString() != QStringLiteral("\x01") + n)
+                calculados << n;
+        }
     }
+    std::vector<QVariant> valores;
+    if (!calculados.isEmpty()) {
+        valores.reserve(size_t(q->recordCount()) * size_t(calculados.size()));
+        for (q->first(); !q->eof(); q->next()) {
+            QVariantMap fila;
+            qsizetype c = 0;
+            for (const auto &f : q->fields())
+                fila.insert(columnas[c++], f->value());
+            calcula(fila);
+            for (const QString &n : std::as_const(calculados))
+                valores.push_back(fila.value(n));
+        }
+    }
+    m_datos = std::make_unique<FilasConsulta>(std::move(q), nombres, calculados, std::move(valores));
     return true;
 }
 
@@ -469,7 +545,7 @@ bool TDlgRango::imprimirClick()
     std::optional<AvisoEspera> aviso;
     aviso.emplace(QStringLiteral("Preparando informe, espere por favor..."), this);
     consultar();
-    if (m_datos->rowCount() == 0) {
+    if (m_datos->isEmpty()) {
         showMessage(QStringLiteral("No hay información"));
         return false;
     }

@@ -10,11 +10,15 @@
 
 #include <QDate>
 #include <QDialog>
+#include <QHash>
 #include <QList>
 #include <QVariantMap>
 
 #include <functional>
 #include <memory>
+#include <vector>
+
+namespace engine { class Field; class Query; }
 
 class QGridLayout;
 class QLabel;
@@ -36,6 +40,38 @@ void colocarinforme(QDialog *dialogo, QToolBar *barra, QLayout *panel);
 // vaciovale; a text that names no date gets "'<text>' no es una fecha
 // válida" with the focus back on the field, and false.
 bool compruebafecha(QLineEdit *campo, bool vaciovale);
+
+// The rows of a range dialog's query as its report reads them: the query
+// keeps its own rows, and only the fields the dialog works out from them
+// are held beside each row, so a year of invoices is not held twice.
+class FilasConsulta : public ReportDataSource {
+public:
+    // calculados: the fields held apart, valores: their values, row by row.
+    FilasConsulta(std::unique_ptr<engine::Query> consulta, const QStringList &campos,
+                  const QStringList &calculados, std::vector<QVariant> valores);
+    ~FilasConsulta() override;
+
+    void first() override;
+    void next() override;
+    bool eof() const override;
+    bool isEmpty() const override;
+    QStringList fieldNames() const override { return m_campos; }
+    QVariant value(const QString &field) const override;
+    void beginRun() override;
+    bool endRun() override;
+    int rowCount() const { return m_filas; }
+
+private:
+    std::unique_ptr<engine::Query> m_consulta;
+    QStringList m_campos;
+    // Lower-case name -> the query's field; -> its place among the calculated.
+    QHash<QString, engine::Field *> m_columnas;
+    QHash<QString, int> m_calculados;
+    std::vector<QVariant> m_valores;
+    int m_filas = 0;
+    int m_fila = 0;        // the current row; m_filas past the last
+    int m_guardada = 0;    // where beginRun() found the source
+};
 
 class TDlgRango : public QDialog {
     Q_OBJECT
@@ -76,7 +112,7 @@ public:
     // The query run and its rows as the report reads them (tests and the
     // preview). False (after the message) when a date or a code is refused.
     bool consultar();
-    MemoryDataSource *datos() const { return m_datos.get(); }
+    FilasConsulta *datos() const { return m_datos.get(); }
     // Rows without a property that the last consultar() left out because
     // the property range does not cover every property.
     int sininmueblefuera() const { return m_sininmueblefuera; }
@@ -140,7 +176,7 @@ private:
 
     QVBoxLayout *m_panel = nullptr;
     QGridLayout *m_rejilla = nullptr;
-    std::unique_ptr<MemoryDataSource> m_datos;
+    std::unique_ptr<FilasConsulta> m_datos;
     int m_sininmueblefuera = 0;
     // While counting what the property range leaves out, the property
     // condition takes only the rows without a property.
