@@ -240,7 +240,29 @@ void Field::setAsDate(const QDate &value) { setValue(value.isValid() ? QVariant(
 void Field::setAsTime(const QTime &value) { setValue(value.isValid() ? QVariant(value) : QVariant()); }
 void Field::setAsDateTime(const QDateTime &value) { setValue(value.isValid() ? QVariant(value) : QVariant()); }
 void Field::setAsBytes(const QByteArray &value) { setValue(value); }
-void Field::setText(const QString &text) { setValue(text.isEmpty() ? QVariant() : QVariant(text)); }
+// The largest number a user may type: beyond it the amount in words stops
+// spelling it and the accounting package's files (pesetas in twelve digits)
+// cannot hold it, and cents are no longer kept exactly.
+static constexpr double largestTyped = 99999999.99;
+
+void Field::setText(const QString &text)
+{
+    if (text.isEmpty()) {
+        setValue(QVariant());
+        return;
+    }
+    if (m_def.type == FieldType::Number) {
+        const QVariant number = convert(text);
+        if (!number.isNull() && std::fabs(number.toDouble()) > largestTyped)
+            throw EngineError(InvalidValue,
+                              QStringLiteral("%1 no admite %2: el mayor importe admitido es 99.999.999,99.")
+                                  .arg(fieldPhrase(m_def.name, tableOf(m_dataset)), text.trimmed()),
+                              tableOf(m_dataset));
+        setValue(number);
+        return;
+    }
+    setValue(QVariant(text));
+}
 void Field::clear() { setValue(QVariant()); }
 
 } // namespace engine

@@ -4,7 +4,11 @@
 
 #include "storage_p.h"
 
+#include <QFile>
+#include <QSet>
+
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace engine {
@@ -42,6 +46,209 @@ public:
 
 private:
     sqlite3_stmt *m_stmt = nullptr;
+};
+
+// A value of a stored row as the file holds it.
+struct StoredValue {
+    enum Kind { Null, Integer, Real, Text, Blob } kind = Null;
+    qint64 integer = 0;
+    double real = 0;
+    QByteArray bytes;
+};
+
+struct StoredRow {
+    qint64 rowId = 0;
+    QList<StoredValue> values;
+};
+
+// The pages of one table's tree read straight from the file, for the rows of
+// a page SQLite refuses as a whole when one cell of it is damaged. Only cells
+// whose pointer, sizes and record header agree with each other are taken.
+class PageReader {
+public:
+    explicit PageReader(QFile &file) : m_file(file)
+    {
+        const QByteArray header = read(0, 100);
+        if (header.size() < 100 || !header.startsWith("SQLite format 3"))
+            return;
+        const auto *h = reinterpret_cast<const unsigned char *>(header.constData());
+        const int size = (h[16] << 8) | h[17];
+        m_pageSize = size == 1 ? 65536 : size;
+        m_usable = m_pageSize - h[20];
+        // Text other than UTF-8 is left to SQLite.
+        const quint32 encoding = (quint32(h[56]) << 24) | (quint32(h[57]) << 16) | (quint32(h[58]) << 8) | h[59];
+        m_ok = m_pageSize >= 512 && m_usable >= 480 && (encoding == 0 || encoding == 1);
+    }
+
+    // Every row a leaf of the tree under root gives.
+    QList<StoredRow> rows(qint64 root)
+    {
+        QList<StoredRow> out;
+        if (!m_ok)
+            return out;
+        QList<qint64> pending{root};
+        QSet<qint64> visited;
+        while (!pending.isEmpty()) {
+            const qint64 number = pending.takeLast();
+            if (number < 1 || visited.contains(number) || visited.size() > 10000000)
+                continue;
+            visited.insert(number);
+            const QByteArray page = read((number - 1) * m_pageSize, m_pageSize);
+            if (page.size() != m_pageSize)
+                continue;
+            const auto *d = reinterpret_cast<const unsigned char *>(page.constData());
+            const int start = number == 1 ? 100 : 0;
+            const int type = d[start];
+            const int cells = (d[start + 3] << 8) | d[start + 4];
+            const int pointers = start + (type == 0x05 ? 12 : 8);
+            if ((type != 0x05 && type != 0x0d) || pointers + 2 * cells > m_usable)
+                continue;
+            for (int k = 0; k < cells; ++k) {
+                const int at = (d[pointers + 2 * k] << 8) | d[pointers + 2 * k + 1];
+                if (at < pointers + 2 * cells || at >= m_usable)
+                    continue;
+                if (type == 0x05) {
+                    if (at + 4 <= m_usable)
+                        pending << ((qint64(d[at]) << 24) | (d[at + 1] << 16) | (d[at + 2] << 8) | d[at + 3]);
+                } else {
+                    StoredRow row;
+                    if (cell(d, at, row))
+                        out << row;
+                }
+            }
+            if (type == 0x05)
+                pending << ((qint64(d[start + 8]) << 24) | (d[start + 9] << 16) | (d[start + 10] << 8) | d[start + 11]);
+        }
+        return out;
+    }
+
+private:
+    QByteArray read(qint64 offset, int length)
+    {
+        if (!m_file.seek(offset))
+            return {};
+        return m_file.read(length);
+    }
+
+    // A varint at p, not past end; its length, or 0.
+    static int varint(const unsigned char *p, const unsigned char *end, qint64 &value)
+    {
+        quint64 v = 0;
+        for (int i = 0; i < 9; ++i) {
+            if (p + i >= end)
+                return 0;
+            if (i == 8) {
+                v = (v << 8) | p[i];
+                value = qint64(v);
+                return 9;
+            }
+            v = (v << 7) | (p[i] & 0x7f);
+            if (!(p[i] & 0x80)) {
+                value = qint64(v);
+                return i + 1;
+            }
+        }
+        return 0;
+    }
+
+    // The leaf cell at offset at: its row id and record, with its overflow
+    // pages; false when any part of it does not hold together.
+    bool cell(const unsigned char *d, int at, StoredRow &row)
+    {
+        const unsigned char *end = d + m_usable;
+        qint64 payload = 0;
+        int n = varint(d + at, end, payload);
+        if (!n || payload < 1 || payload > 1000000000)
+            return false;
+        const unsigned char *p = d + at + n;
+        n = varint(p, end, row.rowId);
+        if (!n)
+            return false;
+        p += n;
+        // What the page itself holds of the record, then the overflow chain.
+        const qint64 most = m_usable - 35;
+        qint64 local = payload;
+        if (payload > most) {
+            const qint64 least = (qint64(m_usable) - 12) * 32 / 255 - 23;
+            const qint64 k = least + (payload - least) % (m_usable - 4);
+            local = k <= most ? k : least;
+        }
+        if (p + local + (local < payload ? 4 : 0) > end)
+            return false;
+        QByteArray record(reinterpret_cast<const char *>(p), int(local));
+        if (local < payload) {
+            qint64 next = (qint64(p[local]) << 24) | (p[local + 1] << 16) | (p[local + 2] << 8) | p[local + 3];
+            QSet<qint64> seen;
+            while (record.size() < payload) {
+                if (next < 1 || seen.contains(next))
+                    return false;
+                seen.insert(next);
+                const QByteArray page = read((next - 1) * m_pageSize, m_pageSize);
+                if (page.size() != m_pageSize)
+                    return false;
+                const auto *o = reinterpret_cast<const unsigned char *>(page.constData());
+                next = (qint64(o[0]) << 24) | (o[1] << 16) | (o[2] << 8) | o[3];
+                record.append(page.constData() + 4, int(qMin<qint64>(m_usable - 4, payload - record.size())));
+            }
+        }
+        return decode(record, row.values);
+    }
+
+    // A record: its header of serial types, then the values, which must fill
+    // it exactly.
+    static bool decode(const QByteArray &record, QList<StoredValue> &values)
+    {
+        const auto *r = reinterpret_cast<const unsigned char *>(record.constData());
+        const unsigned char *end = r + record.size();
+        qint64 headerSize = 0;
+        int n = varint(r, end, headerSize);
+        if (!n || headerSize < n || headerSize > record.size())
+            return false;
+        const unsigned char *type = r + n;
+        const unsigned char *body = r + headerSize;
+        while (type < r + headerSize) {
+            qint64 t = 0;
+            n = varint(type, r + headerSize, t);
+            if (!n || t == 10 || t == 11 || t < 0)
+                return false;
+            type += n;
+            static const int intSize[] = {0, 1, 2, 3, 4, 6, 8, 8, 0, 0};
+            const qint64 size = t >= 12 ? (t - 12) / 2 : intSize[t];
+            if (size > end - body)
+                return false;
+            StoredValue v;
+            if (t == 0) {
+                v.kind = StoredValue::Null;
+            } else if (t <= 6 || t == 8 || t == 9) {
+                v.kind = StoredValue::Integer;
+                if (t >= 8) {
+                    v.integer = t - 8;
+                } else {
+                    qint64 x = (body[0] & 0x80) ? -1 : 0;
+                    for (qint64 i = 0; i < size; ++i)
+                        x = qint64((quint64(x) << 8) | body[i]);
+                    v.integer = x;
+                }
+            } else if (t == 7) {
+                quint64 bits = 0;
+                for (int i = 0; i < 8; ++i)
+                    bits = (bits << 8) | body[i];
+                v.kind = StoredValue::Real;
+                std::memcpy(&v.real, &bits, sizeof bits);
+            } else {
+                v.kind = t % 2 ? StoredValue::Text : StoredValue::Blob;
+                v.bytes = QByteArray(reinterpret_cast<const char *>(body), int(size));
+            }
+            body += size;
+            values << v;
+        }
+        return body == end;
+    }
+
+    QFile &m_file;
+    int m_pageSize = 0;
+    int m_usable = 0;
+    bool m_ok = false;
 };
 
 } // namespace
@@ -148,6 +355,108 @@ qint64 TableSalvage::highestRowId() const
     }
 }
 
+void TableSalvage::readPages(const Sink &sink)
+{
+    QStringList columns;
+    int rowIdColumn = -1;
+    qint64 root = 0;
+    try {
+        Prepared info(m_db, QStringLiteral("PRAGMA main.table_info(%1)").arg(m_table));
+        int keys = 0;
+        while (step(*info) == Step::Row) {
+            if (sqlite3_column_int(*info, 5) > 0) {
+                ++keys;
+                const QString type = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(*info, 2)));
+                if (type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
+                    rowIdColumn = int(columns.size());
+            }
+            columns << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(*info, 1)));
+        }
+        // Only a single INTEGER PRIMARY KEY column is the row id itself.
+        if (keys != 1)
+            rowIdColumn = -1;
+        Prepared where(m_db, QStringLiteral("SELECT rootpage FROM main.sqlite_master WHERE type = 'table' AND name = ?"));
+        const QByteArray name = m_rawName.toUtf8();
+        sqlite3_bind_text(*where, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        if (step(*where) == Step::Row)
+            root = sqlite3_column_int64(*where, 0);
+    } catch (const EngineError &e) {
+        if (e.code() == DatabaseBusy)
+            throw;
+        return;
+    }
+    const char *fileName = sqlite3_db_filename(m_db, "main");
+    if (columns.isEmpty() || root < 1 || !fileName || !*fileName)
+        return;
+    QFile file(QString::fromUtf8(fileName));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    std::vector<qint64> known(m_found);
+    std::sort(known.begin(), known.end());
+    QList<StoredRow> rows;
+    for (StoredRow &row : PageReader(file).rows(root))
+        if (!std::binary_search(known.begin(), known.end(), row.rowId) && row.values.size() <= columns.size())
+            rows << std::move(row);
+    if (rows.isEmpty())
+        return;
+
+    // The rows go through a table of the connection's own, without types, so
+    // that the select list reads them as it would read the table's.
+    QStringList quoted;
+    QStringList marks;
+    for (const QString &c : std::as_const(columns)) {
+        quoted << quoteId(c);
+        marks << QStringLiteral("?");
+    }
+    const QString holder = QStringLiteral("temp.\"_nuvra_salvage\"");
+    auto exec = [this](const QString &sql) {
+        Prepared s(m_db, sql);
+        if (step(*s) == Step::Damage)
+            throwSqlite(m_db, SQLITE_ERROR, m_rawName);
+    };
+    exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(holder));
+    exec(QStringLiteral("CREATE TABLE %1(%2)").arg(holder, quoted.join(QLatin1String(", "))));
+    {
+        Prepared insert(m_db, QStringLiteral("INSERT INTO %1(rowid, %2) VALUES(?, %3)")
+                                  .arg(holder, quoted.join(QLatin1String(", ")), marks.join(QLatin1String(", "))));
+        for (const StoredRow &row : std::as_const(rows)) {
+            sqlite3_reset(*insert);
+            sqlite3_clear_bindings(*insert);
+            sqlite3_bind_int64(*insert, 1, row.rowId);
+            for (int k = 0; k < row.values.size(); ++k) {
+                const StoredValue &v = row.values.at(k);
+                switch (v.kind) {
+                case StoredValue::Null:
+                    break;
+                case StoredValue::Integer:
+                    sqlite3_bind_int64(*insert, k + 2, v.integer);
+                    break;
+                case StoredValue::Real:
+                    sqlite3_bind_double(*insert, k + 2, v.real);
+                    break;
+                case StoredValue::Text:
+                    sqlite3_bind_text(*insert, k + 2, v.bytes.constData(), int(v.bytes.size()), SQLITE_TRANSIENT);
+                    break;
+                case StoredValue::Blob:
+                    sqlite3_bind_blob(*insert, k + 2, v.bytes.constData(), int(v.bytes.size()), SQLITE_TRANSIENT);
+                    break;
+                }
+            }
+            // A column kept as the row id is stored empty in the record.
+            if (rowIdColumn >= 0)
+                sqlite3_bind_int64(*insert, rowIdColumn + 2, row.rowId);
+            if (step(*insert) == Step::Damage)
+                throwSqlite(m_db, SQLITE_ERROR, m_rawName);
+        }
+    }
+    {
+        Prepared all(m_db, QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid").arg(m_columns, holder));
+        qint64 position = 0;
+        scan(*all, sink, position);
+    }
+    exec(QStringLiteral("DROP TABLE %1").arg(holder));
+}
+
 QList<UnreadableStretch> TableSalvage::read(const Sink &sink, bool viaIndexes)
 {
     m_found.clear();
@@ -207,6 +516,9 @@ QList<UnreadableStretch> TableSalvage::read(const Sink &sink, bool viaIndexes)
         }
     }
 
+    if (!gaps.isEmpty() || !m_failed.empty())
+        readPages(sink);
+
     // What nothing read: inside each gap, the row ids between the rows read
     // there; outside the gaps, the row ids an index names whose read failed.
     std::vector<qint64> read(m_found);
@@ -226,6 +538,8 @@ QList<UnreadableStretch> TableSalvage::read(const Sink &sink, bool viaIndexes)
             out << UnreadableStretch{from + 1, before - 1};
     }
     for (qint64 id : m_failed) {
+        if (std::binary_search(read.begin(), read.end(), id))
+            continue;
         const bool inGap = std::any_of(gaps.cbegin(), gaps.cend(),
                                        [id](const auto &g) { return id > g.first && id < g.second; });
         if (!inGap)

@@ -20,7 +20,10 @@ namespace engine {
 //    it (the first start that reads is searched for by doubling, then
 //    halving, the step), again and again to the table's end;
 // 3. one by one, the row ids inside each stretch the ranges jumped over, and
-//    every row id an index of the table still names that no route has read.
+//    every row id an index of the table still names that no route has read;
+// 4. when any damage was met, the table's pages straight from the file: the
+//    whole cells of a page SQLite refuses for one bad cell (its pointer to a
+//    row, the row's sizes) still give their rows.
 // Each row found is handed to the sink once, with column 0 the row id and the
 // columns asked for after it; a row id met twice is handed over twice (the
 // sink decides). Errors that are not damage (busy, out of memory) throw.
@@ -46,6 +49,9 @@ private:
     // (or its end); 0 when none does.
     qint64 nextReadable(qint64 after);
     QList<qint64> indexedRowIds() const;
+    // Route 4: hands over the rows the pages give whose row ids no other
+    // route read.
+    void readPages(const Sink &sink);
 
     sqlite3 *m_db;
     QString m_table;                 // quoted SQL name

@@ -273,6 +273,81 @@ TEST_F(FacturarTest, EsperaAlContadorQueOtroPuestoTieneUnMomento)
     EXPECT_EQ(contador("FACTURAA"), 58);
 }
 
+// Another workstation invoicing the property again and again until it is
+// killed (kill -9): this test binary run again on the folders under
+// NUVRA_FACTURAR_PROGRAMA.
+TEST(FacturarHijo, FacturaHastaQueLoMatan)
+{
+    const QString programa = qEnvironmentVariable("NUVRA_FACTURAR_PROGRAMA");
+    if (programa.isEmpty())
+        GTEST_SKIP() << "only run by FacturarTest.UnPuestoQueMuereNoDejaFacturasAMedias";
+    ScriptedUiServices::install().setFailureHandler([](const QString &) {});
+    engine::Session &s = engine::Session::instance();
+    s.setConfigFile(programa + "/hijo.json");
+    s.activate();
+    s.addStandardAlias(aliascompartida, programa + "/db");
+    s.addStandardAlias(aliasempresa, programa + "/db01");
+    creardm1();
+    ASSERT_TRUE(dm1->vivien->locate("Codigo", 3));
+    for (int vez = 0;; ++vez) {
+        TLetras letras;
+        facturarinmueble(letras);
+        if (vez == 0) {
+            std::printf("facturando\n");
+            std::fflush(stdout);
+        }
+    }
+}
+
+TEST_F(FacturarTest, UnPuestoQueMuereNoDejaFacturasAMedias)
+{
+    // Killed at moments spread over the writes of an invoice.
+    for (int vez = 0; vez < 10; ++vez) {
+        QProcess hijo;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("NUVRA_FACTURAR_PROGRAMA", tempDir.path());
+        hijo.setProcessEnvironment(env);
+        hijo.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=FacturarHijo.*"});
+        QString salida;
+        while (!salida.contains("facturando") && hijo.waitForReadyRead(30000))
+            salida += QString::fromUtf8(hijo.readAllStandardOutput());
+        ASSERT_TRUE(salida.contains("facturando")) << salida.toStdString() << hijo.readAllStandardError().toStdString();
+        QThread::msleep(3 + 17 * vez);
+        hijo.kill();
+        ASSERT_TRUE(hijo.waitForFinished(30000));
+    }
+
+    // Every invoice stored is whole: its two lines, its receipts for its
+    // total; the counter follows the last one.
+    const auto cabeceras = filas("CABALB.DB", "Serie;Albaran");
+    ASSERT_GE(cabeceras.size(), 10);
+    const auto lineas = filas("LINALB.DB");
+    const auto recibos = filas("pendient.DB");
+    for (const auto &c : cabeceras) {
+        const double numero = c.value("Albaran").toDouble();
+        int suyas = 0;
+        for (const auto &l : lineas)
+            suyas += l.value("Albaran").toDouble() == numero;
+        double cobrar = 0;
+        for (const auto &r : recibos)
+            if (r.value("Factura").toDouble() == numero)
+                cobrar += r.value("Pendiente").toDouble();
+        EXPECT_EQ(suyas, 2) << "factura " << numero;
+        EXPECT_NEAR(cobrar, 650 * 1.21 + 80.5, 0.005) << "factura " << numero;
+    }
+    EXPECT_EQ(lineas.size(), 2 * cabeceras.size());
+    EXPECT_EQ(contador("FACTURAA"), cabeceras.last().value("Albaran").toDouble() + 1);
+
+    // And this workstation invoices on as if nothing had happened.
+    Tbrwvivien *w = abrir();
+    ASSERT_TRUE(w);
+    ui->answerMessage(MessageButton::Ok);
+    QTest::mouseClick(boton(w), Qt::LeftButton);
+    ASSERT_EQ(ui->messages().size(), 1);
+    EXPECT_TRUE(ui->messages().at(0).endsWith(QString("A %1").arg(cabeceras.size() + 57))) << ui->messages().at(0).toStdString();
+    EXPECT_EQ(filas("CABALB.DB").size(), cabeceras.size() + 1);
+}
+
 TEST_F(FacturarTest, ElBotonSoloConLaAccionYFueraDelSelector)
 {
     Tbrwvivien *w = abrir();

@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -263,6 +264,52 @@ TEST_F(FcliprnTest, ImprimeLaFacturaEnUnaColaDeCups)
     const QString texto = textopdf(pdf[0]);
     EXPECT_TRUE(texto.contains("GARCIA LOPEZ, MARIA")) << texto.toStdString();
     EXPECT_TRUE(texto.contains("ALQUILER LOCAL NOVIEMBRE")) << texto.toStdString();
+}
+
+// A workstation naming the PDFs of forty mails of A 125 at once with
+// another: this test binary run again on the program folder under
+// NUVRA_PDF_CARPETA; the names taken go to its output, one a line.
+TEST(PdfHijo, NombraCuarentaPdf)
+{
+    const QString carpeta = qEnvironmentVariable("NUVRA_PDF_CARPETA");
+    if (carpeta.isEmpty())
+        GTEST_SKIP() << "only run by FcliprnTest.DosPuestosNuncaCompartenUnPdf";
+    carpetaprograma = carpeta;
+    QTextStream salida(stdout);
+    for (int k = 0; k < 40; ++k)
+        salida << Tdlgfcliprn::ficheropdfnuevo("A", 125) << '\n';
+}
+
+TEST_F(FcliprnTest, DosPuestosNuncaCompartenUnPdf)
+{
+    QList<QProcess *> hijos;
+    for (int k = 0; k < 2; ++k) {
+        auto *hijo = new QProcess;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("NUVRA_PDF_CARPETA", carpetaprograma);
+        hijo->setProcessEnvironment(env);
+        hijos << hijo;
+    }
+    for (QProcess *hijo : hijos)
+        hijo->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=PdfHijo.*"});
+    QStringList nombres;
+    for (QProcess *hijo : hijos) {
+        ASSERT_TRUE(hijo->waitForFinished(60000));
+        EXPECT_EQ(hijo->exitCode(), 0) << hijo->readAllStandardError().toStdString();
+        for (const QString &linea : QString::fromUtf8(hijo->readAllStandardOutput()).split('\n'))
+            if (linea.endsWith(".pdf"))
+                nombres << linea;
+        delete hijo;
+    }
+    ASSERT_EQ(nombres.size(), 80);
+    const QSet<QString> distintos(nombres.cbegin(), nombres.cend());
+    EXPECT_EQ(distintos.size(), 80);
+    EXPECT_TRUE(distintos.contains(carpetaprograma + "exportar/fraA125.pdf"));
+    EXPECT_TRUE(distintos.contains(carpetaprograma + "exportar/fraA125-80.pdf"));
+    for (const QString &n : nombres)
+        EXPECT_TRUE(QFile::exists(n)) << n.toStdString();
+    // The next mail on this workstation takes the next name.
+    EXPECT_EQ(Tdlgfcliprn::ficheropdfnuevo("A", 125), carpetaprograma + "exportar/fraA125-81.pdf");
 }
 
 } // namespace

@@ -371,12 +371,6 @@ class DataDamageTest : public TableUtilityTest, public ::testing::WithParamInter
 TEST_P(DataDamageTest, EveryReadableRowIsKept)
 {
     const DataDamage c = GetParam();
-    // Known gap: with the cell pointers of a leaf overwritten, some runs
-    // lose a few rows (420 to 422) that a row-id range read still gets;
-    // which runs depends on the process's hash seed. Skipped until the
-    // salvage reads them every time.
-    if (QLatin1String(c.name) == QLatin1String("FfOverCellPointers"))
-        GTEST_SKIP() << "the salvage does not yet keep every row behind damaged cell pointers";
     addTenants(1154);
     closeAll();
     int pageSize = 0;
@@ -401,9 +395,13 @@ TEST_P(DataDamageTest, EveryReadableRowIsKept)
     const RebuildResult r = utility.rebuild(QStringLiteral("Clientes.DB"));
     expectCountsAddUp(r);
     const QSet<QString> kept = keptTenants();
-    const QSet<QString> lost = sound(readable, tenantPattern()) - kept;
+    // A cell pointer past its page makes SQLite read whatever memory follows
+    // the page, so the garbage rows it gives differ from run to run: only
+    // the sound rows are the measure.
+    const QSet<QString> soundRows = sound(readable, tenantPattern());
+    const QSet<QString> lost = soundRows - kept;
     EXPECT_TRUE(lost.isEmpty()) << QStringList(lost.cbegin(), lost.cend()).join('\n').toStdString();
-    EXPECT_GE(r.read, int(readable.size()));
+    EXPECT_GE(r.read, int(soundRows.size()));
     EXPECT_FALSE(r.unreadable.isEmpty());
     // Each stretch nothing read is one PROBLEM.DB row naming its row ids; a
     // rebuilt table has lost only rows inside them.

@@ -136,22 +136,51 @@ TEST_F(FormsTest, ReadOnlyAndPasswordEdits)
     EXPECT_EQ(clave->maxLength(), 8);
 }
 
-TEST_F(FormsTest, AnAmountThatIsNotANumberIsRefusedAndTheFocusStays)
+TEST_F(FormsTest, AnAmountThatIsNotANumberOrTooLargeIsRefusedAndTheFocusStays)
 {
+    // What the user typed, and what the message must say.
+    struct Case { const char *typed; const char *said; };
+    const Case cases[] = {
+        {"abc", "abc"},
+        {"100000000000000000000", "99.999.999,99"},
+        {"100000000", "99.999.999,99"},
+        {"-123456789,5", "99.999.999,99"},
+    };
     fill(1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto &ui = ScriptedUiServices::install();
+        ui.answerMessage(MessageButton::Ok);
+        Form form;
+        auto *importe = form.add(new DBEdit(gente.get(), "Importe"));
+        form.show();
+        importe->setFocus();
+        QTest::keyClicks(importe, c.typed);
+        form.other->setFocus();
+        ASSERT_EQ(ui.shown().size(), 1);
+        EXPECT_TRUE(ui.shown().at(0).text.contains(QLatin1String(c.said))) << ui.shown().at(0).text.toStdString();
+        EXPECT_TRUE((*gente)["Importe"].isNull());
+        QApplication::processEvents();
+        EXPECT_TRUE(importe->hasFocus());
+        EXPECT_EQ(importe->text(), c.typed);
+        if (gente->isEditing())
+            gente->cancel();
+    }
+
+    // The largest amount itself is taken, and a copy made by the program is
+    // never refused.
     auto &ui = ScriptedUiServices::install();
-    ui.answerMessage(MessageButton::Ok);
     Form form;
     auto *importe = form.add(new DBEdit(gente.get(), "Importe"));
     form.show();
     importe->setFocus();
-    QTest::keyClicks(importe, "abc");
+    QTest::keyClicks(importe, "-99999999,99");
     form.other->setFocus();
-    EXPECT_EQ(ui.shown().size(), 1);
-    EXPECT_TRUE((*gente)["Importe"].isNull());
-    QApplication::processEvents();
-    EXPECT_TRUE(importe->hasFocus());
-    EXPECT_EQ(importe->text(), "abc");
+    EXPECT_TRUE(ui.shown().isEmpty());
+    EXPECT_EQ((*gente)["Importe"].asFloat(), -99999999.99);
+    (*gente)["Importe"].setAsFloat(777777777777.77);
+    EXPECT_EQ((*gente)["Importe"].asFloat(), 777777777777.77);
+    gente->cancel();
 }
 
 TEST_F(FormsTest, CheckBoxStoresSOrN)
