@@ -10,6 +10,7 @@
 #include "billing/penbrw.h"
 #include "billing/penddlg.h"
 #include "billing/penpbrw.h"
+#include "billing/pendientes.h"
 
 #include "shell/datos.h"
 #include "shell/plantillasdefecto.h"
@@ -509,7 +510,9 @@ void facturacion(engine::Database &db, Azar &a, const Cantidades &n, Resultado &
 {
     TLetras letras;
     const int conInquilino = n.inquilinos > 0 ? std::min(n.inmuebles, n.inquilinos) : 0;
-    if (conInquilino == 0)
+    // No invoices asked for: no billing at all (its months would start
+    // after today).
+    if (conInquilino == 0 || n.facturas <= 0)
         return;
     const int meses = (n.facturas + conInquilino - 1) / conInquilino;
     const QDate primero = QDate(hoy.year(), hoy.month(), 1).addMonths(-meses + 1);
@@ -526,6 +529,8 @@ void facturacion(engine::Database &db, Azar &a, const Cantidades &n, Resultado &
     };
     std::vector<Recibo> lista;
 
+    // The invoices' receipts keep their cursors and payment forms for the run.
+    RecibosFacturas recibosfacturas;
     Avance avance{&n, u("facturas"), n.facturas};
     avance(0);
     for (int f = 0; f < n.facturas; ++f) {
@@ -535,7 +540,7 @@ void facturacion(engine::Database &db, Azar &a, const Cantidades &n, Resultado &
         if (!vivien->locate(QStringLiteral("Codigo"), codigo))
             throw NuvraError(QStringLiteral("No se encuentra el inmueble %1").arg(codigo));
         respuestas.error.clear();
-        if (!facturarinmueble(letras, fecha) || !respuestas.error.isEmpty())
+        if (!facturarinmueble(recibosfacturas, letras, fecha) || !respuestas.error.isEmpty())
             respuestas.fallo(QStringLiteral("No se ha podido facturar el inmueble %1").arg(codigo));
         const QString serie = alb->fieldByName(QStringLiteral("Serie")).asString();
         const double numero = alb->fieldByName(QStringLiteral("Albaran")).asFloat();

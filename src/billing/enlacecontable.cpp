@@ -207,6 +207,13 @@ private:
     QHash<double, QString> m_cuentasprov;                // supplier number -> subaccount
     std::optional<QHash<double, Socio>> m_inquilinos;    // read at the first need
     std::optional<QHash<double, Socio>> m_proveedores;
+    // The fields of the client invoices' query, found once.
+    struct CamposFactura {
+        const engine::Dataset *de = nullptr;
+        const engine::Field *serie, *albaran, *nombre, *fecha, *cliente, *total;
+        const engine::Field *bases[3], *cuotas[3], *tipos[3];
+        const engine::Field *base0, *birpf, *ire1;
+    } m_factura;
     QList<QVariantList> m_asiento;                       // lines of the entry in hand
     QString m_documento;                                 // the document of the last entry
     int m_numero = 0;                                    // entry counter
@@ -348,51 +355,58 @@ void Enlace::documentos(engine::Query &q, GrupoEnlace grupo, Marcas &marcas,
 
 void Enlace::clientes(engine::Query &alb)
 {
+    // The fields are found by name once per query, not at every invoice.
+    if (m_factura.de != &alb) {
+        auto c = [&alb](const char *campo) { return &alb.fieldByName(QLatin1String(campo)); };
+        m_factura = {&alb, c("Serie"), c("Albaran"), c("Nombre"), c("Fecha"), c("Cliente"), c("total"),
+                     {c("Base1"), c("Base2"), c("Base3")}, {c("iiva1"), c("iiva2"), c("iiva3")},
+                     {c("Iva1"), c("Iva2"), c("Iva3")}, c("Base0"), c("Birpf"), c("ire1")};
+    }
+    const CamposFactura &k = m_factura;
     const double v = m_c.valeuro;
-    auto f = [&alb](const char *campo) { return alb.fieldByName(QLatin1String(campo)).asFloat(); };
-    const QString serie = alb.fieldByName(QStringLiteral("Serie")).asString().trimmed();
-    const QString documento = serie + texto(f("Albaran"));
-    const QString nombre = alb.fieldByName(QStringLiteral("Nombre")).asString();
+    const QString serie = k.serie->asString().trimmed();
+    const QString documento = serie + texto(k.albaran->asFloat());
+    const QString nombre = k.nombre->asString();
     const QString concepto = QStringLiteral("N/FRA.") + documento + QLatin1Char(' ') + nombre;
-    const QDate fecha = alb.fieldByName(QStringLiteral("Fecha")).asDate();
-    const QString cuenta = subcuenta(true, nombre, f("Cliente"));
+    const QDate fecha = k.fecha->asDate();
+    const QString cuenta = subcuenta(true, nombre, k.cliente->asFloat());
 
     QVariantList cliente = linea(fecha, cuenta, concepto, documento);
-    debe(cliente, pesetas(f("total"), v), f("total"));
+    const double total = k.total->asFloat();
+    debe(cliente, pesetas(total, v), total);
     m_asiento << cliente;
     // The sales line carries every taxable base, so that the entry balances.
-    const long double bases = (long double)f("Base1") + f("Base2") + f("Base3");
+    const long double bases = (long double)k.bases[0]->asFloat() + k.bases[1]->asFloat() + k.bases[2]->asFloat();
     QVariantList ventas = linea(fecha, m_c.ventas, concepto, documento);
     haber(ventas, pesetas(bases, v), redondea(2, bases));
     m_asiento << ventas;
     const QString cuentasiva[] = {m_c.iva16, m_c.iva7, m_c.iva4};
-    static const char *const cuotas[] = {"iiva1", "iiva2", "iiva3"};
-    static const char *const basesn[] = {"Base1", "Base2", "Base3"};
-    static const char *const tipos[] = {"Iva1", "Iva2", "Iva3"};
     for (int n = 0; n < 3; ++n) {
-        const double iva = f(cuotas[n]);
+        const double iva = k.cuotas[n]->asFloat();
         if (iva == 0)
             continue;
-        const double base = f(basesn[n]);
+        const double base = k.bases[n]->asFloat();
         QVariantList l = linea(fecha, cuentasiva[n], concepto, documento);
         haber(l, pesetas(iva, v), redondea(2, iva));
-        m_diario.pon(l, m_d.iva, double(qRound64(f(tipos[n]))));
+        m_diario.pon(l, m_d.iva, double(qRound64(k.tipos[n]->asFloat())));
         m_diario.pon(l, m_d.baseimpo, pesetas(base, v));
         m_diario.pon(l, m_d.baseeuro, base);
         m_diario.pon(l, m_d.contra, cuenta);
         m_asiento << l;
     }
-    if (f("Base0") != 0) {
+    const double exenta = k.base0->asFloat();
+    if (exenta != 0) {
         QVariantList l = linea(fecha, m_c.exento, concepto, documento);
-        m_diario.pon(l, m_d.eurohaber, redondea(2, f("Base0")));
-        m_diario.pon(l, m_d.baseimpo, pesetas(f("Base0"), v));
-        m_diario.pon(l, m_d.baseeuro, f("Base0"));
+        m_diario.pon(l, m_d.eurohaber, redondea(2, exenta));
+        m_diario.pon(l, m_d.baseimpo, pesetas(exenta, v));
+        m_diario.pon(l, m_d.baseeuro, exenta);
         m_diario.pon(l, m_d.contra, cuenta);
         m_asiento << l;
     }
-    if (f("Birpf") != 0) {
+    if (k.birpf->asFloat() != 0) {
+        const double retencion = k.ire1->asFloat();
         QVariantList l = linea(fecha, m_c.irpfv, concepto, documento);
-        debe(l, pesetas(f("ire1"), v), redondea(2, f("ire1")));
+        debe(l, pesetas(retencion, v), redondea(2, retencion));
         m_diario.pon(l, m_d.contra, cuenta);
         m_asiento << l;
     }
@@ -807,8 +821,10 @@ ResultadoEnlace Enlace::ejecutar()
                 if (f->isCalculated())
                     q.addField(f->def());
             q.onCalcFields = [](engine::Dataset &d) { dm1->albCalcFields(d); };
-            q.setSql(QStringLiteral("SELECT rowid AS filaenlace, * FROM CABALB WHERE Conta = 'N' AND Fecha IS NOT NULL AND Fecha <= :hasta%1 "
-                                    "ORDER BY Conta, Fecha, rowid")
+            // Only the fields the entry and the invoice's totals read.
+            q.setSql(QStringLiteral("SELECT rowid AS filaenlace, Serie, Albaran, Nombre, Fecha, Cliente, Base0, Base1, "
+                                    "Base2, Base3, Iva1, Iva2, Iva3, Re1, Birpf FROM CABALB WHERE Conta = 'N' "
+                                    "AND Fecha IS NOT NULL AND Fecha <= :hasta%1 ORDER BY Conta, Fecha, rowid")
                          .arg(m_op.serie.isEmpty() ? QString() : QStringLiteral(" AND Serie = :serie")));
             if (!m_op.serie.isEmpty())
                 q.setParam(QStringLiteral("serie"), m_op.serie);

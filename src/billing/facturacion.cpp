@@ -170,6 +170,12 @@ void avanzarcontador(engine::Table &params, const QString &serie, double numero)
 
 bool facturarinmueble(TLetras &letras, const QDate &fecha)
 {
+    RecibosFacturas recibos;
+    return facturarinmueble(recibos, letras, fecha);
+}
+
+bool facturarinmueble(RecibosFacturas &recibos, TLetras &letras, const QDate &fecha)
+{
     engine::Table *vivien = dm1->vivien;
     engine::Table *params = dm1->params;
     engine::Table *alb = dm1->alb;
@@ -272,7 +278,7 @@ bool facturarinmueble(TLetras &letras, const QDate &fecha)
         }
         // The receipts belong to the invoice: a failure or a crash leaves
         // both or neither.
-        conrecibos = escribirpendientes(serie, numero, letras);
+        conrecibos = recibos.escribir(serie, numero, letras);
         transaccion.commit();
     } catch (...) {
         // Rolled back: nothing of the invoice is stored, the counter is as it was.

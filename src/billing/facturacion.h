@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QString>
 
+class RecibosFacturas;
 class TLetras;
 namespace engine { class Dataset; class Table; }
 
@@ -62,3 +63,5 @@ void avanzarcontador(engine::Table &params, const QString &serie, double numero)
 // that names no base. Returns true when an invoice was stored. The invoice is
 // dated fecha (today by default).
 bool facturarinmueble(TLetras &letras, const QDate &fecha = QDate::currentDate());
+// The same within a run of invoices, whose receipts share recibos.
+bool facturarinmueble(RecibosFacturas &recibos, TLetras &letras, const QDate &fecha = QDate::currentDate());

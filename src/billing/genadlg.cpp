@@ -60,8 +60,11 @@ QString conceptomes(int mes)
     return QStringLiteral("ALQUILER MES DE ") + QLatin1String(meses[mes - 1]);
 }
 
-double facturaralquiler(double cliente, const QDate &fecharecibo, const QString &concepto,
-                        TLetras &letras)
+CorridaAlquileres::CorridaAlquileres() = default;
+CorridaAlquileres::~CorridaAlquileres() = default;
+
+double CorridaAlquileres::facturar(double cliente, const QDate &fecharecibo, const QString &concepto,
+                                   TLetras &letras)
 {
     const QString serie = QStringLiteral("A");
     engine::Table *params = dm1->params;
@@ -75,8 +78,13 @@ double facturaralquiler(double cliente, const QDate &fecharecibo, const QString 
     if (acuenta == 0)
         throw NuvraError(QStringLiteral("El inquilino no tiene importe mensual"));
 
-    auto pen = tablapropia(QStringLiteral("pendient.DB"));
-    pen->onPostError = [](engine::Dataset &d, const engine::EngineError &e) { return dm1->caixaPostError(d, e); };
+    if (!m_pen) {
+        m_pen = tablapropia(QStringLiteral("pendient.DB"));
+        m_pen->onPostError = [](engine::Dataset &d, const engine::EngineError &e) {
+            return dm1->caixaPostError(d, e);
+        };
+    }
+    engine::Table *pen = m_pen.get();
     double numero = 0;
     try {
         // The counter's row is locked (and re-read) before the transaction.
@@ -127,6 +135,8 @@ double facturaralquiler(double cliente, const QDate &fecharecibo, const QString 
                 t->cancel();
         for (engine::Table *t : {params, alb, lalb})
             t->refresh();
+        // The next tenant opens the receipts again, past what was undone.
+        m_pen.reset();
         throw;
     }
     alb->locate(QStringLiteral("Serie;Albaran"), QVariantList{serie, numero});
@@ -359,6 +369,7 @@ void Tdlggens::mgenerarClick()
     barra->setValue(0);
     const QDate fecharecibo = mfecha->date();
     const QString concepto = mcomen->text();
+    CorridaAlquileres corrida;
     QStringList fallidos;
     QString errorimpresion;
     int paso = 0;
@@ -366,7 +377,7 @@ void Tdlggens::mgenerarClick()
         if (inquilino.acuenta != 0) {
             double numero = 0;
             try {
-                numero = facturaralquiler(inquilino.codigo, fecharecibo, concepto, Letras1);
+                numero = corrida.facturar(inquilino.codigo, fecharecibo, concepto, Letras1);
             } catch (...) {
                 QString motivo;
                 try {

@@ -9,6 +9,10 @@
 #include <QDate>
 #include <QString>
 
+#include <memory>
+
+namespace engine { class Table; }
+
 class QDateEdit;
 class QLabel;
 class QLineEdit;
@@ -16,15 +20,28 @@ class QProgressBar;
 class QPushButton;
 class QToolButton;
 
-// The rows of one tenant's rent, in one transaction: the receipt (dated and
-// due fecharecibo, the concept cut to 25 characters, Acuenta, the amount in
-// words), the series A header under the counter's number (or the next free
-// one) with Base1 = Acuenta and the company's VAT and IRPF rates, its single
-// line, and the counter. Returns the invoice number. Raises the engine's
-// error (everything rolled back) and NuvraError for a tenant without a
-// monthly amount.
-double facturaralquiler(double cliente, const QDate &fecharecibo, const QString &concepto,
-                        TLetras &letras);
+// The rent of a run's tenants, one after another, with the run's own cursor
+// on the receipts kept open from one to the next.
+class CorridaAlquileres {
+public:
+    CorridaAlquileres();
+    ~CorridaAlquileres();
+    CorridaAlquileres(const CorridaAlquileres &) = delete;
+    CorridaAlquileres &operator=(const CorridaAlquileres &) = delete;
+
+    // The rows of one tenant's rent, in one transaction: the receipt (dated
+    // and due fecharecibo, the concept cut to 25 characters, Acuenta, the
+    // amount in words), the series A header under the counter's number (or
+    // the next free one) with Base1 = Acuenta and the company's VAT and IRPF
+    // rates, its single line, and the counter. The counter and the receipt
+    // number are read in that transaction, for every tenant. Returns the
+    // invoice number. Raises the engine's error (everything rolled back) and
+    // NuvraError for a tenant without a monthly amount.
+    double facturar(double cliente, const QDate &fecharecibo, const QString &concepto, TLetras &letras);
+
+private:
+    std::unique_ptr<engine::Table> m_pen;
+};
 
 // The concept proposed for month 1..12: "ALQUILER MES DE " + the month's name.
 QString conceptomes(int mes);

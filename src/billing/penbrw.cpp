@@ -12,6 +12,8 @@
 #include "shell/ventanas.h"
 
 #include "common/formatofloat.h"
+#include "common/redondeo.h"
+#include "engine/database.h"
 #include "engine/field.h"
 #include "engine/table.h"
 #include "forms/application.h"
@@ -139,6 +141,7 @@ void Tbrwpen::showEvent(QShowEvent *event)
     m_mostrado = true;
     Application::attempt([this] {
         dm1->pen->cancelRange();
+        m_inmueble = 0;
         dm1->pen->setIndexName(QStringLiteral("vivfec"));
         dm1->pen->first();
         return true;
@@ -199,9 +202,11 @@ bool Tbrwpen::codcliExit()
             codcli->setText(QString::number(codigo, 'f', 0));
             nomcli->setText(descripcion.toString());
             pen->setRange(codigo, codigo);
+            m_inmueble = codigo;
         } else {
             nomcli->setText(todos);
             pen->cancelRange();
+            m_inmueble = 0;
         }
         return true;
     });
@@ -228,8 +233,9 @@ void Tbrwpen::bclienteClick()
 
 void Tbrwpen::btodosClick()
 {
-    Application::attempt([] {
+    Application::attempt([this] {
         dm1->pen->cancelRange();
+        m_inmueble = 0;
         return true;
     });
     codcli->setText(QStringLiteral("0"));
@@ -239,24 +245,19 @@ void Tbrwpen::btodosClick()
 
 void Tbrwpen::calculasaldo()
 {
-    long double suma = 0;
+    // Summed by the database over the window's rows (those of the property
+    // chosen, or all); the grid's cursor stays where it is.
+    double suma = 0;
     Application::attempt([&] {
-        engine::Dataset *pen = dm1->pen;
-        pen->disableControls();
-        try {
-            const engine::Bookmark marca = pen->bookmark();
-            for (pen->first(); !pen->eof(); pen->next())
-                suma += pen->fieldByName(QStringLiteral("Pendiente")).asFloat();
-            if (marca.isValid() && pen->bookmarkValid(marca))
-                pen->gotoBookmark(marca);
-        } catch (...) {
-            pen->enableControls();
-            throw;
-        }
-        pen->enableControls();
+        engine::Database &database = dm1->pen->database();
+        const QVariant total = m_inmueble != 0
+            ? database.scalar(QStringLiteral("SELECT TOTAL(Pendiente) FROM pendient WHERE Inmueble = ?"),
+                              {m_inmueble})
+            : database.scalar(QStringLiteral("SELECT TOTAL(Pendiente) FROM pendient"));
+        suma = redondea(2, total.toDouble());
         return true;
     });
-    saldo->setText(formatFloat(QStringLiteral("##,##0.00"), double(suma)));
+    saldo->setText(formatFloat(QStringLiteral("##,##0.00"), suma));
 }
 
 bool Tbrwpen::filaactual()

@@ -54,6 +54,7 @@ private:
     QToolButton *cobros;
     QLabel *saldo;
     bool m_mostrado = false;
+    double m_inmueble = 0;   // the property the rows are limited to (0: all)
 };
 
 // Opens the pending-receipts window or brings it to the front.

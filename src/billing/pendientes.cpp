@@ -7,14 +7,18 @@
 #include "engine/database.h"
 #include "engine/field.h"
 #include "engine/session.h"
+#include "engine/sqliteerror.h"
 #include "engine/table.h"
 #include "forms/application.h"
 #include "forms/uiservices.h"
 
+#include <QHash>
 #include <QVariantList>
 
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <sqlite3.h>
 
 namespace {
 
@@ -56,25 +60,6 @@ struct Factura {
     QString nombre;
     double total = 0;
 };
-
-Factura leerfactura(const QString &serie, double albaran)
-{
-    auto alb = tablapropia(QStringLiteral("CABALB.DB"));
-    alb->onCalcFields = [](engine::Dataset &d) { dm1->albCalcFields(d); };
-    alb->open();
-    if (!alb->findKey(QVariantList{serie, albaran}))
-        throw engine::EngineError(engine::RecordNotFound,
-                                  QStringLiteral("No existe la factura %1 %2").arg(serie, numerotexto(albaran)));
-    Factura f;
-    f.serie = serie;
-    f.albaran = albaran;
-    f.fecha = alb->fieldByName(QStringLiteral("Fecha")).asDate();
-    f.cliente = alb->fieldByName(QStringLiteral("Cliente")).asFloat();
-    f.inmueble = alb->fieldByName(QStringLiteral("Inmueble")).asFloat();
-    f.nombre = alb->fieldByName(QStringLiteral("Nombre")).asString();
-    f.total = alb->fieldByName(QStringLiteral("total")).asFloat();
-    return f;
-}
 
 } // namespace
 
@@ -212,27 +197,189 @@ QString importeenletra(TLetras &letras, double importe)
     return (letras.texto().trimmed() + QStringLiteral(" euros")).left(100);
 }
 
+namespace {
+
+// Runs one statement of the receipt numbering on the company's connection,
+// outside the engine's cursors (they need not look again: only this
+// connection's temporary tables change).
+void numeracion(engine::Database &db, const char *sql, const QVariantList &valores = {})
+{
+    sqlite3_stmt *st = nullptr;
+    int rc = sqlite3_prepare_v2(db.handle(), sql, -1, &st, nullptr);
+    for (int k = 0; rc == SQLITE_OK && k < valores.size(); ++k)
+        rc = sqlite3_bind_double(st, k + 1, valores.at(k).toDouble());
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW || rc == SQLITE_DONE)
+            rc = SQLITE_OK;
+    }
+    const QString mensaje = QString::fromUtf8(sqlite3_errmsg(db.handle()));
+    sqlite3_finalize(st);
+    if (rc != SQLITE_OK)
+        throw engine::EngineError(engine::DatabaseError,
+                                  QStringLiteral("No se puede numerar el recibo: ")
+                                      + engine::sqliteErrorText(rc, mensaje));
+}
+
+// The first receipt number from desde on that is not taken: desde itself,
+// or the one after the run of taken numbers that starts there (read through
+// the key's index, as far as that run goes).
+double libredesde(engine::Database &db, double desde)
+{
+    const QVariant hueco = db.scalar(
+        QStringLiteral("SELECT ? WHERE NOT EXISTS (SELECT 1 FROM pendient WHERE Autonum = ?) "
+                       "UNION ALL SELECT * FROM (SELECT a + 1 FROM (SELECT Autonum AS a, "
+                       "LEAD(Autonum) OVER (ORDER BY Autonum) AS s FROM pendient WHERE Autonum >= ?) "
+                       "WHERE s IS NULL OR s > a + 1 LIMIT 1) LIMIT 1"),
+        {desde, desde, desde});
+    return hueco.isValid() ? std::floor(hueco.toDouble()) : desde;
+}
+
+// What the numbering learnt is kept between receipts, for this connection,
+// in temporary tables that change and roll back with the transactions of
+// the receipts: pendlibre holds the frontier (every whole number below it
+// is taken or waits in pendhuecos) and the receipts table's change count it
+// stands for; pendhuecos the numbers below the frontier freed since. This
+// connection's triggers count its own changes and note the numbers its
+// deletions and renumberings free; a count that differs from the table's
+// own means another workstation changed the receipts, and the frontier is
+// looked for again from 1.
+void prepararnumeracion(engine::Database &db)
+{
+    const QVariant disparadores = db.scalar(QStringLiteral(
+        "SELECT COUNT(*) FROM sqlite_temp_master WHERE type = 'trigger' AND name LIKE 'pendlibre$%'"));
+    if (disparadores.toInt() == 3)
+        return;
+    // Triggers gone with a table made again: what was learnt is forgotten.
+    for (const char *sql : {
+             "CREATE TEMP TABLE IF NOT EXISTS pendlibre(frontera REAL NOT NULL, version INTEGER NOT NULL)",
+             "CREATE TEMP TABLE IF NOT EXISTS pendhuecos(numero REAL PRIMARY KEY)",
+             "DELETE FROM pendlibre",
+             "DELETE FROM pendhuecos",
+             "CREATE TEMP TRIGGER IF NOT EXISTS \"pendlibre$alta\" AFTER INSERT ON main.pendient BEGIN "
+             "UPDATE pendlibre SET version = version + 1; END",
+             "CREATE TEMP TRIGGER IF NOT EXISTS \"pendlibre$cambio\" AFTER UPDATE ON main.pendient BEGIN "
+             "UPDATE pendlibre SET version = version + 1; "
+             "INSERT OR IGNORE INTO pendhuecos(numero) SELECT OLD.Autonum FROM pendlibre "
+             "WHERE OLD.Autonum IS NOT NEW.Autonum AND OLD.Autonum >= 1 AND OLD.Autonum < frontera "
+             "AND OLD.Autonum = CAST(OLD.Autonum AS INTEGER); END",
+             "CREATE TEMP TRIGGER IF NOT EXISTS \"pendlibre$baja\" AFTER DELETE ON main.pendient BEGIN "
+             "UPDATE pendlibre SET version = version + 1; "
+             "INSERT OR IGNORE INTO pendhuecos(numero) SELECT OLD.Autonum FROM pendlibre "
+             "WHERE OLD.Autonum >= 1 AND OLD.Autonum < frontera "
+             "AND OLD.Autonum = CAST(OLD.Autonum AS INTEGER); END"})
+        numeracion(db, sql);
+}
+
+} // namespace
+
 double primerautonumlibre()
 {
     engine::Database &db = *engine::Session::instance().database(aliasempresa);
-    const QVariant uno = db.scalar(QStringLiteral("SELECT 1 FROM pendient WHERE Autonum = 1"));
-    if (!uno.isValid())
-        return 1;
-    // The first number after which the next one is not taken, in key order.
-    const QVariant hueco = db.scalar(QStringLiteral(
-        "SELECT a + 1 FROM (SELECT Autonum AS a, LEAD(Autonum) OVER (ORDER BY Autonum) AS s "
-        "FROM pendient WHERE Autonum >= 1) WHERE s IS NULL OR s > a + 1 LIMIT 1"));
-    return hueco.isValid() ? std::floor(hueco.toDouble()) : 1;
+    prepararnumeracion(db);
+    const qint64 version = db.tableVersion(QStringLiteral("pendient.DB"));
+    const QVariant frontera =
+        db.scalar(QStringLiteral("SELECT frontera FROM pendlibre WHERE version = ?"), {version});
+    if (!frontera.isValid()) {
+        // First use, or receipts changed by another workstation.
+        numeracion(db, "DELETE FROM pendhuecos");
+        const double libre = libredesde(db, 1);
+        numeracion(db, "DELETE FROM pendlibre");
+        numeracion(db, "INSERT INTO pendlibre(frontera, version) VALUES(?, ?)", {libre, version});
+        return libre;
+    }
+    // A number freed below the frontier, unless taken again since.
+    for (;;) {
+        const QVariant hueco = db.scalar(QStringLiteral("SELECT MIN(numero) FROM pendhuecos"));
+        if (!hueco.isValid() || hueco.isNull())
+            break;
+        if (!db.scalar(QStringLiteral("SELECT 1 FROM pendient WHERE Autonum = ?"), {hueco}).isValid())
+            return hueco.toDouble();
+        numeracion(db, "DELETE FROM pendhuecos WHERE numero = ?", {hueco});
+    }
+    const double libre = libredesde(db, frontera.toDouble());
+    if (libre != frontera.toDouble())
+        numeracion(db, "UPDATE pendlibre SET frontera = ?", {libre});
+    return libre;
 }
 
-bool escribirpendientes(const QString &serie, double albaran, TLetras &letras)
+struct RecibosFacturas::Datos {
+    std::unique_ptr<engine::Table> alb;
+    std::unique_ptr<engine::Table> formas;
+    std::unique_ptr<engine::Table> pen;
+    // The payment forms read, by code (none: no such form).
+    QHash<double, std::optional<FormaPago>> leidas;
+
+    Factura leerfactura(const QString &serie, double albaran);
+    const FormaPago *forma(double codigo);
+    bool escribir(const QString &serie, double albaran, TLetras &letras);
+};
+
+RecibosFacturas::RecibosFacturas()
+    : d(std::make_unique<Datos>())
+{
+}
+
+RecibosFacturas::~RecibosFacturas() = default;
+
+Factura RecibosFacturas::Datos::leerfactura(const QString &serie, double albaran)
+{
+    if (!alb) {
+        alb = tablapropia(QStringLiteral("CABALB.DB"));
+        alb->onCalcFields = [](engine::Dataset &d) { dm1->albCalcFields(d); };
+        alb->open();
+    }
+    if (!alb->findKey(QVariantList{serie, albaran}))
+        throw engine::EngineError(engine::RecordNotFound,
+                                  QStringLiteral("No existe la factura %1 %2").arg(serie, numerotexto(albaran)));
+    Factura f;
+    f.serie = serie;
+    f.albaran = albaran;
+    f.fecha = alb->fieldByName(QStringLiteral("Fecha")).asDate();
+    f.cliente = alb->fieldByName(QStringLiteral("Cliente")).asFloat();
+    f.inmueble = alb->fieldByName(QStringLiteral("Inmueble")).asFloat();
+    f.nombre = alb->fieldByName(QStringLiteral("Nombre")).asString();
+    f.total = alb->fieldByName(QStringLiteral("total")).asFloat();
+    return f;
+}
+
+const FormaPago *RecibosFacturas::Datos::forma(double codigo)
+{
+    auto it = leidas.find(codigo);
+    if (it == leidas.end()) {
+        if (!formas) {
+            formas = tablapropia(QStringLiteral("fpago.DB"));
+            formas->open();
+        }
+        std::optional<FormaPago> leida;
+        if (formas->findKey(codigo))
+            leida = formapago(*formas);
+        it = leidas.insert(codigo, leida);
+    }
+    return it->has_value() ? &**it : nullptr;
+}
+
+bool RecibosFacturas::escribir(const QString &serie, double albaran, TLetras &letras)
+{
+    try {
+        return d->escribir(serie, albaran, letras);
+    } catch (...) {
+        // The run's cursors may hold what the caller's rollback undoes: the
+        // next invoice opens them again.
+        d->alb.reset();
+        d->pen.reset();
+        throw;
+    }
+}
+
+bool RecibosFacturas::Datos::escribir(const QString &serie, double albaran, TLetras &letras)
 {
     const Factura factura = leerfactura(serie, albaran);
     engine::Database &db = *engine::Session::instance().database(aliasempresa);
     const QVariant cobros = db.scalar(
-        QStringLiteral("SELECT COUNT(*) FROM cobros WHERE Serie = ? AND Factura = ?"),
+        QStringLiteral("SELECT 1 FROM cobros WHERE Serie = ? AND Factura = ? LIMIT 1"),
         {factura.serie, factura.albaran});
-    if (cobros.toLongLong() > 0)
+    if (cobros.isValid())
         return false;
 
     // The schedule, from the tenant's payment form and payment day.
@@ -241,21 +388,17 @@ bool escribirpendientes(const QString &serie, double albaran, TLetras &letras)
     QList<Vencimiento> plazos;
     if (inquilino.isValid() && !inquilino.isNull()) {
         const QVariantList datos = inquilino.toList();
-        const double fpago = datos.value(0).toDouble();
-        const int diapago = datos.value(1).toInt();
-        auto formas = tablapropia(QStringLiteral("fpago.DB"));
-        formas->open();
-        std::unique_ptr<FormaPago> forma;
-        if (formas->findKey(fpago))
-            forma = std::make_unique<FormaPago>(formapago(*formas));
-        plazos = calendariopagos(factura.total, forma.get(), diapago, factura.fecha);
+        plazos = calendariopagos(factura.total, forma(datos.value(0).toDouble()), datos.value(1).toInt(),
+                                 factura.fecha);
     }
 
-    auto pen = tablapropia(QStringLiteral("pendient.DB"));
-    pen->onPostError = [](engine::Dataset &d, const engine::EngineError &e) {
-        return dm1->caixaPostError(d, e);
-    };
-    pen->open();
+    if (!pen) {
+        pen = tablapropia(QStringLiteral("pendient.DB"));
+        pen->onPostError = [](engine::Dataset &d, const engine::EngineError &e) {
+            return dm1->caixaPostError(d, e);
+        };
+        pen->open();
+    }
     pen->setIndexName(QStringLiteral("serfac"));
     const QVariantList clave{factura.serie, factura.albaran};
     pen->setRange(clave, clave);
@@ -283,6 +426,12 @@ bool escribirpendientes(const QString &serie, double albaran, TLetras &letras)
         pen->post();
     }
     return true;
+}
+
+bool escribirpendientes(const QString &serie, double albaran, TLetras &letras)
+{
+    RecibosFacturas recibos;
+    return recibos.escribir(serie, albaran, letras);
 }
 
 void avisocobros(const QString &serie, double albaran)

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 class TLetras;
 namespace engine { class Dataset; }
 
@@ -74,6 +76,25 @@ bool generarpendientes(const QString &serie, double albaran, TLetras &letras);
 // invoice may be one written in it): false, with nothing written, when the
 // invoice has collections. Errors are raised.
 bool escribirpendientes(const QString &serie, double albaran, TLetras &letras);
+
+// escribirpendientes for the invoices of a run, one after another: the
+// cursors on the invoices and the receipts stay open and every payment form
+// is read once for the run (a form changed while the run goes on is seen
+// by the next run). Receipt numbers are never kept: each is read in the
+// transaction that writes the receipt.
+class RecibosFacturas {
+public:
+    RecibosFacturas();
+    ~RecibosFacturas();
+    RecibosFacturas(const RecibosFacturas &) = delete;
+    RecibosFacturas &operator=(const RecibosFacturas &) = delete;
+
+    bool escribir(const QString &serie, double albaran, TLetras &letras);
+
+private:
+    struct Datos;
+    std::unique_ptr<Datos> d;
+};
 // The user is told that the receipts of an invoice with collections were
 // not rebuilt.
 void avisocobros(const QString &serie, double albaran);

@@ -311,6 +311,31 @@ TEST_F(CobrosPendientesTest, FiltroPorInmuebleYSaldo)
     EXPECT_EQ(dm1->pen->recordCount(), 2);
 }
 
+TEST_F(CobrosPendientesTest, ElSaldoEsElDeLasFilasDeLaVentana)
+{
+    // Many more receipts than the grid reads at once, cents that add up.
+    for (int k = 0; k < 400; ++k)
+        recibo(10 + k, 25, "GARCIA LOPEZ, MARIA", 3, "A", 100 + k, 0.1, 0.1);
+    Tbrwpen *w = abrir();
+    auto *saldo = w->findChild<QLabel *>("saldo");
+    auto *codcli = w->findChild<QLineEdit *>("codcli");
+    EXPECT_EQ(saldo->text(), "1.774,50");
+    codcli->setText("3");
+    EXPECT_TRUE(w->codcliExit());
+    EXPECT_EQ(saldo->text(), "540,00");
+    codcli->setText("4");
+    EXPECT_TRUE(w->codcliExit());
+    EXPECT_EQ(saldo->text(), "1.234,50");
+    // An unknown property leaves the rows, and their balance, as they were.
+    ui->answerMessage(MessageButton::Ok);
+    codcli->setText("99");
+    EXPECT_FALSE(w->codcliExit());
+    EXPECT_EQ(dm1->pen->recordCount(), 1);
+    EXPECT_EQ(saldo->text(), "1.234,50");
+    w->findChild<QPushButton *>("btodos")->click();
+    EXPECT_EQ(saldo->text(), "1.774,50");
+}
+
 TEST_F(CobrosPendientesTest, VentanaVaciaNoHaceNada)
 {
     while (!dm1->pen->isEmpty())

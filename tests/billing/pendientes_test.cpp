@@ -12,8 +12,10 @@
 #include "engine/table.h"
 
 #include <QDate>
+#include <QFile>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using facturastest::FacturasTest;
 
@@ -264,6 +266,120 @@ TEST_F(GenerarPendientesTest, UnFalloNoDejaNadaAMedias)
     EXPECT_FALSE(generarpendientes("A", 7, letras));
     dm1->alb->database().failAfterSteps(0);
     EXPECT_EQ(filas("pendient.DB", "Autonum"), antes);
+}
+
+// The first free receipt number ----------------------------------------------------
+
+class NumeroReciboTest : public FacturasTest {
+protected:
+    static void recibos(const QList<double> &numeros)
+    {
+        for (const double n : numeros)
+            fila(dm1->pen, {{"Autonum", n}, {"Serie", "B"}, {"Factura", n}, {"Total", 5}});
+    }
+
+    static void borrar(double numero)
+    {
+        ASSERT_TRUE(dm1->pen->locate("Autonum", numero));
+        dm1->pen->deleteRecord();
+    }
+
+    // A statement of another workstation: a connection of its own.
+    static void otropuesto(const char *sql)
+    {
+        sqlite3 *h = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(dm1->pen->database().filePath()).constData(), &h), SQLITE_OK);
+        sqlite3_busy_timeout(h, 5000);
+        char *error = nullptr;
+        const int rc = sqlite3_exec(h, sql, nullptr, nullptr, &error);
+        EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
+        sqlite3_free(error);
+        sqlite3_close(h);
+        dm1->pen->database().checkForChanges();
+    }
+};
+
+TEST_F(NumeroReciboTest, ElPrimerHuecoDesdeUno)
+{
+    const struct {
+        QList<double> tomados;
+        double libre;
+    } casos[] = {
+        {{}, 1},
+        {{1, 2, 3}, 4},
+        {{2, 3}, 1},
+        {{1, 2, 4, 5}, 3},
+        {{1, 2, 3, 7, 8}, 4},
+        {{-4, 0, 1}, 2},
+    };
+    for (const auto &c : casos) {
+        dm1->pen->emptyTable();
+        recibos(c.tomados);
+        EXPECT_EQ(primerautonumlibre(), c.libre) << c.tomados.size();
+    }
+}
+
+TEST_F(NumeroReciboTest, SigueLasAltasBajasYCambiosDeEstePuesto)
+{
+    recibos({1, 2, 3, 4, 5});
+    EXPECT_EQ(primerautonumlibre(), 6);
+    recibos({6});
+    EXPECT_EQ(primerautonumlibre(), 7);
+    recibos({7, 9});
+    EXPECT_EQ(primerautonumlibre(), 8);
+    // Numbers freed below: the lowest first, then on after the last taken.
+    borrar(4);
+    borrar(2);
+    EXPECT_EQ(primerautonumlibre(), 2);
+    recibos({2});
+    EXPECT_EQ(primerautonumlibre(), 4);
+    recibos({4, 8});
+    EXPECT_EQ(primerautonumlibre(), 10);
+    // A receipt renumbered frees its old number.
+    ASSERT_TRUE(dm1->pen->locate("Autonum", 3));
+    dm1->pen->edit();
+    dm1->pen->fieldByName("Autonum").setAsFloat(20);
+    dm1->pen->post();
+    EXPECT_EQ(primerautonumlibre(), 3);
+    // A change of another field frees nothing.
+    ASSERT_TRUE(dm1->pen->locate("Autonum", 5));
+    dm1->pen->edit();
+    dm1->pen->fieldByName("Pendiente").setAsFloat(1);
+    dm1->pen->post();
+    EXPECT_EQ(primerautonumlibre(), 3);
+}
+
+TEST_F(NumeroReciboTest, UnaTransaccionDeshechaDevuelveSusNumeros)
+{
+    recibos({1, 2, 3});
+    EXPECT_EQ(primerautonumlibre(), 4);
+    {
+        engine::Transaction transaccion(dm1->pen->database());
+        recibos({primerautonumlibre()});
+        EXPECT_EQ(primerautonumlibre(), 5);
+        recibos({5});
+        borrar(2);
+        EXPECT_EQ(primerautonumlibre(), 2);
+    }
+    dm1->pen->refresh();
+    EXPECT_EQ(primerautonumlibre(), 4);
+    recibos({4});
+    EXPECT_EQ(primerautonumlibre(), 5);
+}
+
+TEST_F(NumeroReciboTest, VeLoQueCambiaOtroPuesto)
+{
+    recibos({1, 2, 3, 4, 5});
+    EXPECT_EQ(primerautonumlibre(), 6);
+    otropuesto("DELETE FROM pendient WHERE Autonum = 2");
+    EXPECT_EQ(primerautonumlibre(), 2);
+    otropuesto("INSERT INTO pendient(Autonum, Serie, Factura, Total) VALUES(2, 'C', 1, 5)");
+    EXPECT_EQ(primerautonumlibre(), 6);
+    otropuesto("INSERT INTO pendient(Autonum, Serie, Factura, Total) VALUES(6, 'C', 2, 5)");
+    EXPECT_EQ(primerautonumlibre(), 7);
+    // This workstation's own changes after the other's are followed too.
+    borrar(3);
+    EXPECT_EQ(primerautonumlibre(), 3);
 }
 
 } // namespace
