@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -82,5 +83,11 @@ int main(int argc, char **argv)
         std::printf("first/last    %10.2f\n", ultimo > 0 ? primero / ultimo : 0.0);
     }
     std::printf("peak memory   %10.1f MB\n", uso.ru_maxrss / 1024.0);
+    // What the process holds at the end: its own memory and mapped files.
+    QFile estado(QStringLiteral("/proc/self/status"));
+    if (estado.open(QIODevice::ReadOnly))
+        for (const QByteArray &linea : estado.readAll().split('\n'))
+            if (linea.startsWith("RssAnon:") || linea.startsWith("RssFile:"))
+                std::printf("at the end    %s\n", linea.simplified().constData());
     return 0;
 }
