@@ -1,7 +1,7 @@
-// Speed of the issued-invoices report against a hand-written baseline: the
-// report dialog's query, its banded report prepared and written to PDF,
-// against a plain SQLite query of the same rows written line by line with
-// QPdfWriter.
+// Speed and peak memory of the issued-invoices report against a
+// hand-written baseline: the report dialog's query, its banded report
+// prepared and written to PDF, against a plain SQLite query of the same rows
+// written line by line with QPdfWriter. Each runs in a process of its own.
 #include "demo.h"
 
 #include "reports/frascli.h"
@@ -20,8 +20,11 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <cstdlib>
+#include <sys/resource.h>
 #include <sqlite3.h>
 
 namespace {
@@ -76,27 +79,26 @@ double baseline(const QString &databaseFile, const QString &pdf)
     return t.elapsed();
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// Peak resident memory of this process, in MB.
+double peakMb()
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const int facturas = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
-    QTemporaryDir dir;
-    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
-    demo::Cantidades n;
-    n.facturas = facturas;
-    engine::Session &s = engine::Session::instance();
-    s.setConfigFile(dir.filePath(QStringLiteral("engine.json")));
-    s.activate();
-    // The generator leaves the aliases on the folders it wrote.
-    const demo::Resultado r = demo::generar(dir.path(), n);
-    creardm1();
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    return use.ru_maxrss / 1024.0;
+}
 
+// The report as the user runs it: the dialog's query over every invoice of
+// series D, its banded report prepared and written to PDF.
+int runReport(QApplication &app, const QString &folder)
+{
+    qputenv("XDG_CONFIG_HOME", QDir(folder).filePath(QStringLiteral("config")).toUtf8());
+    engine::Session &s = engine::Session::instance();
+    s.setConfigFile(QDir(folder).filePath(QStringLiteral("engine.json")));
+    s.activate();
+    creardm1();
     QElapsedTimer t;
     t.start();
-    double pages = 0;
+    int pages = 0;
     {
         Tclifras d;
         d.show();
@@ -107,15 +109,63 @@ int main(int argc, char **argv)
         Report rep = d.informe();
         const PreparedReport prepared = prepareReport(rep);
         pages = prepared.pageCount();
-        writePdf(prepared, dir.filePath(QStringLiteral("informe.pdf")));
+        writePdf(prepared, QDir(folder).filePath(QStringLiteral("informe.pdf")));
     }
-    const double ours = t.elapsed();
-    const double base = baseline(QDir(r.carpetaempresa).filePath(engine::Database::databaseFileName()),
-                                 dir.filePath(QStringLiteral("base.pdf")));
-    std::printf("issued invoices: %d invoices, %.0f pages\n", r.facturas, pages);
-    std::printf("report to PDF     %8.0f ms\n", ours);
-    std::printf("baseline          %8.0f ms\n", base);
-    std::printf("ratio             %8.2f\n", base > 0 ? ours / base : 0.0);
+    std::printf("%lld %d %.1f\n", qint64(t.elapsed()), pages, peakMb());
     liberardm1();
+    return 0;
+}
+
+// One measurement in a process of its own, so that its peak memory is its
+// own and not the demo generator's: the figures it printed.
+QStringList measure(const QStringList &arguments)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+        std::fprintf(stderr, "the measurement %s failed\n", qPrintable(arguments.join(u' ')));
+        std::exit(1);
+    }
+    return QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed().split(u' ');
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 3 && args[1] == u"--informe")
+        return runReport(app, args[2]);
+    if (args.size() == 4 && args[1] == u"--base") {
+        const double ms = baseline(args[2], args[3]);
+        std::printf("%.0f %.1f\n", ms, peakMb());
+        return 0;
+    }
+    const int facturas = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
+    QTemporaryDir dir;
+    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
+    demo::Cantidades n;
+    n.facturas = facturas;
+    engine::Session &s = engine::Session::instance();
+    s.setConfigFile(dir.filePath(QStringLiteral("engine.json")));
+    s.activate();
+    // The generator leaves the aliases on the folders it wrote; the report's
+    // process reads them from the configuration file.
+    const demo::Resultado r = demo::generar(dir.path(), n);
+    s.saveConfig();
+
+    const QStringList ours = measure({QStringLiteral("--informe"), dir.path()});
+    const QStringList base = measure({QStringLiteral("--base"),
+                                      QDir(r.carpetaempresa).filePath(engine::Database::databaseFileName()),
+                                      dir.filePath(QStringLiteral("base.pdf"))});
+    const double oursMs = ours.value(0).toDouble();
+    const double baseMs = base.value(0).toDouble();
+    std::printf("issued invoices: %d invoices, %s pages\n", r.facturas, qPrintable(ours.value(1)));
+    std::printf("report to PDF     %8.0f ms   peak memory %6.0f MB\n", oursMs, ours.value(2).toDouble());
+    std::printf("baseline          %8.0f ms   peak memory %6.0f MB\n", baseMs, base.value(1).toDouble());
+    std::printf("ratio             %8.2f\n", baseMs > 0 ? oursMs / baseMs : 0.0);
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "dlgbackup_p.h"
 #include "empresaabierta.h"
 #include "extract.h"
+#include "iconoscarpetas.h"
 #include "listadozip.h"
 #include "nettransfer.h"
 #include "paginacd.h"
@@ -86,6 +87,7 @@ Tdlgbackup::Tdlgbackup(QWidget *parent)
     hzip->keepFreeOnFirstDisk = 25000;
     hzip->saveZipInfoOnFirstDisk = true;
     carpetas = new QFileSystemModel(this);
+    iconoscarpetas(carpetas);
     carpetas->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     carpetas->setRootPath(QStringLiteral("/"));
     carpetaexe = carpetaprograma();

@@ -4,6 +4,7 @@
 #include "cdwriter.h"
 #include "databasesnapshots.h"
 #include "dialogoscd.h"
+#include "iconoscarpetas.h"
 
 #include "forms/uiservices.h"
 
@@ -161,6 +162,7 @@ PaginaCd::PaginaCd(opcionescd &opciones, std::function<void(const QString &)> lo
     clBox->viewport()->installEventFilter(this);
 
     carpetas = new QFileSystemModel(this);
+    iconoscarpetas(carpetas);
     carpetas->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden);
     carpetas->setRootPath(QStringLiteral("/"));
     DriveCB = new QComboBox(this);

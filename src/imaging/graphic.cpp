@@ -3,6 +3,7 @@
 
 #include <QHash>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -130,10 +131,30 @@ QImage coverIndexes(const QImage &source)
 {
     if (source.isNull() || source.format() != QImage::Format_Indexed8 || source.colorCount() >= 256)
         return source;
-    int highest = 0;
+    // No index is past the table when all of them OR'ed together are not
+    // (eight at a time); the highest one is looked for only otherwise.
+    const int width = source.width();
+    quint64 any = 0;
+    uchar highest = 0;
     for (int y = 0; y < source.height(); ++y) {
         const uchar *line = source.constScanLine(y);
-        highest = std::max<int>(highest, *std::max_element(line, line + source.width()));
+        int x = 0;
+        for (; x + 8 <= width; x += 8) {
+            quint64 eight;
+            std::memcpy(&eight, line + x, sizeof eight);
+            any |= eight;
+        }
+        for (; x < width; ++x)
+            highest |= line[x];
+    }
+    for (int i = 0; i < 8; ++i)
+        highest |= uchar(any >> (8 * i));
+    if (highest < source.colorCount())
+        return source;
+    highest = 0;
+    for (int y = 0; y < source.height(); ++y) {
+        const uchar *line = source.constScanLine(y);
+        highest = std::max(highest, *std::max_element(line, line + width));
     }
     if (highest < source.colorCount())
         return source;
@@ -174,6 +195,16 @@ QImage normalised(const QImage &input, ImageFormat format)
     return source;
 }
 
+// Qt copies the pixels of a shared image to set its resolution even to the
+// value it has: only a change is set.
+void setDotsPerMeter(QImage &img, int x, int y)
+{
+    if (img.dotsPerMeterX() != x)
+        img.setDotsPerMeterX(x);
+    if (img.dotsPerMeterY() != y)
+        img.setDotsPerMeterY(y);
+}
+
 } // namespace
 
 QString imageFormatName(ImageFormat format)
@@ -203,10 +234,8 @@ Graphic::Graphic(const QImage &image)
 Graphic::Graphic(const QImage &image, ImageFormat format)
     : img(image.isNull() ? QImage() : normalised(image, format)), fmt(format)
 {
-    if (!img.isNull()) {
-        img.setDotsPerMeterX(image.dotsPerMeterX());
-        img.setDotsPerMeterY(image.dotsPerMeterY());
-    }
+    if (!img.isNull())
+        setDotsPerMeter(img, image.dotsPerMeterX(), image.dotsPerMeterY());
 }
 
 double Graphic::xDpi() const
@@ -223,8 +252,7 @@ void Graphic::setResolution(double xDpi, double yDpi)
 {
     if (img.isNull())
         return;
-    img.setDotsPerMeterX(int(std::lround(xDpi / metresPerInch)));
-    img.setDotsPerMeterY(int(std::lround(yDpi / metresPerInch)));
+    setDotsPerMeter(img, int(std::lround(xDpi / metresPerInch)), int(std::lround(yDpi / metresPerInch)));
 }
 
 Graphic Graphic::converted(ImageFormat format) const

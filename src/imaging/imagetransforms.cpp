@@ -5,12 +5,16 @@
 #include "imageerror.h"
 
 #include <QHash>
+#include <QThread>
 #include <QTransform>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <functional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace imageops {
@@ -35,10 +39,13 @@ int paletteLimit(ImageFormat f)
     }
 }
 
-// The result in format, with the source's resolution.
-Graphic finished(const QImage &img, ImageFormat format, const Graphic &like)
+// The result in format, with the source's resolution. The caller's copy of
+// the pixels is let go before the resolution is set: set on pixels that are
+// still shared, it would copy them all.
+Graphic finished(QImage img, ImageFormat format, const Graphic &like)
 {
     Graphic g(img, format);
+    img = QImage();
     g.setResolution(like.xDpi(), like.yDpi());
     return g;
 }
@@ -161,6 +168,69 @@ bool coversLess(const QSize &size, const QSize &sourceSize, const Mapping &map)
     return false;
 }
 
+// The first of 0..count where holds (false up to some point, true from
+// there on) is true, count when it never is.
+template <typename Holds>
+int firstWhere(int count, Holds holds)
+{
+    int low = 0, high = count;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (holds(middle))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low;
+}
+
+// The columns [first, last) of a row whose point c[x] + r lies in [0, end)
+// along one axis. Along a row the point moves one way only (the mappings
+// are affine and each rounded sum keeps the order of its terms), so the
+// columns inside make a single run.
+std::pair<int, int> runInside(const double *c, int count, double r, double end)
+{
+    if (count == 0)
+        return {0, 0};
+    if (c[0] + r <= c[count - 1] + r)
+        return {firstWhere(count, [&](int x) { return c[x] + r >= 0; }),
+                firstWhere(count, [&](int x) { return c[x] + r >= end; })};
+    return {firstWhere(count, [&](int x) { return c[x] + r < end; }),
+            firstWhere(count, [&](int x) { return c[x] + r < 0; })};
+}
+
+// Runs work over the rows 0 to count in bands, on several threads when
+// the image is large: every row depends on the source alone, so the pixels
+// are the same however the rows are shared out. Progress is reported from
+// the calling thread only.
+void inBands(int count, qint64 pixels, const ProgressFn &progress, const std::function<void(int, int)> &work)
+{
+    constexpr int band = 16;
+    const int bands = (count + band - 1) / band;
+    const int threads = pixels < (qint64(1) << 20) ? 1 : std::clamp(QThread::idealThreadCount(), 1, std::min(bands, 16));
+    std::atomic<int> next{0}, finished{0};
+    int shown = -1;
+    auto take = [&](bool reporting) {
+        for (int b; (b = next.fetch_add(1)) < bands;) {
+            work(b * band, std::min(count, (b + 1) * band));
+            const int percent = int(qint64(finished.fetch_add(1) + 1) * 100 / bands);
+            if (reporting && progress && percent != shown)
+                progress(shown = percent);
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < threads; ++i) {
+        try {
+            helpers.emplace_back(take, false);
+        } catch (const std::system_error &) {
+            break; // no thread to be had: the others take its share
+        }
+    }
+    take(true);
+    for (std::thread &t : helpers)
+        t.join();
+}
+
 // Every destination pixel of size takes the source pixel whose centre
 // the mapping gives: palette images copy the index (black outside the
 // source), true colour copies it too or, with interpolate, mixes the four
@@ -182,52 +252,85 @@ Graphic remapped(const Graphic &source, const QSize &size, const Mapping &map, b
     std::vector<const uchar *> rows(static_cast<size_t>(h));
     for (int y = 0; y < h; ++y)
         rows[size_t(y)] = in.constScanLine(y);
+    std::vector<uchar *> lines(size_t(size.height()));
+    for (int y = 0; y < size.height(); ++y)
+        lines[size_t(y)] = out.scanLine(y);
     const bool alpha = in.hasAlphaChannel();
+    const int width = size.width();
     const double right = double(w - 1), bottom = double(h - 1);
-    for (int y = 0; y < size.height(); ++y) {
-        report(progress, y, size.height());
-        uchar *line = out.scanLine(y);
-        const double rx = map.rowX[size_t(y)], ry = map.rowY[size_t(y)];
-        const double *cx = map.columnX.data(), *cy = map.columnY.data();
-        if (indexed) {
-            for (int x = 0; x < size.width(); ++x) {
-                const int sx = floorOf(cx[x] + rx), sy = floorOf(cy[x] + ry);
-                line[x] = sx >= 0 && sy >= 0 && sx < w && sy < h ? rows[size_t(sy)][sx] : uchar(fill);
+    const double *cx = map.columnX.data(), *cy = map.columnY.data();
+
+    // One pixel inside the source, at (fxp, fyp).
+    auto mixed = [&](double fxp, double fyp) -> QRgb {
+        // Bilinear between the neighbours, clamped to the picture's edge.
+        const double fx = std::clamp(fxp - 0.5, 0.0, right);
+        const double fy = std::clamp(fyp - 0.5, 0.0, bottom);
+        const int x0 = int(fx), y0 = int(fy);
+        const int x1 = std::min(x0 + 1, w - 1), y1 = std::min(y0 + 1, h - 1);
+        const QRgb *r0 = reinterpret_cast<const QRgb *>(rows[size_t(y0)]);
+        const QRgb *r1 = reinterpret_cast<const QRgb *>(rows[size_t(y1)]);
+        const QRgb a = r0[x0], b = r0[x1], c = r1[x0], d = r1[x1];
+        // Four equal neighbours mix to themselves: the weights add up to
+        // one within far less than half a step.
+        if (a == b && a == c && a == d)
+            return alpha ? a : a | black;
+        const double ax = fx - x0, ay = fy - y0;
+        const double bx = 1 - ax, by = 1 - ay;
+        auto mix = [&](int shift) {
+            const double top = int((a >> shift) & 0xff) * bx + int((b >> shift) & 0xff) * ax;
+            const double low = int((c >> shift) & 0xff) * bx + int((d >> shift) & 0xff) * ax;
+            return roundOf(top * by + low * ay);
+        };
+        return qRgba(mix(16), mix(8), mix(0), alpha ? mix(24) : 255);
+    };
+
+    // A band of rows goes across in strips of columns, so that the source
+    // pixels one strip reads for a row are still at hand for the next row.
+    constexpr int strip = 256;
+    inBands(size.height(), qint64(size.width()) * size.height(), progress, [&](int first, int last) {
+        std::vector<std::pair<int, int>> runs;
+        for (int y = first; y < last; ++y) {
+            const double rx = map.rowX[size_t(y)], ry = map.rowY[size_t(y)];
+            const auto across = runInside(cx, width, rx, w), down = runInside(cy, width, ry, h);
+            std::pair<int, int> run(std::max(across.first, down.first), std::min(across.second, down.second));
+            if (run.second < run.first)
+                run = {0, 0};
+            runs.push_back(run);
+            // The uncovered parts of the row.
+            if (indexed) {
+                std::fill(lines[size_t(y)], lines[size_t(y)] + run.first, uchar(fill));
+                std::fill(lines[size_t(y)] + run.second, lines[size_t(y)] + width, uchar(fill));
+            } else {
+                QRgb *px = reinterpret_cast<QRgb *>(lines[size_t(y)]);
+                std::fill(px, px + run.first, black);
+                std::fill(px + run.second, px + width, black);
             }
-            continue;
         }
-        QRgb *px = reinterpret_cast<QRgb *>(line);
-        for (int x = 0; x < size.width(); ++x) {
-            const double fxp = cx[x] + rx, fyp = cy[x] + ry;
-            const int sx = floorOf(fxp), sy = floorOf(fyp);
-            if (!(sx >= 0 && sy >= 0 && sx < w && sy < h)) {
-                px[x] = black;
-                continue;
+        for (int from = 0; from < width; from += strip) {
+            const int to = std::min(width, from + strip);
+            for (int y = first; y < last; ++y) {
+                const std::pair<int, int> run = runs[size_t(y - first)];
+                const int begin = std::max(from, run.first), end = std::min(to, run.second);
+                const double rx = map.rowX[size_t(y)], ry = map.rowY[size_t(y)];
+                if (indexed) {
+                    uchar *line = lines[size_t(y)];
+                    for (int x = begin; x < end; ++x)
+                        line[x] = rows[size_t(floorOf(cy[x] + ry))][floorOf(cx[x] + rx)];
+                    continue;
+                }
+                QRgb *px = reinterpret_cast<QRgb *>(lines[size_t(y)]);
+                if (!interpolate) {
+                    for (int x = begin; x < end; ++x)
+                        px[x] = reinterpret_cast<const QRgb *>(rows[size_t(floorOf(cy[x] + ry))])[floorOf(cx[x] + rx)];
+                    continue;
+                }
+                for (int x = begin; x < end; ++x)
+                    px[x] = mixed(cx[x] + rx, cy[x] + ry);
             }
-            if (!interpolate) {
-                px[x] = reinterpret_cast<const QRgb *>(rows[size_t(sy)])[sx];
-                continue;
-            }
-            // Bilinear between the neighbours, clamped to the picture's edge.
-            const double fx = std::clamp(fxp - 0.5, 0.0, right);
-            const double fy = std::clamp(fyp - 0.5, 0.0, bottom);
-            const int x0 = int(fx), y0 = int(fy);
-            const int x1 = std::min(x0 + 1, w - 1), y1 = std::min(y0 + 1, h - 1);
-            const double ax = fx - x0, ay = fy - y0;
-            const double bx = 1 - ax, by = 1 - ay;
-            const QRgb *r0 = reinterpret_cast<const QRgb *>(rows[size_t(y0)]);
-            const QRgb *r1 = reinterpret_cast<const QRgb *>(rows[size_t(y1)]);
-            const QRgb a = r0[x0], b = r0[x1], c = r1[x0], d = r1[x1];
-            auto mix = [&](int shift) {
-                const double top = int((a >> shift) & 0xff) * bx + int((b >> shift) & 0xff) * ax;
-                const double low = int((c >> shift) & 0xff) * bx + int((d >> shift) & 0xff) * ax;
-                return roundOf(top * by + low * ay);
-            };
-            px[x] = qRgba(mix(16), mix(8), mix(0), alpha ? mix(24) : 255);
         }
-    }
+    });
     reportProgress(progress, 100);
-    return finished(out, source.format(), source);
+    return finished(std::move(out), source.format(), source);
 }
 
 // A quarter turn (q times 90 degrees counter-clockwise) moves whole pixels:
@@ -238,7 +341,7 @@ Graphic quarterTurned(const Graphic &source, int q)
     QImage out = q == 0 ? in : in.transformed(QTransform().rotate(-90.0 * q));
     if (out.isNull())
         throw std::bad_alloc();
-    return finished(out, source.format(), source);
+    return finished(std::move(out), source.format(), source);
 }
 
 // Each colour through f: on the table of a palette image, on every pixel otherwise.
@@ -258,7 +361,7 @@ Graphic colourMapped(const Graphic &source, const std::function<QRgb(QRgb)> &f)
                 line[x] = f(line[x]);
         }
     }
-    return finished(img, source.format(), source);
+    return finished(std::move(img), source.format(), source);
 }
 
 // Each channel through a table of 256 values.
@@ -303,7 +406,7 @@ Graphic convolved(const Graphic &source, const std::array<double, 9> &kernel, do
         }
     }
     reportProgress(progress, 100);
-    return finished(out, source.format(), source);
+    return finished(std::move(out), source.format(), source);
 }
 
 // --- palettes
@@ -774,7 +877,7 @@ Graphic formatConverted(const Graphic &source, ImageFormat target, bool dither, 
             return source.converted(target);
         const QImage grey = rgb.convertToFormat(QImage::Format_Grayscale8).convertToFormat(QImage::Format_RGB32);
         const QImage out = mappedToPalette(grey, greyRamp(target == ImageFormat::BlackWhite ? 2 : 16), true, progress);
-        return finished(out, target, source);
+        return finished(std::move(out), target, source);
     }
     case ImageFormat::Color16:
     case ImageFormat::Color256: {
@@ -847,7 +950,7 @@ Graphic resized(const Graphic &source, int width, int height, bool interpolated,
             progress(50 + y * 50 / height);
     }
     reportProgress(progress, 100);
-    return finished(out, destFormat, source);
+    return finished(std::move(out), destFormat, source);
 }
 
 } // namespace imageops

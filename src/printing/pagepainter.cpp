@@ -16,14 +16,21 @@ void paintPage(QPainter &painter, const PreparedPage &page, double zoom, QPointF
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
+    // Items of a page mostly repeat the font and colour of the one before:
+    // the painter's font is set again only when it changes.
+    const ItemFont *lastFont = nullptr;
     for (const PageItem &item : page.items) {
         const QRectF r = toDevice(item.rect);
         switch (item.kind) {
         case PageItem::Text: {
-            QFont f = item.font.toQFont();
-            f.setPointSizeF(item.font.pointSize * zoom);
-            painter.setFont(f);
-            painter.setPen(item.color);
+            if (!lastFont || !(*lastFont == item.font)) {
+                QFont f = item.font.toQFont();
+                f.setPointSizeF(item.font.pointSize * zoom);
+                painter.setFont(f);
+                lastFont = &item.font;
+            }
+            if (const QPen pen(item.color); painter.pen() != pen)
+                painter.setPen(pen);
             int flags = int(item.alignment) | Qt::TextDontClip;
             if (item.wordWrap)
                 flags |= Qt::TextWordWrap;

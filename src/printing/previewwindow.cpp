@@ -135,7 +135,9 @@ PreviewWindow::PreviewWindow(const PreparedReport &pages, QWidget *parent)
     layout->addWidget(m_scroll, 1);
 
     resize(900, 700);
-    m_view->setPage(m_pages.isEmpty() ? nullptr : &m_pages.pages[0], 1.0);
+    if (!m_pages.isEmpty())
+        m_shown = m_pages.pages[0];
+    m_view->setPage(m_pages.isEmpty() ? nullptr : &m_shown, 1.0);
     updateControls();
 }
 
@@ -146,7 +148,7 @@ double PreviewWindow::zoom() const
     const double f = m_zoomBox->currentData().toDouble();
     if (f > 0)
         return f;
-    const QSizeF mm = m_pages.isEmpty() ? QSizeF(210, 297) : m_pages.pages[m_page].size;
+    const QSizeF mm = m_pages.isEmpty() ? QSizeF(210, 297) : m_pages.pages.pageSize(m_page);
     const QSize room = m_scroll->viewport()->size() - QSize(2 * 12 + 4 + 2, 2 * 12 + 4 + 2);
     const double byWidth = room.width() / (mm.width() * logicalDpiX() / 25.4);
     const double byHeight = room.height() / (mm.height() * logicalDpiY() / 25.4);
@@ -165,7 +167,7 @@ void PreviewWindow::setZoom(double factor)
 
 void PreviewWindow::zoomChosen(int)
 {
-    m_view->setPage(m_pages.isEmpty() ? nullptr : &m_pages.pages[m_page], zoom());
+    m_view->setPage(m_pages.isEmpty() ? nullptr : &m_shown, zoom());
 }
 
 void PreviewWindow::applyFitZoom()
@@ -178,8 +180,11 @@ void PreviewWindow::showPage(int page)
 {
     if (m_pages.isEmpty())
         return;
-    m_page = std::clamp(page, 0, pageCount() - 1);
-    m_view->setPage(&m_pages.pages[m_page], zoom());
+    const int wanted = std::clamp(page, 0, pageCount() - 1);
+    if (wanted != m_page)
+        m_shown = m_pages.pages[wanted];
+    m_page = wanted;
+    m_view->setPage(&m_shown, zoom());
     m_scroll->verticalScrollBar()->setValue(0);
     updateControls();
 }

@@ -68,6 +68,7 @@ private:
     void updateControls();
 
     PreparedReport m_pages;
+    PreparedPage m_shown;              // the current page, read from m_pages
     PrintSettings m_settings;
     std::function<void(const QString &)> m_onError;
     int m_page = 0;

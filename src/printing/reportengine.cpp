@@ -80,11 +80,6 @@ struct CompiledCalc {
     Expression expr;
 };
 
-// The page count is known once every page is prepared: its items print this
-// mark (with their mask inside) and the marks are replaced at the end.
-const QChar pageCountOpen(0xE000);
-const QChar pageCountClose(0xE001);
-
 struct Snapshot {
     QHash<QString, QVariant> values;   // lower-case field name
     QHash<QString, QString> texts;
@@ -142,7 +137,8 @@ private:
         } leave{m_calcDepth};
         return c.expr.evaluate(*this);
     }
-    void replacePageCounts();
+    // The page being laid out goes to the prepared pages.
+    void flushPage();
 
     bool isMasterRef(const QString &dataSet) const
     {
@@ -182,6 +178,8 @@ private:
     const Snapshot *m_snapshot = nullptr;
 
     PreparedReport m_out;
+    PreparedPage m_page;                      // the page being laid out
+    bool m_pageStarted = false;
     QRectF m_content;
     double m_cursor = 0;
     int m_pageNumber = 0;
@@ -458,7 +456,7 @@ QString ReportRun::itemText(CompiledItem &ci, bool *words)
         case SystemDataKind::PageNumber:
             return i.mask.isEmpty() ? QString::number(m_pageNumber) : formatWithMask(i.mask, double(m_pageNumber));
         case SystemDataKind::PageCount:
-            return pageCountOpen + i.mask + pageCountClose;
+            return pageCountMark(i.mask);
         }
         return {};
     default:
@@ -566,7 +564,7 @@ bool ReportRun::printBand(CompiledBand *cb, bool pageFooter)
     else if (!pageFooter && b.type == BandType::SubDetail)
         accumulate(cb->source, true);
 
-    PreparedPage &page = m_out.pages.last();
+    PreparedPage &page = m_page;
     const double top = m_cursor;
     const double left = m_content.left();
     for (const Placed &p : placed) {
@@ -658,9 +656,9 @@ bool ReportRun::printBand(CompiledBand *cb, bool pageFooter)
 
 void ReportRun::startPage()
 {
-    PreparedPage page;
-    page.size = m_out.page.pageSize();
-    m_out.pages.append(page);
+    flushPage();
+    m_page.size = m_out.page.pageSize();
+    m_pageStarted = true;
     ++m_pageNumber;
     m_pageOpen = true;
     m_bodyOnPage = false;
@@ -782,29 +780,17 @@ PreparedReport ReportRun::run()
     if (CompiledBand *s = find(BandType::Summary))
         printBand(s);
     endPage(true);
-    replacePageCounts();
+    flushPage();
     return m_out;
 }
 
-void ReportRun::replacePageCounts()
+void ReportRun::flushPage()
 {
-    const int total = m_out.pageCount();
-    for (PreparedPage &page : m_out.pages) {
-        for (PageItem &item : page.items) {
-            if (item.kind != PageItem::Text)
-                continue;
-            for (qsizetype open = item.text.indexOf(pageCountOpen); open >= 0;
-                 open = item.text.indexOf(pageCountOpen, open)) {
-                const qsizetype close = item.text.indexOf(pageCountClose, open);
-                if (close < 0)
-                    break;
-                const QString mask = item.text.mid(open + 1, close - open - 1);
-                const QString count = mask.isEmpty() ? QString::number(total) : formatWithMask(mask, double(total));
-                item.text.replace(open, close - open + 1, count);
-                open += count.size();
-            }
-        }
-    }
+    if (!m_pageStarted)
+        return;
+    m_out.pages.append(m_page);
+    m_page = PreparedPage();
+    m_pageStarted = false;
 }
 
 } // namespace

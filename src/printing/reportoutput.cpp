@@ -15,6 +15,10 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 // The property under which Qt's CUPS engine takes driver options as
@@ -52,8 +56,27 @@ QPrinter::PaperSource paperSourceForTray(int tray)
     return QPrinter::CustomSource;
 }
 
+// Qt's PDF engine (which CUPS printing goes through too) compresses each
+// page through buffers of some megabytes that it frees again; with the C
+// library's defaults every free gives the memory back to the system and the
+// next page takes it again, page fault by page fault, which costs more than
+// the drawing itself. Up to 64 MB freed at the top of the heap stays for the
+// next page.
+void keepPageBuffers()
+{
+#ifdef __GLIBC__
+    static const bool once = [] {
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        return true;
+    }();
+    Q_UNUSED(once);
+#endif
+}
+
 void paintAll(QPainter &painter, const PreparedReport &pages, const std::function<bool()> &newPage)
 {
+    keepPageBuffers();
     for (int i = 0; i < pages.pageCount(); ++i) {
         if (i > 0 && !newPage())
             throw ReportError(QStringLiteral("No se pudo pasar a la página siguiente"));

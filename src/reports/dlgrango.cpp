@@ -418,14 +418,24 @@ bool TDlgRango::consultar()
     prepara(q, sql());
     const QStringList nombres = campos();
     m_datos = std::make_unique<MemoryDataSource>(nombres);
+    // The names in lower case once, not once a row: reports run over
+    // hundreds of thousands of rows.
+    QStringList columnas;
+    for (const auto &f : q.fields())
+        columnas << f->name().toLower();
+    QStringList claves;
+    for (const QString &n : nombres)
+        claves << n.toLower();
     for (q.first(); !q.eof(); q.next()) {
         QVariantMap fila;
+        qsizetype c = 0;
         for (const auto &f : q.fields())
-            fila.insert(f->name().toLower(), f->value());
+            fila.insert(columnas[c++], f->value());
         calcula(fila);
         QVariantList valores;
-        for (const QString &n : nombres)
-            valores << fila.value(n.toLower());
+        valores.reserve(claves.size());
+        for (const QString &n : claves)
+            valores << fila.value(n);
         m_datos->appendRow(valores);
     }
     return true;

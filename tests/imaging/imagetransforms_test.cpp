@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 
@@ -459,4 +461,54 @@ TEST(ImageOperations, GeometricResultsStayPixelForPixel)
         }
     if (::testing::Test::HasFailure())
         std::printf("%s\n", qPrintable(got.join(QLatin1Char('\n'))));
+}
+
+namespace {
+
+// The free rotation of the plain per-pixel formula, written out once more:
+// the mapping's two sums, black outside, and the bilinear mix of the four
+// nearest pixels, each channel rounded.
+QImage plainlyRotated(const QImage &in, double degrees)
+{
+    const QSize size = rotatedSize(in.size(), degrees);
+    const double a = degrees * 3.14159265358979323846 / 180, c = std::cos(a), s = std::sin(a);
+    const double scx = in.width() / 2.0, scy = in.height() / 2.0, dcx = size.width() / 2.0, dcy = size.height() / 2.0;
+    const int w = in.width(), h = in.height();
+    QImage out(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const double dx = x + 0.5 - dcx, dy = y + 0.5 - dcy;
+            const double fxp = (scx + dx * c) + -(dy * s), fyp = (scy + dx * s) + dy * c;
+            if (!(fxp >= 0 && fyp >= 0 && fxp < w && fyp < h)) {
+                out.setPixel(x, y, qRgb(0, 0, 0));
+                continue;
+            }
+            const double fx = std::clamp(fxp - 0.5, 0.0, w - 1.0), fy = std::clamp(fyp - 0.5, 0.0, h - 1.0);
+            const int x0 = int(fx), y0 = int(fy), x1 = std::min(x0 + 1, w - 1), y1 = std::min(y0 + 1, h - 1);
+            const double ax = fx - x0, ay = fy - y0, bx = 1 - ax, by = 1 - ay;
+            const QRgb p[4] = {in.pixel(x0, y0), in.pixel(x1, y0), in.pixel(x0, y1), in.pixel(x1, y1)};
+            auto mix = [&](int shift) {
+                auto v = [&](int i) { return int((p[i] >> shift) & 0xff); };
+                return int(std::lround((v(0) * bx + v(1) * ax) * by + (v(2) * bx + v(3) * ax) * ay));
+            };
+            out.setPixel(x, y, qRgb(mix(16), mix(8), mix(0)));
+        }
+    return out;
+}
+
+} // namespace
+
+// A picture large enough to have its rows shared out over threads gives the
+// pixels of the plain formula, flat areas and edges of the cover included.
+TEST(ImageOperations, LargeFreeRotationKeepsThePlainFormulasPixels)
+{
+    QImage picture = noise(1400, 900, false).image();
+    for (int y = 300; y < 600; ++y)
+        for (int x = 200; x < 1200; ++x)
+            picture.setPixel(x, y, qRgb(250, 250, 250));
+    const Graphic source(picture, ImageFormat::TrueColor);
+    for (const double degrees : {30.0, -17.5, 135.0}) {
+        const QImage turned = rotated(source, degrees).image().convertToFormat(QImage::Format_RGB32);
+        EXPECT_TRUE(turned == plainlyRotated(picture, degrees)) << degrees;
+    }
 }

@@ -98,12 +98,20 @@ protected:
         cuandoaparezca([&](QWidget *w) {
             auto *menu = qobject_cast<Tdlginformes2 *>(w);
             ASSERT_NE(menu, nullptr);
-            bool hay = false;
-            for (dm1->infor->first(); !dm1->infor->eof() && !hay; dm1->infor->next())
-                hay = dm1->infor1->locate("TITULO", titulo);
-            ASSERT_TRUE(hay) << titulo.toStdString();
-            cuandoaparezca([&](QWidget *d) {
-                if (ajusta)
+            // The category stays where its report was found: its reports
+            // are the ones the menu lists.
+            QString clase;
+            for (dm1->infor->first(); !dm1->infor->eof(); dm1->infor->next())
+                if (dm1->infor1->locate("TITULO", titulo)) {
+                    clase = clasedeinforme(dm1->infor1->fieldByName("PROCEDIMIENTO").asString());
+                    break;
+                }
+            ASSERT_FALSE(clase.isEmpty()) << titulo.toStdString();
+            cuandoaparezca([&, clase](QWidget *d) {
+                // The dialog of the chosen report, and not of a row near it.
+                const bool suyo = d->objectName() == clase;
+                EXPECT_TRUE(suyo) << titulo.toStdString() << " abrió " << d->objectName().toStdString();
+                if (ajusta && suyo)
                     ajusta(d);
                 cuandoaparezca([&](QWidget *p) {
                     visto = qobject_cast<PreviewWindow *>(p) != nullptr;
