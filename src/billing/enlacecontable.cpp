@@ -530,17 +530,23 @@ void Enlace::marcar(engine::Database &database, const Marcas &marcas)
                                             "nada.")
                                  .arg(marcas.documentos[i]));
     // By key, a batch of documents a statement (the run's transaction has
-    // kept every other writer out since they were read).
+    // kept every other writer out since they were read). Each key of the
+    // batch is looked up in the table's key index: a list of keys of more
+    // than one field after IN would be matched against every row instead.
     constexpr int lote = 500;
     const QString fila = QStringLiteral("(") + QStringList(marcas.clave.size(), QStringLiteral("?")).join(',')
                          + QStringLiteral(")");
+    QStringList iguales;
+    for (int k = 0; k < marcas.clave.size(); ++k)
+        iguales << QStringLiteral("%1.%2 = v.column%3").arg(marcas.tabla, marcas.clave[k]).arg(k + 1);
     for (int desde = 0; desde < marcas.claves.size(); desde += lote) {
         const int n = qMin(lote, int(marcas.claves.size()) - desde);
         QVariantList valores;
         for (int i = desde; i < desde + n; ++i)
             valores += marcas.claves[i];
-        const QString sql = QStringLiteral("UPDATE %1 SET Conta = 'S' WHERE (%2) IN (VALUES %3)")
-                                .arg(marcas.tabla, marcas.clave.join(','), QStringList(n, fila).join(','));
+        const QString sql = QStringLiteral("UPDATE %1 SET Conta = 'S' FROM (VALUES %2) AS v WHERE %3")
+                                .arg(marcas.tabla, QStringList(n, fila).join(','),
+                                     iguales.join(QStringLiteral(" AND ")));
         if (database.execute(sql, valores) != n)
             throw NuvraError(QStringLiteral("Otro usuario ha cambiado los documentos de la tabla %1 durante el "
                                             "traspaso; no se ha traspasado nada.")
