@@ -471,9 +471,9 @@ struct Avance {
     {
         if (!n->progreso)
             return;
-        // About two hundred reports per stage.
+        // The start, then about two hundred reports per stage.
         const qint64 paso = std::max<qint64>(1, total / 200);
-        if (hecho == total || hecho - ultimo >= paso) {
+        if (hecho == 0 || hecho == total || hecho - ultimo >= paso) {
             ultimo = hecho;
             n->progreso(etapa, hecho, total);
         }
@@ -532,6 +532,7 @@ void facturacion(engine::Database &db, Azar &a, const Cantidades &n, Resultado &
     // The invoices' receipts keep their cursors and payment forms for the run.
     RecibosFacturas recibosfacturas;
     Avance avance{&n, u("facturas"), n.facturas};
+    avance(0);
     for (int f = 0; f < n.facturas; ++f) {
         const int codigo = f % conInquilino + 1;
         const int mes = f / conInquilino;

@@ -46,7 +46,10 @@ engine::TableSchema clientes()
         .lk("vivienda", 0, "vivien1", "Codigo", "Codigo", "Codigo", FieldType::Number)
         .lk("nvivienda", 35, "vivien1", "Codigo", "vivienda", "Descipcion")
         .t("Nombre", 50).t("Razonsocial", 50)
-        .clave({"Codigo"}).alfa("inombre", {"Nombre"}).alfa("NOMCLI", {"Nombre"});
+        .clave({"Codigo"}).alfa("inombre", {"Nombre"}).alfa("NOMCLI", {"Nombre"})
+        // Whether a payment form, a nationality or a profession is used.
+        .indice("usofpago", {"Fpago"}).indice("usonacio", {"Nacionalidad"})
+        .indice("usoprofes", {"Profesion"});
     return e.s;
 }
 
@@ -111,7 +114,8 @@ engine::TableSchema cinmuebles()
     Esquema e(QStringLiteral("cinmuebles.db"));
     e.n("Codigo").n("Ref").ai("Auto").n("Cantidad").n("Pvp").importe().n("Iva").importe()
         .n("Irpf").importe().calc("importe").importe().t("Nombre", 50).calc("base").importe()
-        .calc("biva").importe().calc("birpf").importe().clave({"Codigo", "Auto"});
+        .calc("biva").importe().calc("birpf").importe().clave({"Codigo", "Auto"})
+        .indice("usoref", {"Ref"});
     return e.s;
 }
 
@@ -131,7 +135,8 @@ engine::TableSchema documentos(const QString &fileName)
         .lk("ntipo", 35, "tiposd", "Codigo", "Tipo", "Nombre")
         .clave({"Codigo", "Id"})
         .indice("itipof", {"Codigo", "Tipo", "Fecha"}).alfa("ides", {"Codigo", "Descripcion"})
-        .indice("ifec", {"Codigo", "Fecha"}).alfa("itipod", {"Codigo", "Tipo", "Descripcion"});
+        .indice("ifec", {"Codigo", "Fecha"}).alfa("itipod", {"Codigo", "Tipo", "Descripcion"})
+        .indice("usotipo", {"Tipo"});
     return e.s;
 }
 
@@ -140,7 +145,7 @@ engine::TableSchema cincidencias()
     Esquema e(QStringLiteral("cincidencias.DB"));
     e.n("Codigo").d("Fecha").ai("Auto").n("Incidencia").memo("Nota")
         .lk("nincidencia", 35, "tinciden", "Codigo", "Incidencia", "Nombre")
-        .clave({"Codigo", "Auto"});
+        .clave({"Codigo", "Auto"}).indice("usoincid", {"Incidencia"});
     return e.s;
 }
 
@@ -155,7 +160,8 @@ engine::TableSchema proveedo()
         .lk("nomfp", 35, "fpago", "Codigo", "Fpago", "Nombre").n("Tipop")
         .lk("ntipop", 35, "tipop", "Codigo", "Tipop", "Nombre")
         .t("NOMBRE", 50).t("RAZONSOCIAL", 50)
-        .clave({"CODIGO"}).alfa("NOMPRO", {"NOMBRE"});
+        .clave({"CODIGO"}).alfa("NOMPRO", {"NOMBRE"}).indice("usofpago", {"Fpago"})
+        .indice("usotipop", {"Tipop"});
     return e.s;
 }
 
@@ -291,7 +297,7 @@ engine::TableSchema linalb()
         .n("Cantidad").importe().n("Precio").importe().si("Dto").n("Pcoste").importe()
         .n("Iva").t("Modif", 1).calc("importe").importe().n("Ref").n("Irpf")
         .calc("birpf").importe().memo("Notas").t("Tipo", 1)
-        .clave({"Serie", "Albaran", "Numlin"});
+        .clave({"Serie", "Albaran", "Numlin"}).indice("usoref", {"Ref"});
     return e.s;
 }
 
@@ -329,7 +335,7 @@ engine::TableSchema cobros()
         .t("Conta", 1).def(QStringLiteral("N")).t("Contable", 12)
         .clave({"Clave"})
         .indice("cobfac", {"Serie", "Factura", "Fecha"}).indice("vivfec", {"Inmueble", "Fecha"})
-        .indice("contafec", {"Conta", "Fecha"});
+        .indice("contafec", {"Conta", "Fecha"}).indice("usofpago", {"Fpago"});
     return e.s;
 }
 
@@ -342,7 +348,8 @@ engine::TableSchema caixa()
         .lk("nomfpago", 30, "fpago", "CODIGO", "Fpago", "NOMBRE").t("Ne", 1).ai("Autonum")
         .t("Modif", 1).n("Remesa").n("Inmueble")
         .lk("nvivienda", 35, "vivien", "Codigo", "Inmueble", "Descipcion")
-        .clave({"Autonum"}).indice("tisenu", {"Tipo", "Serie", "Numero"}).indice("fecha", {"Fecha"});
+        .clave({"Autonum"}).indice("tisenu", {"Tipo", "Serie", "Numero"}).indice("fecha", {"Fecha"})
+        .indice("usofpago", {"Fpago"});
     return e.s;
 }
 
@@ -374,7 +381,9 @@ engine::TableSchema fraprov()
         .indice("contafec", {"Conta", "Fecha"}).indice("contafec1", {"Conta", "Fechafra"})
         .indice("vivien", {"Inmueble", "Fechafra"})
         // The supplier filter without a property and the search by number.
-        .indice("provfac", {"PROVEEDOR", "FACTURA"});
+        .indice("provfac", {"PROVEEDOR", "FACTURA"})
+        // Whether a payment form or an expense group is used.
+        .indice("usofpago", {"Fpago"}).indice("usogrupo", {"Grupo"});
     return e.s;
 }
 

@@ -768,3 +768,77 @@ TEST_F(TableTest, WalkComputesOnlyWhatItReads)
     c->enableControls();
     EXPECT_EQ(reranged, 1);  // once, on the record the walk ended on
 }
+
+// Typing into a record being inserted or edited costs no calculation and no
+// lookup: they run when a calculated or lookup field is read, on the values
+// typed so far, and a post that stores a computed value computes it once.
+TEST_F(TableTest, EditingComputesWhenRead)
+{
+    auto fp = table(QStringLiteral("fpago.DB"), QStringLiteral("fpago"));
+    fp->open();
+    addRow(*fp, {QStringLiteral("Codigo"), 1, QStringLiteral("Nombre"), QStringLiteral("Contado")});
+    addRow(*fp, {QStringLiteral("Codigo"), 2, QStringLiteral("Nombre"), QStringLiteral("Recibo")});
+    auto c = table(QStringLiteral("Clientes.DB"), QStringLiteral("tecleo"));
+    c->addField(FieldDef::lookup(QStringLiteral("nomfp"), FieldType::Text, 35, QStringLiteral("fpago"),
+                                 QStringLiteral("Codigo"), QStringLiteral("Fpago"), QStringLiteral("Nombre")));
+    c->addField(FieldDef::calculated(QStringLiteral("doble"), FieldType::Number));
+    c->setLookupSource(QStringLiteral("fpago"), fp.get());
+    int calcs = 0;
+    c->onCalcFields = [&](Dataset &ds) {
+        ++calcs;
+        calcItem([&] { ds[QStringLiteral("doble")].setAsFloat(ds[QStringLiteral("Saldo")].asFloatStrict() * 2); });
+    };
+    // What the post stores is computed from the typed values.
+    c->beforePost = [](Dataset &ds) {
+        ds[QStringLiteral("Nombre")].setAsString(ds[QStringLiteral("nomfp")].asString() + QLatin1Char(' ')
+                                                 + ds[QStringLiteral("doble")].asString());
+    };
+    c->open();
+    calcs = 0;
+
+    c->append();
+    c->fieldByName(QStringLiteral("Codigo")).setAsInteger(70);
+    for (double saldo : {1.0, 2.5, 1.5})
+        c->fieldByName(QStringLiteral("Saldo")).setAsFloat(saldo);
+    c->fieldByName(QStringLiteral("Fpago")).setAsInteger(1);
+    c->fieldByName(QStringLiteral("Fpago")).setAsInteger(2);
+    EXPECT_EQ(calcs, 0);
+    // The lookup is made at the read: a name changed since the assignment shows.
+    fp->locate(QStringLiteral("Codigo"), 2);
+    fp->edit();
+    fp->fieldByName(QStringLiteral("Nombre")).setAsString(QStringLiteral("Giro"));
+    fp->post();
+    EXPECT_EQ(c->fieldByName(QStringLiteral("nomfp")).asString(), QStringLiteral("Giro"));
+    EXPECT_EQ(c->fieldByName(QStringLiteral("doble")).asFloat(), 3.0);
+    EXPECT_EQ(calcs, 1);
+    // A read after another assignment sees it.
+    c->fieldByName(QStringLiteral("Saldo")).setAsFloat(4);
+    EXPECT_EQ(calcs, 1);
+    EXPECT_EQ(c->fieldByName(QStringLiteral("doble")).asFloat(), 8.0);
+    EXPECT_EQ(calcs, 2);
+    c->fieldByName(QStringLiteral("Saldo")).setAsFloat(4.5);
+    c->post();
+    EXPECT_EQ(calcs, 3);  // once, for what the post stores
+
+    auto otra = table(QStringLiteral("Clientes.DB"), QStringLiteral("otra"));
+    otra->open();
+    ASSERT_TRUE(otra->locate(QStringLiteral("Codigo"), 70));
+    EXPECT_EQ(otra->fieldByName(QStringLiteral("Nombre")).asString(), QStringLiteral("Giro 9"));
+    EXPECT_EQ(otra->fieldByName(QStringLiteral("Saldo")).asFloat(), 4.5);
+
+    // The same while editing a stored record.
+    c->edit();
+    calcs = 0;
+    c->fieldByName(QStringLiteral("Saldo")).setAsFloat(5);
+    c->fieldByName(QStringLiteral("Fpago")).setAsInteger(1);
+    EXPECT_EQ(calcs, 0);
+    EXPECT_EQ(c->fieldByName(QStringLiteral("nomfp")).asString(), QStringLiteral("Contado"));
+    EXPECT_EQ(c->fieldByName(QStringLiteral("doble")).asFloat(), 10.0);
+    EXPECT_EQ(calcs, 1);
+    c->fieldByName(QStringLiteral("Saldo")).setAsFloat(6);
+    c->post();
+    EXPECT_EQ(calcs, 2);
+    otra->refresh();
+    EXPECT_EQ(otra->fieldByName(QStringLiteral("Nombre")).asString(), QStringLiteral("Contado 12"));
+    EXPECT_EQ(otra->fieldByName(QStringLiteral("Saldo")).asFloat(), 6.0);
+}

@@ -5,7 +5,10 @@
 #include "common/errores.h"
 #include "engine/database.h"
 #include "engine/field.h"
+#include "records/referencias.h"
 #include "shell/datos.h"
+
+#include <sqlite3.h>
 
 using recordstest::RecordsTest;
 
@@ -83,3 +86,31 @@ TEST_F(BusquedaTest, RowInUse)
 }
 
 } // namespace
+
+// Whether a row is used is asked of an index: the answer costs the same in a
+// company of ten offices as in a new one.
+TEST_F(BusquedaTest, RowInUseIsAskedOfAnIndex)
+{
+    QList<UsoRegistro> usos = {
+        // Concepts and payment forms.
+        {"cinmuebles.db", "Ref", ""}, {"LINALB.DB", "Ref", ""},
+        {"Clientes.DB", "Fpago", ""}, {"proveedo.DB", "Fpago", ""}, {"FRAPROV.DB", "Fpago", ""},
+        {"cobros.DB", "Fpago", ""}, {"caixa", "Fpago", ""}};
+    for (Miembro m : {Miembro::Nacionalidades, Miembro::Profesiones, Miembro::TiposIncidencia,
+                      Miembro::TiposDocumento, Miembro::TiposVivienda, Miembro::TiposProveedor,
+                      Miembro::TiposContacto, Miembro::GruposGastos})
+        usos << referencia(m).usos;
+    sqlite3 *db = dm1->cli->database().handle();
+    for (const UsoRegistro &uso : usos) {
+        const QString sql = QStringLiteral("EXPLAIN QUERY PLAN SELECT 1 FROM \"%1\" WHERE \"%2\" = ? LIMIT 1")
+                                .arg(engine::tableSqlName(uso.tabla), uso.campo);
+        sqlite3_stmt *stmt = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr), SQLITE_OK) << qPrintable(sql);
+        QStringList plan;
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            plan << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 3)));
+        sqlite3_finalize(stmt);
+        EXPECT_TRUE(plan.size() == 1 && plan.first().startsWith(QLatin1String("SEARCH")))
+            << qPrintable(uso.tabla + QLatin1Char('.') + uso.campo + QStringLiteral(": ") + plan.join(QLatin1String("; ")));
+    }
+}
