@@ -398,6 +398,7 @@ FilasConsulta::FilasConsulta(std::unique_ptr<engine::Query> consulta, const QStr
     : m_consulta(std::move(consulta)), m_campos(campos), m_valores(std::move(valores))
 {
     m_filas = m_consulta->recordCount();
+    m_calculadosporfila = int(calculados.size());
     for (int k = 0; k < calculados.size(); ++k)
         m_calculados.insert(calculados.at(k).toLower(), k);
     // Only the fields the report may read; the calculated ones win.
@@ -405,6 +406,15 @@ FilasConsulta::FilasConsulta(std::unique_ptr<engine::Query> consulta, const QStr
         const QString nombre = f->name().toLower();
         if (m_campos.contains(nombre, Qt::CaseInsensitive) && !m_calculados.contains(nombre))
             m_columnas.insert(nombre, f.get());
+    }
+    // The names as the dialog spells them too: the report asks for them so,
+    // hundreds of thousands of times, and need not lower-case each.
+    for (const QString &campo : std::as_const(m_campos)) {
+        const QString nombre = campo.toLower();
+        if (m_calculados.contains(nombre))
+            m_calculados.insert(campo, m_calculados.value(nombre));
+        else if (m_columnas.contains(nombre))
+            m_columnas.insert(campo, m_columnas.value(nombre));
     }
     first();
 }
@@ -446,12 +456,15 @@ QVariant FilasConsulta::value(const QString &field) const
 {
     if (m_fila >= m_filas)
         return QVariant();
-    const QString nombre = field.toLower();
-    const auto calculado = m_calculados.constFind(nombre);
-    if (calculado != m_calculados.constEnd())
-        return m_valores[size_t(m_fila) * size_t(m_calculados.size()) + size_t(*calculado)];
-    const auto columna = m_columnas.constFind(nombre);
-    return columna != m_columnas.constEnd() ? (*columna)->value() : QVariant();
+    for (const QString &nombre : {field, field.toLower()}) {
+        const auto calculado = m_calculados.constFind(nombre);
+        if (calculado != m_calculados.constEnd())
+            return m_valores[size_t(m_fila) * size_t(m_calculadosporfila) + size_t(*calculado)];
+        const auto columna = m_columnas.constFind(nombre);
+        if (columna != m_columnas.constEnd())
+            return (*columna)->value();
+    }
+    return QVariant();
 }
 
 bool TDlgRango::consultar()

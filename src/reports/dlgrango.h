@@ -68,6 +68,7 @@ private:
     QHash<QString, engine::Field *> m_columnas;
     QHash<QString, int> m_calculados;
     std::vector<QVariant> m_valores;
+    int m_calculadosporfila = 0;
     int m_filas = 0;
     int m_fila = 0;        // the current row; m_filas past the last
     int m_guardada = 0;    // where beginRun() found the source
