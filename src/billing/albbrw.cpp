@@ -91,18 +91,6 @@ QIcon iconotodos()
     });
 }
 
-// A table of the company folder of its own, for the delete cascade: it
-// never moves the cursors the windows share.
-std::unique_ptr<engine::Table> tablapropia(const QString &fichero, const QString &indice)
-{
-    auto t = std::make_unique<engine::Table>();
-    t->setDatabaseName(aliasempresa);
-    t->setTableName(fichero);
-    t->setIndexName(indice);
-    t->open();
-    return t;
-}
-
 // Deletes every row of t inside [clave, clave] of its index.
 void borrarrango(engine::Table &t, const QVariantList &clave)
 {

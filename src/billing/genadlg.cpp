@@ -35,15 +35,6 @@
 
 namespace {
 
-std::unique_ptr<engine::Table> tablapropia(const QString &fichero)
-{
-    auto t = std::make_unique<engine::Table>();
-    t->setDatabaseName(aliasempresa);
-    t->setTableName(fichero);
-    t->open();
-    return t;
-}
-
 QString codigotexto(double codigo)
 {
     return QString::number(codigo, 'f', 0);

@@ -33,16 +33,6 @@ long long redondeoentero(double x)
     return std::llround(redondeapar(0, x));
 }
 
-// A cursor of its own on a company table, so that the shared cursors of the
-// data module keep their order and range.
-std::unique_ptr<engine::Table> tablapropia(const QString &fichero)
-{
-    auto t = std::make_unique<engine::Table>();
-    t->setDatabaseName(aliasempresa);
-    t->setTableName(fichero);
-    return t;
-}
-
 QString numerotexto(double numero)
 {
     if (numero == std::trunc(numero) && std::fabs(numero) < 1e15)
@@ -325,7 +315,7 @@ RecibosFacturas::~RecibosFacturas() = default;
 Factura RecibosFacturas::Datos::leerfactura(const QString &serie, double albaran)
 {
     if (!alb) {
-        alb = tablapropia(QStringLiteral("CABALB.DB"));
+        alb = tablapropia(QStringLiteral("CABALB.DB"), QString(), false);
         alb->onCalcFields = [](engine::Dataset &d) { dm1->albCalcFields(d); };
         alb->open();
     }
@@ -349,7 +339,6 @@ const FormaPago *RecibosFacturas::Datos::forma(double codigo)
     if (it == leidas.end()) {
         if (!formas) {
             formas = tablapropia(QStringLiteral("fpago.DB"));
-            formas->open();
         }
         std::optional<FormaPago> leida;
         if (formas->findKey(codigo))
@@ -393,7 +382,7 @@ bool RecibosFacturas::Datos::escribir(const QString &serie, double albaran, TLet
     }
 
     if (!pen) {
-        pen = tablapropia(QStringLiteral("pendient.DB"));
+        pen = tablapropia(QStringLiteral("pendient.DB"), QString(), false);
         pen->onPostError = [](engine::Dataset &d, const engine::EngineError &e) {
             return dm1->caixaPostError(d, e);
         };

@@ -517,6 +517,17 @@ void liberardm1()
     dm1 = nullptr;
 }
 
+std::unique_ptr<engine::Table> tablapropia(const QString &fichero, const QString &indice, bool abrir)
+{
+    auto t = std::make_unique<engine::Table>();
+    t->setDatabaseName(aliasempresa);
+    t->setTableName(fichero);
+    t->setIndexName(indice);
+    if (abrir)
+        t->open();
+    return t;
+}
+
 void creardm1()
 {
     liberardm1();

@@ -158,6 +158,13 @@ void creardm1();
 // Frees dm1 and sets it to nullptr.
 void liberardm1();
 
+// A cursor of its own on a company table, on the index given (the primary
+// key when empty), so that the shared cursors of the data module keep their
+// order and range. Left closed when abrir is false, for events that must be
+// set before it opens.
+std::unique_ptr<engine::Table> tablapropia(const QString &fichero, const QString &indice = QString(),
+                                           bool abrir = true);
+
 // Name of a table file as the error messages show it: cut at its first "."
 // and in upper case ("Clientes.DB" gives "CLIENTES").
 QString nombretablamensaje(const QString &fileName);
