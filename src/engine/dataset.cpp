@@ -78,6 +78,7 @@ void Dataset::open()
     for (const auto &f : m_fields)
         previous.insert(f->name().toLower(), f->def());
     m_fields.clear();
+    m_d->fieldsByName.clear();
     m_d->sourceIndex.clear();
     QList<FieldDef> defs = src->fieldDefs();
     auto takeDisplay = [](FieldDef &to, const FieldDef &from) {
@@ -169,9 +170,16 @@ void Dataset::addField(const FieldDef &def)
 
 Field *Dataset::findField(const QString &name) const
 {
+    // Routines ask for the same few names row after row: each spelling is
+    // looked for among the fields once.
+    const auto known = m_d->fieldsByName.constFind(name);
+    if (known != m_d->fieldsByName.constEnd())
+        return m_fields[size_t(*known)].get();
     for (const auto &f : m_fields)
-        if (f->name().compare(name, Qt::CaseInsensitive) == 0)
+        if (f->name().compare(name, Qt::CaseInsensitive) == 0) {
+            m_d->fieldsByName.insert(name, f->index());
             return f.get();
+        }
     return nullptr;
 }
 

@@ -15,6 +15,7 @@ struct Dataset::Private {
     QList<int> sourceIndex;                      // per field: index into Row::values, -1 for calculated / lookup
     QList<FieldDef> extraFields;                 // calculated / lookup fields added by addField()
     bool hasComputed = false;                    // some field is calculated or lookup
+    mutable QHash<QString, int> fieldsByName;    // names as callers spell them -> field; made again at open
 
     std::vector<Row> window;                     // contiguous rows of the order around the cursor
     int pos = -1;                                // current row in window; -1: no current record
