@@ -350,12 +350,7 @@ TEST(EnlaceHijo, MuereEnUnPaso)
         GTEST_SKIP() << "only run by UnProgramaQueMuereEnCadaPaso";
     const int muere = qEnvironmentVariableIntValue("NUVRA_ENLACE_PASO");
     ScriptedUiServices::install();
-    engine::Session &s = engine::Session::instance();
-    s.setConfigFile(programa + "/hijo.json");
-    s.activate();
-    s.addStandardAlias(aliascompartida, programa + "/db");
-    s.addStandardAlias(aliasempresa, programa + "/db01");
-    creardm1();
+    empresatest::abrirempresahijo(programa);
     pasoenlace = [muere](int paso) {
         if (paso == muere)
             ::raise(SIGKILL);

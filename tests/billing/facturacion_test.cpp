@@ -282,12 +282,7 @@ TEST(FacturarHijo, FacturaHastaQueLoMatan)
     if (programa.isEmpty())
         GTEST_SKIP() << "only run by FacturarTest.UnPuestoQueMuereNoDejaFacturasAMedias";
     ScriptedUiServices::install().setFailureHandler([](const QString &) {});
-    engine::Session &s = engine::Session::instance();
-    s.setConfigFile(programa + "/hijo.json");
-    s.activate();
-    s.addStandardAlias(aliascompartida, programa + "/db");
-    s.addStandardAlias(aliasempresa, programa + "/db01");
-    creardm1();
+    empresatest::abrirempresahijo(programa);
     ASSERT_TRUE(dm1->vivien->locate("Codigo", 3));
     for (int vez = 0;; ++vez) {
         TLetras letras;

@@ -181,6 +181,16 @@ QString textopdf(const QString &fichero)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+void abrirempresahijo(const QString &programa)
+{
+    engine::Session &s = engine::Session::instance();
+    s.setConfigFile(programa + "/hijo.json");
+    s.activate();
+    s.addStandardAlias(aliascompartida, programa + "/db");
+    s.addStandardAlias(aliasempresa, programa + "/db01");
+    creardm1();
+}
+
 void cerrarventanas()
 {
     QList<QPointer<QWidget>> ventanas;

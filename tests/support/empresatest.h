@@ -52,6 +52,11 @@ protected:
 // free others of the list, so each is checked before.
 void cerrarventanas();
 
+// In a child process standing for another workstation: the engine with a
+// configuration of its own, the aliases on the program folder's db and db01,
+// and the data module.
+void abrirempresahijo(const QString &programa);
+
 // Runs action on the next modal window to appear (once it is active), so
 // that the test can go on with a blocking call.
 void cuandoaparezca(std::function<void(QWidget *)> action);
