@@ -14,9 +14,12 @@
 #include <libisofs/libisofs.h>
 #include <libisoburn/libisoburn.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -39,11 +42,78 @@ bool initialise()
         burn::burn_msgs_set_severities(const_cast<char *>("SORRY"), const_cast<char *>("NEVER"),
                                        const_cast<char *>("copias : "));
         iso_set_msgs_severities(const_cast<char *>("NEVER"), const_cast<char *>("NEVER"), const_cast<char *>("copias : "));
-        burn::burn_set_signal_handling(nullptr, nullptr, 2);
+        // The system's reaction to every signal: the program ends on SIGTERM,
+        // SIGINT and SIGHUP (a burn in progress first lets go of its drive,
+        // see StopSignalHold). SIGPIPE stays ignored, as sockets expect.
+        burn::burn_set_signal_handling(nullptr, nullptr, 0x101);
         return true;
     }();
     return ok;
 }
+
+// SIGTERM, SIGINT and SIGHUP while a worker has a drive or an image file in
+// hand: the signal is noted, the worker stops as if the user had cancelled,
+// and once it has let go the signal is raised again with the reaction it had
+// before, which ends the program. Outside a burn those signals are left alone.
+constexpr int stopSignals[] = {SIGTERM, SIGINT, SIGHUP};
+std::atomic<int> pendingStopSignal{0};
+
+extern "C" void noteStopSignal(int signalNumber)
+{
+    pendingStopSignal.store(signalNumber);
+}
+
+class StopSignalHold {
+public:
+    StopSignalHold()
+    {
+        const std::lock_guard<std::mutex> lock(mutex());
+        if (holders()++ > 0)
+            return;
+        for (size_t i = 0; i < std::size(stopSignals); ++i) {
+            struct sigaction noted {};
+            noted.sa_handler = noteStopSignal;
+            sigemptyset(&noted.sa_mask);
+            struct sigaction &old = previous()[i];
+            sigaction(stopSignals[i], nullptr, &old);
+            // A signal the program was told to ignore (nohup) stays ignored.
+            if (old.sa_handler != SIG_IGN)
+                sigaction(stopSignals[i], &noted, nullptr);
+        }
+    }
+    ~StopSignalHold()
+    {
+        const std::lock_guard<std::mutex> lock(mutex());
+        if (--holders() > 0)
+            return;
+        for (size_t i = 0; i < std::size(stopSignals); ++i)
+            sigaction(stopSignals[i], &previous()[i], nullptr);
+        if (const int signalNumber = pendingStopSignal.exchange(0))
+            ::raise(signalNumber);
+    }
+    StopSignalHold(const StopSignalHold &) = delete;
+    StopSignalHold &operator=(const StopSignalHold &) = delete;
+
+    // True once a stop signal arrived during a burn.
+    static bool stopRequested() { return pendingStopSignal.load() != 0; }
+
+private:
+    static std::mutex &mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static int &holders()
+    {
+        static int n = 0;
+        return n;
+    }
+    static struct sigaction *previous()
+    {
+        static struct sigaction saved[std::size(stopSignals)];
+        return saved;
+    }
+};
 
 // The messages libburn queued since the last call.
 QString burnMessages()
@@ -326,6 +396,11 @@ struct CdWriter::Private {
             error = QStringLiteral("No se puede escribir el registro de arranque con %1").arg(bootImage);
             return false;
         }
+        // Without emulation the BIOS loads only the sectors of 512 bytes the
+        // catalogue names: the first 2048 bytes of the image, as boot loaders
+        // expect, or the whole image when it is smaller.
+        if (!floppy)
+            el_torito_set_load_size(boot, static_cast<short>(std::clamp<qint64>((size + 511) / 512, 1, 4)));
         return true;
     }
 
@@ -487,10 +562,12 @@ struct CdWriter::Private {
             bufferPercent = p.buffer_capacity > 0
                                 ? static_cast<int>(100 - qint64(p.buffer_available) * 100 / p.buffer_capacity)
                                 : 0;
-            if (abortRequested)
+            if (abortRequested || StopSignalHold::stopRequested())
                 burn::burn_drive_cancel(B(held.drive));
             QThread::msleep(50);
         }
+        if (StopSignalHold::stopRequested())
+            return QStringLiteral("Escritura interrumpida: el programa termina");
         if (abortRequested)
             return QStringLiteral("Escritura cancelada por el usuario");
         if (!burn::burn_drive_wrote_well(B(held.drive))) {
@@ -523,16 +600,23 @@ QStringList CdWriter::drives()
 {
     QStringList result;
     if (qEnvironmentVariableIsEmpty("NUVRA_SIN_GRABADORAS") && initialise()) {
+        // libburn scans on a thread of its own, which writes the array and
+        // the count when it is done: both stay alive here and the scan is
+        // asked again until it reports its end.
         burn::burn_drive_info *infos = nullptr;
         unsigned int count = 0;
-        if (burn::burn_drive_scan(&infos, &count) > 0) {
+        int scanned = 0;
+        while ((scanned = burn::burn_drive_scan(&infos, &count)) == 0)
+            QThread::msleep(10);
+        if (scanned > 0 && infos) {
             for (unsigned int i = 0; i < count; ++i) {
                 char adr[BURN_DRIVE_ADR_LEN] = {};
                 if (burn::burn_drive_get_adr(&infos[i], adr) > 0)
                     result << QString::fromLocal8Bit(adr);
             }
-            burn::burn_drive_info_free(infos);
         }
+        if (infos)
+            burn::burn_drive_info_free(infos);
     }
     return result + extraDrives();
 }
@@ -770,6 +854,7 @@ void CdWriter::burn()
     d->abortRequested = false;
     d->written = 0;
     d->worker = std::thread([this] {
+        const StopSignalHold hold;
         QString message = d->writeDisc(reinterpret_cast<burn::burn_disc *>(d->disc), !closeDisc, d->startLba);
         if (message.isEmpty() && isoburn_activate_session(d->held.drive) <= 0)
             message = QStringLiteral("No se puede cerrar la sesión: %1").arg(burnMessages());
@@ -802,6 +887,7 @@ void CdWriter::buildImage(const QString &fileName, bool)
     d->written = 0;
     isoFileName = fileName;
     d->worker = std::thread([this, fileName] {
+        const StopSignalHold hold;
         QString message;
         const QString partial = fileName + QStringLiteral(".parcial");
         QFile out(partial);
@@ -812,7 +898,7 @@ void CdWriter::buildImage(const QString &fileName, bool)
             burn::burn_source *src = d->imageSource;
             const qint64 total = static_cast<qint64>(src->get_size(src));
             for (;;) {
-                if (d->abortRequested) {
+                if (d->abortRequested || StopSignalHold::stopRequested()) {
                     message = QStringLiteral("Escritura cancelada por el usuario");
                     break;
                 }
@@ -855,6 +941,7 @@ void CdWriter::burnImage(const QString &fileName)
     d->written = 0;
     const QString address = d->address;
     d->worker = std::thread([this, fileName, address] {
+        const StopSignalHold hold;
         QString message;
         if (!d->held.acquire(address, true)) {
             message = QStringLiteral("No se puede acceder a la unidad %1").arg(address);
@@ -893,6 +980,8 @@ void CdWriter::erase(bool quick)
     d->erasePercent = 0;
     const QString address = d->address;
     d->worker = std::thread([this, quick, address] {
+        // An erase cannot be cancelled: a stop signal waits for its end.
+        const StopSignalHold hold;
         bool failed = true;
         if (d->held.acquire(address, true)) {
             isoburn_disc_erase(d->held.drive, quick ? 1 : 0);

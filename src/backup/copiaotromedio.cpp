@@ -78,6 +78,9 @@ CopiaOtroMedio::CopiaOtroMedio(Tdlgbackup &w)
         f->addWidget(new QLabel(QStringLiteral("Nombre conjunto"), otro), 2, 0);
         f->addWidget(nombrearchivo, 2, 1);
         f->addWidget(ButtonParcourirSource1, 3, 1);
+        // The folder tree takes the larger part: its names are the longer ones.
+        f->setColumnStretch(0, 3);
+        f->setColumnStretch(1, 2);
     }
     pr4 = w.crearpaginarestaurar(QStringLiteral("pr4"), QStringLiteral("restauraren"), &restauraren, fileslist7, otro);
     restauraren->setText(w.carpetaexe + QStringLiteral("db"));

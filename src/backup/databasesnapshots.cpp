@@ -19,9 +19,33 @@ struct Connection {
     ~Connection() { sqlite3_close_v2(db); }
 };
 
+// SQLite's reason for a result code, in Spanish (its own texts are English).
+QString sqliteText(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT: return QStringLiteral("la base de datos está dañada");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return QStringLiteral("la base de datos está bloqueada por otro programa");
+    case SQLITE_CANTOPEN: return QStringLiteral("no se puede abrir el archivo");
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+    case SQLITE_READONLY: return QStringLiteral("no hay permiso de acceso");
+    case SQLITE_IOERR: return QStringLiteral("error de lectura o escritura en el disco");
+    case SQLITE_FULL: return QStringLiteral("no queda espacio en el disco");
+    case SQLITE_NOMEM: return QStringLiteral("no hay memoria suficiente");
+    default: return QStringLiteral("error %1 de la base de datos").arg(code);
+    }
+}
+
 QString sqliteText(sqlite3 *db)
 {
-    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("sin memoria");
+    return db ? sqliteText(sqlite3_extended_errcode(db)) : sqliteText(SQLITE_NOMEM);
+}
+
+bool damagedCode(int code)
+{
+    return (code & 0xff) == SQLITE_NOTADB || (code & 0xff) == SQLITE_CORRUPT;
 }
 
 } // namespace
@@ -76,8 +100,16 @@ void DatabaseSnapshots::snapshot(const QString &source, const QString &target, i
     sqlite3_backup_finish(backup);
     if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
         throw ZipError(failure.arg(source, QStringLiteral("la base de datos está bloqueada por otro programa")));
+    if (damagedCode(rc))
+        throw DamagedDatabase(failure.arg(source, sqliteText(rc)));
     if (rc != SQLITE_DONE)
-        throw ZipError(failure.arg(source, QString::fromUtf8(sqlite3_errstr(rc))));
+        throw ZipError(failure.arg(source, sqliteText(rc)));
+}
+
+QString DatabaseSnapshots::damagedWarning(const QString &fileName)
+{
+    return QStringLiteral("Aviso: la base de datos %1 está dañada; se copia tal como está en el disco, "
+                          "sin comprobar. Revísela.").arg(fileName);
 }
 
 QString DatabaseSnapshots::sourceFor(const QString &fileName)
@@ -99,6 +131,13 @@ QString DatabaseSnapshots::sourceFor(const QString &fileName)
             throw ZipError(QStringLiteral("No se puede crear una carpeta temporal: %1").arg(folder->errorString()));
     }
     const QString target = folder->filePath(QString::number(++count) + QStringLiteral(".sqlite"));
-    snapshot(fileName, target);
+    try {
+        snapshot(fileName, target);
+    } catch (const DamagedDatabase &) {
+        // What is left of it is better kept than lost: the file as it is.
+        QFile::remove(target);
+        damagedFiles << fileName;
+        return fileName;
+    }
     return target;
 }

@@ -50,6 +50,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextCursor>
+#include <QHeaderView>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -114,6 +115,9 @@ Tdlgbackup::Tdlgbackup(QWidget *parent)
     connect(hzip, &ZipArchive::startUnzip, this, &Tdlgbackup::hzipStartUnZip);
     connect(hzip, &ZipArchive::startUnzipInfo, this, &Tdlgbackup::hzipStartUnZipInfo);
     hzip->sourceFor = [this](const QString &fichero) { return fuentecompresion(fichero); };
+    connect(hzip, &ZipArchive::fileSkipped, this, [this](const QString &fichero, const QString &motivo) {
+        avisar(QStringLiteral("Aviso: ") + fichero + QStringLiteral(" ") + motivo + QLatin1Char('.'));
+    });
     connect(copiar, &QPushButton::clicked, this, &Tdlgbackup::copiarClick);
     connect(brestaurar, &QPushButton::clicked, this, &Tdlgbackup::brestaurarClick);
 
@@ -617,7 +621,15 @@ Tdlgbackup::Ejecucion::Ejecucion(Tdlgbackup &w)
             b->setEnabled(false);
         w.instantaneas = std::make_unique<DatabaseSnapshots>();
         w.marcas.clear();
+        w.avisos.clear();
     }
+}
+
+// A line of the backup log that is also told at the end of the run.
+void Tdlgbackup::avisar(const QString &texto)
+{
+    Memo1->appendPlainText(texto);
+    avisos << texto;
 }
 
 Tdlgbackup::Ejecucion::~Ejecucion()
@@ -625,6 +637,11 @@ Tdlgbackup::Ejecucion::~Ejecucion()
     if (--w.ejecuciones == 0) {
         for (QPushButton *b : w.botonesejecucion())
             b->setEnabled(true);
+        // The run's log is gone by now: what it left out or took as it was is told once more.
+        if (!w.avisos.isEmpty())
+            uiServices().message(Application::title(), w.avisos.join(QLatin1Char('\n')), MessageIcon::Warning,
+                                 MessageButton::Ok);
+        w.avisos.clear();
         w.instantaneas.reset();
         w.marcas.clear();
     }
@@ -645,7 +662,10 @@ QString Tdlgbackup::fuentecompresion(const QString &fichero)
         return QString();
     if (!instantaneas)
         instantaneas = std::make_unique<DatabaseSnapshots>();
+    const qsizetype danadas = instantaneas->damaged().size();
     const QString fuente = instantaneas->sourceFor(fichero);
+    if (instantaneas->damaged().size() > danadas)
+        avisar(DatabaseSnapshots::damagedWarning(fichero));
     if (!fuente.isEmpty())
         marcas.push_back({info.absoluteFilePath(), info.size(), info.lastModified()});
     return fuente;
@@ -778,13 +798,16 @@ bool Tdlgbackup::abrirarchivo(const QString &fichero, bool desdeunidad)
 
 QStringList Tdlgbackup::empresasabiertas() const
 {
+    // The folders the entries are written to, as the extraction itself
+    // places them (the relative root taken off, "." steps dropped).
     QStringList carpetasdestino;
-    const QString destino = QDir::cleanPath(QDir(hzip->destDir).absolutePath());
-    carpetasdestino << destino;
-    if (hzip->recreateDirs)
-        for (int i = 0; i < hzip->count(); ++i)
-            if (!hzip->entry(i).path.isEmpty())
-                carpetasdestino << QDir::cleanPath(destino + QLatin1Char('/') + hzip->entry(i).path);
+    carpetasdestino << QDir::cleanPath(QDir(hzip->destDir).absolutePath());
+    for (int i = 0; i < hzip->count(); ++i) {
+        const QString destino = hzip->targetPath(i);
+        if (destino.isEmpty())
+            continue;
+        carpetasdestino << (hzip->entry(i).directory ? destino : QFileInfo(destino).path());
+    }
     carpetasdestino.removeDuplicates();
     QStringList abiertas;
     for (const QString &c : carpetasdestino)
@@ -913,6 +936,10 @@ QTreeView *Tdlgbackup::crearcarpetas(const QString &nombre)
     for (int c = 1; c < carpetas->columnCount(); ++c)
         arbol->hideColumn(c);
     arbol->setHeaderHidden(true);
+    // Deep folders keep their whole name: the column grows with the names
+    // shown and the list scrolls sideways.
+    arbol->header()->setStretchLastSection(false);
+    arbol->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     const QString db = carpetaexe + QStringLiteral("db");
     const QModelIndex inicio = carpetas->index(QFileInfo(db).isDir() ? db : QDir(carpetaexe).absolutePath());
     arbol->setCurrentIndex(inicio);

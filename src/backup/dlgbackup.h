@@ -140,6 +140,7 @@ private:
     // The options of a backup of the whole folder carpeta.
     void carpetaentera(const QString &carpeta);
     void guardarmarcas();
+    void avisar(const QString &texto);
     void restaurararchivo();
     // Opens the archive to restore: an ordinary archive, or a set of disks
     // joined back (desdeunidad: chosen on the removable disk). False when the
@@ -152,6 +153,7 @@ private:
 
     std::unique_ptr<DatabaseSnapshots> instantaneas;
     std::vector<Marca> marcas;
+    QStringList avisos;                           // what the run left out or took as it was, told at its end
     std::unique_ptr<QTemporaryDir> conjuntounido; // a set of disks joined back for a restore
     QString nombreunido;                          // the archive inside it
     QVector<int> discosentradas;                  // disk of each of its entries

@@ -181,6 +181,7 @@ struct NetTransfer::Private {
     CURLM *multi = nullptr;
     QString error;
     QString reply;
+    QString refusal;           // last reply that reported a failure (4xx, 5xx)
     QString command;           // last command sent
     bool hiding = false;       // authentication data is being sent
     bool cancelRequested = false;
@@ -220,6 +221,12 @@ struct NetTransfer::Private {
         if (!ok || (line.size() > 3 && line.at(3) != QLatin1Char(' ')))
             return; // a line of a longer reply
         reply = line;
+        // A command that went through after a refused one (EPSV refused,
+        // PASV taken) leaves nothing refused; the QUIT after a failure does.
+        if (code >= 400)
+            refusal = line;
+        else if (command != QLatin1String("QUIT"))
+            refusal.clear();
         if (code == 334)
             return; // an authentication challenge
         hiding = false;
@@ -279,6 +286,7 @@ struct NetTransfer::Private {
         initialiseCurl();
         error.clear();
         reply.clear();
+        refusal.clear();
         command.clear();
         hiding = false;
         cancelRequested = false;
@@ -348,13 +356,17 @@ struct NetTransfer::Private {
         curl_multi_remove_handle(multi, e);
         if (result != CURLE_OK) {
             // libcurl's own text is English: the reason is told from its code,
-            // and the server's reply, which names the file or the user, follows.
+            // and the server's refusal, which names the file or the user,
+            // follows (not the reply to the QUIT that came after it).
             error = textoCurl(result, host, port);
-            const int code = reply.left(3).toInt();
+            const int code = refusal.left(3).toInt();
             if (code >= 400) {
-                if (fallogenerico(result))
+                if (fallogenerico(result)) {
+                    if (smtp)
+                        error = QStringLiteral("El servidor de correo rechaza el mensaje");
                     error += QStringLiteral(": ") + textoRespuesta(code, smtp);
-                error += QStringLiteral(" (respuesta del servidor: ") + reply + QLatin1Char(')');
+                }
+                error += QStringLiteral(" (respuesta del servidor: ") + refusal + QLatin1Char(')');
             }
         }
         return result;

@@ -90,7 +90,11 @@ PaginaCd::PaginaCd(opcionescd &opciones, std::function<void(const QString &)> lo
             return QString();
         if (!instantaneas)
             instantaneas = std::make_unique<DatabaseSnapshots>();
-        return instantaneas->sourceFor(f);
+        const qsizetype danadas = instantaneas->damaged().size();
+        const QString fuente = instantaneas->sourceFor(f);
+        if (instantaneas->damaged().size() > danadas)
+            anotar(QStringLiteral(">>> ") + DatabaseSnapshots::damagedWarning(f));
+        return fuente;
     };
     connect(writer, &CdWriter::writeDone, this, &PaginaCd::mcdbWriteDone);
     connect(writer, &CdWriter::eraseDone, this, &PaginaCd::mcdbEraseDone);
@@ -471,9 +475,10 @@ bool PaginaCd::prepararcd()
 
 void PaginaCd::habilitar(bool enabled)
 {
-    for (QWidget *w : {pTop, pTop2, static_cast<QWidget *>(bBurnISO), static_cast<QWidget *>(bSaveISO),
-                       static_cast<QWidget *>(DriveCB)})
+    for (QWidget *w : {pTop, pTop2, static_cast<QWidget *>(bSaveISO), static_cast<QWidget *>(DriveCB)})
         w->setEnabled(enabled);
+    // Burning an image needs a drive, after a run as before it.
+    bBurnISO->setEnabled(enabled && cbDrives->count() > 0);
 }
 
 void PaginaCd::bBurnClick()
@@ -636,7 +641,7 @@ void PaginaCd::bBurnISOClick()
     const QString imagen = uiServices().openFileName(
         QStringLiteral("Abrir"), QFileInfo(writer->isoFileName).absolutePath(),
         qtFileFilter(QStringLiteral(".ISO Files (*.iso)|*.ISO|All File (*.*)|*.*")));
-    if (imagen.isEmpty())
+    if (imagen.isEmpty() || writer->drive().isEmpty())
         return;
     pHBuf->setRange(0, 100);
     bAbort->show();

@@ -122,6 +122,33 @@ QString normalisedName(const QString &name)
     return n;
 }
 
+// The components of a stored name without the empty and "." ones: "a/./x"
+// and "a//x" name the file "a/x" names.
+QStringList nameParts(const QString &name)
+{
+    QStringList parts = normalisedName(name).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    parts.removeAll(QStringLiteral("."));
+    return parts;
+}
+
+// relative under root, "/" included as a root.
+QString underRoot(const QString &root, const QString &relative)
+{
+    if (relative.isEmpty())
+        return root;
+    return root.endsWith(QLatin1Char('/')) ? root + relative : root + QLatin1Char('/') + relative;
+}
+
+// Whether the canonical path lies in (or is) the canonical root.
+bool insideRoot(const QString &canonicalRoot, const QString &canonical)
+{
+    if (canonicalRoot.isEmpty() || canonical.isEmpty())
+        return false;
+    return canonical == canonicalRoot
+           || canonical.startsWith(canonicalRoot.endsWith(QLatin1Char('/')) ? canonicalRoot
+                                                                             : canonicalRoot + QLatin1Char('/'));
+}
+
 // DOS times have a resolution of two seconds.
 bool laterThan(const QDateTime &a, const QDateTime &b)
 {
@@ -177,6 +204,7 @@ struct SourceFile {
     qint64 size = 0;
     QDateTime modified;
     QFile::Permissions permissions;
+    bool folder = false; // an empty folder, stored as a folder entry (storedName ends with "/")
 };
 
 // Progress and cancel state of one run, shared with the libzip callbacks.
@@ -264,8 +292,10 @@ struct ZipArchive::Private {
     int extract(const std::vector<int> &indexes);
     bool extractOne(zip_t *za, int index, mode_t umask);
     QString targetRelativePath(const ZipEntry &entry, QString *refusal) const;
-    bool prepareFolder(const QString &destRoot, const QString &relativeFolder) const;
+    QString destinationRoot() const { return QDir::cleanPath(QDir(q->destDir).absolutePath()); }
+    bool prepareFolder(const QString &destRoot, const QString &relativeFolder, QString *inTheWay = nullptr) const;
     void refuseSameTargets(const std::vector<int> &files) const;
+    void refuseShortVolumes(const std::vector<int> &files) const;
     void skip(const ZipEntry &entry, Problem::Kind kind, const QString &detail);
     void checkCancelled() const
     {
@@ -451,12 +481,42 @@ std::vector<SourceFile> ZipArchive::Private::expandFilesList() const
             if (matchesMask(it.fileName(), mask))
                 found << QDir::cleanPath(QFileInfo(path).absoluteFilePath());
         }
+        // A whole folder with its sub-folders keeps the empty ones too. A
+        // link to a folder is not followed (it may lead anywhere, or in a
+        // circle): it is left out and named.
+        QStringList emptyFolders;
+        if (q->recurse && (mask == QLatin1String("*") || mask == QLatin1String("*.*"))) {
+            QDirIterator folders(folder, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                                 QDirIterator::Subdirectories);
+            while (folders.hasNext()) {
+                const QString path = QDir::cleanPath(QFileInfo(folders.next()).absoluteFilePath());
+                const QFileInfo info(path);
+                if (info.isSymLink()) {
+                    if (!seen.contains(path)) {
+                        seen.insert(path);
+                        emit q->fileSkipped(path, QStringLiteral("es un enlace a una carpeta y no se copia"));
+                    }
+                } else if (q->storePaths
+                           && QDir(path).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+                    emptyFolders << path;
+                }
+            }
+        }
+        found += emptyFolders;
         found.sort();
         for (const QString &path : found) {
             if (path == archive || seen.contains(path))
                 continue;
             seen.insert(path);
             const QFileInfo info(path);
+            if (info.isDir()) {
+                const QString stored = storedNameFor(path) + QLatin1Char('/');
+                if (storedNames.contains(stored))
+                    continue;
+                storedNames.insert(stored, path);
+                files.push_back({path, stored, path, 0, info.lastModified(), info.permissions(), true});
+                continue;
+            }
             const QString stored = storedNameFor(path);
             // Two files under one name would leave only the last in the archive.
             if (storedNames.contains(stored))
@@ -602,8 +662,14 @@ int ZipArchive::zip(bool startAnew)
     // are then asked for what to read in their place (a database snapshot is
     // made only for a database that goes into the archive).
     std::vector<SourceFile> taken;
+    std::vector<const SourceFile *> folders;
     for (const SourceFile &f : files) {
         const zip_int64_t existing = zip_name_locate(za, f.storedName.toUtf8().constData(), 0);
+        if (f.folder) {
+            if (existing < 0 && action != Action::Freshen)
+                folders.push_back(&f);
+            continue;
+        }
         if (existing >= 0 && action != Action::Replace) {
             zip_stat_t st;
             if (zip_stat_index(za, static_cast<zip_uint64_t>(existing), 0, &st) == 0
@@ -624,7 +690,7 @@ int ZipArchive::zip(bool startAnew)
     std::vector<const SourceFile *> chosen;
     for (const SourceFile &f : taken)
         chosen.push_back(&f);
-    if (chosen.empty())
+    if (chosen.empty() && folders.empty())
         return 0;
 
     qint64 totalBytes = 0;
@@ -661,6 +727,17 @@ int ZipArchive::zip(bool startAnew)
             && zip_file_set_encryption(za, i, encryptionMethod, passwordData.constData()) != 0)
             throw ZipError(QStringLiteral("No se puede cifrar el archivo zip: %1")
                                .arg(textoLibzip(zip_get_error(za))));
+    }
+    for (const SourceFile *f : folders) {
+        const zip_int64_t index = zip_dir_add(za, f->storedName.chopped(1).toUtf8().constData(), ZIP_FL_ENC_UTF_8);
+        if (index < 0)
+            throw ZipError(QStringLiteral("No se puede añadir %1 al archivo zip: %2")
+                               .arg(f->fullPath, textoLibzip(zip_get_error(za))));
+        const auto i = static_cast<zip_uint64_t>(index);
+        zip_file_set_mtime(za, i, static_cast<time_t>(f->modified.toSecsSinceEpoch()), 0);
+        zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX,
+                                         (unixAttributes(f->permissions) & ~(zip_uint32_t(S_IFMT) << 16))
+                                             | (zip_uint32_t(S_IFDIR) << 16) | 0x10);
     }
     if (!comment.isEmpty()) {
         const QByteArray c = comment.toUtf8();
@@ -709,10 +786,12 @@ void ZipArchive::Private::skip(const ZipEntry &entry, Problem::Kind kind, const 
 }
 
 // The path an entry takes under the destination, or empty with a refusal.
+// Empty and "." components are dropped first, so that two names of one file
+// give one path.
 QString ZipArchive::Private::targetRelativePath(const ZipEntry &entry, QString *refusal) const
 {
     const QString stored = entry.storedName();
-    const QStringList parts = stored.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QStringList parts = nameParts(stored);
     const bool absolute = stored.startsWith(QLatin1Char('/'))
                           || (stored.size() >= 2 && stored.at(1) == QLatin1Char(':'));
     if (absolute || parts.contains(QStringLiteral("..")) || parts.isEmpty()) {
@@ -721,31 +800,36 @@ QString ZipArchive::Private::targetRelativePath(const ZipEntry &entry, QString *
     }
     if (!q->recreateDirs)
         return parts.last();
-    QString relative = parts.join(QLatin1Char('/'));
-    QString root = normalisedName(q->rootDir);
-    while (root.startsWith(QLatin1Char('/')))
-        root.remove(0, 1);
-    while (root.endsWith(QLatin1Char('/')))
-        root.chop(1);
-    if (!root.isEmpty() && relative.startsWith(root + QLatin1Char('/'), Qt::CaseInsensitive))
-        relative = relative.mid(root.size() + 1);
-    return relative;
+    const QStringList root = nameParts(q->rootDir);
+    if (!root.isEmpty() && parts.size() > root.size()) {
+        bool under = true;
+        for (qsizetype i = 0; i < root.size() && under; ++i)
+            under = parts.at(i).compare(root.at(i), Qt::CaseInsensitive) == 0;
+        if (under)
+            parts.remove(0, root.size());
+    }
+    return parts.join(QLatin1Char('/'));
 }
 
 // Creates the folders of relativeFolder under destRoot one by one, refusing
-// any that is (or leads through) a link out of destRoot.
-bool ZipArchive::Private::prepareFolder(const QString &destRoot, const QString &relativeFolder) const
+// any that is (or leads through) a link out of destRoot. A file where a
+// folder has to go is named in inTheWay.
+bool ZipArchive::Private::prepareFolder(const QString &destRoot, const QString &relativeFolder, QString *inTheWay) const
 {
     QString current = destRoot;
     const QString canonicalRoot = QFileInfo(destRoot).canonicalFilePath();
     for (const QString &folderName : relativeFolder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        current += QLatin1Char('/') + folderName;
+        current = underRoot(current, folderName);
         const QFileInfo info(current);
         if (info.isSymLink() || info.exists()) {
             const QString canonical = info.canonicalFilePath();
-            if (!info.isDir() || canonical.isEmpty()
-                || !(canonical == canonicalRoot || canonical.startsWith(canonicalRoot + QLatin1Char('/'))))
+            if (!insideRoot(canonicalRoot, canonical))
                 return false;
+            if (!info.isDir()) {
+                if (inTheWay)
+                    *inTheWay = current;
+                return false;
+            }
         } else if (!QDir().mkdir(current)) {
             return false;
         }
@@ -765,9 +849,7 @@ bool linkStaysInside(const QString &root, const QString &linkFolder, const QStri
         return false;
     const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
     QString position = QFileInfo(linkFolder).canonicalFilePath();
-    auto inside = [&](const QString &p) {
-        return p == canonicalRoot || p.startsWith(canonicalRoot + QLatin1Char('/'));
-    };
+    auto inside = [&](const QString &p) { return insideRoot(canonicalRoot, p); };
     if (canonicalRoot.isEmpty() || position.isEmpty() || !inside(position))
         return false;
     bool descending = false;
@@ -777,11 +859,11 @@ bool linkStaysInside(const QString &root, const QString &linkFolder, const QStri
         if (step == QLatin1String("..")) {
             if (descending || position == canonicalRoot)
                 return false;
-            position = position.left(position.lastIndexOf(QLatin1Char('/')));
+            position = position.left(qMax(1, position.lastIndexOf(QLatin1Char('/'))));
             continue;
         }
         descending = true;
-        position += QLatin1Char('/') + step;
+        position = underRoot(position, step);
         const QFileInfo info(position);
         if (info.isSymLink()) {
             // A link met on the way counts where it really leads.
@@ -804,16 +886,20 @@ bool ZipArchive::Private::extractOne(zip_t *za, int index, mode_t umask)
         skip(e, Problem::Outside, refusal);
         return false;
     }
-    const QString destRoot = QDir::cleanPath(QDir(q->destDir).absolutePath());
+    const QString destRoot = destinationRoot();
     const int slash = relative.lastIndexOf(QLatin1Char('/'));
     const QString folder = slash >= 0 ? relative.left(slash) : QString();
     const QString name = relative.mid(slash + 1);
-    if (!prepareFolder(destRoot, folder)) {
-        skip(e, Problem::Outside, QStringLiteral("carpeta fuera del destino"));
+    QString inTheWay;
+    if (!prepareFolder(destRoot, folder, &inTheWay)) {
+        if (!inTheWay.isEmpty())
+            skip(e, Problem::WriteFailed, QStringLiteral("ya existe un archivo %1 donde va una carpeta").arg(inTheWay));
+        else
+            skip(e, Problem::Outside, QStringLiteral("carpeta fuera del destino"));
         return false;
     }
-    const QString parent = folder.isEmpty() ? destRoot : destRoot + QLatin1Char('/') + folder;
-    const QString target = parent + QLatin1Char('/') + name;
+    const QString parent = underRoot(destRoot, folder);
+    const QString target = underRoot(parent, name);
 
     const QFileInfo existing(target);
     if (existing.exists() || existing.isSymLink()) {
@@ -968,30 +1054,126 @@ QString megabytes(qint64 bytes)
 
 } // namespace
 
-// Entries that would land on one file: the later would silently replace the
-// earlier, so the extraction is refused before anything is written.
+// Entries that would land on one file, or a file and a folder of one name:
+// the later would silently replace the earlier, or could not be written, so
+// the extraction is refused before anything is written.
 void ZipArchive::Private::refuseSameTargets(const std::vector<int> &files) const
 {
     QMap<QString, QStringList> targets;
+    QSet<QString> links; // a link may stand for a folder: entries may go through it
     for (int i : files) {
         const ZipEntry &e = entries.at(static_cast<size_t>(i));
         QString refusal;
         const QString relative = targetRelativePath(e, &refusal);
-        if (!relative.isEmpty())
-            targets[relative] << e.storedName();
+        if (relative.isEmpty())
+            continue;
+        targets[relative] << e.storedName();
+        if (e.symlink)
+            links.insert(relative);
     }
     QStringList clashes;
     for (auto it = targets.cbegin(); it != targets.cend(); ++it)
         if (it.value().size() > 1)
             clashes << QStringLiteral("  %1: %2").arg(it.key(), it.value().join(QStringLiteral(", ")));
-    if (clashes.isEmpty())
+    QStringList fileAndFolder;
+    for (auto it = targets.cbegin(); it != targets.cend(); ++it) {
+        const QString &relative = it.key();
+        for (qsizetype slash = relative.indexOf(QLatin1Char('/')); slash > 0;
+             slash = relative.indexOf(QLatin1Char('/'), slash + 1)) {
+            const auto file = targets.constFind(relative.left(slash));
+            if (file != targets.cend() && !links.contains(file.key()))
+                fileAndFolder << QStringLiteral("  %1: %2, %3")
+                                     .arg(file.key(), file.value().first(), it.value().first());
+        }
+    }
+    fileAndFolder.removeDuplicates();
+    if (clashes.isEmpty() && fileAndFolder.isEmpty())
         return;
-    QString text = QStringLiteral("Varios archivos de la copia se restaurarían sobre el mismo archivo y se perdería "
-                                  "alguno. No se ha restaurado nada.\n")
-                   + clashes.join(QLatin1Char('\n'));
+    QStringList text;
+    if (!clashes.isEmpty())
+        text << QStringLiteral("Varios archivos de la copia se restaurarían sobre el mismo archivo y se perdería "
+                               "alguno. No se ha restaurado nada.\n")
+                    + clashes.join(QLatin1Char('\n'));
+    if (!fileAndFolder.isEmpty())
+        text << QStringLiteral("La copia tiene un archivo y una carpeta con el mismo nombre y no caben los dos. "
+                               "No se ha restaurado nada.\n")
+                    + fileAndFolder.join(QLatin1Char('\n'));
+    QString message = text.join(QStringLiteral("\n\n"));
     if (!q->recreateDirs)
-        text += QStringLiteral("\nRestaure con \"Recrear directorio original\" marcado.");
-    throw ZipError(text);
+        message += QStringLiteral("\nRestaure con \"Recrear directorio original\" marcado.");
+    throw ZipError(message);
+}
+
+namespace {
+
+// The folder itself or, when it does not exist yet, the nearest one above it
+// that does: the volume a new folder is made on.
+QString existingFolder(QString folder)
+{
+    while (!QFileInfo(folder).isDir()) {
+        const QString up = QFileInfo(folder).path();
+        if (up == folder)
+            break;
+        folder = up;
+    }
+    return folder;
+}
+
+} // namespace
+
+// The declared sizes against the room of every volume the entries land on
+// (a folder of the destination may be another file system), before anything
+// is written.
+void ZipArchive::Private::refuseShortVolumes(const std::vector<int> &files) const
+{
+    struct Volume {
+        QString folder;  // first folder of the volume met, the destination for its own
+        qint64 bytes = 0;
+    };
+    std::vector<Volume> volumes;
+    QHash<dev_t, size_t> byDevice;
+    QHash<QString, dev_t> deviceOf;
+    const auto volumeOf = [&](const QString &folder) -> Volume & {
+        auto known = deviceOf.constFind(folder);
+        dev_t device = 0;
+        if (known != deviceOf.cend()) {
+            device = known.value();
+        } else {
+            struct stat st {};
+            const QString existing = existingFolder(folder);
+            if (::stat(QFile::encodeName(existing).constData(), &st) == 0)
+                device = st.st_dev;
+            deviceOf.insert(folder, device);
+        }
+        auto it = byDevice.constFind(device);
+        if (it == byDevice.cend()) {
+            it = byDevice.insert(device, volumes.size());
+            volumes.push_back({existingFolder(folder), 0});
+        }
+        return volumes.at(it.value());
+    };
+    const QString destRoot = destinationRoot();
+    volumeOf(destRoot).folder = q->destDir;
+    for (int i : files) {
+        const ZipEntry &e = entries.at(static_cast<size_t>(i));
+        QString refusal;
+        const QString relative = targetRelativePath(e, &refusal);
+        if (relative.isEmpty())
+            continue;
+        const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
+        volumeOf(slash > 0 ? underRoot(destRoot, relative.left(slash)) : destRoot).bytes += e.size;
+    }
+    QStringList short_;
+    for (const Volume &v : volumes) {
+        if (v.bytes == 0)
+            continue;
+        const qint64 room = q->freeSpace ? q->freeSpace(v.folder) : QStorageInfo(v.folder).bytesAvailable();
+        if (room >= 0 && v.bytes > room)
+            short_ << QStringLiteral("No hay espacio suficiente en %1: la restauración necesita %2 y quedan libres %3.")
+                          .arg(v.folder, megabytes(v.bytes), megabytes(room));
+    }
+    if (!short_.isEmpty())
+        throw ZipError(short_.join(QLatin1Char('\n')) + QStringLiteral(" No se ha restaurado nada."));
 }
 
 int ZipArchive::Private::extract(const std::vector<int> &indexes)
@@ -1015,6 +1197,7 @@ int ZipArchive::Private::extract(const std::vector<int> &indexes)
     } guard{za};
 
     std::vector<int> files;
+    std::vector<QString> folders;
     qint64 totalBytes = 0;
     for (int i : indexes) {
         const ZipEntry &e = entries.at(static_cast<size_t>(i));
@@ -1022,19 +1205,16 @@ int ZipArchive::Private::extract(const std::vector<int> &indexes)
             QString refusal;
             const QString relative = q->recreateDirs ? targetRelativePath(e, &refusal) : QString();
             if (!relative.isEmpty())
-                prepareFolder(QDir::cleanPath(QDir(q->destDir).absolutePath()), relative);
+                folders.push_back(relative);
             continue;
         }
         files.push_back(i);
         totalBytes += e.size;
     }
     refuseSameTargets(files);
-    // Declared sizes against the room of the destination, before anything is written.
-    const qint64 room = q->freeSpace ? q->freeSpace(q->destDir) : QStorageInfo(q->destDir).bytesAvailable();
-    if (room >= 0 && totalBytes > room)
-        throw ZipError(QStringLiteral("No hay espacio suficiente en %1: la restauración necesita %2 y quedan libres %3. "
-                                      "No se ha restaurado nada.")
-                           .arg(q->destDir, megabytes(totalBytes), megabytes(room)));
+    refuseShortVolumes(files);
+    for (const QString &relative : folders)
+        prepareFolder(destinationRoot(), relative);
     for (int i : files)
         if (entries.at(static_cast<size_t>(i)).encrypted) {
             passwordBytes(q->password);
@@ -1052,6 +1232,13 @@ int ZipArchive::Private::extract(const std::vector<int> &indexes)
         run.reportTotal(before + entries.at(static_cast<size_t>(i)).size);
     }
     return extracted;
+}
+
+QString ZipArchive::targetPath(int index) const
+{
+    QString refusal;
+    const QString relative = d->targetRelativePath(entry(index), &refusal);
+    return relative.isEmpty() ? QString() : underRoot(d->destinationRoot(), relative);
 }
 
 int ZipArchive::unzip()

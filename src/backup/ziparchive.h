@@ -123,18 +123,26 @@ public:
     bool retainAttributes = true; // apply the stored permissions
     bool doAll = true;          // unzip() takes every entry (filesList ignored)
     // Free bytes of the volume that holds a folder. Unset: as the system
-    // reports them. An extraction whose entries declare more is refused.
+    // reports them. Asked once for each volume the entries land on (for the
+    // destination's own volume with destDir): an extraction whose entries
+    // declare more than a volume has free is refused.
     std::function<qint64(const QString &folder)> freeSpace;
     // Asked, in Ask mode, before an existing file is replaced: true replaces it.
     std::function<bool(const QString &targetFile, const ZipEntry &entry)> askOverwrite;
+
+    // The file or folder an entry is written to by an extraction with the
+    // options as they are now (destDir, recreateDirs, rootDir); empty when
+    // the extraction would refuse the entry.
+    QString targetPath(int index) const;
 
     // Marks an entry for unzipSelected(); clearSelection() unmarks every entry.
     void setSelected(int index, bool selected = true);
     void clearSelection();
     int selectedCount() const;
 
-    // Compresses the files of filesList into the archive; returns the number
-    // of files written. With startAnew the entries already in the archive are
+    // Compresses the files of filesList into the archive (with the empty
+    // folders of a whole folder taken with its sub-folders); returns the
+    // number of files written. With startAnew the entries already in the archive are
     // dropped, but only once the new archive is complete. Throws ZipError
     // (nothing is changed then).
     int zip(bool startAnew = false);
@@ -161,6 +169,8 @@ signals:
     void startUnzipInfo(const QString &targetFile, const QString &methodName);
     // An entry was left out of the extraction (see Problem).
     void entrySkipped(const QString &entry, const QString &reason);
+    // A file or folder of the compression was left out (a link to a folder).
+    void fileSkipped(const QString &file, const QString &reason);
 
 private:
     struct Private;

@@ -192,32 +192,60 @@ TEST_F(CdWriterTest, LockFilesStayOffAndDatabasesGoAsSnapshots)
     EXPECT_NE(w.root().child(QStringLiteral("notas.txt")), nullptr);
 }
 
-// "Arranque" with a floppy image: the disc read back by xorriso has an El
-// Torito boot record that boots that image.
+// "Arranque": the disc read back by xorriso has an El Torito boot record for
+// the image, a floppy's size booting as that floppy and any other without
+// emulation, loading its first 2048 bytes (all of it when smaller).
 TEST_F(CdWriterTest, BootableDiscCarriesAnElToritoRecord)
 {
-    QByteArray disquete(1474560, '\0');
-    disquete[510] = static_cast<char>(0x55);
-    disquete[511] = static_cast<char>(0xAA);
-    writeFile(path(QStringLiteral("arranque.img")), disquete);
+    struct Caso {
+        int bytes;
+        QString emulacion;
+        int sectores; // 512-byte blocks the BIOS loads ("Ldsiz"); -1: not asked of a floppy
+    };
+    const Caso casos[] = {
+        {1474560, QStringLiteral("fd1\\.4"), -1},
+        {6000, QStringLiteral("none"), 4},
+        {2048, QStringLiteral("none"), 4},
+        {700, QStringLiteral("none"), 2},
+    };
     writeFile(path(QStringLiteral("datos/a.txt")), "a");
-    CdWriter w;
-    ASSERT_TRUE(w.selectDrive(w.drives().first()));
-    w.bootable = true;
-    w.bootImage = path(QStringLiteral("arranque.img"));
-    w.insertFile(QStringLiteral("/"), path(QStringLiteral("datos/a.txt")), false);
-    ASSERT_TRUE(quemar(w));
+    int n = 0;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.bytes);
+        QByteArray imagenArranque(c.bytes, '\x90');
+        if (c.bytes >= 512) {
+            imagenArranque[510] = static_cast<char>(0x55);
+            imagenArranque[511] = static_cast<char>(0xAA);
+        }
+        const QString fichero = path(QStringLiteral("arranque%1.img").arg(++n));
+        writeFile(fichero, imagenArranque);
+        const QString unidad = path(QStringLiteral("disco%1.iso").arg(n));
+        writeFile(unidad, QByteArray());
+        CdWriter::setExtraDrives({QStringLiteral("stdio:") + unidad});
+        CdWriter w;
+        ASSERT_TRUE(w.selectDrive(w.drives().first()));
+        w.bootable = true;
+        w.bootImage = fichero;
+        w.insertFile(QStringLiteral("/"), path(QStringLiteral("datos/a.txt")), false);
+        ASSERT_TRUE(quemar(w));
 
-    QProcess x;
-    x.setProcessChannelMode(QProcess::MergedChannels);
-    x.start(QStringLiteral("xorriso"), {QStringLiteral("-indev"), QStringLiteral("stdio:") + disco,
-                                         QStringLiteral("-report_el_torito"), QStringLiteral("plain")});
-    ASSERT_TRUE(x.waitForFinished(60000));
-    const QString informe = QString::fromUtf8(x.readAll());
-    EXPECT_TRUE(informe.contains(QStringLiteral("El Torito catalog"))) << informe.toStdString();
-    static const QRegularExpression imagen(QStringLiteral("El Torito boot img :\\s+1\\s+BIOS\\s+y\\s+fd1\\.4"));
-    EXPECT_TRUE(imagen.match(informe).hasMatch()) << informe.toStdString();
-    EXPECT_TRUE(informe.contains(QStringLiteral("/arranque/arranque.img"))) << informe.toStdString();
+        QProcess x;
+        x.setProcessChannelMode(QProcess::MergedChannels);
+        x.start(QStringLiteral("xorriso"), {QStringLiteral("-indev"), QStringLiteral("stdio:") + unidad,
+                                             QStringLiteral("-report_el_torito"), QStringLiteral("plain")});
+        ASSERT_TRUE(x.waitForFinished(60000));
+        const QString informe = QString::fromUtf8(x.readAll());
+        EXPECT_TRUE(informe.contains(QStringLiteral("El Torito catalog"))) << informe.toStdString();
+        // N, platform, bootable, emulation, load segment, partition type, load size, LBA.
+        const QRegularExpression imagen(QStringLiteral("El Torito boot img :\\s+1\\s+BIOS\\s+y\\s+%1\\s+\\S+\\s+\\S+\\s+(\\d+)\\s+\\d+")
+                                            .arg(c.emulacion));
+        const QRegularExpressionMatch m = imagen.match(informe);
+        ASSERT_TRUE(m.hasMatch()) << informe.toStdString();
+        if (c.sectores >= 0) {
+            EXPECT_EQ(m.captured(1).toInt(), c.sectores) << informe.toStdString();
+        }
+        EXPECT_TRUE(informe.contains(QStringLiteral("/arranque/arranque%1.img").arg(n))) << informe.toStdString();
+    }
 }
 
 } // namespace

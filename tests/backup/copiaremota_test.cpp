@@ -427,13 +427,19 @@ TEST_F(FtpTest, TransferFailuresAreToldInSpanish)
     writeFile(path(QStringLiteral("adjunto.zip")), "zip");
     ServidorLocal ftp(servidorFtp, {remoto, QStringLiteral("60"), clave, QStringLiteral("normal")});
     ServidorLocal smtp(servidorSmtp, {buzon, QStringLiteral("60"), QStringLiteral("oficina"), QStringLiteral("Clave-Smtp-1")});
+    ServidorLocal sinbuzon(servidorSmtp, {buzon, QStringLiteral("60"), QString(), QString(), QStringLiteral("550")});
+    ServidorLocal lleno(servidorSmtp, {buzon, QStringLiteral("60"), QString(), QString(), QStringLiteral("552")});
     ASSERT_NE(ftp.puerto, 0);
     ASSERT_NE(smtp.puerto, 0);
+    ASSERT_NE(sinbuzon.puerto, 0);
+    ASSERT_NE(lleno.puerto, 0);
     const ServerAddress bien{QStringLiteral("127.0.0.1"), QString::number(ftp.puerto), QStringLiteral("copias"), clave};
     ServerAddress otraClave = bien;
     otraClave.password = QStringLiteral("otra");
     const ServerAddress cerrado{QStringLiteral("127.0.0.1"), QStringLiteral("1"), QStringLiteral("copias"), clave};
     const ServerAddress correo{QStringLiteral("127.0.0.1"), QString::number(smtp.puerto), QString(), QString()};
+    const ServerAddress correoSinBuzon{QStringLiteral("127.0.0.1"), QString::number(sinbuzon.puerto), QString(), QString()};
+    const ServerAddress correoLleno{QStringLiteral("127.0.0.1"), QString::number(lleno.puerto), QString(), QString()};
     const QString largo = path(QString(300, QLatin1Char('n')) + QStringLiteral(".zip"));
     writeFile(remoto + QStringLiteral("/hay.zip"), "zip");
 
@@ -445,6 +451,11 @@ TEST_F(FtpTest, TransferFailuresAreToldInSpanish)
     FtpClient cliente;
     SmtpSender envio;
     const QString local = path(QStringLiteral("bajado.zip"));
+    const auto enviar = [&](const ServerAddress &servidor) {
+        return envio.send(servidor, SmtpSender::Auth::None, QStringLiteral("copias@oficina.test"),
+                          {QStringLiteral("uno@oficina.test")}, QStringLiteral("COPIAS"),
+                          path(QStringLiteral("adjunto.zip")), QStringLiteral("adjunto.zip"));
+    };
     const Caso casos[] = {
         {1, [&](NetTransfer *&t) { t = &cliente; return cliente.get(bien, QString(), QStringLiteral("no-hay.zip"), local); },
          QStringLiteral("El archivo o la carpeta no existe en el servidor (respuesta del servidor: 550 ")},
@@ -458,13 +469,16 @@ TEST_F(FtpTest, TransferFailuresAreToldInSpanish)
          QStringLiteral("No se puede conectar con el servidor 127.0.0.1 en el puerto 1")},
         {4, [&](NetTransfer *&t) { t = &cliente; return cliente.get(bien, QString(), QStringLiteral("hay.zip"), largo); },
          QStringLiteral("No se puede escribir ") + largo + QStringLiteral(": el nombre es demasiado largo")},
-        {5, [&](NetTransfer *&t) {
-             t = &envio;
-             return envio.send(correo, SmtpSender::Auth::None, QStringLiteral("copias@oficina.test"),
-                               {QStringLiteral("uno@oficina.test")}, QStringLiteral("COPIAS"),
-                               path(QStringLiteral("adjunto.zip")), QStringLiteral("adjunto.zip"));
-         },
-         QStringLiteral("Error al enviar datos al servidor")},
+        // The server's refusal, not the reply to the QUIT that follows it.
+        {5, [&](NetTransfer *&t) { t = &envio; return enviar(correo); },
+         QStringLiteral("El servidor de correo rechaza el mensaje: el servidor exige autentificación "
+                        "(respuesta del servidor: 530 ")},
+        {6, [&](NetTransfer *&t) { t = &envio; return enviar(correoSinBuzon); },
+         QStringLiteral("El servidor de correo rechaza el mensaje: el buzón del destinatario no está disponible "
+                        "(respuesta del servidor: 550 5.1.1 <uno@oficina.test>")},
+        {7, [&](NetTransfer *&t) { t = &envio; return enviar(correoLleno); },
+         QStringLiteral("El servidor de correo rechaza el mensaje: no queda espacio en el servidor "
+                        "(respuesta del servidor: 552 5.3.4")},
     };
     const char *ingles[] = {"Failed to connect", "Couldn't", "does not exist", "Access denied", "Login denied",
                             "File name too long", "denied"};

@@ -94,6 +94,11 @@ protected:
         z.storePaths = false;
         z.filesList = {path(QStringLiteral("copias/a.txt"))};
         ASSERT_EQ(z.zip(), 1);
+        elegirArchivo(w);
+    }
+    // Chooses copias/copia.zip on the "Otro medio" restore page of w.
+    void elegirArchivo(Tdlgbackup &w)
+    {
         QTest::mouseClick(w.findChild<QRadioButton *>(QStringLiteral("medior2")), Qt::LeftButton, {}, QPoint(6, 8));
         auto *arbol = w.findChild<QTreeView *>(QStringLiteral("directorio5"));
         arbol->setCurrentIndex(static_cast<QFileSystemModel *>(arbol->model())->index(path(QStringLiteral("copias"))));
@@ -103,11 +108,16 @@ protected:
         lista->setCurrentItem(encontrados.first());
         QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("ButtonParcourirSource1")), Qt::LeftButton);
     }
-    // Confirms the extraction dialog of the next restore with destino.
-    void extraerEn(const QString &destino)
+    // Confirms the extraction dialog of the next restore with destino, and
+    // with the original folders below the relative root raiz when given.
+    void extraerEn(const QString &destino, const QString &raiz = QString())
     {
-        onDialog<TExtractDlg>([destino](TExtractDlg *d) {
+        onDialog<TExtractDlg>([destino, raiz](TExtractDlg *d) {
             d->DestDir->setText(destino);
+            if (!raiz.isEmpty()) {
+                d->RecreateDir->setChecked(true);
+                d->RelDir->setText(raiz);
+            }
             QTest::mouseClick(d->OKBtn, Qt::LeftButton);
         });
     }
@@ -172,6 +182,62 @@ TEST_F(CopiaEnVivoTest, BackupWhileAnotherProgramWritesRestoresWholeTransactions
         QDir::cleanPath(home) + QStringLiteral("/db/clientes.dbf")));
 }
 
+// A damaged database in the folder does not stop the backup: it goes into
+// the archive as the file it is, the rest is backed up, and the user is
+// warned, in Spanish, with its name.
+TEST_F(CopiaEnVivoTest, DamagedDatabaseIsNamedAndTheRestBackedUp)
+{
+    QByteArray danada("SQLite format 3", 16);
+    danada += QByteArray(3000, '\x5a');
+    writeFile(home + QStringLiteral("/db/nuvrarent.sqlite"), danada);
+    writeFile(home + QStringLiteral("/db/clientes.dbf"), "importado");
+    writeFile(home + QStringLiteral("/db/notas.txt"), "notas");
+
+    Tdlgbackup w;
+    w.show();
+    QTest::mouseClick(w.findChild<QRadioButton *>(QStringLiteral("medio3")), Qt::LeftButton, {}, QPoint(6, 8));
+    const QString destino = path(QStringLiteral("destino"));
+    QDir().mkpath(destino);
+    w.findChild<QLineEdit *>(QStringLiteral("editcible"))->setText(destino);
+    ui->answerMessage(MessageButton::Ok);
+    ui->answerMessage(MessageButton::Ok);
+    QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("copiar")), Qt::LeftButton);
+    const QStringList mensajes = ui->messages();
+    ASSERT_EQ(mensajes.size(), 2) << mensajes.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(mensajes.at(0).endsWith(QStringLiteral(" Proceso finalizado ")));
+    EXPECT_TRUE(mensajes.at(1).contains(QStringLiteral("Aviso: la base de datos ") + home
+                                        + QStringLiteral("/db/nuvrarent.sqlite está dañada")))
+        << mensajes.at(1).toStdString();
+    for (const char *ingles : {"not a database", "malformed", "file is"})
+        EXPECT_FALSE(mensajes.join(QLatin1Char('\n')).contains(QLatin1String(ingles))) << ingles;
+
+    ZipArchive zip;
+    zip.setZipName(destino + QLatin1Char('/') + w.nombreconjunto);
+    ASSERT_EQ(zip.count(), 3);
+    zip.destDir = path(QStringLiteral("restaurado"));
+    EXPECT_EQ(zip.unzip(), 3);
+    EXPECT_EQ(readFile(zip.destDir + QStringLiteral("/nuvrarent.sqlite")), danada);
+    EXPECT_EQ(readFile(zip.destDir + QStringLiteral("/clientes.dbf")), QByteArray("importado"));
+    EXPECT_EQ(readFile(zip.destDir + QStringLiteral("/notas.txt")), QByteArray("notas"));
+}
+
+// The reasons of a failed snapshot are Spanish.
+TEST_F(CopiaEnVivoTest, SnapshotFailuresAreToldInSpanish)
+{
+    QByteArray danada("SQLite format 3", 16);
+    danada += QByteArray(3000, '\x5a');
+    writeFile(path(QStringLiteral("danada.sqlite")), danada);
+    try {
+        DatabaseSnapshots::snapshot(path(QStringLiteral("danada.sqlite")), path(QStringLiteral("copia.sqlite")));
+        ADD_FAILURE() << "no error";
+    } catch (const DamagedDatabase &e) {
+        EXPECT_TRUE(e.message().endsWith(QStringLiteral(": la base de datos está dañada"))) << e.message().toStdString();
+    }
+    DatabaseSnapshots s;
+    EXPECT_EQ(s.sourceFor(path(QStringLiteral("danada.sqlite"))), path(QStringLiteral("danada.sqlite")));
+    EXPECT_EQ(s.damaged(), QStringList{path(QStringLiteral("danada.sqlite"))});
+}
+
 TEST_F(CopiaEnVivoTest, SnapshotLeavesOutLocksAndJournals)
 {
     const QString db = path(QStringLiteral("datos/nuvrarent.sqlite"));
@@ -216,6 +282,47 @@ TEST_F(CopiaEnVivoTest, RestoreOverAnOpenCompanyIsRefused)
     extraerEn(empresa);
     QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("brestaurar")), Qt::LeftButton);
     EXPECT_EQ(readFile(empresa + QStringLiteral("/a.txt")), QByteArray("nuevo"));
+}
+
+// A backup stores full paths; restored with a relative root, its company
+// folder lands on the company that is open: refused, by the folders the
+// files would really be written to.
+TEST_F(CopiaEnVivoTest, RestoreWithARelativeRootOverAnOpenCompanyIsRefused)
+{
+    const QString empresa = home + QStringLiteral("/db0001");
+    writeFile(empresa + QStringLiteral("/nuvrarent.sqlite"), "viejo");
+    const QString origen = path(QStringLiteral("origen"));
+    writeFile(origen + QStringLiteral("/db0001/nuvrarent.sqlite"), "nuevo");
+    QDir().mkpath(path(QStringLiteral("copias")));
+    {
+        ZipArchive z;
+        z.setZipName(path(QStringLiteral("copias/copia.zip")));
+        z.filesList = {origen + QStringLiteral("/*.*")};
+        z.recurse = true;
+        z.relativePaths = false;
+        ASSERT_EQ(z.zip(), 1);
+        ASSERT_EQ(z.entry(0).path, origen.mid(1) + QStringLiteral("/db0001/"));
+    }
+    Tdlgbackup w;
+    w.show();
+    elegirArchivo(w);
+    ASSERT_EQ(w.zip().count(), 1);
+    for (const QString &raiz : {origen, origen.mid(1), QStringLiteral("/./") + origen.mid(1) + QStringLiteral("/")}) {
+        SCOPED_TRACE(raiz.toStdString());
+        EmpresaAbierta abierta(empresa);
+        ui->clearShown();
+        extraerEn(home, raiz);
+        ui->answerMessage(MessageButton::Ok);
+        QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("brestaurar")), Qt::LeftButton);
+        ASSERT_EQ(ui->messages().size(), 1);
+        EXPECT_TRUE(ui->messages().first().contains(QStringLiteral("abiertas")));
+        EXPECT_TRUE(ui->messages().first().contains(empresa));
+        EXPECT_EQ(readFile(empresa + QStringLiteral("/nuvrarent.sqlite")), QByteArray("viejo"));
+    }
+    // Closed, the same restore replaces the company's file.
+    extraerEn(home, origen);
+    QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("brestaurar")), Qt::LeftButton);
+    EXPECT_EQ(readFile(empresa + QStringLiteral("/nuvrarent.sqlite")), QByteArray("nuevo"));
 }
 
 // The shared data folder is refused like a company while a program has its

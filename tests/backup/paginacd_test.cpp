@@ -328,6 +328,19 @@ TEST_F(PaginaCdTest, WithoutADriveOnlyFileToolsAreEnabled)
         EXPECT_TRUE(c->isEnabled()) << c->objectName().toStdString();
     EXPECT_TRUE(ui->messages().isEmpty()) << ui->messages().join(QLatin1Char('|')).toStdString();
 
+    // An image built with "Cons.ISO" leaves "Quemar.ISO" as it was.
+    writeFile(path(QStringLiteral("datos/a.txt")), "a");
+    soltarCarpeta(p, path(QStringLiteral("datos")));
+    QSignalSpy fin(&p->mcdb(), &CdWriter::writeDone);
+    ui->answerInput(path(QStringLiteral("imagen.iso")));
+    QTest::mouseClick(p->bSaveISO, Qt::LeftButton);
+    ASSERT_TRUE(fin.wait(60000));
+    EXPECT_EQ(fin.first().first().toString(), QString());
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("imagen.iso"))));
+    EXPECT_FALSE(p->bBurnISO->isEnabled());
+    EXPECT_TRUE(p->bSaveISO->isEnabled());
+    EXPECT_FALSE(w.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))->toPlainText().contains(QStringLiteral(" ON \n")));
+
     EXPECT_LE(p->mcdb().volumeLabel.size(), 16);
     EXPECT_LE(opcionescd().etiquetavolumen.size(), 16);
     p->frmSettings()->show();

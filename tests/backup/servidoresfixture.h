@@ -16,16 +16,25 @@
 // A mail server that keeps every message in folder: mensajeN.eml, the
 // recipients in mensajeN.rcpt, each attachment as mensajeN-<name>, and
 // mensajeN.listo once all is written. With user set it asks for AUTH (plain
-// or login) with that user and password.
+// or login) with that user and password. A fifth argument "550" refuses every
+// recipient, "552" every message once sent.
 inline const char *servidorSmtp = R"py(
 import sys, os, time, socket, email, email.policy
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult
 carpeta, segundos, usuario, clave = sys.argv[1], float(sys.argv[2]), sys.argv[3], sys.argv[4]
+rechazo = sys.argv[5] if len(sys.argv) > 5 else ""
 s = socket.socket(); s.bind(("127.0.0.1", 0)); puerto = s.getsockname()[1]; s.close()
 class Manejador:
     n = 0
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if rechazo == "550":
+            return "550 5.1.1 <%s>: Recipient address rejected: User unknown" % address
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
     async def handle_DATA(self, server, session, envelope):
+        if rechazo == "552":
+            return "552 5.3.4 Message size exceeds fixed limit"
         Manejador.n += 1
         base = os.path.join(carpeta, "mensaje%d" % Manejador.n)
         datos = envelope.original_content or envelope.content

@@ -10,6 +10,9 @@
 
 #include <zip.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
 
 namespace {
 
@@ -595,6 +598,226 @@ TEST_F(ZipArchiveTest, ListingOfSpecialSizes)
               byName.value(QStringLiteral("ruido.bin")).size);
     EXPECT_EQ(byName.value(QStringLiteral("tres.txt")).path, QStringLiteral("sub/"));
     EXPECT_EQ(byName.value(QStringLiteral("tres.txt")).disk, 1);
+}
+
+// Names that lead to one file by "." steps or doubled slashes, and a file
+// with an entry below it as a folder: refused before anything is written,
+// with the names and the real reason.
+TEST_F(ZipArchiveTest, DotStepsAndFileFolderClashesAreRefusedBeforeWriting)
+{
+    struct Caso {
+        int fila;
+        std::vector<const char *> nombres;
+        bool recrear;
+        QString motivo; // start of the refusal; empty: extracted
+        QStringList escritos;
+    };
+    const QString mismo = QStringLiteral("Varios archivos de la copia se restaurarían sobre el mismo archivo");
+    const QString archivoycarpeta = QStringLiteral("La copia tiene un archivo y una carpeta con el mismo nombre");
+    const Caso casos[] = {
+        {1, {"a/x.txt", "a/./x.txt"}, true, mismo, {}},
+        {2, {"./a/y.txt", "a/y.txt"}, true, mismo, {}},
+        {3, {"a//b.txt", "a/b.txt"}, true, mismo, {}},
+        {4, {"x", "x/dentro.txt"}, true, archivoycarpeta, {}},
+        {5, {"./a/./z.txt", "b/z.txt"}, true, QString(), {QStringLiteral("a/z.txt"), QStringLiteral("b/z.txt")}},
+        {6, {"./a/./z.txt", "b/z.txt"}, false, mismo, {}},
+    };
+    int n = 0;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.fila);
+        const QString archivo = path(QStringLiteral("puntos%1.zip").arg(++n));
+        int error = 0;
+        zip_t *za = zip_open(QFile::encodeName(archivo).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        ASSERT_NE(za, nullptr);
+        for (const char *nombre : c.nombres)
+            addRaw(za, nombre, QByteArray("contenido de ") + nombre);
+        ASSERT_EQ(zip_close(za), 0);
+
+        ZipArchive zip;
+        zip.setZipName(archivo);
+        ASSERT_EQ(zip.count(), static_cast<int>(c.nombres.size()));
+        zip.destDir = path(QStringLiteral("destino%1").arg(n));
+        zip.recreateDirs = c.recrear;
+        if (c.motivo.isEmpty()) {
+            EXPECT_EQ(zip.unzip(), static_cast<int>(c.escritos.size()));
+            EXPECT_TRUE(zip.problems().empty());
+        } else {
+            try {
+                zip.unzip();
+                ADD_FAILURE() << "not refused";
+            } catch (const ZipError &e) {
+                EXPECT_TRUE(e.message().startsWith(c.motivo)) << e.message().toStdString();
+                for (const char *nombre : c.nombres)
+                    EXPECT_TRUE(e.message().contains(QString::fromLatin1(nombre))) << e.message().toStdString();
+            }
+        }
+        EXPECT_EQ(filesUnder(zip.destDir), c.escritos);
+    }
+}
+
+// A file already on the disk where an entry needs a folder: that entry is
+// left out as not writable (it is not outside the destination), the rest goes.
+TEST_F(ZipArchiveTest, FileInTheWayOfAFolderIsToldAsSuch)
+{
+    int error = 0;
+    zip_t *za = zip_open(QFile::encodeName(archiveName).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(za, nullptr);
+    addRaw(za, "x/dentro.txt", "dentro");
+    addRaw(za, "otro.txt", "otro");
+    ASSERT_EQ(zip_close(za), 0);
+    ZipArchive zip;
+    zip.setZipName(archiveName);
+    zip.destDir = path(QStringLiteral("destino"));
+    zip.recreateDirs = true;
+    ASSERT_TRUE(writeFile(zip.destDir + QStringLiteral("/x"), "un archivo"));
+    EXPECT_EQ(zip.unzip(), 1);
+    ASSERT_EQ(zip.problems().size(), 1u);
+    EXPECT_EQ(zip.problems()[0].entry, QStringLiteral("x/dentro.txt"));
+    EXPECT_EQ(zip.problems()[0].kind, ZipArchive::Problem::WriteFailed);
+    EXPECT_TRUE(zip.problems()[0].detail.contains(QStringLiteral("ya existe un archivo"))) << zip.problems()[0].detail.toStdString();
+    EXPECT_EQ(readFile(zip.destDir + QStringLiteral("/x")), QByteArray("un archivo"));
+    EXPECT_EQ(readFile(zip.destDir + QStringLiteral("/otro.txt")), QByteArray("otro"));
+}
+
+// Archives keep the full path of each file: restored into "/" with the
+// folders recreated, every file goes back where it was.
+TEST_F(ZipArchiveTest, RestoreIntoTheRootPutsFilesBackWhereTheyWere)
+{
+    ZipArchive zip;
+    zip.setZipName(archiveName);
+    zip.filesList = {source + QStringLiteral("/*.*")};
+    zip.recurse = true;
+    zip.relativePaths = false;
+    ASSERT_EQ(zip.zip(), 3);
+    const QMap<QString, QByteArray> antes = {
+        {QStringLiteral("uno.txt"), readFile(source + QStringLiteral("/uno.txt"))},
+        {QStringLiteral("dos.db"), readFile(source + QStringLiteral("/dos.db"))},
+        {QStringLiteral("sub/tres.txt"), readFile(source + QStringLiteral("/sub/tres.txt"))},
+    };
+    ASSERT_TRUE(QDir(source).removeRecursively());
+
+    zip.destDir = QStringLiteral("/");
+    zip.recreateDirs = true;
+    EXPECT_EQ(zip.targetPath(0).left(source.size()), source);
+    EXPECT_EQ(zip.unzip(), 3);
+    EXPECT_TRUE(zip.problems().empty()) << zip.problems().front().entry.toStdString();
+    for (auto it = antes.cbegin(); it != antes.cend(); ++it)
+        EXPECT_EQ(readFile(source + QLatin1Char('/') + it.key()), it.value()) << it.key().toStdString();
+}
+
+// A small file system mounted for the test, unmounted at the end.
+class Montaje {
+public:
+    Montaje(const QString &carpeta, const QString &tamano) : carpeta(carpeta)
+    {
+        QDir().mkpath(carpeta);
+        if (::geteuid() != 0)
+            return;
+        QProcess p;
+        p.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                          QStringLiteral("size=") + tamano, QStringLiteral("tmpfs"), carpeta});
+        montado = p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+    ~Montaje()
+    {
+        if (!montado)
+            return;
+        QProcess p;
+        p.start(QStringLiteral("umount"), {carpeta});
+        p.waitForFinished(10000);
+    }
+    Montaje(const Montaje &) = delete;
+    Montaje &operator=(const Montaje &) = delete;
+
+    bool montado = false;
+
+private:
+    QString carpeta;
+};
+
+// Entries that the relative root sends to a folder of the destination that
+// is another, smaller file system: the room of that volume is checked before
+// anything is written, so the restore is refused whole, never left half done.
+TEST_F(ZipArchiveTest, EveryTargetVolumeIsCheckedForRoomBeforeWriting)
+{
+    const QString destino = path(QStringLiteral("destino"));
+    const QString pequeno = destino + QStringLiteral("/pequeno");
+    Montaje montaje(pequeno, QStringLiteral("1m"));
+    if (!montaje.montado)
+        GTEST_SKIP() << "mounting a small tmpfs needs root; the check of a second volume is not run";
+
+    int error = 0;
+    zip_t *za = zip_open(QFile::encodeName(archiveName).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(za, nullptr);
+    addRaw(za, "copia/a.txt", "primero");
+    addRaw(za, "copia/pequeno/grande.bin", QByteArray(3 * 1024 * 1024, '\0'));
+    addRaw(za, "copia/b.txt", "tercero");
+    ASSERT_EQ(zip_close(za), 0);
+
+    ZipArchive zip;
+    zip.setZipName(archiveName);
+    zip.destDir = destino;
+    zip.recreateDirs = true;
+    zip.rootDir = QStringLiteral("copia");
+    try {
+        zip.unzip();
+        ADD_FAILURE() << "not refused";
+    } catch (const ZipError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("No hay espacio suficiente en ") + pequeno))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.message().endsWith(QStringLiteral("No se ha restaurado nada."))) << e.message().toStdString();
+    }
+    EXPECT_EQ(filesUnder(destino), QStringList());
+
+    // The small volume with room enough: everything goes.
+    zip.rootDir.clear();
+    zip.destDir = pequeno;
+    zip.doAll = false;
+    zip.filesList = {QStringLiteral("*.txt")};
+    EXPECT_EQ(zip.unzip(), 2);
+    EXPECT_EQ(filesUnder(pequeno), (QStringList{QStringLiteral("copia/a.txt"), QStringLiteral("copia/b.txt")}));
+}
+
+// A whole folder with its sub-folders: the empty folders go in as folder
+// entries (Info-ZIP reads them) and come back on restore; a link to a folder
+// is not followed and is named as left out. A mask takes files only.
+TEST_F(ZipArchiveTest, WholeFolderKeepsEmptyFoldersAndNamesLinksToFolders)
+{
+    QDir().mkpath(source + QStringLiteral("/vacia"));
+    QDir().mkpath(source + QStringLiteral("/sub/honda/vacia2"));
+    ASSERT_TRUE(writeFile(path(QStringLiteral("fuera/ajeno.txt")), "ajeno"));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("fuera")), source + QStringLiteral("/enlace")));
+
+    ZipArchive zip;
+    QSignalSpy omitidos(&zip, &ZipArchive::fileSkipped);
+    EXPECT_EQ(build(zip), 3);
+    QStringList nombres;
+    for (int i = 0; i < zip.count(); ++i)
+        nombres << zip.entry(i).storedName();
+    nombres.sort();
+    EXPECT_EQ(nombres, (QStringList{QStringLiteral("dos.db"), QStringLiteral("sub/honda/vacia2/"),
+                                    QStringLiteral("sub/tres.txt"), QStringLiteral("uno.txt"), QStringLiteral("vacia/")}));
+    ASSERT_EQ(omitidos.count(), 1);
+    EXPECT_EQ(omitidos.first().first().toString(), source + QStringLiteral("/enlace"));
+    QByteArray salida;
+    EXPECT_EQ(runUnzip({QStringLiteral("-t"), archiveName}, &salida), 0) << salida.constData();
+
+    zip.destDir = path(QStringLiteral("destino"));
+    zip.recreateDirs = true;
+    EXPECT_EQ(zip.unzip(), 3);
+    EXPECT_TRUE(QFileInfo(zip.destDir + QStringLiteral("/vacia")).isDir());
+    EXPECT_TRUE(QFileInfo(zip.destDir + QStringLiteral("/sub/honda/vacia2")).isDir());
+    EXPECT_FALSE(QFileInfo::exists(zip.destDir + QStringLiteral("/enlace")));
+
+    QFile::remove(archiveName);
+    ZipArchive mascara;
+    mascara.setZipName(archiveName);
+    mascara.filesList = {source + QStringLiteral("/*.txt")};
+    mascara.recurse = true;
+    mascara.relativePaths = true;
+    mascara.rootDir = source;
+    EXPECT_EQ(mascara.zip(), 2);
+    EXPECT_EQ(mascara.count(), 2);
 }
 
 TEST(MatchesMask, WindowsMasks)

@@ -1,0 +1,180 @@
+// The backup window as the program starts it, in child processes of this test
+// binary: the drive scan of the CD page runs for real, and the program ends on
+// SIGTERM.
+#include "backup/dlgbackup.h"
+#include "backup/cdwriter.h"
+
+#include "backupfixture.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <csignal>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// Set in a child: what it does (see ArranqueHijo).
+const char *const modoHijo = "NUVRA_COPIAS_HIJO";
+
+// A child process running one test of this binary with mode in modoHijo.
+std::unique_ptr<QProcess> hijo(const char *test, const QString &modo)
+{
+    auto p = std::make_unique<QProcess>();
+    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+    entorno.insert(QString::fromLatin1(modoHijo), modo);
+    // The drives of the machine, as the program sees them.
+    entorno.remove(QStringLiteral("NUVRA_SIN_GRABADORAS"));
+    p->setProcessEnvironment(entorno);
+    p->setProcessChannelMode(QProcess::SeparateChannels);
+    p->start(QCoreApplication::applicationFilePath(),
+             {QStringLiteral("--gtest_filter=ArranqueHijo.") + QLatin1String(test)});
+    return p;
+}
+
+// Waits for a line of the child's output that starts with texto.
+bool esperarLinea(QProcess &p, const QByteArray &texto, int ms)
+{
+    const QDeadlineTimer limite(ms);
+    QByteArray leido;
+    while (!limite.hasExpired()) {
+        if (p.canReadLine() || p.waitForReadyRead(50)) {
+            while (p.canReadLine())
+                if (p.readLine().startsWith(texto))
+                    return true;
+        }
+        if (p.state() == QProcess::NotRunning && !p.canReadLine())
+            return false;
+    }
+    return false;
+}
+
+std::string salida(QProcess &p)
+{
+    return (p.readAllStandardOutput() + p.readAllStandardError()).toStdString();
+}
+
+// --- the children (skipped unless started by a test below)
+
+class ArranqueHijo : public BackupWindowTest {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty(modoHijo))
+            GTEST_SKIP() << "only run in a child process";
+        BackupWindowTest::SetUp();
+    }
+};
+
+// Shows the window, lets it run a while (the folder lists fill in, the
+// timers run) and closes it.
+TEST_F(ArranqueHijo, Ventana)
+{
+    {
+        Tdlgbackup w;
+        w.show();
+        std::puts("ventana");
+        std::fflush(stdout);
+        QTest::qWait(qEnvironmentVariableIntValue(modoHijo));
+        w.close();
+    }
+    QTest::qWait(200);
+}
+
+// Shows the window and waits to be stopped.
+TEST_F(ArranqueHijo, Espera)
+{
+    Tdlgbackup w;
+    w.show();
+    QTest::qWait(100);
+    std::puts("ventana");
+    std::fflush(stdout);
+    QTest::qWait(30000);
+    ADD_FAILURE() << "not stopped";
+}
+
+// Builds an image file of a large layout, telling when it has begun to write.
+TEST_F(ArranqueHijo, Imagen)
+{
+    const QString grande = path(QStringLiteral("grande.bin"));
+    {
+        QFile f(grande);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(qint64(400) * 1024 * 1024)); // sparse: quick to make, slow enough to write
+    }
+    CdWriter w;
+    w.insertFile(QStringLiteral("/"), grande, false);
+    ASSERT_GT(w.prepare(true), 0) << w.errorText().toStdString();
+    w.buildImage(qEnvironmentVariable(modoHijo), false);
+    const QDeadlineTimer limite(30000);
+    while (w.bytesWritten() == 0 && w.busy() && !limite.hasExpired())
+        QThread::msleep(1);
+    std::puts("escribiendo");
+    std::fflush(stdout);
+    QTest::qWait(30000);
+    ADD_FAILURE() << "not stopped";
+}
+
+// --- the tests
+
+// The window started again and again, the drive scan run to its end each
+// time: no start may crash (libburn's scan thread once wrote into a stack
+// frame that was gone once the first call returned). Several at a time, so
+// the starts stay quick.
+TEST(Arranque, WindowStartsManyTimesWithoutACrash)
+{
+    constexpr int arranques = 30;
+    constexpr int juntos = 6;
+    int hechos = 0;
+    while (hechos < arranques) {
+        std::vector<std::unique_ptr<QProcess>> tanda;
+        for (int i = 0; i < juntos && hechos + static_cast<int>(tanda.size()) < arranques; ++i)
+            tanda.push_back(hijo("Ventana", QStringLiteral("2500")));
+        for (auto &p : tanda) {
+            ++hechos;
+            ASSERT_TRUE(p->waitForFinished(60000)) << "arranque " << hechos;
+            const std::string texto = salida(*p);
+            EXPECT_EQ(p->exitStatus(), QProcess::NormalExit) << "arranque " << hechos << ": " << texto;
+            EXPECT_EQ(p->exitCode(), 0) << "arranque " << hechos << ": " << texto;
+            EXPECT_NE(texto.find("ventana"), std::string::npos) << "arranque " << hechos << ": " << texto;
+        }
+    }
+}
+
+// SIGTERM ends the program, as it does any program (a session logout, kill).
+TEST(Arranque, SigtermEndsTheProgram)
+{
+    for (const int senal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(senal);
+        auto p = hijo("Espera", QStringLiteral("1"));
+        ASSERT_TRUE(esperarLinea(*p, "ventana", 60000)) << salida(*p);
+        ::kill(static_cast<pid_t>(p->processId()), senal);
+        ASSERT_TRUE(p->waitForFinished(10000)) << "still running after the signal";
+        EXPECT_EQ(p->exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(p->exitCode(), senal);
+    }
+}
+
+// SIGTERM in the middle of an image build: the build stops, the partial file
+// goes, and then the program ends by the signal.
+TEST(Arranque, SigtermStopsAnImageBuildCleanly)
+{
+    QTemporaryDir carpeta;
+    ASSERT_TRUE(carpeta.isValid());
+    const QString imagen = carpeta.filePath(QStringLiteral("copia.iso"));
+    auto p = hijo("Imagen", imagen);
+    ASSERT_TRUE(esperarLinea(*p, "escribiendo", 60000)) << salida(*p);
+    ::kill(static_cast<pid_t>(p->processId()), SIGTERM);
+    ASSERT_TRUE(p->waitForFinished(20000)) << "still running after the signal";
+    EXPECT_EQ(p->exitStatus(), QProcess::CrashExit) << salida(*p);
+    EXPECT_EQ(p->exitCode(), SIGTERM);
+    EXPECT_FALSE(QFileInfo::exists(imagen));
+    EXPECT_FALSE(QFileInfo::exists(imagen + QStringLiteral(".parcial")));
+}
+
+} // namespace
