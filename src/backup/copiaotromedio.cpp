@@ -84,6 +84,12 @@ CopiaOtroMedio::CopiaOtroMedio(Tdlgbackup &w)
     }
     pr4 = w.crearpaginarestaurar(QStringLiteral("pr4"), QStringLiteral("restauraren"), &restauraren, fileslist7, otro);
     restauraren->setText(w.carpetaexe + QStringLiteral("db"));
+    // The folder tree and the archives beside it take half the page: deep
+    // folder names need the room more than the listing's last columns.
+    if (auto *grid = qobject_cast<QGridLayout *>(pr4->layout())) {
+        grid->setColumnStretch(0, 1);
+        grid->setColumnStretch(1, 1);
+    }
 
     connect(ButtonParcourirSource1, &QPushButton::clicked, this, &CopiaOtroMedio::ButtonParcourirSource1Click);
     connect(listaarchivos, &QListWidget::itemDoubleClicked, this, &CopiaOtroMedio::ButtonParcourirSource1Click);

@@ -716,6 +716,39 @@ TEST_F(BackupWindowTest, UpdateRunMarksOnlyTheFilesItTakes)
     EXPECT_TRUE(marcas.changed(dos));
 }
 
+// A backup keeps the full paths: restored into "/" with "Recrear directorio
+// original", every file goes back where it was, with nothing refused.
+TEST_F(BackupWindowTest, RestoreIntoTheRootWithRecreatedFolders)
+{
+    const QString origen = path(QStringLiteral("oficina/db0001"));
+    writeFile(origen + QStringLiteral("/nuvrarent.sqlite"), "empresa");
+    writeFile(origen + QStringLiteral("/fotos/piso.jpg"), "foto");
+    const QString archivo = home + QStringLiteral("/zip/completa.zip");
+    {
+        ZipArchive z;
+        z.setZipName(archivo);
+        z.filesList = {origen + QStringLiteral("/*.*")};
+        z.recurse = true;
+        z.relativePaths = false;
+        ASSERT_EQ(z.zip(), 2);
+    }
+    ASSERT_TRUE(QDir(path(QStringLiteral("oficina"))).removeRecursively());
+
+    Tdlgbackup w;
+    abrirEnRestaurar(w, archivo);
+    onDialog<TExtractDlg>([](TExtractDlg *d) {
+        d->DestDir->setText(QStringLiteral("/"));
+        d->RecreateDir->setChecked(true);
+        QTest::mouseClick(d->OKBtn, Qt::LeftButton);
+    });
+    int extraidos = 0;
+    EXPECT_EQ(errorDeExtraer(w, &extraidos), QString());
+    EXPECT_EQ(extraidos, 2);
+    EXPECT_TRUE(ui->messages().isEmpty()) << ui->messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(readFile(origen + QStringLiteral("/nuvrarent.sqlite")), QByteArray("empresa"));
+    EXPECT_EQ(readFile(origen + QStringLiteral("/fotos/piso.jpg")), QByteArray("foto"));
+}
+
 // 30 MB of zeros in an archive of some 30 KB (Info-ZIP), restored into a
 // folder with 1 MB free: refused before a byte is written.
 TEST_F(BackupWindowTest, RestoreRefusedWhenTheEntriesDoNotFit)

@@ -23,11 +23,14 @@ namespace {
 const char *const modoHijo = "NUVRA_COPIAS_HIJO";
 
 // A child process running one test of this binary with mode in modoHijo.
-std::unique_ptr<QProcess> hijo(const char *test, const QString &modo)
+// Its temporary folders go inside temporal, so that a child ended by a
+// signal leaves nothing behind once the test is over.
+std::unique_ptr<QProcess> hijo(const char *test, const QString &modo, const QTemporaryDir &temporal)
 {
     auto p = std::make_unique<QProcess>();
     QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
     entorno.insert(QString::fromLatin1(modoHijo), modo);
+    entorno.insert(QStringLiteral("TMPDIR"), temporal.path());
     // The drives of the machine, as the program sees them.
     entorno.remove(QStringLiteral("NUVRA_SIN_GRABADORAS"));
     p->setProcessEnvironment(entorno);
@@ -128,13 +131,15 @@ TEST_F(ArranqueHijo, Imagen)
 // the starts stay quick.
 TEST(Arranque, WindowStartsManyTimesWithoutACrash)
 {
+    QTemporaryDir temporal;
+    ASSERT_TRUE(temporal.isValid());
     constexpr int arranques = 30;
     constexpr int juntos = 6;
     int hechos = 0;
     while (hechos < arranques) {
         std::vector<std::unique_ptr<QProcess>> tanda;
         for (int i = 0; i < juntos && hechos + static_cast<int>(tanda.size()) < arranques; ++i)
-            tanda.push_back(hijo("Ventana", QStringLiteral("2500")));
+            tanda.push_back(hijo("Ventana", QStringLiteral("2500"), temporal));
         for (auto &p : tanda) {
             ++hechos;
             ASSERT_TRUE(p->waitForFinished(60000)) << "arranque " << hechos;
@@ -149,9 +154,11 @@ TEST(Arranque, WindowStartsManyTimesWithoutACrash)
 // SIGTERM ends the program, as it does any program (a session logout, kill).
 TEST(Arranque, SigtermEndsTheProgram)
 {
+    QTemporaryDir temporal;
+    ASSERT_TRUE(temporal.isValid());
     for (const int senal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(senal);
-        auto p = hijo("Espera", QStringLiteral("1"));
+        auto p = hijo("Espera", QStringLiteral("1"), temporal);
         ASSERT_TRUE(esperarLinea(*p, "ventana", 60000)) << salida(*p);
         ::kill(static_cast<pid_t>(p->processId()), senal);
         ASSERT_TRUE(p->waitForFinished(10000)) << "still running after the signal";
@@ -167,7 +174,7 @@ TEST(Arranque, SigtermStopsAnImageBuildCleanly)
     QTemporaryDir carpeta;
     ASSERT_TRUE(carpeta.isValid());
     const QString imagen = carpeta.filePath(QStringLiteral("copia.iso"));
-    auto p = hijo("Imagen", imagen);
+    auto p = hijo("Imagen", imagen, carpeta);
     ASSERT_TRUE(esperarLinea(*p, "escribiendo", 60000)) << salida(*p);
     ::kill(static_cast<pid_t>(p->processId()), SIGTERM);
     ASSERT_TRUE(p->waitForFinished(20000)) << "still running after the signal";
