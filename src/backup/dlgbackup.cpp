@@ -804,7 +804,8 @@ QStringList Tdlgbackup::empresasabiertas() const
     carpetasdestino << QDir::cleanPath(QDir(hzip->destDir).absolutePath());
     for (int i = 0; i < hzip->count(); ++i) {
         const QString destino = hzip->targetPath(i);
-        if (destino.isEmpty())
+        // Folder entries are made only when the folders are recreated.
+        if (destino.isEmpty() || (hzip->entry(i).directory && !hzip->recreateDirs))
             continue;
         carpetasdestino << (hzip->entry(i).directory ? destino : QFileInfo(destino).path());
     }

@@ -1163,17 +1163,17 @@ void ZipArchive::Private::refuseShortVolumes(const std::vector<int> &files) cons
         const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
         volumeOf(slash > 0 ? underRoot(destRoot, relative.left(slash)) : destRoot).bytes += e.size;
     }
-    QStringList short_;
+    QStringList faltan;
     for (const Volume &v : volumes) {
         if (v.bytes == 0)
             continue;
         const qint64 room = q->freeSpace ? q->freeSpace(v.folder) : QStorageInfo(v.folder).bytesAvailable();
         if (room >= 0 && v.bytes > room)
-            short_ << QStringLiteral("No hay espacio suficiente en %1: la restauración necesita %2 y quedan libres %3.")
+            faltan << QStringLiteral("No hay espacio suficiente en %1: la restauración necesita %2 y quedan libres %3.")
                           .arg(v.folder, megabytes(v.bytes), megabytes(room));
     }
-    if (!short_.isEmpty())
-        throw ZipError(short_.join(QLatin1Char('\n')) + QStringLiteral(" No se ha restaurado nada."));
+    if (!faltan.isEmpty())
+        throw ZipError(faltan.join(QLatin1Char('\n')) + QStringLiteral(" No se ha restaurado nada."));
 }
 
 int ZipArchive::Private::extract(const std::vector<int> &indexes)
