@@ -18,8 +18,10 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringDecoder>
 
 #include <algorithm>
+#include <cerrno>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -92,6 +94,9 @@ public:
         sqlite3_extended_result_codes(m_db, 1);
         sqlite3_busy_timeout(m_db, Session::instance().busyLimit());
         registerCollations(m_db);
+        // A cell pointer or size past its page is an error, never a read of
+        // whatever lies beyond it.
+        sqlite3_exec(m_db, "PRAGMA cell_size_check = ON", nullptr, nullptr, nullptr);
     }
     ~Connection() { close(); }
     void close()
@@ -234,6 +239,60 @@ std::optional<Problem> checkValue(const FieldDef &f, int storage, const QVariant
     return std::nullopt;
 }
 
+// Whether a text field's stored text is sound UTF-8 (anything else is
+// sound here: checkValue judges types).
+bool soundText(const FieldDef &f, sqlite3_stmt *row, int c)
+{
+    if (sqlite3_column_type(row, c) != SQLITE_TEXT)
+        return true;
+    switch (f.type) {
+    case FieldType::Text: case FieldType::Memo: case FieldType::FmtMemo:
+    case FieldType::Date: case FieldType::Time: case FieldType::DateTime:
+        break;
+    default:
+        return true;
+    }
+    const char *bytes = reinterpret_cast<const char *>(sqlite3_column_text(row, c));
+    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decode(QByteArrayView(bytes, sqlite3_column_bytes(row, c)));
+    Q_UNUSED(text);
+    return !decode.hasError();
+}
+
+QString brokenTextText()
+{
+    return QStringLiteral("el texto guardado tiene bytes que no forman caracteres");
+}
+
+// The stored bytes of a text with the ones that do not form characters
+// written as \xNN, for PROBLEM.DB.
+QString escapedText(sqlite3_stmt *row, int c)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(sqlite3_column_text(row, c)), sqlite3_column_bytes(row, c));
+    QString out;
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        // The longest run that decodes cleanly, then one byte escaped.
+        qsizetype end = at;
+        while (end < bytes.size()) {
+            const uchar b = uchar(bytes.at(end));
+            const int length = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xe ? 3 : (b >> 3) == 0x1e ? 4 : 0;
+            if (!length || end + length > bytes.size())
+                break;
+            QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString one = decode(QByteArrayView(bytes.constData() + end, length));
+            if (decode.hasError())
+                break;
+            end += length;
+        }
+        out += QString::fromUtf8(bytes.constData() + at, end - at);
+        if (end < bytes.size())
+            out += QStringLiteral("\\x%1").arg(uchar(bytes.at(end)), 2, 16, QLatin1Char('0'));
+        at = end + 1;
+    }
+    return out;
+}
+
 // Names of the file's tables and indexes by their root page.
 QHash<int, QString> treeNames(sqlite3 *db)
 {
@@ -338,9 +397,54 @@ QString describe(const QStringList &names, const QVariantList &values)
     return parts.join(QLatin1String(" | "));
 }
 
-QString stamp()
+// Flushes a file or folder to the disk.
+void syncPath(const QString &path)
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Copies source into the work folder as "Backup-<company>-<date>-<time>-
+// <file>", with a counter after the time when a copy of that second is there
+// already (no copy is ever overwritten), and makes the copy durable before
+// anything else changes. Returns its path.
+QString backupCopy(const QString &source, const QString &work, const QString &company, const QString &file)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        throw EngineError(FileError, QStringLiteral("%1: no se puede leer").arg(source));
+    const QString dated = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int n = 1;; ++n) {
+        const QString target = work + QStringLiteral("/Backup-%1-%2%3-%4")
+                                          .arg(company, dated, n > 1 ? QStringLiteral("-%1").arg(n) : QString(), file);
+        const int fd = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            if (errno == EEXIST && n < 100000)
+                continue;
+            throw EngineError(FileError, QStringLiteral("%1: no se puede copiar").arg(target));
+        }
+        bool ok = true;
+        {
+            QFile out;
+            ok = out.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle);
+            while (ok && !in.atEnd()) {
+                const QByteArray chunk = in.read(1 << 20);
+                ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
+            }
+            ok = ok && out.flush();
+        }
+        ok = ::fsync(fd) == 0 && ok;
+        ::close(fd);
+        if (!ok) {
+            QFile::remove(target);
+            throw EngineError(FileError, QStringLiteral("%1: no se puede copiar").arg(target));
+        }
+        syncPath(work);
+        return target;
+    }
 }
 
 // Replaces target with the file at source in one step (same folder rename).
@@ -359,6 +463,7 @@ void replaceFile(const QString &source, const QString &target)
         QFile::remove(next);
         throw EngineError(FileError, QStringLiteral("%1: no se puede reemplazar").arg(target));
     }
+    syncPath(QFileInfo(target).absolutePath());
 }
 
 // How writing one row into the new file went.
@@ -404,24 +509,28 @@ QString unreadableText(const UnreadableStretch &u)
 void carryCounters(sqlite3 *old, Connection &fresh)
 {
     QHash<QString, qint64> next;
-    TableSalvage(old, QStringLiteral("_nuvra_autoinc"), QStringLiteral("name, field, next"))
-        .read([&](sqlite3_stmt *row) {
-            const QString key = columnText(row, 1).toLower() + QLatin1Char('/') + columnText(row, 2).toLower();
-            next.insert(key, qMax(next.value(key), sqlite3_column_int64(row, 3)));
-        }, false);
+    TableSalvage counters(old, QStringLiteral("_nuvra_autoinc"), QStringLiteral("name, field, next"));
+    counters.read([&](sqlite3_stmt *row) {
+        if (!counters.rejection().isEmpty())
+            return;
+        const QString key = columnText(row, 1).toLower() + QLatin1Char('/') + columnText(row, 2).toLower();
+        next.insert(key, qMax(next.value(key), sqlite3_column_int64(row, 3)));
+    });
     QHash<QString, qint64> version;
-    TableSalvage(old, QStringLiteral("_nuvra_versions"), QStringLiteral("name, version"))
-        .read([&](sqlite3_stmt *row) {
-            const QString key = columnText(row, 1).toLower();
-            version.insert(key, qMax(version.value(key), sqlite3_column_int64(row, 2)));
-        }, false);
-    QList<std::pair<QString, QString>> counters;
+    TableSalvage versions(old, QStringLiteral("_nuvra_versions"), QStringLiteral("name, version"));
+    versions.read([&](sqlite3_stmt *row) {
+        if (!versions.rejection().isEmpty())
+            return;
+        const QString key = columnText(row, 1).toLower();
+        version.insert(key, qMax(version.value(key), sqlite3_column_int64(row, 2)));
+    });
+    QList<std::pair<QString, QString>> fields;
     {
         Stmt s(fresh.db(), QStringLiteral("SELECT name, field FROM _nuvra_autoinc"));
         while (s.step())
-            counters.append({s.text(0), s.text(1)});
+            fields.append({s.text(0), s.text(1)});
     }
-    for (const auto &[table, field] : std::as_const(counters)) {
+    for (const auto &[table, field] : std::as_const(fields)) {
         qint64 kept = 0;
         {
             Stmt s(fresh.db(), QStringLiteral("SELECT max(%1) FROM %2").arg(quoteId(field), quoteId(table)));
@@ -544,7 +653,7 @@ QString stretchText(const UnreadableStretch &stretch)
 
 bool RebuildResult::salvaged() const
 {
-    return keyViolations > 0 || problems > 0 || !unreadable.isEmpty() || correctedCount >= 0
+    return keyViolations > 0 || problems > 0 || repaired > 0 || !unreadable.isEmpty() || correctedCount >= 0
            || std::any_of(otherTables.cbegin(), otherTables.cend(), [](const TableCopy &t) { return !t.whole(); });
 }
 
@@ -560,8 +669,11 @@ QStringList TableUtility::tableNames() const
         try {
             Connection c(file, false);
             c.exec(QStringLiteral("PRAGMA writable_schema = ON"));
-            TableSalvage(c.db(), QStringLiteral("_nuvra_tables"), QStringLiteral("file_name"))
-                .read([&](sqlite3_stmt *row) { names << columnText(row, 1); }, false);
+            TableSalvage list(c.db(), QStringLiteral("_nuvra_tables"), QStringLiteral("file_name"));
+            list.read([&](sqlite3_stmt *row) {
+                if (list.rejection().isEmpty())
+                    names << columnText(row, 1);
+            });
         } catch (const EngineError &) {
             // Not even the list of tables reads: only the dBASE files are left.
         }
@@ -785,17 +897,29 @@ VerifyResult TableUtility::verify(const QString &table, const UtilityProgress &p
                     const QList<UnreadableStretch> unreadable = reader.read(
                         [&](sqlite3_stmt *row) {
                             const qint64 id = sqlite3_column_int64(row, 0);
+                            ++done;
+                            if (!reader.rejection().isEmpty()) {
+                                add(QStringLiteral("Fila %1: %2").arg(id).arg(reader.rejection()), CodeUnreadable, 1);
+                                return;
+                            }
+                            if (!reader.lostColumns().isEmpty())
+                                add(QStringLiteral("Fila %1: no se pueden leer los campos %2")
+                                        .arg(id)
+                                        .arg(reader.lostColumns().join(QLatin1String(", "))),
+                                    CodeUnreadable, 1);
                             if (seen.contains(id))
                                 add(QStringLiteral("Fila %1: número de fila repetido").arg(id), CodeKey, 1);
                             seen.insert(id);
-                            for (int k = 0; k < present.size(); ++k)
+                            for (int k = 0; k < present.size(); ++k) {
                                 if (auto p = checkValue(present.at(k), sqlite3_column_type(row, k + 1), columnRaw(row, k + 1)))
                                     add(QStringLiteral("Fila %1: %2").arg(id).arg(p->message), p->code, p->level);
-                            ++done;
+                                else if (!soundText(present.at(k), row, k + 1))
+                                    add(QStringLiteral("Fila %1: Campo %2: %3").arg(id).arg(present.at(k).name, brokenTextText()),
+                                        CodeType, 1);
+                            }
                             if (highest > 0 && done % qMax<qint64>(1, highest / 100) == 0)
                                 report(UtilityPhase::Data, int(qMin<qint64>(99, id * 100 / highest)));
-                        },
-                        true);
+                        });
                     for (const UnreadableStretch &u : unreadable)
                         add(unreadableText(u), CodeUnreadable, 1);
                     report(UtilityPhase::Data, 100);
@@ -839,7 +963,7 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
     QList<QVariantList> problemRows;
     std::optional<TableSchema> keyViolSchema;
     QDir().mkpath(m_work);
-    const QString dated = stamp();
+    const QString company = QFileInfo(m_folder).fileName();
     report(0);
 
     FolderGuard guard(m_folder);
@@ -854,9 +978,7 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
         const std::optional<DbfLayout> layout = dbfLayout(bytes, headerProblems);
         if (!layout)
             throw EngineError(InvalidFile, QStringLiteral("%1: %2").arg(path, headerProblems.value(0).message));
-        result.backupFile = m_work + QStringLiteral("/Backup-%1-%2").arg(dated, table);
-        if (!QFile::copy(path, result.backupFile))
-            throw EngineError(FileError, QStringLiteral("%1: no se puede copiar").arg(result.backupFile));
+        result.backupFile = backupCopy(path, m_work, company, table);
         const QString fresh = m_work + QStringLiteral("/regen-") + table;
         // The new file: the old header with the true count, then every sound
         // record byte for byte (text keeps its exact bytes).
@@ -936,17 +1058,22 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
     // A cut file opens too: its missing pages then read as damage.
     old.exec(QStringLiteral("PRAGMA writable_schema = ON"));
     QList<StoredTable> tables;
-    TableSalvage(old.db(), QStringLiteral("_nuvra_tables"), QStringLiteral("name, file_name, schema"))
-        .read(
-            [&](sqlite3_stmt *row) {
-                try {
-                    tables.append({columnText(row, 1), columnText(row, 2),
-                                   TableSchema::fromJson(columnText(row, 3).toUtf8())});
-                } catch (const EngineError &) {
-                    // A layout that no longer reads: the table is carried as it stands.
-                }
-            },
-            false);
+    {
+        TableSalvage list(old.db(), QStringLiteral("_nuvra_tables"), QStringLiteral("name, file_name, schema"));
+        list.read([&](sqlite3_stmt *row) {
+            const QString tableName = columnText(row, 1);
+            const bool listed = std::any_of(tables.cbegin(), tables.cend(), [&](const StoredTable &t) {
+                return t.name.compare(tableName, Qt::CaseInsensitive) == 0;
+            });
+            if (!list.rejection().isEmpty() || listed)
+                return;
+            try {
+                tables.append({tableName, columnText(row, 2), TableSchema::fromJson(columnText(row, 3).toUtf8())});
+            } catch (const EngineError &) {
+                // A layout that no longer reads: the table is carried as it stands.
+            }
+        });
+    }
     std::sort(tables.begin(), tables.end(), [](const StoredTable &a, const StoredTable &b) {
         return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
     });
@@ -961,10 +1088,7 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
                           QStringLiteral("No existe la tabla %1 en la carpeta %2.").arg(tableLabel(table), m_folder),
                           name);
 
-    result.backupFile = m_work + QStringLiteral("/Backup-%1-%2").arg(dated, Database::databaseFileName());
-    QFile::remove(result.backupFile);
-    if (!QFile::copy(file, result.backupFile))
-        throw EngineError(FileError, QStringLiteral("%1: no se puede copiar").arg(result.backupFile));
+    result.backupFile = backupCopy(file, m_work, company, Database::databaseFileName());
 
     const QString freshFolder = m_work + QStringLiteral("/regen");
     try {
@@ -1037,10 +1161,22 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
                     QVariantList raw;
                     for (int k = 0; k < fields.size(); ++k)
                         raw << columnRaw(row, k + 1);
+                    ++(chosen ? result.read : copy.read);
+                    // What cannot be a row of the table never reaches it.
+                    if (!reader.rejection().isEmpty()) {
+                        ++(chosen ? result.problems : copy.setAside);
+                        problemRows << QVariantList{t.fileName, id, reader.rejection(), describe(names, raw)};
+                        return;
+                    }
+                    // A row kept with some value missing or mended is written
+                    // and listed too.
+                    QStringList mended;
+                    if (!reader.lostColumns().isEmpty())
+                        mended << QStringLiteral("no se han podido leer los campos %1, que quedan vacíos")
+                                      .arg(reader.lostColumns().join(QLatin1String(", ")));
                     sqlite3_bind_int64(insert.handle(), 1, id);
                     QVariantList values;
                     if (chosen) {
-                        ++result.read;
                         QString why;
                         for (int k = 0; k < fields.size(); ++k) {
                             try {
@@ -1049,6 +1185,11 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
                                 if (why.isEmpty())
                                     why = e.message().section(QLatin1Char('\n'), -1);  // names the field
                                 values << QVariant();
+                            }
+                            if (!soundText(fields.at(k), row, k + 1)) {
+                                mended << QStringLiteral("el campo %1 tenía bytes que no forman caracteres, guardados como \uFFFD")
+                                              .arg(fields.at(k).name);
+                                raw[k] = escapedText(row, k + 1);
                             }
                         }
                         if (!why.isEmpty()) {
@@ -1059,9 +1200,14 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
                         for (int k = 0; k < fields.size(); ++k)
                             bindValue(insert.handle(), k + 2, fields.at(k).type, values.at(k));
                     } else {
-                        ++copy.read;
                         for (int k = 0; k < fields.size(); ++k)
                             sqlite3_bind_value(insert.handle(), k + 2, sqlite3_column_value(row, k + 1));
+                    }
+                    if (!mended.isEmpty()) {
+                        ++(chosen ? result.repaired : copy.repaired);
+                        problemRows << QVariantList{t.fileName, id,
+                                                    QStringLiteral("Fila grabada incompleta: %1").arg(mended.join(QLatin1String("; "))),
+                                                    describe(names, raw)};
                     }
                     const Outcome outcome = stepInsert(fresh.db(), insert.handle(), t.name);
                     if (outcome == Outcome::Written) {
@@ -1075,8 +1221,7 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
                     }
                     if (chosen && highest > 0 && result.read % qMax<qint64>(1, highest / 100) == 0)
                         report(int(qMin<qint64>(99, id * 100 / highest)));
-                },
-                chosen);
+                });
             for (const UnreadableStretch &u : unreadable)
                 problemRows << QVariantList{t.fileName, u.first, unreadableText(u), QString()};
             if (chosen) {
@@ -1098,26 +1243,39 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
             Stmt insert(fresh.db(), QStringLiteral("INSERT INTO %1 VALUES(%2)").arg(quoteId(t), marks.join(QLatin1String(", "))));
             TableCopy copy;
             copy.table = t;
-            copy.unreadable = TableSalvage(old.db(), t, QStringLiteral("*")).read(
-                [&](sqlite3_stmt *row) {
-                    ++copy.read;
-                    for (int k = 0; k < columns; ++k)
-                        sqlite3_bind_value(insert.handle(), k + 1, sqlite3_column_value(row, k + 1));
-                    const Outcome outcome = stepInsert(fresh.db(), insert.handle(), t);
-                    if (outcome == Outcome::Written) {
-                        ++copy.written;
-                        return;
-                    }
+            TableSalvage reader(old.db(), t, QStringLiteral("*"));
+            copy.unreadable = reader.read([&](sqlite3_stmt *row) {
+                ++copy.read;
+                QVariantList raw;
+                QStringList names;
+                for (int k = 0; k < columns; ++k) {
+                    raw << columnRaw(row, k + 1);
+                    names << QString::fromUtf8(sqlite3_column_name(row, k + 1));
+                }
+                const qint64 id = sqlite3_column_int64(row, 0);
+                if (!reader.rejection().isEmpty()) {
                     ++copy.setAside;
-                    QVariantList raw;
-                    QStringList names;
-                    for (int k = 0; k < columns; ++k) {
-                        raw << columnRaw(row, k + 1);
-                        names << QString::fromUtf8(sqlite3_column_name(row, k + 1));
-                    }
-                    problemRows << QVariantList{t, sqlite3_column_int64(row, 0), repeatedText(outcome), describe(names, raw)};
-                },
-                false);
+                    problemRows << QVariantList{t, id, reader.rejection(), describe(names, raw)};
+                    return;
+                }
+                if (!reader.lostColumns().isEmpty()) {
+                    ++copy.repaired;
+                    problemRows << QVariantList{t, id,
+                                                QStringLiteral("Fila grabada incompleta: no se han podido leer los campos %1, "
+                                                               "que quedan vacíos")
+                                                    .arg(reader.lostColumns().join(QLatin1String(", "))),
+                                                describe(names, raw)};
+                }
+                for (int k = 0; k < columns; ++k)
+                    sqlite3_bind_value(insert.handle(), k + 1, sqlite3_column_value(row, k + 1));
+                const Outcome outcome = stepInsert(fresh.db(), insert.handle(), t);
+                if (outcome == Outcome::Written) {
+                    ++copy.written;
+                    return;
+                }
+                ++copy.setAside;
+                problemRows << QVariantList{t, id, repeatedText(outcome), describe(names, raw)};
+            });
             for (const UnreadableStretch &u : std::as_const(copy.unreadable))
                 problemRows << QVariantList{t, u.first, unreadableText(u), QString()};
             result.otherTables << copy;

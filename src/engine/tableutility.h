@@ -49,27 +49,34 @@ QString stretchText(const UnreadableStretch &stretch);
 
 // What a rebuild carried into the new file of one of the folder's other
 // tables: rows read, written, and set aside in PROBLEM.DB (a row id or key
-// met twice), with the stretches nothing could read (each a PROBLEM.DB row
-// too).
+// met twice, a row that cannot be one of the table), rows written with
+// values that could not be read (each a PROBLEM.DB row too), with the
+// stretches nothing could read (each a PROBLEM.DB row too).
 struct TableCopy {
     QString table;                        // file name, "Clientes.DB"
     int read = 0;
     int written = 0;
     int setAside = 0;
+    int repaired = 0;
     QList<UnreadableStretch> unreadable;
-    bool whole() const { return setAside == 0 && unreadable.isEmpty(); }
+    bool whole() const { return setAside == 0 && repaired == 0 && unreadable.isEmpty(); }
 };
 
 // Outcome of a rebuild. Every row of the table read is written to the new
 // table, to KEYVIOL.DB (its row id or a unique key was met already) or to
-// PROBLEM.DB (a value cannot be stored as its field's type): read == written
-// + keyViolations + problems. The stretches of row ids nothing could read
-// are listed apart, each also a row of PROBLEM.DB.
+// PROBLEM.DB (a value cannot be stored as its field's type, or the row
+// cannot be one of the table: no values, an impossible row id, too few
+// values for its key): read == written + keyViolations + problems. Rows
+// written with some value left empty (it could not be read) or mended (text
+// whose bytes do not form characters) are counted in repaired and listed in
+// PROBLEM.DB with what they held. The stretches of row ids nothing could
+// read are listed apart, each also a row of PROBLEM.DB.
 struct RebuildResult {
     int read = 0;
     int written = 0;
     int keyViolations = 0;
     int problems = 0;
+    int repaired = 0;
     QList<UnreadableStretch> unreadable;
     // The folder's other tables, carried into the new file too, in name order.
     QList<TableCopy> otherTables;

@@ -153,12 +153,17 @@ Tdlgregen::Tdlgregen(QWidget *parent)
     PBRebuild = barra(QStringLiteral("PBRebuild"), situacion);
     MessageLB = new QLabel(situacion);
     MessageLB->setObjectName(QStringLiteral("MessageLB"));
+    CopiaLB = new QLabel(situacion);
+    CopiaLB->setObjectName(QStringLiteral("CopiaLB"));
+    CopiaLB->setWordWrap(true);
+    CopiaLB->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto *situacionLayout = new QFormLayout(situacion);
     situacionLayout->addRow(QStringLiteral("Cabecera :"), PBHeader);
     situacionLayout->addRow(QStringLiteral("Indices:"), PBIndexes);
     situacionLayout->addRow(QStringLiteral("Datos:"), PBData);
     situacionLayout->addRow(QStringLiteral("Creación:"), PBRebuild);
     situacionLayout->addRow(QStringLiteral("Mensages:"), MessageLB);
+    situacionLayout->addRow(QString(), CopiaLB);
 
     Salir = new QPushButton(QStringLiteral("&Salir"), this);
     Salir->setObjectName(QStringLiteral("Salir"));
@@ -248,6 +253,7 @@ void Tdlgregen::compruebaalias()
 void Tdlgregen::limpiasituacion()
 {
     MessageLB->clear();
+    CopiaLB->clear();
     for (QProgressBar *b : {PBHeader, PBIndexes, PBData, PBRebuild})
         b->setValue(0);
 }
@@ -394,6 +400,7 @@ void Tdlgregen::reconstruirClick()
         return;
     }
     MessageLB->setText(QStringLiteral("Creacion Completada."));
+    CopiaLB->setText(QStringLiteral("Copia de la tabla anterior: %1").arg(QDir::toNativeSeparators(result.backupFile)));
     // Nothing set aside, unreadable or corrected goes unmentioned.
     if (result.salvaged())
         uiServices().message(QStringLiteral("Atención"), informesalvamento(table, result), MessageIcon::Warning,
@@ -402,11 +409,17 @@ void Tdlgregen::reconstruirClick()
 
 QString Tdlgregen::informesalvamento(const QString &table, const engine::RebuildResult &result) const
 {
-    auto tramos = [](const QList<engine::UnreadableStretch> &unreadable) {
+    // One row alone is told in the singular.
+    auto unaFila = [](const QList<engine::UnreadableStretch> &unreadable) {
+        return unreadable.size() == 1 && unreadable.first().first == unreadable.first().last;
+    };
+    auto noleidas = [&](const QList<engine::UnreadableStretch> &unreadable) {
+        if (unaFila(unreadable))
+            return QStringLiteral("No se ha podido leer la fila %1").arg(unreadable.first().first);
         QStringList out;
         for (const engine::UnreadableStretch &u : unreadable)
             out << engine::stretchText(u);
-        return out.join(QLatin1String(", "));
+        return QStringLiteral("No se han podido leer las filas %1").arg(out.join(QLatin1String(", ")));
     };
     QStringList lines;
     lines << QStringLiteral("Tabla %1: %2 registros leídos, %3 grabados, %4 apartados en KEYVIOL.DB y %5 en PROBLEM.DB "
@@ -418,7 +431,14 @@ QString Tdlgregen::informesalvamento(const QString &table, const engine::Rebuild
                  .arg(result.problems)
                  .arg(QDir::toNativeSeparators(m_work));
     if (!result.unreadable.isEmpty())
-        lines << QStringLiteral("No se han podido leer las filas %1 (anotadas en PROBLEM.DB).").arg(tramos(result.unreadable));
+        lines << QStringLiteral("%1 (%2 en PROBLEM.DB).")
+                     .arg(noleidas(result.unreadable), unaFila(result.unreadable) ? QStringLiteral("anotada")
+                                                                                  : QStringLiteral("anotadas"));
+    if (result.repaired == 1)
+        lines << QStringLiteral("1 registro se ha grabado con algún campo vacío o corregido (anotado en PROBLEM.DB).");
+    else if (result.repaired > 1)
+        lines << QStringLiteral("%1 registros se han grabado con algún campo vacío o corregido (anotados en PROBLEM.DB).")
+                     .arg(result.repaired);
     if (result.correctedCount >= 0)
         lines << QStringLiteral("La cabecera del fichero contaba %1 registros; se ha corregido a %2.")
                      .arg(result.correctedCount)
@@ -434,8 +454,10 @@ QString Tdlgregen::informesalvamento(const QString &table, const engine::Rebuild
                            .arg(t.read)
                            .arg(t.written)
                            .arg(t.setAside);
+        if (t.repaired > 0)
+            line += QStringLiteral(" %1 de ellos con algún campo vacío.").arg(t.repaired);
         if (!t.unreadable.isEmpty())
-            line += QStringLiteral(" No se han podido leer las filas %1.").arg(tramos(t.unreadable));
+            line += QStringLiteral(" %1.").arg(noleidas(t.unreadable));
         lines << line;
     }
     if (enteras > 0 && enteras < result.otherTables.size())

@@ -39,6 +39,7 @@ public:
     QProgressBar *PBData = nullptr;
     QProgressBar *PBRebuild = nullptr;
     QLabel *MessageLB = nullptr;
+    QLabel *CopiaLB = nullptr;          // the copy a rebuild made of the old file
     QPushButton *Salir = nullptr;
     QPushButton *VerificarTodo = nullptr;
     QPushButton *ReconstruirTodo = nullptr;
