@@ -16,11 +16,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cstring>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -115,6 +117,127 @@ public:
 
 private:
     sqlite3 *m_db = nullptr;
+};
+
+// The database file as SQLite can read it: the file itself, or, when the
+// fields of its header that SQLite checks before anything else are damaged
+// (the magic string, the page size, the fixed fractions, the format
+// numbers), a copy in the work folder with those fields mended and the page
+// size found from the pages themselves. The copy goes at scope end.
+class ReadableFile {
+public:
+    ReadableFile(const QString &file, const QString &work) : m_path(file)
+    {
+        QFile in(file);
+        if (!in.open(QIODevice::ReadOnly))
+            return;
+        QByteArray header = in.read(100);
+        if (header.size() < 100)
+            return;
+        auto *h = reinterpret_cast<unsigned char *>(header.data());
+        const int declared = (h[16] << 8) | h[17];
+        const int size = declared == 1 ? 65536 : declared;
+        const bool sizeOk = size >= 512 && size <= 65536 && (size & (size - 1)) == 0;
+        const quint32 format = (quint32(h[44]) << 24) | (h[45] << 16) | (h[46] << 8) | h[47];
+        const quint32 encoding = (quint32(h[56]) << 24) | (h[57] << 16) | (h[58] << 8) | h[59];
+        const bool sound = memcmp(h, "SQLite format 3", 16) == 0 && sizeOk && h[18] >= 1 && h[18] <= 2 && h[19] >= 1
+                           && h[19] <= 2 && h[21] == 64 && h[22] == 32 && h[23] == 32 && format >= 1 && format <= 4
+                           && encoding >= 1 && encoding <= 3 && size - h[20] >= 480;
+        // A page size damaged into another power of two shows in the pages:
+        // few of them hold together under it.
+        QMap<int, double> scores;
+        const int found = findPageSize(in, scores);
+        if (sound && (found == 0 || found == size || scores.value(size) >= scores.value(found) / 2))
+            return;
+        const int pageSize = found ? found : sizeOk ? size : 0;
+        if (!pageSize)
+            return;
+        memcpy(h, "SQLite format 3", 16);
+        h[16] = pageSize == 65536 ? 0 : (pageSize >> 8) & 0xff;
+        h[17] = pageSize == 65536 ? 1 : pageSize & 0xff;
+        h[18] = h[19] = 1;
+        if (pageSize - h[20] < 480)
+            h[20] = 0;
+        h[21] = 64;
+        h[22] = 32;
+        h[23] = 32;
+        // The page count from the file's size, trusted as the change counter's.
+        const quint32 pages = quint32(in.size() / pageSize);
+        for (int i = 0; i < 4; ++i) {
+            h[28 + i] = (pages >> (24 - 8 * i)) & 0xff;
+            h[92 + i] = h[24 + i];
+        }
+        if (format < 1 || format > 4)
+            h[47] = 4, h[44] = h[45] = h[46] = 0;
+        if (encoding < 1 || encoding > 3)
+            h[59] = 1, h[56] = h[57] = h[58] = 0;
+        const QString copy = work + QStringLiteral("/regen-cabecera.db");
+        QFile::remove(copy);
+        QFile::remove(copy + QStringLiteral("-journal"));
+        QFile out(copy);
+        if (!out.open(QIODevice::WriteOnly) || out.write(header) != header.size() || !in.seek(100))
+            throw EngineError(FileError, QStringLiteral("%1: no se puede escribir").arg(copy));
+        while (!in.atEnd()) {
+            const QByteArray chunk = in.read(1 << 20);
+            if (chunk.isEmpty() || out.write(chunk) != chunk.size())
+                throw EngineError(FileError, QStringLiteral("%1: no se puede escribir").arg(copy));
+        }
+        m_path = m_copy = copy;
+    }
+    ~ReadableFile()
+    {
+        if (!m_copy.isEmpty()) {
+            QFile::remove(m_copy);
+            QFile::remove(m_copy + QStringLiteral("-journal"));
+        }
+    }
+    ReadableFile(const ReadableFile &) = delete;
+    ReadableFile &operator=(const ReadableFile &) = delete;
+    const QString &path() const { return m_path; }
+    bool mended() const { return !m_copy.isEmpty(); }
+
+private:
+    // The page size under which most of the file's first pages are b-tree
+    // pages whose headers hold together: the smallest that comes near the
+    // best, since twice the size meets every other page and may miss a
+    // damaged one; 0 when none does. scores: the share of each size.
+    static int findPageSize(QFile &in, QMap<int, double> &scores)
+    {
+        if (!in.seek(0))
+            return 0;
+        const QByteArray bytes = in.read(64 * 65536);
+        int best = 0;
+        double bestScore = 0;
+        for (int size = 512; size <= 65536; size *= 2) {
+            int looked = 0, sound = 0;
+            for (qint64 page = 2; page <= 64 && page * size <= bytes.size(); ++page) {
+                const auto *d = reinterpret_cast<const unsigned char *>(bytes.constData()) + (page - 1) * size;
+                ++looked;
+                const int type = d[0];
+                if (type != 0x02 && type != 0x05 && type != 0x0a && type != 0x0d)
+                    continue;
+                const int header = type == 0x02 || type == 0x05 ? 12 : 8;
+                const int cells = (d[3] << 8) | d[4];
+                const int content = ((d[5] << 8) | d[6]) == 0 ? 65536 : (d[5] << 8) | d[6];
+                if (header + 2 * cells <= content && content <= size)
+                    ++sound;
+            }
+            const double score = looked ? double(sound) / looked : 0;
+            scores.insert(size, score);
+            bestScore = qMax(bestScore, score);
+        }
+        if (bestScore < 0.5)
+            return 0;
+        for (auto it = scores.cbegin(); it != scores.cend(); ++it)
+            if (it.value() >= bestScore * 0.8) {
+                best = it.key();
+                break;
+            }
+        return best;
+    }
+
+    QString m_path;
+    QString m_copy;
 };
 
 // A prepared statement of a Connection, finalised at scope end.
@@ -653,7 +776,7 @@ QString stretchText(const UnreadableStretch &stretch)
 
 bool RebuildResult::salvaged() const
 {
-    return keyViolations > 0 || problems > 0 || repaired > 0 || !unreadable.isEmpty() || correctedCount >= 0
+    return keyViolations > 0 || problems > 0 || repaired > 0 || !unreadable.isEmpty() || correctedCount >= 0 || headerMended
            || std::any_of(otherTables.cbegin(), otherTables.cend(), [](const TableCopy &t) { return !t.whole(); });
 }
 
@@ -667,7 +790,9 @@ QStringList TableUtility::tableNames() const
     const QString file = m_folder + QLatin1Char('/') + Database::databaseFileName();
     if (QFileInfo::exists(file)) {
         try {
-            Connection c(file, false);
+            QDir().mkpath(m_work);
+            const ReadableFile readable(file, m_work);
+            Connection c(readable.path(), false);
             c.exec(QStringLiteral("PRAGMA writable_schema = ON"));
             TableSalvage list(c.db(), QStringLiteral("_nuvra_tables"), QStringLiteral("file_name"));
             list.read([&](sqlite3_stmt *row) {
@@ -783,10 +908,14 @@ VerifyResult TableUtility::verify(const QString &table, const UtilityProgress &p
         } else {
             const QString name = tableSqlName(table);
             try {
-                Connection c(m_folder + QLatin1Char('/') + Database::databaseFileName(), false);
+                QDir().mkpath(m_work);
+                const ReadableFile readable(m_folder + QLatin1Char('/') + Database::databaseFileName(), m_work);
+                Connection c(readable.path(), false);
                 // A cut file opens too: its missing pages then read as damage.
                 c.exec(QStringLiteral("PRAGMA writable_schema = ON"));
                 report(UtilityPhase::Header, 0);
+                if (readable.mended())
+                    add(QStringLiteral("La cabecera del fichero de base de datos está dañada"), CodeLayout, 1);
                 std::optional<TableSchema> schema;
                 {
                     Stmt s(c.db(), QStringLiteral("SELECT schema FROM _nuvra_tables WHERE name = ?"));
@@ -1054,7 +1183,9 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
     // layout value by value, the others as they stand.
     const QString file = m_folder + QLatin1Char('/') + Database::databaseFileName();
     const QString name = tableSqlName(table);
-    Connection old(file, true);
+    const ReadableFile readable(file, m_work);
+    result.headerMended = readable.mended();
+    Connection old(readable.path(), true);
     // A cut file opens too: its missing pages then read as damage.
     old.exec(QStringLiteral("PRAGMA writable_schema = ON"));
     QList<StoredTable> tables;

@@ -83,6 +83,8 @@ struct RebuildResult {
     // dBASE: the record count the old header gave, when the new file's
     // differs from it; -1 otherwise.
     int correctedCount = -1;
+    // SQLite: the file's header was damaged and was read mended.
+    bool headerMended = false;
     QString backupFile;           // dated copy of the file as it was before
     // Anything set aside, unreadable or corrected, here or in another table.
     bool salvaged() const;

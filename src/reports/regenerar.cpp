@@ -439,6 +439,8 @@ QString Tdlgregen::informesalvamento(const QString &table, const engine::Rebuild
     else if (result.repaired > 1)
         lines << QStringLiteral("%1 registros se han grabado con algún campo vacío o corregido (anotados en PROBLEM.DB).")
                      .arg(result.repaired);
+    if (result.headerMended)
+        lines << QStringLiteral("La cabecera del fichero de base de datos estaba dañada; se ha leído reparada.");
     if (result.correctedCount >= 0)
         lines << QStringLiteral("La cabecera del fichero contaba %1 registros; se ha corregido a %2.")
                      .arg(result.correctedCount)

@@ -435,6 +435,8 @@ enum class DamageKind {
     CellCount,        // a leaf's cell count beyond what its page can hold
     OrphanLeaf,       // a child pointer of the root turned to the next leaf
     CutFile,          // the file cut inside the table
+    FileHeader,       // the magic string and the page size of the file zeroed
+    PageSize,         // the page size of the file a quarter of what it is
 };
 
 struct DamageCase {
@@ -492,6 +494,10 @@ TEST_P(DamageKindTest, NoRowIsLostSilentlyNorInvented)
     ASSERT_GT(leaves.size(), 8);
     const QByteArray before = testsupport::readFile(file());
     const QByteArray rootPage = pageOf(before, root, pageSize);
+    QSet<qint64> indexed;
+    for (const QString &r : RawFile(file()).rows(QStringLiteral("SELECT rowid FROM Clientes INDEXED BY \"Clientes$primary\"")))
+        indexed << r.toLongLong();
+    ASSERT_EQ(indexed.size(), original.size());
     ASSERT_EQ(rootPage.at(0), char(0x05)) << "the root should lead to leaves";
 
     // The rows the damage may cost: none, but for the cells whose pointers
@@ -530,12 +536,14 @@ TEST_P(DamageKindTest, NoRowIsLostSilentlyNorInvented)
         ASSERT_FALSE(readable.isEmpty());
         break;
     }
+    case DamageKind::FileHeader:
+        overwrite(file(), 0, QByteArray(18, '\0'));
+        break;
+    case DamageKind::PageSize:
+        overwrite(file(), 16, QByteArray({char((pageSize / 4) >> 8), char((pageSize / 4) & 0xff)}));
+        break;
     }
     const QByteArray damaged = testsupport::readFile(file());
-    QSet<qint64> indexed;
-    for (const QString &r : RawFile(file()).rows(QStringLiteral("SELECT rowid FROM Clientes INDEXED BY \"Clientes$primary\"")))
-        indexed << r.toLongLong();
-    ASSERT_FALSE(indexed.isEmpty());
 
     TableUtility utility(folder(), work);
     EXPECT_GE(utility.verify(QStringLiteral("Clientes.DB")).level, 1);
@@ -583,7 +591,9 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DamageKindTest,
                                            DamageCase{"RootPage", DamageKind::RootPage, 1},
                                            DamageCase{"CellCount", DamageKind::CellCount, 1},
                                            DamageCase{"OrphanLeaf", DamageKind::OrphanLeaf, 1},
-                                           DamageCase{"CutFile", DamageKind::CutFile, 1}),
+                                           DamageCase{"CutFile", DamageKind::CutFile, 1},
+                                           DamageCase{"FileHeader", DamageKind::FileHeader, 1},
+                                           DamageCase{"PageSize", DamageKind::PageSize, 1}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // The company record with a large picture: one overflow page of the picture
