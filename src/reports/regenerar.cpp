@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -155,7 +156,6 @@ Tdlgregen::Tdlgregen(QWidget *parent)
     MessageLB->setObjectName(QStringLiteral("MessageLB"));
     CopiaLB = new QLabel(situacion);
     CopiaLB->setObjectName(QStringLiteral("CopiaLB"));
-    CopiaLB->setWordWrap(true);
     CopiaLB->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto *situacionLayout = new QFormLayout(situacion);
     situacionLayout->addRow(QStringLiteral("Cabecera :"), PBHeader);
@@ -254,6 +254,7 @@ void Tdlgregen::limpiasituacion()
 {
     MessageLB->clear();
     CopiaLB->clear();
+    CopiaLB->setToolTip(QString());
     for (QProgressBar *b : {PBHeader, PBIndexes, PBData, PBRebuild})
         b->setValue(0);
 }
@@ -400,7 +401,10 @@ void Tdlgregen::reconstruirClick()
         return;
     }
     MessageLB->setText(QStringLiteral("Creacion Completada."));
-    CopiaLB->setText(QStringLiteral("Copia de la tabla anterior: %1").arg(QDir::toNativeSeparators(result.backupFile)));
+    // The work folder is the program's own: its name is enough here, the
+    // whole path is in the hint and in the warning.
+    CopiaLB->setText(QStringLiteral("Copia de la tabla anterior: %1").arg(QFileInfo(result.backupFile).fileName()));
+    CopiaLB->setToolTip(QDir::toNativeSeparators(result.backupFile));
     // Nothing set aside, unreadable or corrected goes unmentioned.
     if (result.salvaged())
         uiServices().message(QStringLiteral("Atención"), informesalvamento(table, result), MessageIcon::Warning,

@@ -546,6 +546,7 @@ TEST_P(DamageKindTest, NoRowIsLostSilentlyNorInvented)
     const QByteArray damaged = testsupport::readFile(file());
 
     TableUtility utility(folder(), work);
+    EXPECT_TRUE(utility.tableNames().contains(QStringLiteral("Clientes.DB")));
     EXPECT_GE(utility.verify(QStringLiteral("Clientes.DB")).level, 1);
     QSet<QString> backups;
     for (int run = 0; run < c.runs; ++run) {

@@ -369,8 +369,10 @@ TEST_F(RegenerarTest, SharedFolderTablesAreClosedAroundTheWorkAndReopened)
         EXPECT_EQ(dialogo->MessageLB->text(), "Creacion Completada.");
         // Nothing to warn of: no box, but the copy of the old file is named.
         EXPECT_TRUE(ui->messages().isEmpty()) << ui->messages().join('\n').toStdString();
-        const QString copia = dialogo->CopiaLB->text().section("Copia de la tabla anterior: ", 1);
-        EXPECT_TRUE(QFile::exists(QDir::fromNativeSeparators(copia))) << dialogo->CopiaLB->text().toStdString();
+        const QString copia = QDir::fromNativeSeparators(dialogo->CopiaLB->toolTip());
+        EXPECT_TRUE(QFile::exists(copia)) << copia.toStdString();
+        EXPECT_EQ(dialogo->CopiaLB->text(), "Copia de la tabla anterior: " + QFileInfo(copia).fileName());
+        captura(dialogo, "dlgregen_limpia");
         EXPECT_TRUE(dm2->empresas->isActive());
         QTest::mouseClick(dialogo->Salir, Qt::LeftButton);
     });
