@@ -167,6 +167,31 @@ public:
         return out;
     }
 
+    // The roots of the file's table trees: the table pages no interior page
+    // leads to, outside the free list and the schema page.
+    QList<qint64> tableRoots()
+    {
+        const QSet<qint64> free = owned({});   // the free list
+        QSet<qint64> childPages;
+        QList<qint64> tables;
+        for (qint64 number = 2; number <= pageCount(); ++number) {
+            const QByteArray page = read((number - 1) * m_pageSize, m_pageSize);
+            if (page.size() != m_pageSize)
+                continue;
+            const auto *d = reinterpret_cast<const unsigned char *>(page.constData());
+            if (d[0] == 0x05 || d[0] == 0x02)
+                for (qint64 child : children(d, 0))
+                    childPages.insert(child);
+            if (d[0] == 0x05 || d[0] == 0x0d)
+                tables << number;
+        }
+        QList<qint64> out;
+        for (qint64 number : std::as_const(tables))
+            if (!childPages.contains(number) && !free.contains(number))
+                out << number;
+        return out;
+    }
+
     // The rows of every table leaf of the file outside owned, leaf by leaf.
     QList<QList<StoredRow>> orphanLeaves(const QSet<qint64> &owned)
     {
@@ -394,7 +419,110 @@ bool fitsType(const StoredValue &v, const QString &declared)
     return v.kind == StoredValue::Integer || v.kind == StoredValue::Real;
 }
 
+// Whether every record of rows fits a table of the declared types: as many
+// values as columns, nine in ten of them of their column's type.
+bool fitsTable(const QList<StoredRow> &rows, const QStringList &types, int rowIdColumn = -1)
+{
+    int values = 0;
+    int misfits = 0;
+    for (const StoredRow &row : rows) {
+        if (row.values.size() != types.size())
+            return false;
+        if (rowIdColumn >= 0 && row.values.at(rowIdColumn).kind != StoredValue::Null)
+            return false;
+        for (int k = 0; k < row.values.size(); ++k) {
+            if (row.values.at(k).kind == StoredValue::Null || k == rowIdColumn)
+                continue;
+            ++values;
+            if (!fitsType(row.values.at(k), types.at(k)))
+                ++misfits;
+        }
+    }
+    return values > 0 && misfits * 10 <= values;
+}
+
 } // namespace
+
+QStringList restoreSchema(const QString &copy, const QList<DeclaredTable> &tables)
+{
+    QList<std::pair<qint64, int>> given;   // root page, table
+    {
+        QFile file(copy);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        PageReader pages(file);
+        if (!pages.ok())
+            return {};
+        QHash<int, int> trees;   // table -> trees that fit it
+        for (qint64 root : pages.tableRoots()) {
+            QSet<qint64> visited;
+            const QList<StoredRow> rows = pages.rows(root, visited);
+            QList<int> fit;
+            for (int t = 0; t < tables.size(); ++t)
+                if (fitsTable(rows, tables.at(t).types, tables.at(t).rowIdColumn))
+                    fit << t;
+            // Records empty where a table keeps its row id are that table's.
+            if (fit.size() > 1) {
+                QList<int> keyed;
+                for (int t : std::as_const(fit))
+                    if (tables.at(t).rowIdColumn >= 0)
+                        keyed << t;
+                fit = keyed;
+            }
+            if (fit.size() != 1)
+                continue;
+            given.append({root, fit.first()});
+            ++trees[fit.first()];
+        }
+        given.erase(std::remove_if(given.begin(), given.end(), [&](const auto &g) { return trees.value(g.second) != 1; }),
+                    given.end());
+    }
+    // A new schema page: the file's header, then an empty table leaf; no
+    // free list, so that what is written next goes past the file's pages.
+    QFile file(copy);
+    if (!file.open(QIODevice::ReadWrite))
+        return {};
+    QByteArray first = file.read(100);
+    if (first.size() < 100)
+        return {};
+    auto *h = reinterpret_cast<unsigned char *>(first.data());
+    const int declared = (h[16] << 8) | h[17];
+    const int pageSize = declared == 1 ? 65536 : declared;
+    const int usable = pageSize - h[20];
+    QByteArray page(pageSize, '\0');
+    std::memcpy(page.data(), first.constData(), 100);
+    auto *d = reinterpret_cast<unsigned char *>(page.data());
+    for (int i = 32; i < 40; ++i)
+        d[i] = 0;
+    d[100] = 0x0d;
+    d[105] = usable == 65536 ? 0 : (usable >> 8) & 0xff;
+    d[106] = usable == 65536 ? 0 : usable & 0xff;
+    if (!file.seek(0) || file.write(page) != pageSize || !file.flush())
+        return {};
+    file.close();
+
+    sqlite3 *db = nullptr;
+    QStringList named;
+    if (sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_exec(db, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
+        sqlite3_stmt *insert = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO sqlite_master(type, name, tbl_name, rootpage, sql) VALUES('table', ?1, ?1, ?2, ?3)",
+                           -1, &insert, nullptr);
+        for (const auto &[root, t] : std::as_const(given)) {
+            const QByteArray name = tables.at(t).name.toUtf8();
+            const QByteArray sql = tables.at(t).sql.toUtf8();
+            sqlite3_bind_text(insert, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(insert, 2, root);
+            sqlite3_bind_text(insert, 3, sql.constData(), int(sql.size()), SQLITE_TRANSIENT);
+            if (sqlite3_step(insert) == SQLITE_DONE)
+                named << tables.at(t).name;
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+    }
+    sqlite3_close(db);
+    return named;
+}
 
 TableSalvage::TableSalvage(sqlite3 *db, const QString &table, const QString &columns)
     : m_db(db), m_table(quoteId(table)), m_rawName(table), m_columns(columns)

@@ -105,4 +105,21 @@ private:
     QStringList m_lost;
 };
 
+// A table a lost schema page can be given back: its SQL name, the statement
+// that creates it and its columns' declared types.
+struct DeclaredTable {
+    QString name;
+    QString sql;
+    QStringList types;
+    int rowIdColumn = -1;   // the column that is the row id itself (stored empty)
+};
+
+// Gives a copy of a database file whose schema page is lost a new one: each
+// table tree of the file that no other page leads to and the free list does
+// not hold is given to the one declared table all its records fit (as many
+// values as its columns, of their types); a tree that fits none, or more
+// than one, stays out, and so does a table more than one tree fits. Returns
+// the tables given a tree.
+QStringList restoreSchema(const QString &copy, const QList<DeclaredTable> &tables);
+
 } // namespace engine

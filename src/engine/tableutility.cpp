@@ -119,14 +119,154 @@ private:
     sqlite3 *m_db = nullptr;
 };
 
+// A prepared statement of a Connection, finalised at scope end.
+class Stmt {
+public:
+    Stmt(sqlite3 *db, const QString &sql) : m_db(db)
+    {
+        const QByteArray text = sql.toUtf8();
+        const int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, nullptr);
+        if (rc != SQLITE_OK)
+            throwSqlite(db, rc);
+    }
+    ~Stmt() { sqlite3_finalize(m_stmt); }
+    Stmt(const Stmt &) = delete;
+    Stmt &operator=(const Stmt &) = delete;
+    sqlite3_stmt *handle() const { return m_stmt; }
+    bool step()
+    {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc == SQLITE_DONE)
+            return false;
+        throwSqlite(m_db, rc);
+    }
+    void reset()
+    {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+    }
+    QString text(int c) const { return columnText(m_stmt, c); }
+    QVariant raw(int c) const { return columnRaw(m_stmt, c); }
+
+private:
+    sqlite3 *m_db;
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
 // The database file as SQLite can read it: the file itself, or, when the
 // fields of its header that SQLite checks before anything else are damaged
 // (the magic string, the page size, the fixed fractions, the format
 // numbers), a copy in the work folder with those fields mended and the page
-// size found from the pages themselves. The copy goes at scope end.
+// size found from the pages themselves; when its schema page is lost too,
+// the copy gets a new one naming the tables of the declared layouts whose
+// trees the pages still hold. The copy goes at scope end.
 class ReadableFile {
 public:
-    ReadableFile(const QString &file, const QString &work) : m_path(file)
+    ReadableFile(const QString &file, const QString &work, const QList<TableSchema> &layouts)
+        : m_path(file)
+    {
+        mendHeader(file, work);
+        if (layouts.isEmpty() || !QFileInfo::exists(file) || schemaReads(m_path))
+            return;
+        if (m_copy.isEmpty()) {
+            const QString copy = work + QStringLiteral("/regen-cabecera.db");
+            QFile::remove(copy);
+            if (!QFile::copy(file, copy))
+                throw EngineError(FileError, QStringLiteral("%1: no se puede escribir").arg(copy));
+            m_path = m_copy = copy;
+        }
+        m_schemaRestored = true;
+        restoreSchema(m_copy, declaredTables(layouts, work));
+    }
+    ~ReadableFile()
+    {
+        if (!m_copy.isEmpty()) {
+            QFile::remove(m_copy);
+            QFile::remove(m_copy + QStringLiteral("-journal"));
+        }
+    }
+    ReadableFile(const ReadableFile &) = delete;
+    ReadableFile &operator=(const ReadableFile &) = delete;
+    const QString &path() const { return m_path; }
+    bool headerMended() const { return m_headerMended; }
+    bool schemaRestored() const { return m_schemaRestored; }
+
+private:
+    // Whether SQLite reads the file's schema and finds the program's list of
+    // tables in it.
+    static bool schemaReads(const QString &path)
+    {
+        sqlite3 *db = nullptr;
+        int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        // As the readers open it: a cut file's schema still reads.
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(db, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
+        sqlite3_stmt *s = nullptr;
+        if (rc == SQLITE_OK)
+            rc = sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master", -1, &s, nullptr);
+        bool listed = false;
+        if (rc == SQLITE_OK)
+            while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+                listed = listed || qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)), "_nuvra_tables") == 0;
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        // Only damage counts as a lost schema, never a busy file.
+        const int kind = rc & 0xff;
+        if (kind == SQLITE_CORRUPT || kind == SQLITE_NOTADB)
+            return false;
+        return rc != SQLITE_DONE || listed;
+    }
+
+    // The tables of the layouts (and the program's own) as the engine
+    // creates them, read back from an empty file made with them.
+    static QList<DeclaredTable> declaredTables(const QList<TableSchema> &layouts, const QString &work)
+    {
+        const QString folder = work + QStringLiteral("/regen-esquema");
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        QList<DeclaredTable> out;
+        try {
+            {
+                std::shared_ptr<Database> empty = Database::open(folder);
+                for (const TableSchema &t : layouts)
+                    empty->createTable(t);
+            }
+            sqlite3 *db = nullptr;
+            const QString file = folder + QLatin1Char('/') + Database::databaseFileName();
+            if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+                {
+                    Stmt tables(db, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' "
+                                                   "AND name NOT LIKE 'sqlite_%'"));
+                    while (tables.step())
+                        out << DeclaredTable{tables.text(0), tables.text(1), {}};
+                }
+                for (DeclaredTable &t : out) {
+                    Stmt info(db, QStringLiteral("PRAGMA table_info(%1)").arg(quoteId(t.name)));
+                    int keys = 0;
+                    int integerKey = -1;
+                    while (info.step()) {
+                        if (sqlite3_column_int(info.handle(), 5) > 0) {
+                            ++keys;
+                            if (info.text(2).compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
+                                integerKey = int(t.types.size());
+                        }
+                        t.types << info.text(2);
+                    }
+                    // Only a single INTEGER PRIMARY KEY column is the row id itself.
+                    t.rowIdColumn = keys == 1 ? integerKey : -1;
+                }
+            }
+            sqlite3_close(db);
+        } catch (const EngineError &) {
+            out.clear();
+        }
+        QDir(folder).removeRecursively();
+        return out;
+    }
+
+    void mendHeader(const QString &file, const QString &work)
     {
         QFile in(file);
         if (!in.open(QIODevice::ReadOnly))
@@ -183,20 +323,9 @@ public:
                 throw EngineError(FileError, QStringLiteral("%1: no se puede escribir").arg(copy));
         }
         m_path = m_copy = copy;
+        m_headerMended = true;
     }
-    ~ReadableFile()
-    {
-        if (!m_copy.isEmpty()) {
-            QFile::remove(m_copy);
-            QFile::remove(m_copy + QStringLiteral("-journal"));
-        }
-    }
-    ReadableFile(const ReadableFile &) = delete;
-    ReadableFile &operator=(const ReadableFile &) = delete;
-    const QString &path() const { return m_path; }
-    bool mended() const { return !m_copy.isEmpty(); }
 
-private:
     // The page size under which most of the file's first pages are b-tree
     // pages whose headers hold together: the smallest that comes near the
     // best, since twice the size meets every other page and may miss a
@@ -238,43 +367,10 @@ private:
 
     QString m_path;
     QString m_copy;
+    bool m_headerMended = false;
+    bool m_schemaRestored = false;
 };
 
-// A prepared statement of a Connection, finalised at scope end.
-class Stmt {
-public:
-    Stmt(sqlite3 *db, const QString &sql) : m_db(db)
-    {
-        const QByteArray text = sql.toUtf8();
-        const int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, nullptr);
-        if (rc != SQLITE_OK)
-            throwSqlite(db, rc);
-    }
-    ~Stmt() { sqlite3_finalize(m_stmt); }
-    Stmt(const Stmt &) = delete;
-    Stmt &operator=(const Stmt &) = delete;
-    sqlite3_stmt *handle() const { return m_stmt; }
-    bool step()
-    {
-        const int rc = sqlite3_step(m_stmt);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc == SQLITE_DONE)
-            return false;
-        throwSqlite(m_db, rc);
-    }
-    void reset()
-    {
-        sqlite3_reset(m_stmt);
-        sqlite3_clear_bindings(m_stmt);
-    }
-    QString text(int c) const { return columnText(m_stmt, c); }
-    QVariant raw(int c) const { return columnRaw(m_stmt, c); }
-
-private:
-    sqlite3 *m_db;
-    sqlite3_stmt *m_stmt = nullptr;
-};
 
 // The folder to ourselves for the scope: refused while this program or any
 // other has it open; meanwhile nobody can open it.
@@ -414,6 +510,15 @@ QString escapedText(sqlite3_stmt *row, int c)
         at = end + 1;
     }
     return out;
+}
+
+// Whether the file has a table of that name.
+bool tableInFile(sqlite3 *db, const QString &name)
+{
+    Stmt s(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
+    const QByteArray n = name.toUtf8();
+    sqlite3_bind_text(s.handle(), 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+    return s.step();
 }
 
 // Names of the file's tables and indexes by their root page.
@@ -777,6 +882,7 @@ QString stretchText(const UnreadableStretch &stretch)
 bool RebuildResult::salvaged() const
 {
     return keyViolations > 0 || problems > 0 || repaired > 0 || !unreadable.isEmpty() || correctedCount >= 0 || headerMended
+           || schemaRestored
            || std::any_of(otherTables.cbegin(), otherTables.cend(), [](const TableCopy &t) { return !t.whole(); });
 }
 
@@ -791,7 +897,7 @@ QStringList TableUtility::tableNames() const
     if (QFileInfo::exists(file)) {
         try {
             QDir().mkpath(m_work);
-            const ReadableFile readable(file, m_work);
+            const ReadableFile readable(file, m_work, m_layouts);
             Connection c(readable.path(), false);
             c.exec(QStringLiteral("PRAGMA writable_schema = ON"));
             TableSalvage list(c.db(), QStringLiteral("_nuvra_tables"), QStringLiteral("file_name"));
@@ -799,6 +905,10 @@ QStringList TableUtility::tableNames() const
                 if (list.rejection().isEmpty())
                     names << columnText(row, 1);
             });
+            if (readable.schemaRestored())
+                for (const TableSchema &layout : std::as_const(m_layouts))
+                    if (tableInFile(c.db(), tableSqlName(layout.name())))
+                        names << layout.name();
         } catch (const EngineError &) {
             // Not even the list of tables reads: only the dBASE files are left.
         }
@@ -909,13 +1019,15 @@ VerifyResult TableUtility::verify(const QString &table, const UtilityProgress &p
             const QString name = tableSqlName(table);
             try {
                 QDir().mkpath(m_work);
-                const ReadableFile readable(m_folder + QLatin1Char('/') + Database::databaseFileName(), m_work);
+                const ReadableFile readable(m_folder + QLatin1Char('/') + Database::databaseFileName(), m_work, m_layouts);
                 Connection c(readable.path(), false);
                 // A cut file opens too: its missing pages then read as damage.
                 c.exec(QStringLiteral("PRAGMA writable_schema = ON"));
                 report(UtilityPhase::Header, 0);
-                if (readable.mended())
+                if (readable.headerMended())
                     add(QStringLiteral("La cabecera del fichero de base de datos está dañada"), CodeLayout, 1);
+                if (readable.schemaRestored())
+                    add(QStringLiteral("La página de esquema del fichero de base de datos está dañada"), CodeLayout, 1);
                 std::optional<TableSchema> schema;
                 {
                     Stmt s(c.db(), QStringLiteral("SELECT schema FROM _nuvra_tables WHERE name = ?"));
@@ -1183,8 +1295,9 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
     // layout value by value, the others as they stand.
     const QString file = m_folder + QLatin1Char('/') + Database::databaseFileName();
     const QString name = tableSqlName(table);
-    const ReadableFile readable(file, m_work);
-    result.headerMended = readable.mended();
+    const ReadableFile readable(file, m_work, m_layouts);
+    result.headerMended = readable.headerMended();
+    result.schemaRestored = readable.schemaRestored();
     Connection old(readable.path(), true);
     // A cut file opens too: its missing pages then read as damage.
     old.exec(QStringLiteral("PRAGMA writable_schema = ON"));
@@ -1205,6 +1318,16 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
             }
         });
     }
+    // A lost schema page: the declared tables whose trees were found.
+    if (readable.schemaRestored())
+        for (const TableSchema &layout : std::as_const(m_layouts)) {
+            const QString sqlName = tableSqlName(layout.name());
+            const bool listed = std::any_of(tables.cbegin(), tables.cend(), [&](const StoredTable &t) {
+                return t.name.compare(sqlName, Qt::CaseInsensitive) == 0;
+            });
+            if (!listed && tableInFile(old.db(), sqlName))
+                tables.append({sqlName, layout.name(), layout});
+        }
     std::sort(tables.begin(), tables.end(), [](const StoredTable &a, const StoredTable &b) {
         return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
     });
@@ -1262,6 +1385,20 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
                 Stmt s(old.db(), QStringLiteral("PRAGMA main.table_info(%1)").arg(quoteId(t.name)));
                 while (s.step())
                     present << s.text(1).toLower();
+            }
+            if (present.isEmpty()) {
+                // Listed, but its tree is nowhere to be found: nothing of it reads.
+                const UnreadableStretch all{1, 0};
+                problemRows << QVariantList{t.fileName, all.first, unreadableText(all), QString()};
+                if (chosen) {
+                    result.unreadable = {all};
+                } else {
+                    TableCopy copy;
+                    copy.table = t.fileName;
+                    copy.unreadable = {all};
+                    result.otherTables << copy;
+                }
+                continue;
             }
             QStringList cols, selected, marks, names;
             for (const FieldDef &f : fields) {

@@ -2,6 +2,8 @@
 // against their declared schemas, and the folder's dBASE files.
 #pragma once
 
+#include "schema.h"
+
 #include <QList>
 #include <QString>
 #include <functional>
@@ -83,8 +85,10 @@ struct RebuildResult {
     // dBASE: the record count the old header gave, when the new file's
     // differs from it; -1 otherwise.
     int correctedCount = -1;
-    // SQLite: the file's header was damaged and was read mended.
+    // SQLite: the file's header was damaged and was read mended; its schema
+    // page was lost and the tables were found by their pages.
     bool headerMended = false;
+    bool schemaRestored = false;
     QString backupFile;           // dated copy of the file as it was before
     // Anything set aside, unreadable or corrected, here or in another table.
     bool salvaged() const;
@@ -103,6 +107,12 @@ public:
     static QString verifyTable();    // "VERIFY.DB"
     static QString keyViolTable();   // "KEYVIOL.DB"
     static QString problemTable();   // "PROBLEM.DB"
+
+    // The program's own declarations of the folder's tables: with them, a
+    // file whose schema page is lost still has its tables found by their
+    // pages (a table's rows are those of the one tree whose records fit its
+    // layout and no other's).
+    void setLayouts(const QList<TableSchema> &layouts) { m_layouts = layouts; }
 
     // The folder's tables (file names with their extensions) as far as the
     // database file can still be read, damaged or cut, and its dBASE files:
@@ -129,6 +139,7 @@ public:
 private:
     QString m_folder;   // data folder
     QString m_work;     // work folder
+    QList<TableSchema> m_layouts;
 };
 
 } // namespace engine

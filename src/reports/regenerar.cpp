@@ -7,6 +7,7 @@
 #include "shell/datos1.h"
 #include "shell/datos2.h"
 #include "shell/empresas.h"
+#include "shell/tablas.h"
 #include "shell/ventanas.h"
 
 #include "common/errores.h"
@@ -250,6 +251,14 @@ void Tdlgregen::compruebaalias()
     }
 }
 
+engine::TableUtility Tdlgregen::utilidad(const QString &folder) const
+{
+    engine::TableUtility utility(folder, m_work);
+    const bool compartida = QDir::cleanPath(folder) == QDir::cleanPath(carpetacompartida());
+    utility.setLayouts(compartida ? tablas::tablascompartidas() : tablas::tablasempresa());
+    return utility;
+}
+
 void Tdlgregen::limpiasituacion()
 {
     MessageLB->clear();
@@ -271,7 +280,7 @@ void Tdlgregen::inicializar()
         // A damaged or cut file the engine will not open: the tables it still
         // lists, so that they can be rebuilt; a folder without a database
         // lists its dBASE files only.
-        names = engine::TableUtility(m_folder, m_work).tableNames();
+        names = utilidad(m_folder).tableNames();
     }
     names.sort(Qt::CaseInsensitive);
     TableCombo->addItems(names);
@@ -294,7 +303,7 @@ void Tdlgregen::seleccionatabla()
     Verificar->setEnabled(true);
     Reconstruir->setEnabled(true);
     limpiasituacion();
-    const engine::TableUtility utility(folder, m_work);
+    const engine::TableUtility utility = utilidad(folder);
     if (const auto p = utility.properties(table)) {
         const int values[10] = {p->fields, p->recordSize, p->indexes, p->validityChecks, p->referentialChecks,
                                 p->structureVersion, p->passwords, p->codePage, p->blockSize, p->tableLevel};
@@ -341,7 +350,7 @@ void Tdlgregen::verificarClick()
         Reloj reloj;
         limpiasituacion();
         TablasCompartidasCerradas cerradas(m_folder);
-        engine::TableUtility utility(m_folder, m_work);
+        engine::TableUtility utility = utilidad(m_folder);
         level = utility.verify(table, [this](engine::UtilityPhase p, int v) { progresotabla(p, v); }).level;
     }
     switch (level) {
@@ -380,7 +389,7 @@ void Tdlgregen::reconstruirClick()
         Reloj reloj;
         limpiasituacion();
         TablasCompartidasCerradas cerradas(m_folder);
-        engine::TableUtility utility(m_folder, m_work);
+        engine::TableUtility utility = utilidad(m_folder);
         auto progress = [this](engine::UtilityPhase p, int v) { progresotabla(p, v); };
         utility.verify(table, progress);  // its level is not looked at; its failure ends the rebuild
         try {
@@ -445,6 +454,8 @@ QString Tdlgregen::informesalvamento(const QString &table, const engine::Rebuild
                      .arg(result.repaired);
     if (result.headerMended)
         lines << QStringLiteral("La cabecera del fichero de base de datos estaba dañada; se ha leído reparada.");
+    if (result.schemaRestored)
+        lines << QStringLiteral("La página de esquema del fichero estaba dañada; las tablas se han buscado por sus páginas.");
     if (result.correctedCount >= 0)
         lines << QStringLiteral("La cabecera del fichero contaba %1 registros; se ha corregido a %2.")
                      .arg(result.correctedCount)

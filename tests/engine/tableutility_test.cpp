@@ -437,6 +437,7 @@ enum class DamageKind {
     CutFile,          // the file cut inside the table
     FileHeader,       // the magic string and the page size of the file zeroed
     PageSize,         // the page size of the file a quarter of what it is
+    SchemaPage,       // the schema page zeroed past the file's header
 };
 
 struct DamageCase {
@@ -539,6 +540,9 @@ TEST_P(DamageKindTest, NoRowIsLostSilentlyNorInvented)
     case DamageKind::FileHeader:
         overwrite(file(), 0, QByteArray(18, '\0'));
         break;
+    case DamageKind::SchemaPage:
+        overwrite(file(), 100, QByteArray(pageSize - 100, '\0'));
+        break;
     case DamageKind::PageSize:
         overwrite(file(), 16, QByteArray({char((pageSize / 4) >> 8), char((pageSize / 4) & 0xff)}));
         break;
@@ -546,6 +550,7 @@ TEST_P(DamageKindTest, NoRowIsLostSilentlyNorInvented)
     const QByteArray damaged = testsupport::readFile(file());
 
     TableUtility utility(folder(), work);
+    utility.setLayouts({clientes(), fpago(), incidencias(), pendientes()});
     EXPECT_TRUE(utility.tableNames().contains(QStringLiteral("Clientes.DB")));
     EXPECT_GE(utility.verify(QStringLiteral("Clientes.DB")).level, 1);
     QSet<QString> backups;
@@ -555,6 +560,8 @@ TEST_P(DamageKindTest, NoRowIsLostSilentlyNorInvented)
         const RebuildResult r = utility.rebuild(QStringLiteral("Clientes.DB"));
         expectCountsAddUp(r);
         backups << r.backupFile;
+        EXPECT_EQ(r.headerMended, c.kind == DamageKind::FileHeader || c.kind == DamageKind::PageSize);
+        EXPECT_EQ(r.schemaRestored, c.kind == DamageKind::SchemaPage);
         auto inStretch = [&](qint64 id) {
             return std::any_of(r.unreadable.cbegin(), r.unreadable.cend(), [id](const UnreadableStretch &u) {
                 return id >= u.first && (u.last == 0 || id <= u.last);
@@ -594,7 +601,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DamageKindTest,
                                            DamageCase{"OrphanLeaf", DamageKind::OrphanLeaf, 1},
                                            DamageCase{"CutFile", DamageKind::CutFile, 1},
                                            DamageCase{"FileHeader", DamageKind::FileHeader, 1},
-                                           DamageCase{"PageSize", DamageKind::PageSize, 1}),
+                                           DamageCase{"PageSize", DamageKind::PageSize, 1},
+                                           DamageCase{"SchemaPage", DamageKind::SchemaPage, 1}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // The company record with a large picture: one overflow page of the picture
