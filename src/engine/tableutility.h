@@ -89,7 +89,10 @@ struct RebuildResult {
     // page was lost and the tables were found by their pages.
     bool headerMended = false;
     bool schemaRestored = false;
-    QString backupFile;           // dated copy of the file as it was before
+    // Copy of the file as it was before, in the work folder:
+    // "Backup-<data folder>-<yyyyMMdd-HHmmss>[-<n>]-<file>", never one made
+    // before, on the disk before the file is replaced.
+    QString backupFile;
     // Anything set aside, unreadable or corrected, here or in another table.
     bool salvaged() const;
 };
@@ -131,9 +134,12 @@ public:
     // every route that still works (no index is trusted; damaged pages are
     // read around), and carries every other table of the file into the new
     // file the same way; replaces KEYVIOL.DB and PROBLEM.DB with the rows set
-    // aside. A dBASE file gets the record count of the records it holds. The
-    // old file is copied (dated) into the work folder before anything
-    // changes, and is replaced only once the new one is complete.
+    // aside. A dBASE file gets the record count of the records it holds. A
+    // database file whose header is damaged is read through a copy with the
+    // header mended; one whose schema page is lost, through a copy whose
+    // tables are found by their pages (see setLayouts). The old file is
+    // copied into the work folder before anything changes, and is replaced
+    // only once the new one is complete.
     RebuildResult rebuild(const QString &table, const UtilityProgress &progress = {});
 
 private:
