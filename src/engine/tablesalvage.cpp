@@ -5,13 +5,30 @@
 #include "storage_p.h"
 
 #include <QFile>
+#include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <optional>
 
 namespace engine {
+
+// A value of a stored row as the file holds it.
+struct StoredValue {
+    enum Kind { Null, Integer, Real, Text, Blob } kind = Null;
+    qint64 integer = 0;
+    double real = 0;
+    QByteArray bytes;
+};
+
+struct StoredRow {
+    qint64 rowId = 0;
+    QList<StoredValue> values;
+};
 
 namespace {
 
@@ -48,22 +65,20 @@ private:
     sqlite3_stmt *m_stmt = nullptr;
 };
 
-// A value of a stored row as the file holds it.
-struct StoredValue {
-    enum Kind { Null, Integer, Real, Text, Blob } kind = Null;
-    qint64 integer = 0;
-    double real = 0;
-    QByteArray bytes;
-};
+quint32 bigEndian32(const unsigned char *p)
+{
+    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | p[3];
+}
 
-struct StoredRow {
-    qint64 rowId = 0;
-    QList<StoredValue> values;
-};
+int bigEndian16(const unsigned char *p)
+{
+    return (p[0] << 8) | p[1];
+}
 
-// The pages of one table's tree read straight from the file, for the rows of
-// a page SQLite refuses as a whole when one cell of it is damaged. Only cells
-// whose pointer, sizes and record header agree with each other are taken.
+// The pages of a database file read straight from the file, for the rows of
+// a page SQLite refuses as a whole and for the leaves no tree reaches any
+// more. Only cells whose pointer, sizes and record header agree with each
+// other, and that overlap no other cell of their page, are taken.
 class PageReader {
 public:
     explicit PageReader(QFile &file) : m_file(file)
@@ -72,25 +87,33 @@ public:
         if (header.size() < 100 || !header.startsWith("SQLite format 3"))
             return;
         const auto *h = reinterpret_cast<const unsigned char *>(header.constData());
-        const int size = (h[16] << 8) | h[17];
+        const int size = bigEndian16(h + 16);
         m_pageSize = size == 1 ? 65536 : size;
         m_usable = m_pageSize - h[20];
         // Text other than UTF-8 is left to SQLite.
-        const quint32 encoding = (quint32(h[56]) << 24) | (quint32(h[57]) << 16) | (quint32(h[58]) << 8) | h[59];
-        m_ok = m_pageSize >= 512 && m_usable >= 480 && (encoding == 0 || encoding == 1);
+        const quint32 encoding = bigEndian32(h + 56);
+        m_ok = m_pageSize >= 512 && (m_pageSize & (m_pageSize - 1)) == 0 && m_usable >= 480
+               && (encoding == 0 || encoding == 1);
+        m_freeTrunk = bigEndian32(h + 32);
+        m_headerPages = bigEndian32(h + 28);
     }
+    bool ok() const { return m_ok; }
+    // Whether the file is shorter than the pages its header counts: SQLite
+    // then reads the missing bytes as zeros, which look like values.
+    bool cut() const { return m_ok && (m_file.size() % m_pageSize != 0 || pageCount() < m_headerPages); }
+    qint64 pageCount() const { return m_ok ? m_file.size() / m_pageSize : 0; }
 
-    // Every row a leaf of the tree under root gives.
-    QList<StoredRow> rows(qint64 root)
+    // Every row a leaf of the tree under root gives; the pages of the tree
+    // go to visited.
+    QList<StoredRow> rows(qint64 root, QSet<qint64> &visited)
     {
         QList<StoredRow> out;
         if (!m_ok)
             return out;
         QList<qint64> pending{root};
-        QSet<qint64> visited;
         while (!pending.isEmpty()) {
             const qint64 number = pending.takeLast();
-            if (number < 1 || visited.contains(number) || visited.size() > 10000000)
+            if (number < 1 || number > pageCount() || visited.contains(number))
                 continue;
             visited.insert(number);
             const QByteArray page = read((number - 1) * m_pageSize, m_pageSize);
@@ -98,26 +121,93 @@ public:
                 continue;
             const auto *d = reinterpret_cast<const unsigned char *>(page.constData());
             const int start = number == 1 ? 100 : 0;
-            const int type = d[start];
-            const int cells = (d[start + 3] << 8) | d[start + 4];
-            const int pointers = start + (type == 0x05 ? 12 : 8);
-            if ((type != 0x05 && type != 0x0d) || pointers + 2 * cells > m_usable)
+            if (d[start] == 0x05)
+                pending << children(d, start);
+            else if (d[start] == 0x0d)
+                out << leafRows(d, start);
+        }
+        return out;
+    }
+
+    // The pages of the trees (tables and indexes) under roots, and the pages
+    // of the free list.
+    QSet<qint64> owned(const QList<qint64> &roots)
+    {
+        QSet<qint64> out;
+        if (!m_ok)
+            return out;
+        QList<qint64> pending = roots;
+        while (!pending.isEmpty()) {
+            const qint64 number = pending.takeLast();
+            if (number < 1 || number > pageCount() || out.contains(number))
                 continue;
-            for (int k = 0; k < cells; ++k) {
-                const int at = (d[pointers + 2 * k] << 8) | d[pointers + 2 * k + 1];
-                if (at < pointers + 2 * cells || at >= m_usable)
-                    continue;
-                if (type == 0x05) {
-                    if (at + 4 <= m_usable)
-                        pending << ((qint64(d[at]) << 24) | (d[at + 1] << 16) | (d[at + 2] << 8) | d[at + 3]);
-                } else {
-                    StoredRow row;
-                    if (cell(d, at, row))
-                        out << row;
-                }
-            }
-            if (type == 0x05)
-                pending << ((qint64(d[start + 8]) << 24) | (d[start + 9] << 16) | (d[start + 10] << 8) | d[start + 11]);
+            out.insert(number);
+            const QByteArray page = read((number - 1) * m_pageSize, m_pageSize);
+            if (page.size() != m_pageSize)
+                continue;
+            const auto *d = reinterpret_cast<const unsigned char *>(page.constData());
+            const int start = number == 1 ? 100 : 0;
+            if (d[start] == 0x05 || d[start] == 0x02)
+                pending << children(d, start);
+        }
+        // Free pages keep what was deleted from them: that is not to come back.
+        QSet<qint64> trunks;
+        for (qint64 trunk = m_freeTrunk; trunk >= 1 && trunk <= pageCount() && !trunks.contains(trunk);) {
+            trunks.insert(trunk);
+            out.insert(trunk);
+            const QByteArray page = read((trunk - 1) * m_pageSize, m_pageSize);
+            if (page.size() != m_pageSize)
+                break;
+            const auto *d = reinterpret_cast<const unsigned char *>(page.constData());
+            const qint64 leaves = qMin<qint64>(bigEndian32(d + 4), (m_usable - 8) / 4);
+            for (qint64 k = 0; k < leaves; ++k)
+                out.insert(bigEndian32(d + 8 + 4 * k));
+            trunk = bigEndian32(d);
+        }
+        return out;
+    }
+
+    // The roots of the file's table trees: the table pages no interior page
+    // leads to, outside the free list and the schema page.
+    QList<qint64> tableRoots()
+    {
+        const QSet<qint64> free = owned({});   // the free list
+        QSet<qint64> childPages;
+        QList<qint64> tables;
+        for (qint64 number = 2; number <= pageCount(); ++number) {
+            const QByteArray page = read((number - 1) * m_pageSize, m_pageSize);
+            if (page.size() != m_pageSize)
+                continue;
+            const auto *d = reinterpret_cast<const unsigned char *>(page.constData());
+            if (d[0] == 0x05 || d[0] == 0x02)
+                for (qint64 child : children(d, 0))
+                    childPages.insert(child);
+            if (d[0] == 0x05 || d[0] == 0x0d)
+                tables << number;
+        }
+        QList<qint64> out;
+        for (qint64 number : std::as_const(tables))
+            if (!childPages.contains(number) && !free.contains(number))
+                out << number;
+        return out;
+    }
+
+    // The rows of every table leaf of the file outside owned, leaf by leaf.
+    QList<QList<StoredRow>> orphanLeaves(const QSet<qint64> &owned)
+    {
+        QList<QList<StoredRow>> out;
+        for (qint64 number = 2; number <= pageCount(); ++number) {
+            if (owned.contains(number))
+                continue;
+            const QByteArray page = read((number - 1) * m_pageSize, m_pageSize);
+            if (page.size() != m_pageSize)
+                continue;
+            const auto *d = reinterpret_cast<const unsigned char *>(page.constData());
+            if (d[0] != 0x0d)
+                continue;
+            QList<StoredRow> rows = leafRows(d, 0);
+            if (!rows.isEmpty())
+                out << rows;
         }
         return out;
     }
@@ -128,6 +218,64 @@ private:
         if (!m_file.seek(offset))
             return {};
         return m_file.read(length);
+    }
+
+    // The offsets of a page's cells its pointers give. A cell count the
+    // pointer area cannot hold is not believed: the pointers are then read
+    // up to the first cell, and every one that points into the page is taken.
+    QList<int> cellOffsets(const unsigned char *d, int start) const
+    {
+        const int type = d[start];
+        const int pointers = start + (type == 0x05 || type == 0x02 ? 12 : 8);
+        const int cells = bigEndian16(d + start + 3);
+        const bool plausible = pointers + 2 * cells <= m_usable;
+        const int limit = plausible ? cells : (m_usable - pointers) / 2;
+        QList<int> out;
+        int lowest = m_usable;
+        for (int k = 0; k < limit; ++k) {
+            const int p = pointers + 2 * k;
+            if (!plausible && p + 2 > lowest)
+                break;
+            const int at = bigEndian16(d + p);
+            if (at < p + 2 || at < pointers + 2 * (plausible ? cells : 0) || at >= m_usable)
+                continue;
+            out << at;
+            lowest = qMin(lowest, at);
+        }
+        return out;
+    }
+
+    // The child pages of an interior page, its right-most one last.
+    QList<qint64> children(const unsigned char *d, int start) const
+    {
+        QList<qint64> out;
+        for (int at : cellOffsets(d, start))
+            if (at + 4 <= m_usable)
+                out << bigEndian32(d + at);
+        out << bigEndian32(d + start + 8);
+        return out;
+    }
+
+    // The rows of a table leaf's cells that hold together and overlap no
+    // other cell taken.
+    QList<StoredRow> leafRows(const unsigned char *d, int start)
+    {
+        QList<StoredRow> out;
+        QList<std::pair<int, int>> taken;
+        for (int at : cellOffsets(d, start)) {
+            StoredRow row;
+            int end = 0;
+            if (!cell(d, at, row, end))
+                continue;
+            const bool overlaps = std::any_of(taken.cbegin(), taken.cend(), [&](const std::pair<int, int> &t) {
+                return at < t.second && t.first < end;
+            });
+            if (overlaps)
+                continue;
+            taken.append({at, end});
+            out << row;
+        }
+        return out;
     }
 
     // A varint at p, not past end; its length, or 0.
@@ -152,8 +300,9 @@ private:
     }
 
     // The leaf cell at offset at: its row id and record, with its overflow
-    // pages; false when any part of it does not hold together.
-    bool cell(const unsigned char *d, int at, StoredRow &row)
+    // pages, and where the cell ends in its page; false when any part of it
+    // does not hold together.
+    bool cell(const unsigned char *d, int at, StoredRow &row, int &cellEnd)
     {
         const unsigned char *end = d + m_usable;
         qint64 payload = 0;
@@ -175,19 +324,20 @@ private:
         }
         if (p + local + (local < payload ? 4 : 0) > end)
             return false;
+        cellEnd = int(p + local + (local < payload ? 4 : 0) - d);
         QByteArray record(reinterpret_cast<const char *>(p), int(local));
         if (local < payload) {
-            qint64 next = (qint64(p[local]) << 24) | (p[local + 1] << 16) | (p[local + 2] << 8) | p[local + 3];
+            qint64 next = bigEndian32(p + local);
             QSet<qint64> seen;
             while (record.size() < payload) {
-                if (next < 1 || seen.contains(next))
+                if (next < 1 || next > pageCount() || seen.contains(next))
                     return false;
                 seen.insert(next);
                 const QByteArray page = read((next - 1) * m_pageSize, m_pageSize);
                 if (page.size() != m_pageSize)
                     return false;
                 const auto *o = reinterpret_cast<const unsigned char *>(page.constData());
-                next = (qint64(o[0]) << 24) | (o[1] << 16) | (o[2] << 8) | o[3];
+                next = bigEndian32(o);
                 record.append(page.constData() + 4, int(qMin<qint64>(m_usable - 4, payload - record.size())));
             }
         }
@@ -248,10 +398,131 @@ private:
     QFile &m_file;
     int m_pageSize = 0;
     int m_usable = 0;
+    qint64 m_freeTrunk = 0;
+    qint64 m_headerPages = 0;
     bool m_ok = false;
 };
 
+// Whether a stored value can be one of a column of the declared type, by the
+// type's affinity.
+bool fitsType(const StoredValue &v, const QString &declared)
+{
+    if (v.kind == StoredValue::Null)
+        return true;
+    const QString t = declared.toUpper();
+    if (t.contains(QLatin1String("INT")))
+        return v.kind == StoredValue::Integer;
+    if (t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("CLOB")) || t.contains(QLatin1String("TEXT")))
+        return v.kind == StoredValue::Text;
+    if (t.contains(QLatin1String("BLOB")) || t.isEmpty())
+        return true;
+    return v.kind == StoredValue::Integer || v.kind == StoredValue::Real;
+}
+
+// Whether every record of rows fits a table of the declared types: as many
+// values as columns, nine in ten of them of their column's type.
+bool fitsTable(const QList<StoredRow> &rows, const QStringList &types, int rowIdColumn = -1)
+{
+    int values = 0;
+    int misfits = 0;
+    for (const StoredRow &row : rows) {
+        if (row.values.size() != types.size())
+            return false;
+        if (rowIdColumn >= 0 && row.values.at(rowIdColumn).kind != StoredValue::Null)
+            return false;
+        for (int k = 0; k < row.values.size(); ++k) {
+            if (row.values.at(k).kind == StoredValue::Null || k == rowIdColumn)
+                continue;
+            ++values;
+            if (!fitsType(row.values.at(k), types.at(k)))
+                ++misfits;
+        }
+    }
+    return values > 0 && misfits * 10 <= values;
+}
+
 } // namespace
+
+QStringList restoreSchema(const QString &copy, const QList<DeclaredTable> &tables)
+{
+    QList<std::pair<qint64, int>> given;   // root page, table
+    {
+        QFile file(copy);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        PageReader pages(file);
+        if (!pages.ok())
+            return {};
+        QHash<int, int> trees;   // table -> trees that fit it
+        for (qint64 root : pages.tableRoots()) {
+            QSet<qint64> visited;
+            const QList<StoredRow> rows = pages.rows(root, visited);
+            QList<int> fit;
+            for (int t = 0; t < tables.size(); ++t)
+                if (fitsTable(rows, tables.at(t).types, tables.at(t).rowIdColumn))
+                    fit << t;
+            // Records empty where a table keeps its row id are that table's.
+            if (fit.size() > 1) {
+                QList<int> keyed;
+                for (int t : std::as_const(fit))
+                    if (tables.at(t).rowIdColumn >= 0)
+                        keyed << t;
+                fit = keyed;
+            }
+            if (fit.size() != 1)
+                continue;
+            given.append({root, fit.first()});
+            ++trees[fit.first()];
+        }
+        given.erase(std::remove_if(given.begin(), given.end(), [&](const auto &g) { return trees.value(g.second) != 1; }),
+                    given.end());
+    }
+    // A new schema page: the file's header, then an empty table leaf; no
+    // free list, so that what is written next goes past the file's pages.
+    QFile file(copy);
+    if (!file.open(QIODevice::ReadWrite))
+        return {};
+    QByteArray first = file.read(100);
+    if (first.size() < 100)
+        return {};
+    auto *h = reinterpret_cast<unsigned char *>(first.data());
+    const int declared = (h[16] << 8) | h[17];
+    const int pageSize = declared == 1 ? 65536 : declared;
+    const int usable = pageSize - h[20];
+    QByteArray page(pageSize, '\0');
+    std::memcpy(page.data(), first.constData(), 100);
+    auto *d = reinterpret_cast<unsigned char *>(page.data());
+    for (int i = 32; i < 40; ++i)
+        d[i] = 0;
+    d[100] = 0x0d;
+    d[105] = usable == 65536 ? 0 : (usable >> 8) & 0xff;
+    d[106] = usable == 65536 ? 0 : usable & 0xff;
+    if (!file.seek(0) || file.write(page) != pageSize || !file.flush())
+        return {};
+    file.close();
+
+    sqlite3 *db = nullptr;
+    QStringList named;
+    if (sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_exec(db, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
+        sqlite3_stmt *insert = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO sqlite_master(type, name, tbl_name, rootpage, sql) VALUES('table', ?1, ?1, ?2, ?3)",
+                           -1, &insert, nullptr);
+        for (const auto &[root, t] : std::as_const(given)) {
+            const QByteArray name = tables.at(t).name.toUtf8();
+            const QByteArray sql = tables.at(t).sql.toUtf8();
+            sqlite3_bind_text(insert, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(insert, 2, root);
+            sqlite3_bind_text(insert, 3, sql.constData(), int(sql.size()), SQLITE_TRANSIENT);
+            if (sqlite3_step(insert) == SQLITE_DONE)
+                named << tables.at(t).name;
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+    }
+    sqlite3_close(db);
+    return named;
+}
 
 TableSalvage::TableSalvage(sqlite3 *db, const QString &table, const QString &columns)
     : m_db(db), m_table(quoteId(table)), m_rawName(table), m_columns(columns)
@@ -274,15 +545,47 @@ TableSalvage::Step TableSalvage::step(sqlite3_stmt *stmt) const
     return Step::Damage;
 }
 
-TableSalvage::Step TableSalvage::scan(sqlite3_stmt *stmt, const Sink &sink, qint64 &position)
+TableSalvage::Step TableSalvage::scan(sqlite3_stmt *stmt, const Sink &sink, qint64 &position, std::optional<qint64> *first,
+                                      const QList<Note> *notes)
 {
+    // A select list of nothing but empty values cannot tell an empty row.
+    static const QRegularExpression onlyNulls(QStringLiteral("^\\s*NULL\\s*(,\\s*NULL\\s*)*$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    const bool valuesTell = !onlyNulls.match(m_columns).hasMatch();
     Step s;
     while ((s = step(stmt)) == Step::Row) {
         const qint64 id = sqlite3_column_int64(stmt, 0);
+        if (first && !*first)
+            *first = id;
+        m_rejection.clear();
+        m_lost.clear();
+        if (notes) {
+            const Note &note = notes->at(sqlite3_column_int(stmt, sqlite3_column_count(stmt) - 1));
+            m_rejection = note.rejection;
+            m_lost = note.lost;
+        }
+        if (m_rejection.isEmpty() && id < 1 && m_rowIdColumn < 0)
+            m_rejection = QStringLiteral("Número de fila %1 imposible: no es una fila de la tabla").arg(id);
+        if (m_rejection.isEmpty() && valuesTell) {
+            bool empty = true;
+            for (int c = 1; c < m_selected && empty; ++c)
+                empty = sqlite3_column_type(stmt, c) == SQLITE_NULL;
+            if (empty)
+                m_rejection = QStringLiteral("Fila sin ningún valor: no es una fila de la tabla");
+        }
         position = qMax(position, id);
-        m_found.push_back(id);
+        if (m_rejection.isEmpty()) {
+            m_found.push_back(id);
+        } else {
+            // A row that cannot be one is handed over once, however often met.
+            if (std::find(m_rejected.cbegin(), m_rejected.cend(), id) != m_rejected.cend())
+                continue;
+            m_rejected.push_back(id);
+        }
         sink(stmt);
     }
+    m_rejection.clear();
+    m_lost.clear();
     sqlite3_reset(stmt);
     return s;
 }
@@ -318,15 +621,64 @@ qint64 TableSalvage::nextReadable(qint64 after)
     return good;
 }
 
+void TableSalvage::readLayout()
+{
+    m_names.clear();
+    m_types.clear();
+    m_rowIdColumn = -1;
+    m_keyValues = 0;
+    m_root = 0;
+    try {
+        {
+            Prepared shape(m_db, QStringLiteral("SELECT rowid, %1 FROM %2 LIMIT 0").arg(m_columns, m_table));
+            m_selected = sqlite3_column_count(*shape);
+        }
+        Prepared info(m_db, QStringLiteral("PRAGMA main.table_info(%1)").arg(m_table));
+        int keys = 0;
+        int rowIdCandidate = -1;
+        while (step(*info) == Step::Row) {
+            const QString type = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(*info, 2)));
+            if (sqlite3_column_int(*info, 5) > 0) {
+                ++keys;
+                m_keyValues = int(m_names.size()) + 1;
+                if (type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
+                    rowIdCandidate = int(m_names.size());
+            }
+            m_names << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(*info, 1)));
+            m_types << type;
+        }
+        // Only a single INTEGER PRIMARY KEY column is the row id itself.
+        if (keys == 1)
+            m_rowIdColumn = rowIdCandidate;
+        // The program's tables keep their key in a unique index of their own.
+        Prepared key(m_db, QStringLiteral("SELECT cid FROM pragma_index_info(?)"));
+        const QByteArray index = (m_rawName + QStringLiteral("$primary")).toUtf8();
+        sqlite3_bind_text(*key, 1, index.constData(), int(index.size()), SQLITE_TRANSIENT);
+        while (step(*key) == Step::Row)
+            m_keyValues = qMax(m_keyValues, sqlite3_column_int(*key, 0) + 1);
+        Prepared where(m_db, QStringLiteral("SELECT rootpage FROM main.sqlite_master WHERE type = 'table' AND name = ?"));
+        const QByteArray name = m_rawName.toUtf8();
+        sqlite3_bind_text(*where, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        if (step(*where) == Step::Row)
+            m_root = sqlite3_column_int64(*where, 0);
+    } catch (const EngineError &e) {
+        if (e.code() == DatabaseBusy)
+            throw;
+    }
+}
+
 QList<qint64> TableSalvage::indexedRowIds() const
 {
     QStringList indexes;
-    {
+    try {
         Prepared s(m_db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?"));
         const QByteArray name = m_rawName.toUtf8();
         sqlite3_bind_text(*s, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
         while (step(*s) == Step::Row)
             indexes << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(*s, 0)));
+    } catch (const EngineError &e) {
+        if (e.code() == DatabaseBusy)
+            throw;
     }
     QList<qint64> out;
     for (const QString &index : std::as_const(indexes)) {
@@ -355,56 +707,16 @@ qint64 TableSalvage::highestRowId() const
     }
 }
 
-void TableSalvage::readPages(const Sink &sink)
+void TableSalvage::handOver(const QList<StoredRow> &rows, const QList<Note> &notes, const Sink &sink)
 {
-    QStringList columns;
-    int rowIdColumn = -1;
-    qint64 root = 0;
-    try {
-        Prepared info(m_db, QStringLiteral("PRAGMA main.table_info(%1)").arg(m_table));
-        int keys = 0;
-        while (step(*info) == Step::Row) {
-            if (sqlite3_column_int(*info, 5) > 0) {
-                ++keys;
-                const QString type = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(*info, 2)));
-                if (type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
-                    rowIdColumn = int(columns.size());
-            }
-            columns << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(*info, 1)));
-        }
-        // Only a single INTEGER PRIMARY KEY column is the row id itself.
-        if (keys != 1)
-            rowIdColumn = -1;
-        Prepared where(m_db, QStringLiteral("SELECT rootpage FROM main.sqlite_master WHERE type = 'table' AND name = ?"));
-        const QByteArray name = m_rawName.toUtf8();
-        sqlite3_bind_text(*where, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-        if (step(*where) == Step::Row)
-            root = sqlite3_column_int64(*where, 0);
-    } catch (const EngineError &e) {
-        if (e.code() == DatabaseBusy)
-            throw;
+    if (rows.isEmpty() || m_names.isEmpty())
         return;
-    }
-    const char *fileName = sqlite3_db_filename(m_db, "main");
-    if (columns.isEmpty() || root < 1 || !fileName || !*fileName)
-        return;
-    QFile file(QString::fromUtf8(fileName));
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    std::vector<qint64> known(m_found);
-    std::sort(known.begin(), known.end());
-    QList<StoredRow> rows;
-    for (StoredRow &row : PageReader(file).rows(root))
-        if (!std::binary_search(known.begin(), known.end(), row.rowId) && row.values.size() <= columns.size())
-            rows << std::move(row);
-    if (rows.isEmpty())
-        return;
-
     // The rows go through a table of the connection's own, without types, so
-    // that the select list reads them as it would read the table's.
+    // that the select list reads them as it would read the table's; the row
+    // id and the place of each row's note go after the table's columns.
     QStringList quoted;
     QStringList marks;
-    for (const QString &c : std::as_const(columns)) {
+    for (const QString &c : std::as_const(m_names)) {
         quoted << quoteId(c);
         marks << QStringLiteral("?");
     }
@@ -415,55 +727,214 @@ void TableSalvage::readPages(const Sink &sink)
             throwSqlite(m_db, SQLITE_ERROR, m_rawName);
     };
     exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(holder));
-    exec(QStringLiteral("CREATE TABLE %1(%2)").arg(holder, quoted.join(QLatin1String(", "))));
+    exec(QStringLiteral("CREATE TABLE %1(%2, \"_nuvra_id\", \"_nuvra_note\")").arg(holder, quoted.join(QLatin1String(", "))));
     {
-        Prepared insert(m_db, QStringLiteral("INSERT INTO %1(rowid, %2) VALUES(?, %3)")
+        Prepared insert(m_db, QStringLiteral("INSERT INTO %1(%2, \"_nuvra_id\", \"_nuvra_note\") VALUES(%3, ?, ?)")
                                   .arg(holder, quoted.join(QLatin1String(", ")), marks.join(QLatin1String(", "))));
-        for (const StoredRow &row : std::as_const(rows)) {
+        const int columns = int(m_names.size());
+        for (int r = 0; r < rows.size(); ++r) {
+            const StoredRow &row = rows.at(r);
             sqlite3_reset(*insert);
             sqlite3_clear_bindings(*insert);
-            sqlite3_bind_int64(*insert, 1, row.rowId);
-            for (int k = 0; k < row.values.size(); ++k) {
+            for (int k = 0; k < row.values.size() && k < columns; ++k) {
                 const StoredValue &v = row.values.at(k);
                 switch (v.kind) {
                 case StoredValue::Null:
                     break;
                 case StoredValue::Integer:
-                    sqlite3_bind_int64(*insert, k + 2, v.integer);
+                    sqlite3_bind_int64(*insert, k + 1, v.integer);
                     break;
                 case StoredValue::Real:
-                    sqlite3_bind_double(*insert, k + 2, v.real);
+                    sqlite3_bind_double(*insert, k + 1, v.real);
                     break;
                 case StoredValue::Text:
-                    sqlite3_bind_text(*insert, k + 2, v.bytes.constData(), int(v.bytes.size()), SQLITE_TRANSIENT);
+                    sqlite3_bind_text(*insert, k + 1, v.bytes.constData(), int(v.bytes.size()), SQLITE_TRANSIENT);
                     break;
                 case StoredValue::Blob:
-                    sqlite3_bind_blob(*insert, k + 2, v.bytes.constData(), int(v.bytes.size()), SQLITE_TRANSIENT);
+                    sqlite3_bind_blob(*insert, k + 1, v.bytes.constData(), int(v.bytes.size()), SQLITE_TRANSIENT);
                     break;
                 }
             }
             // A column kept as the row id is stored empty in the record.
-            if (rowIdColumn >= 0)
-                sqlite3_bind_int64(*insert, rowIdColumn + 2, row.rowId);
+            if (m_rowIdColumn >= 0)
+                sqlite3_bind_int64(*insert, m_rowIdColumn + 1, row.rowId);
+            sqlite3_bind_int64(*insert, columns + 1, row.rowId);
+            sqlite3_bind_int(*insert, columns + 2, r);
             if (step(*insert) == Step::Damage)
                 throwSqlite(m_db, SQLITE_ERROR, m_rawName);
         }
     }
     {
-        Prepared all(m_db, QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid").arg(m_columns, holder));
+        Prepared all(m_db, QStringLiteral("SELECT \"_nuvra_id\", %1, \"_nuvra_note\" FROM %2 ORDER BY \"_nuvra_id\", \"_nuvra_note\"")
+                               .arg(m_columns, holder));
         qint64 position = 0;
-        scan(*all, sink, position);
+        scan(*all, sink, position, nullptr, &notes);
     }
     exec(QStringLiteral("DROP TABLE %1").arg(holder));
 }
 
-QList<UnreadableStretch> TableSalvage::read(const Sink &sink, bool viaIndexes)
+void TableSalvage::readPages(const Sink &sink)
+{
+    const char *fileName = sqlite3_db_filename(m_db, "main");
+    if (m_names.isEmpty() || !fileName || !*fileName)
+        return;
+    QFile file(QString::fromUtf8(fileName));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    PageReader pages(file);
+    if (!pages.ok())
+        return;
+    QSet<qint64> visited;
+    QList<StoredRow> found = m_root >= 1 ? pages.rows(m_root, visited) : QList<StoredRow>();
+
+    // The leaves no tree reaches any more (a damaged root or interior page)
+    // whose every record has the table's shape.
+    QList<qint64> roots{1};
+    try {
+        Prepared s(m_db, QStringLiteral("SELECT rootpage FROM main.sqlite_master WHERE rootpage > 0"));
+        while (step(*s) == Step::Row)
+            roots << sqlite3_column_int64(*s, 0);
+    } catch (const EngineError &e) {
+        if (e.code() == DatabaseBusy)
+            throw;
+    }
+    QSet<qint64> owned = pages.owned(roots);
+    owned.unite(visited);
+    const int columns = int(m_names.size());
+    for (const QList<StoredRow> &leaf : pages.orphanLeaves(owned)) {
+        int values = 0;
+        int misfits = 0;
+        bool shaped = true;
+        for (const StoredRow &row : leaf) {
+            shaped = shaped && row.values.size() >= qMax(1, m_keyValues) && row.values.size() <= columns;
+            for (int k = 0; shaped && k < row.values.size(); ++k) {
+                if (row.values.at(k).kind == StoredValue::Null)
+                    continue;
+                ++values;
+                if (k != m_rowIdColumn && !fitsType(row.values.at(k), m_types.at(k)))
+                    ++misfits;
+            }
+        }
+        if (shaped && values > 0 && misfits * 10 <= values)
+            found << leaf;
+    }
+
+    // One row per row id no other route read: a whole one before a rejected one.
+    std::vector<qint64> known(m_found);
+    std::sort(known.begin(), known.end());
+    QList<StoredRow> rows;
+    QList<Note> notes;
+    QHash<qint64, int> placed;
+    for (StoredRow &row : found) {
+        if (std::binary_search(known.begin(), known.end(), row.rowId) || row.values.size() > columns)
+            continue;
+        Note note;
+        if (row.values.isEmpty())
+            note.rejection = QStringLiteral("Fila sin ningún valor: no es una fila de la tabla");
+        else if (row.values.size() < m_keyValues)
+            note.rejection = QStringLiteral("La fila tiene %1 valores y su clave necesita %2: no es una fila de la tabla")
+                                 .arg(row.values.size())
+                                 .arg(m_keyValues);
+        const auto at = placed.constFind(row.rowId);
+        if (at != placed.cend()) {
+            if (!note.rejection.isEmpty() || notes.at(*at).rejection.isEmpty())
+                continue;
+            rows[*at] = std::move(row);
+            notes[*at] = note;
+            continue;
+        }
+        placed.insert(row.rowId, int(rows.size()));
+        rows << std::move(row);
+        notes << note;
+    }
+    handOver(rows, notes, sink);
+}
+
+void TableSalvage::readColumns(const Sink &sink, const std::vector<qint64> &ids)
+{
+    if (ids.empty() || m_names.isEmpty())
+        return;
+    // In a cut file a value can read as the zeros SQLite puts for what is
+    // missing: no row of it is trusted by halves.
+    const char *fileName = sqlite3_db_filename(m_db, "main");
+    if (!fileName || !*fileName)
+        return;
+    {
+        QFile file(QString::fromUtf8(fileName));
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        PageReader pages(file);
+        if (!pages.ok() || pages.cut())
+            return;
+    }
+    // Only a row the tree still leads to can be read column by column.
+    Prepared locate(m_db, QStringLiteral("SELECT rowid FROM %1 NOT INDEXED WHERE rowid = ?").arg(m_table));
+    std::vector<std::unique_ptr<Prepared>> columns;
+    for (const QString &c : std::as_const(m_names))
+        columns.push_back(std::make_unique<Prepared>(
+            m_db, QStringLiteral("SELECT %1 FROM %2 NOT INDEXED WHERE rowid = ?").arg(quoteId(c), m_table)));
+    QList<StoredRow> rows;
+    QList<Note> notes;
+    for (qint64 id : ids) {
+        locate.restart(id);
+        const bool there = step(*locate) == Step::Row;
+        sqlite3_reset(*locate);
+        if (!there)
+            continue;
+        StoredRow row;
+        row.rowId = id;
+        Note note;
+        int read = 0;
+        for (int k = 0; k < int(columns.size()); ++k) {
+            Prepared &one = *columns.at(k);
+            one.restart(id);
+            StoredValue v;
+            if (step(*one) != Step::Row) {
+                note.lost << m_names.at(k);
+            } else if (k != m_rowIdColumn) {
+                ++read;
+                switch (sqlite3_column_type(*one, 0)) {
+                case SQLITE_INTEGER:
+                    v.kind = StoredValue::Integer;
+                    v.integer = sqlite3_column_int64(*one, 0);
+                    break;
+                case SQLITE_FLOAT:
+                    v.kind = StoredValue::Real;
+                    v.real = sqlite3_column_double(*one, 0);
+                    break;
+                case SQLITE_TEXT:
+                    v.kind = StoredValue::Text;
+                    v.bytes = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(*one, 0)),
+                                         sqlite3_column_bytes(*one, 0));
+                    break;
+                case SQLITE_BLOB:
+                    v.kind = StoredValue::Blob;
+                    v.bytes = QByteArray(reinterpret_cast<const char *>(sqlite3_column_blob(*one, 0)),
+                                         sqlite3_column_bytes(*one, 0));
+                    break;
+                }
+            }
+            sqlite3_reset(*one);
+            row.values << v;
+        }
+        if (read == 0)
+            continue;
+        rows << row;
+        notes << note;
+    }
+    handOver(rows, notes, sink);
+}
+
+QList<UnreadableStretch> TableSalvage::read(const Sink &sink)
 {
     m_found.clear();
     m_failed.clear();
+    m_rejected.clear();
+    readLayout();
     // Routes 1 and 2: the table's own order, then ranges past each damage.
     // Each gap is (after, before): the row ids strictly between them were
-    // jumped over; before is noEnd when nothing past after could be read.
+    // jumped over; before is the first row a range gave past the damage, or
+    // noEnd when nothing past after could be read.
     QList<std::pair<qint64, qint64>> gaps;
     {
         Prepared all(m_db, QStringLiteral("SELECT rowid, %1 FROM %2 NOT INDEXED").arg(m_columns, m_table));
@@ -474,14 +945,20 @@ QList<UnreadableStretch> TableSalvage::read(const Sink &sink, bool viaIndexes)
         while (s == Step::Damage) {
             const qint64 after = position;
             const qint64 next = nextReadable(after);
-            gaps.append({after, next ? next : noEnd});
-            if (!next)
+            if (!next) {
+                gaps.append({after, noEnd});
                 break;
+            }
             range.restart(next);
+            std::optional<qint64> first;
+            s = scan(*range, sink, position, &first);
+            if (first)
+                gaps.append({after, qMax(*first, after + 1)});
+            else
+                gaps.append({after, s == Step::End ? noEnd : next + 1});
             // The range starts at next at the least: whatever it meets, the
             // next gap begins past it.
             position = qMax(position, next);
-            s = scan(*range, sink, position);
         }
     }
 
@@ -496,15 +973,21 @@ QList<UnreadableStretch> TableSalvage::read(const Sink &sink, bool viaIndexes)
             for (qint64 id = qMax(after + probeSpan + 1, before - probeSpan); id <= last; ++id)
                 candidates.push_back(id);
     }
-    std::vector<qint64> known(m_found);
-    std::sort(known.begin(), known.end());
-    if (viaIndexes || !gaps.isEmpty())
-        for (qint64 id : indexedRowIds())
+    std::vector<qint64> indexed;
+    for (qint64 id : indexedRowIds())
+        indexed.push_back(id);
+    std::sort(indexed.begin(), indexed.end());
+    indexed.erase(std::unique(indexed.begin(), indexed.end()), indexed.end());
+    {
+        // A row set aside as no row of the table is not looked for again.
+        std::vector<qint64> known(m_found);
+        known.insert(known.end(), m_rejected.cbegin(), m_rejected.cend());
+        std::sort(known.begin(), known.end());
+        for (qint64 id : indexed)
             if (!std::binary_search(known.begin(), known.end(), id))
                 candidates.push_back(id);
-    std::sort(candidates.begin(), candidates.end());
-    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-    {
+        std::sort(candidates.begin(), candidates.end());
+        candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
         Prepared one(m_db, QStringLiteral("SELECT rowid, %1 FROM %2 NOT INDEXED WHERE rowid = ?").arg(m_columns, m_table));
         qint64 position = 0;
         for (qint64 id : candidates) {
@@ -516,14 +999,34 @@ QList<UnreadableStretch> TableSalvage::read(const Sink &sink, bool viaIndexes)
         }
     }
 
-    if (!gaps.isEmpty() || !m_failed.empty())
+    auto readSoFar = [this] {
+        std::vector<qint64> read(m_found);
+        read.insert(read.end(), m_rejected.cbegin(), m_rejected.cend());
+        std::sort(read.begin(), read.end());
+        read.erase(std::unique(read.begin(), read.end()), read.end());
+        return read;
+    };
+    // A row an index names that the table does not give is damage as much
+    // as an error is.
+    std::vector<qint64> read = readSoFar();
+    const bool indexedMissing = std::any_of(indexed.cbegin(), indexed.cend(), [&](qint64 id) {
+        return !std::binary_search(read.begin(), read.end(), id);
+    });
+    if (!gaps.isEmpty() || !m_failed.empty() || indexedMissing) {
+        // Route 4, then route 5 for the rows still missing.
         readPages(sink);
+        read = readSoFar();
+        std::vector<qint64> missing;
+        for (qint64 id : m_failed)
+            if (!std::binary_search(read.begin(), read.end(), id))
+                missing.push_back(id);
+        readColumns(sink, missing);
+        read = readSoFar();
+    }
 
     // What nothing read: inside each gap, the row ids between the rows read
-    // there; outside the gaps, the row ids an index names whose read failed.
-    std::vector<qint64> read(m_found);
-    std::sort(read.begin(), read.end());
-    read.erase(std::unique(read.begin(), read.end()), read.end());
+    // there; outside the gaps, the row ids whose read failed or that an index
+    // names.
     QList<UnreadableStretch> out;
     for (const auto &[after, before] : std::as_const(gaps)) {
         qint64 from = after;
@@ -537,7 +1040,11 @@ QList<UnreadableStretch> TableSalvage::read(const Sink &sink, bool viaIndexes)
         else if (before - from > 1)
             out << UnreadableStretch{from + 1, before - 1};
     }
-    for (qint64 id : m_failed) {
+    std::vector<qint64> lost(m_failed);
+    lost.insert(lost.end(), indexed.cbegin(), indexed.cend());
+    std::sort(lost.begin(), lost.end());
+    lost.erase(std::unique(lost.begin(), lost.end()), lost.end());
+    for (qint64 id : lost) {
         if (std::binary_search(read.begin(), read.end(), id))
             continue;
         const bool inGap = std::any_of(gaps.cbegin(), gaps.cend(),

@@ -6,7 +6,9 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <optional>
 #include <vector>
 
 struct sqlite3;
@@ -14,19 +16,30 @@ struct sqlite3_stmt;
 
 namespace engine {
 
+struct StoredRow;
+
 // Reads one table of a connection by every route that still works:
 // 1. the table itself in row-id order, no index trusted;
 // 2. when that meets a page it cannot read, ranges of row ids starting past
 //    it (the first start that reads is searched for by doubling, then
 //    halving, the step), again and again to the table's end;
 // 3. one by one, the row ids inside each stretch the ranges jumped over, and
-//    every row id an index of the table still names that no route has read;
-// 4. when any damage was met, the table's pages straight from the file: the
-//    whole cells of a page SQLite refuses for one bad cell (its pointer to a
-//    row, the row's sizes) still give their rows.
+//    every row id an index of the table names that no route has read;
+// 4. when any damage was met (an error, or a row an index names that the
+//    table does not give), the table's pages straight from the file: the
+//    whole cells of a page SQLite refuses, and the table leaves of the file
+//    that no tree owns any more whose records fit the table;
+// 5. column by column, each row whose own read fails: what reads is handed
+//    over, the rest left empty (lostColumns() names it).
 // Each row found is handed to the sink once, with column 0 the row id and the
-// columns asked for after it; a row id met twice is handed over twice (the
-// sink decides). Errors that are not damage (busy, out of memory) throw.
+// columns asked for after it (and perhaps more columns after those, which
+// the sink leaves alone); a row id met twice is handed over twice (the sink
+// decides). A row that cannot be one of the table (no values, a row id below
+// 1, fewer values than its key needs) is handed over with rejection() saying
+// why, once, and is not looked for again (a whole row the pages give with
+// its row id is still handed over). Errors that are not damage (busy, out of
+// memory) throw. The reading connection should check cell sizes
+// (PRAGMA cell_size_check), so that a damaged cell pointer is an error.
 class TableSalvage {
 public:
     // columns: the select list after the row id ("a, b, NULL" or "*").
@@ -34,31 +47,79 @@ public:
 
     using Sink = std::function<void(sqlite3_stmt *row)>;
     // Reads the table; returns the stretches of row ids nothing could read,
-    // in row-id order. viaIndexes adds the row ids the indexes name (step 3)
-    // even when the table read to its end without damage.
-    QList<UnreadableStretch> read(const Sink &sink, bool viaIndexes);
+    // in row-id order.
+    QList<UnreadableStretch> read(const Sink &sink);
     // The highest row id the table's right edge gives, or 0.
     qint64 highestRowId() const;
+
+    // Of the row being handed to the sink: why it cannot go into the table,
+    // or empty.
+    const QString &rejection() const { return m_rejection; }
+    // Of the row being handed to the sink: the stored columns that could not
+    // be read and are handed over empty.
+    const QStringList &lostColumns() const { return m_lost; }
+
+    // What a row handed over by the pages or column by column carries.
+    struct Note {
+        QString rejection;
+        QStringList lost;
+    };
 
 private:
     enum class Step { Row, End, Damage };
     Step step(sqlite3_stmt *stmt) const;
-    // Runs a scan to its end or its first damage, handing rows over.
-    Step scan(sqlite3_stmt *stmt, const Sink &sink, qint64 &position);
-    // The smallest row id past after from which a range reads its first row
-    // (or its end); 0 when none does.
+    // Runs a scan to its end or its first damage, handing rows over. first:
+    // set to the row id of the first row the scan gave. notes: for rows of
+    // the holder table, what each carries, by its place in the holder (the
+    // last column).
+    Step scan(sqlite3_stmt *stmt, const Sink &sink, qint64 &position, std::optional<qint64> *first = nullptr,
+              const QList<Note> *notes = nullptr);
+    // The smallest row id past after from which a range reads (a first row or
+    // its end); 0 when none does.
     qint64 nextReadable(qint64 after);
+    void readLayout();
     QList<qint64> indexedRowIds() const;
     // Route 4: hands over the rows the pages give whose row ids no other
     // route read.
     void readPages(const Sink &sink);
+    // Route 5: hands over what reads of each row id given, column by column.
+    void readColumns(const Sink &sink, const std::vector<qint64> &ids);
+    // Hands rows read outside SQLite over, each with its note, in row-id order.
+    void handOver(const QList<StoredRow> &rows, const QList<Note> &notes, const Sink &sink);
 
     sqlite3 *m_db;
     QString m_table;                 // quoted SQL name
     QString m_rawName;               // SQL name as stored
     QString m_columns;               // select list after the row id
+    int m_selected = 0;              // columns of the select list
+    // The stored table's layout.
+    QStringList m_names;             // columns in stored order
+    QStringList m_types;             // their declared types
+    int m_rowIdColumn = -1;          // the column that is the row id itself
+    int m_keyValues = 0;             // values a record needs to hold its key
+    qint64 m_root = 0;               // root page of the table's tree
     std::vector<qint64> m_found;     // row ids read, in the order found
     std::vector<qint64> m_failed;    // row ids whose own read met damage
+    std::vector<qint64> m_rejected;  // row ids handed over as no row of the table
+    QString m_rejection;
+    QStringList m_lost;
 };
+
+// A table a lost schema page can be given back: its SQL name, the statement
+// that creates it and its columns' declared types.
+struct DeclaredTable {
+    QString name;
+    QString sql;
+    QStringList types;
+    int rowIdColumn = -1;   // the column that is the row id itself (stored empty)
+};
+
+// Gives a copy of a database file whose schema page is lost a new one: each
+// table tree of the file that no other page leads to and the free list does
+// not hold is given to the one declared table all its records fit (as many
+// values as its columns, of their types); a tree that fits none, or more
+// than one, stays out, and so does a table more than one tree fits. Returns
+// the tables given a tree.
+QStringList restoreSchema(const QString &copy, const QList<DeclaredTable> &tables);
 
 } // namespace engine

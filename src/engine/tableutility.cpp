@@ -16,10 +16,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringDecoder>
 
 #include <algorithm>
+#include <cstring>
+#include <cerrno>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -92,6 +96,9 @@ public:
         sqlite3_extended_result_codes(m_db, 1);
         sqlite3_busy_timeout(m_db, Session::instance().busyLimit());
         registerCollations(m_db);
+        // A cell pointer or size past its page is an error, never a read of
+        // whatever lies beyond it.
+        sqlite3_exec(m_db, "PRAGMA cell_size_check = ON", nullptr, nullptr, nullptr);
     }
     ~Connection() { close(); }
     void close()
@@ -147,6 +154,223 @@ private:
     sqlite3 *m_db;
     sqlite3_stmt *m_stmt = nullptr;
 };
+
+// The database file as SQLite can read it: the file itself, or, when the
+// fields of its header that SQLite checks before anything else are damaged
+// (the magic string, the page size, the fixed fractions, the format
+// numbers), a copy in the work folder with those fields mended and the page
+// size found from the pages themselves; when its schema page is lost too,
+// the copy gets a new one naming the tables of the declared layouts whose
+// trees the pages still hold. The copy goes at scope end.
+class ReadableFile {
+public:
+    ReadableFile(const QString &file, const QString &work, const QList<TableSchema> &layouts)
+        : m_path(file)
+    {
+        mendHeader(file, work);
+        if (layouts.isEmpty() || !QFileInfo::exists(file) || schemaReads(m_path))
+            return;
+        if (m_copy.isEmpty()) {
+            const QString copy = work + QStringLiteral("/regen-cabecera.db");
+            QFile::remove(copy);
+            if (!QFile::copy(file, copy))
+                throw EngineError(FileError, QStringLiteral("%1: no se puede escribir").arg(copy));
+            m_path = m_copy = copy;
+        }
+        m_schemaRestored = true;
+        restoreSchema(m_copy, declaredTables(layouts, work));
+    }
+    ~ReadableFile()
+    {
+        if (!m_copy.isEmpty()) {
+            QFile::remove(m_copy);
+            QFile::remove(m_copy + QStringLiteral("-journal"));
+        }
+    }
+    ReadableFile(const ReadableFile &) = delete;
+    ReadableFile &operator=(const ReadableFile &) = delete;
+    const QString &path() const { return m_path; }
+    bool headerMended() const { return m_headerMended; }
+    bool schemaRestored() const { return m_schemaRestored; }
+
+private:
+    // Whether SQLite reads the file's schema and finds the program's list of
+    // tables in it.
+    static bool schemaReads(const QString &path)
+    {
+        sqlite3 *db = nullptr;
+        int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        // As the readers open it: a cut file's schema still reads.
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(db, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
+        sqlite3_stmt *s = nullptr;
+        if (rc == SQLITE_OK)
+            rc = sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master", -1, &s, nullptr);
+        bool listed = false;
+        if (rc == SQLITE_OK)
+            while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+                listed = listed || qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)), "_nuvra_tables") == 0;
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        // Only damage counts as a lost schema, never a busy file.
+        const int kind = rc & 0xff;
+        if (kind == SQLITE_CORRUPT || kind == SQLITE_NOTADB)
+            return false;
+        return rc != SQLITE_DONE || listed;
+    }
+
+    // The tables of the layouts (and the program's own) as the engine
+    // creates them, read back from an empty file made with them.
+    static QList<DeclaredTable> declaredTables(const QList<TableSchema> &layouts, const QString &work)
+    {
+        const QString folder = work + QStringLiteral("/regen-esquema");
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        QList<DeclaredTable> out;
+        try {
+            {
+                std::shared_ptr<Database> empty = Database::open(folder);
+                for (const TableSchema &t : layouts)
+                    empty->createTable(t);
+            }
+            sqlite3 *db = nullptr;
+            const QString file = folder + QLatin1Char('/') + Database::databaseFileName();
+            if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+                {
+                    Stmt tables(db, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' "
+                                                   "AND name NOT LIKE 'sqlite_%'"));
+                    while (tables.step())
+                        out << DeclaredTable{tables.text(0), tables.text(1), {}};
+                }
+                for (DeclaredTable &t : out) {
+                    Stmt info(db, QStringLiteral("PRAGMA table_info(%1)").arg(quoteId(t.name)));
+                    int keys = 0;
+                    int integerKey = -1;
+                    while (info.step()) {
+                        if (sqlite3_column_int(info.handle(), 5) > 0) {
+                            ++keys;
+                            if (info.text(2).compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
+                                integerKey = int(t.types.size());
+                        }
+                        t.types << info.text(2);
+                    }
+                    // Only a single INTEGER PRIMARY KEY column is the row id itself.
+                    t.rowIdColumn = keys == 1 ? integerKey : -1;
+                }
+            }
+            sqlite3_close(db);
+        } catch (const EngineError &) {
+            out.clear();
+        }
+        QDir(folder).removeRecursively();
+        return out;
+    }
+
+    void mendHeader(const QString &file, const QString &work)
+    {
+        QFile in(file);
+        if (!in.open(QIODevice::ReadOnly))
+            return;
+        QByteArray header = in.read(100);
+        if (header.size() < 100)
+            return;
+        auto *h = reinterpret_cast<unsigned char *>(header.data());
+        const int declared = (h[16] << 8) | h[17];
+        const int size = declared == 1 ? 65536 : declared;
+        const bool sizeOk = size >= 512 && size <= 65536 && (size & (size - 1)) == 0;
+        const quint32 format = (quint32(h[44]) << 24) | (h[45] << 16) | (h[46] << 8) | h[47];
+        const quint32 encoding = (quint32(h[56]) << 24) | (h[57] << 16) | (h[58] << 8) | h[59];
+        const bool sound = memcmp(h, "SQLite format 3", 16) == 0 && sizeOk && h[18] >= 1 && h[18] <= 2 && h[19] >= 1
+                           && h[19] <= 2 && h[21] == 64 && h[22] == 32 && h[23] == 32 && format >= 1 && format <= 4
+                           && encoding >= 1 && encoding <= 3 && size - h[20] >= 480;
+        // A page size damaged into another power of two shows in the pages:
+        // few of them hold together under it.
+        QMap<int, double> scores;
+        const int found = findPageSize(in, scores);
+        if (sound && (found == 0 || found == size || scores.value(size) >= scores.value(found) / 2))
+            return;
+        const int pageSize = found ? found : sizeOk ? size : 0;
+        if (!pageSize)
+            return;
+        memcpy(h, "SQLite format 3", 16);
+        h[16] = pageSize == 65536 ? 0 : (pageSize >> 8) & 0xff;
+        h[17] = pageSize == 65536 ? 1 : pageSize & 0xff;
+        h[18] = h[19] = 1;
+        if (pageSize - h[20] < 480)
+            h[20] = 0;
+        h[21] = 64;
+        h[22] = 32;
+        h[23] = 32;
+        // The page count from the file's size, trusted as the change counter's.
+        const quint32 pages = quint32(in.size() / pageSize);
+        for (int i = 0; i < 4; ++i) {
+            h[28 + i] = (pages >> (24 - 8 * i)) & 0xff;
+            h[92 + i] = h[24 + i];
+        }
+        if (format < 1 || format > 4)
+            h[47] = 4, h[44] = h[45] = h[46] = 0;
+        if (encoding < 1 || encoding > 3)
+            h[59] = 1, h[56] = h[57] = h[58] = 0;
+        const QString copy = work + QStringLiteral("/regen-cabecera.db");
+        QFile::remove(copy);
+        QFile::remove(copy + QStringLiteral("-journal"));
+        QFile out(copy);
+        if (!out.open(QIODevice::WriteOnly) || out.write(header) != header.size() || !in.seek(100))
+            throw EngineError(FileError, QStringLiteral("%1: no se puede escribir").arg(copy));
+        while (!in.atEnd()) {
+            const QByteArray chunk = in.read(1 << 20);
+            if (chunk.isEmpty() || out.write(chunk) != chunk.size())
+                throw EngineError(FileError, QStringLiteral("%1: no se puede escribir").arg(copy));
+        }
+        m_path = m_copy = copy;
+        m_headerMended = true;
+    }
+
+    // The page size under which most of the file's first pages are b-tree
+    // pages whose headers hold together: the smallest that comes near the
+    // best, since twice the size meets every other page and may miss a
+    // damaged one; 0 when none does. scores: the share of each size.
+    static int findPageSize(QFile &in, QMap<int, double> &scores)
+    {
+        if (!in.seek(0))
+            return 0;
+        const QByteArray bytes = in.read(64 * 65536);
+        int best = 0;
+        double bestScore = 0;
+        for (int size = 512; size <= 65536; size *= 2) {
+            int looked = 0, sound = 0;
+            for (qint64 page = 2; page <= 64 && page * size <= bytes.size(); ++page) {
+                const auto *d = reinterpret_cast<const unsigned char *>(bytes.constData()) + (page - 1) * size;
+                ++looked;
+                const int type = d[0];
+                if (type != 0x02 && type != 0x05 && type != 0x0a && type != 0x0d)
+                    continue;
+                const int header = type == 0x02 || type == 0x05 ? 12 : 8;
+                const int cells = (d[3] << 8) | d[4];
+                const int content = ((d[5] << 8) | d[6]) == 0 ? 65536 : (d[5] << 8) | d[6];
+                if (header + 2 * cells <= content && content <= size)
+                    ++sound;
+            }
+            const double score = looked ? double(sound) / looked : 0;
+            scores.insert(size, score);
+            bestScore = qMax(bestScore, score);
+        }
+        if (bestScore < 0.5)
+            return 0;
+        for (auto it = scores.cbegin(); it != scores.cend(); ++it)
+            if (it.value() >= bestScore * 0.8) {
+                best = it.key();
+                break;
+            }
+        return best;
+    }
+
+    QString m_path;
+    QString m_copy;
+    bool m_headerMended = false;
+    bool m_schemaRestored = false;
+};
+
 
 // The folder to ourselves for the scope: refused while this program or any
 // other has it open; meanwhile nobody can open it.
@@ -232,6 +456,69 @@ std::optional<Problem> checkValue(const FieldDef &f, int storage, const QVariant
         break;
     }
     return std::nullopt;
+}
+
+// Whether a text field's stored text is sound UTF-8 (anything else is
+// sound here: checkValue judges types).
+bool soundText(const FieldDef &f, sqlite3_stmt *row, int c)
+{
+    if (sqlite3_column_type(row, c) != SQLITE_TEXT)
+        return true;
+    switch (f.type) {
+    case FieldType::Text: case FieldType::Memo: case FieldType::FmtMemo:
+    case FieldType::Date: case FieldType::Time: case FieldType::DateTime:
+        break;
+    default:
+        return true;
+    }
+    const char *bytes = reinterpret_cast<const char *>(sqlite3_column_text(row, c));
+    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decode(QByteArrayView(bytes, sqlite3_column_bytes(row, c)));
+    Q_UNUSED(text);
+    return !decode.hasError();
+}
+
+QString brokenTextText()
+{
+    return QStringLiteral("el texto guardado tiene bytes que no forman caracteres");
+}
+
+// The stored bytes of a text with the ones that do not form characters
+// written as \xNN, for PROBLEM.DB.
+QString escapedText(sqlite3_stmt *row, int c)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(sqlite3_column_text(row, c)), sqlite3_column_bytes(row, c));
+    QString out;
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        // The longest run that decodes cleanly, then one byte escaped.
+        qsizetype end = at;
+        while (end < bytes.size()) {
+            const uchar b = uchar(bytes.at(end));
+            const int length = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xe ? 3 : (b >> 3) == 0x1e ? 4 : 0;
+            if (!length || end + length > bytes.size())
+                break;
+            QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString one = decode(QByteArrayView(bytes.constData() + end, length));
+            if (decode.hasError())
+                break;
+            end += length;
+        }
+        out += QString::fromUtf8(bytes.constData() + at, end - at);
+        if (end < bytes.size())
+            out += QStringLiteral("\\x%1").arg(uchar(bytes.at(end)), 2, 16, QLatin1Char('0'));
+        at = end + 1;
+    }
+    return out;
+}
+
+// Whether the file has a table of that name.
+bool tableInFile(sqlite3 *db, const QString &name)
+{
+    Stmt s(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
+    const QByteArray n = name.toUtf8();
+    sqlite3_bind_text(s.handle(), 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+    return s.step();
 }
 
 // Names of the file's tables and indexes by their root page.
@@ -338,9 +625,54 @@ QString describe(const QStringList &names, const QVariantList &values)
     return parts.join(QLatin1String(" | "));
 }
 
-QString stamp()
+// Flushes a file or folder to the disk.
+void syncPath(const QString &path)
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Copies source into the work folder as "Backup-<company>-<date>-<time>-
+// <file>", with a counter after the time when a copy of that second is there
+// already (no copy is ever overwritten), and makes the copy durable before
+// anything else changes. Returns its path.
+QString backupCopy(const QString &source, const QString &work, const QString &company, const QString &file)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        throw EngineError(FileError, QStringLiteral("%1: no se puede leer").arg(source));
+    const QString dated = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int n = 1;; ++n) {
+        const QString target = work + QStringLiteral("/Backup-%1-%2%3-%4")
+                                          .arg(company, dated, n > 1 ? QStringLiteral("-%1").arg(n) : QString(), file);
+        const int fd = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            if (errno == EEXIST && n < 100000)
+                continue;
+            throw EngineError(FileError, QStringLiteral("%1: no se puede copiar").arg(target));
+        }
+        bool ok = true;
+        {
+            QFile out;
+            ok = out.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle);
+            while (ok && !in.atEnd()) {
+                const QByteArray chunk = in.read(1 << 20);
+                ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
+            }
+            ok = ok && out.flush();
+        }
+        ok = ::fsync(fd) == 0 && ok;
+        ::close(fd);
+        if (!ok) {
+            QFile::remove(target);
+            throw EngineError(FileError, QStringLiteral("%1: no se puede copiar").arg(target));
+        }
+        syncPath(work);
+        return target;
+    }
 }
 
 // Replaces target with the file at source in one step (same folder rename).
@@ -359,6 +691,7 @@ void replaceFile(const QString &source, const QString &target)
         QFile::remove(next);
         throw EngineError(FileError, QStringLiteral("%1: no se puede reemplazar").arg(target));
     }
+    syncPath(QFileInfo(target).absolutePath());
 }
 
 // How writing one row into the new file went.
@@ -404,24 +737,28 @@ QString unreadableText(const UnreadableStretch &u)
 void carryCounters(sqlite3 *old, Connection &fresh)
 {
     QHash<QString, qint64> next;
-    TableSalvage(old, QStringLiteral("_nuvra_autoinc"), QStringLiteral("name, field, next"))
-        .read([&](sqlite3_stmt *row) {
-            const QString key = columnText(row, 1).toLower() + QLatin1Char('/') + columnText(row, 2).toLower();
-            next.insert(key, qMax(next.value(key), sqlite3_column_int64(row, 3)));
-        }, false);
+    TableSalvage counters(old, QStringLiteral("_nuvra_autoinc"), QStringLiteral("name, field, next"));
+    counters.read([&](sqlite3_stmt *row) {
+        if (!counters.rejection().isEmpty())
+            return;
+        const QString key = columnText(row, 1).toLower() + QLatin1Char('/') + columnText(row, 2).toLower();
+        next.insert(key, qMax(next.value(key), sqlite3_column_int64(row, 3)));
+    });
     QHash<QString, qint64> version;
-    TableSalvage(old, QStringLiteral("_nuvra_versions"), QStringLiteral("name, version"))
-        .read([&](sqlite3_stmt *row) {
-            const QString key = columnText(row, 1).toLower();
-            version.insert(key, qMax(version.value(key), sqlite3_column_int64(row, 2)));
-        }, false);
-    QList<std::pair<QString, QString>> counters;
+    TableSalvage versions(old, QStringLiteral("_nuvra_versions"), QStringLiteral("name, version"));
+    versions.read([&](sqlite3_stmt *row) {
+        if (!versions.rejection().isEmpty())
+            return;
+        const QString key = columnText(row, 1).toLower();
+        version.insert(key, qMax(version.value(key), sqlite3_column_int64(row, 2)));
+    });
+    QList<std::pair<QString, QString>> fields;
     {
         Stmt s(fresh.db(), QStringLiteral("SELECT name, field FROM _nuvra_autoinc"));
         while (s.step())
-            counters.append({s.text(0), s.text(1)});
+            fields.append({s.text(0), s.text(1)});
     }
-    for (const auto &[table, field] : std::as_const(counters)) {
+    for (const auto &[table, field] : std::as_const(fields)) {
         qint64 kept = 0;
         {
             Stmt s(fresh.db(), QStringLiteral("SELECT max(%1) FROM %2").arg(quoteId(field), quoteId(table)));
@@ -544,7 +881,8 @@ QString stretchText(const UnreadableStretch &stretch)
 
 bool RebuildResult::salvaged() const
 {
-    return keyViolations > 0 || problems > 0 || !unreadable.isEmpty() || correctedCount >= 0
+    return keyViolations > 0 || problems > 0 || repaired > 0 || !unreadable.isEmpty() || correctedCount >= 0 || headerMended
+           || schemaRestored
            || std::any_of(otherTables.cbegin(), otherTables.cend(), [](const TableCopy &t) { return !t.whole(); });
 }
 
@@ -558,10 +896,19 @@ QStringList TableUtility::tableNames() const
     const QString file = m_folder + QLatin1Char('/') + Database::databaseFileName();
     if (QFileInfo::exists(file)) {
         try {
-            Connection c(file, false);
+            QDir().mkpath(m_work);
+            const ReadableFile readable(file, m_work, m_layouts);
+            Connection c(readable.path(), false);
             c.exec(QStringLiteral("PRAGMA writable_schema = ON"));
-            TableSalvage(c.db(), QStringLiteral("_nuvra_tables"), QStringLiteral("file_name"))
-                .read([&](sqlite3_stmt *row) { names << columnText(row, 1); }, false);
+            TableSalvage list(c.db(), QStringLiteral("_nuvra_tables"), QStringLiteral("file_name"));
+            list.read([&](sqlite3_stmt *row) {
+                if (list.rejection().isEmpty())
+                    names << columnText(row, 1);
+            });
+            if (readable.schemaRestored())
+                for (const TableSchema &layout : std::as_const(m_layouts))
+                    if (tableInFile(c.db(), tableSqlName(layout.name())))
+                        names << layout.name();
         } catch (const EngineError &) {
             // Not even the list of tables reads: only the dBASE files are left.
         }
@@ -671,10 +1018,16 @@ VerifyResult TableUtility::verify(const QString &table, const UtilityProgress &p
         } else {
             const QString name = tableSqlName(table);
             try {
-                Connection c(m_folder + QLatin1Char('/') + Database::databaseFileName(), false);
+                QDir().mkpath(m_work);
+                const ReadableFile readable(m_folder + QLatin1Char('/') + Database::databaseFileName(), m_work, m_layouts);
+                Connection c(readable.path(), false);
                 // A cut file opens too: its missing pages then read as damage.
                 c.exec(QStringLiteral("PRAGMA writable_schema = ON"));
                 report(UtilityPhase::Header, 0);
+                if (readable.headerMended())
+                    add(QStringLiteral("La cabecera del fichero de base de datos está dañada"), CodeLayout, 1);
+                if (readable.schemaRestored())
+                    add(QStringLiteral("La página de esquema del fichero de base de datos está dañada"), CodeLayout, 1);
                 std::optional<TableSchema> schema;
                 {
                     Stmt s(c.db(), QStringLiteral("SELECT schema FROM _nuvra_tables WHERE name = ?"));
@@ -785,17 +1138,29 @@ VerifyResult TableUtility::verify(const QString &table, const UtilityProgress &p
                     const QList<UnreadableStretch> unreadable = reader.read(
                         [&](sqlite3_stmt *row) {
                             const qint64 id = sqlite3_column_int64(row, 0);
+                            ++done;
+                            if (!reader.rejection().isEmpty()) {
+                                add(QStringLiteral("Fila %1: %2").arg(id).arg(reader.rejection()), CodeUnreadable, 1);
+                                return;
+                            }
+                            if (!reader.lostColumns().isEmpty())
+                                add(QStringLiteral("Fila %1: no se pueden leer los campos %2")
+                                        .arg(id)
+                                        .arg(reader.lostColumns().join(QLatin1String(", "))),
+                                    CodeUnreadable, 1);
                             if (seen.contains(id))
                                 add(QStringLiteral("Fila %1: número de fila repetido").arg(id), CodeKey, 1);
                             seen.insert(id);
-                            for (int k = 0; k < present.size(); ++k)
+                            for (int k = 0; k < present.size(); ++k) {
                                 if (auto p = checkValue(present.at(k), sqlite3_column_type(row, k + 1), columnRaw(row, k + 1)))
                                     add(QStringLiteral("Fila %1: %2").arg(id).arg(p->message), p->code, p->level);
-                            ++done;
+                                else if (!soundText(present.at(k), row, k + 1))
+                                    add(QStringLiteral("Fila %1: Campo %2: %3").arg(id).arg(present.at(k).name, brokenTextText()),
+                                        CodeType, 1);
+                            }
                             if (highest > 0 && done % qMax<qint64>(1, highest / 100) == 0)
                                 report(UtilityPhase::Data, int(qMin<qint64>(99, id * 100 / highest)));
-                        },
-                        true);
+                        });
                     for (const UnreadableStretch &u : unreadable)
                         add(unreadableText(u), CodeUnreadable, 1);
                     report(UtilityPhase::Data, 100);
@@ -839,7 +1204,7 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
     QList<QVariantList> problemRows;
     std::optional<TableSchema> keyViolSchema;
     QDir().mkpath(m_work);
-    const QString dated = stamp();
+    const QString company = QFileInfo(m_folder).fileName();
     report(0);
 
     FolderGuard guard(m_folder);
@@ -854,9 +1219,7 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
         const std::optional<DbfLayout> layout = dbfLayout(bytes, headerProblems);
         if (!layout)
             throw EngineError(InvalidFile, QStringLiteral("%1: %2").arg(path, headerProblems.value(0).message));
-        result.backupFile = m_work + QStringLiteral("/Backup-%1-%2").arg(dated, table);
-        if (!QFile::copy(path, result.backupFile))
-            throw EngineError(FileError, QStringLiteral("%1: no se puede copiar").arg(result.backupFile));
+        result.backupFile = backupCopy(path, m_work, company, table);
         const QString fresh = m_work + QStringLiteral("/regen-") + table;
         // The new file: the old header with the true count, then every sound
         // record byte for byte (text keeps its exact bytes).
@@ -932,21 +1295,39 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
     // layout value by value, the others as they stand.
     const QString file = m_folder + QLatin1Char('/') + Database::databaseFileName();
     const QString name = tableSqlName(table);
-    Connection old(file, true);
+    const ReadableFile readable(file, m_work, m_layouts);
+    result.headerMended = readable.headerMended();
+    result.schemaRestored = readable.schemaRestored();
+    Connection old(readable.path(), true);
     // A cut file opens too: its missing pages then read as damage.
     old.exec(QStringLiteral("PRAGMA writable_schema = ON"));
     QList<StoredTable> tables;
-    TableSalvage(old.db(), QStringLiteral("_nuvra_tables"), QStringLiteral("name, file_name, schema"))
-        .read(
-            [&](sqlite3_stmt *row) {
-                try {
-                    tables.append({columnText(row, 1), columnText(row, 2),
-                                   TableSchema::fromJson(columnText(row, 3).toUtf8())});
-                } catch (const EngineError &) {
-                    // A layout that no longer reads: the table is carried as it stands.
-                }
-            },
-            false);
+    {
+        TableSalvage list(old.db(), QStringLiteral("_nuvra_tables"), QStringLiteral("name, file_name, schema"));
+        list.read([&](sqlite3_stmt *row) {
+            const QString tableName = columnText(row, 1);
+            const bool listed = std::any_of(tables.cbegin(), tables.cend(), [&](const StoredTable &t) {
+                return t.name.compare(tableName, Qt::CaseInsensitive) == 0;
+            });
+            if (!list.rejection().isEmpty() || listed)
+                return;
+            try {
+                tables.append({tableName, columnText(row, 2), TableSchema::fromJson(columnText(row, 3).toUtf8())});
+            } catch (const EngineError &) {
+                // A layout that no longer reads: the table is carried as it stands.
+            }
+        });
+    }
+    // A lost schema page: the declared tables whose trees were found.
+    if (readable.schemaRestored())
+        for (const TableSchema &layout : std::as_const(m_layouts)) {
+            const QString sqlName = tableSqlName(layout.name());
+            const bool listed = std::any_of(tables.cbegin(), tables.cend(), [&](const StoredTable &t) {
+                return t.name.compare(sqlName, Qt::CaseInsensitive) == 0;
+            });
+            if (!listed && tableInFile(old.db(), sqlName))
+                tables.append({sqlName, layout.name(), layout});
+        }
     std::sort(tables.begin(), tables.end(), [](const StoredTable &a, const StoredTable &b) {
         return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
     });
@@ -961,10 +1342,7 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
                           QStringLiteral("No existe la tabla %1 en la carpeta %2.").arg(tableLabel(table), m_folder),
                           name);
 
-    result.backupFile = m_work + QStringLiteral("/Backup-%1-%2").arg(dated, Database::databaseFileName());
-    QFile::remove(result.backupFile);
-    if (!QFile::copy(file, result.backupFile))
-        throw EngineError(FileError, QStringLiteral("%1: no se puede copiar").arg(result.backupFile));
+    result.backupFile = backupCopy(file, m_work, company, Database::databaseFileName());
 
     const QString freshFolder = m_work + QStringLiteral("/regen");
     try {
@@ -1008,6 +1386,20 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
                 while (s.step())
                     present << s.text(1).toLower();
             }
+            if (present.isEmpty()) {
+                // Listed, but its tree is nowhere to be found: nothing of it reads.
+                const UnreadableStretch all{1, 0};
+                problemRows << QVariantList{t.fileName, all.first, unreadableText(all), QString()};
+                if (chosen) {
+                    result.unreadable = {all};
+                } else {
+                    TableCopy copy;
+                    copy.table = t.fileName;
+                    copy.unreadable = {all};
+                    result.otherTables << copy;
+                }
+                continue;
+            }
             QStringList cols, selected, marks, names;
             for (const FieldDef &f : fields) {
                 cols << quoteId(f.name);
@@ -1037,10 +1429,22 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
                     QVariantList raw;
                     for (int k = 0; k < fields.size(); ++k)
                         raw << columnRaw(row, k + 1);
+                    ++(chosen ? result.read : copy.read);
+                    // What cannot be a row of the table never reaches it.
+                    if (!reader.rejection().isEmpty()) {
+                        ++(chosen ? result.problems : copy.setAside);
+                        problemRows << QVariantList{t.fileName, id, reader.rejection(), describe(names, raw)};
+                        return;
+                    }
+                    // A row kept with some value missing or mended is written
+                    // and listed too.
+                    QStringList mended;
+                    if (!reader.lostColumns().isEmpty())
+                        mended << QStringLiteral("no se han podido leer los campos %1, que quedan vacíos")
+                                      .arg(reader.lostColumns().join(QLatin1String(", ")));
                     sqlite3_bind_int64(insert.handle(), 1, id);
                     QVariantList values;
                     if (chosen) {
-                        ++result.read;
                         QString why;
                         for (int k = 0; k < fields.size(); ++k) {
                             try {
@@ -1049,6 +1453,11 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
                                 if (why.isEmpty())
                                     why = e.message().section(QLatin1Char('\n'), -1);  // names the field
                                 values << QVariant();
+                            }
+                            if (!soundText(fields.at(k), row, k + 1)) {
+                                mended << QStringLiteral("el campo %1 tenía bytes que no forman caracteres, guardados como \uFFFD")
+                                              .arg(fields.at(k).name);
+                                raw[k] = escapedText(row, k + 1);
                             }
                         }
                         if (!why.isEmpty()) {
@@ -1059,9 +1468,14 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
                         for (int k = 0; k < fields.size(); ++k)
                             bindValue(insert.handle(), k + 2, fields.at(k).type, values.at(k));
                     } else {
-                        ++copy.read;
                         for (int k = 0; k < fields.size(); ++k)
                             sqlite3_bind_value(insert.handle(), k + 2, sqlite3_column_value(row, k + 1));
+                    }
+                    if (!mended.isEmpty()) {
+                        ++(chosen ? result.repaired : copy.repaired);
+                        problemRows << QVariantList{t.fileName, id,
+                                                    QStringLiteral("Fila grabada incompleta: %1").arg(mended.join(QLatin1String("; "))),
+                                                    describe(names, raw)};
                     }
                     const Outcome outcome = stepInsert(fresh.db(), insert.handle(), t.name);
                     if (outcome == Outcome::Written) {
@@ -1075,8 +1489,7 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
                     }
                     if (chosen && highest > 0 && result.read % qMax<qint64>(1, highest / 100) == 0)
                         report(int(qMin<qint64>(99, id * 100 / highest)));
-                },
-                chosen);
+                });
             for (const UnreadableStretch &u : unreadable)
                 problemRows << QVariantList{t.fileName, u.first, unreadableText(u), QString()};
             if (chosen) {
@@ -1098,26 +1511,39 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
             Stmt insert(fresh.db(), QStringLiteral("INSERT INTO %1 VALUES(%2)").arg(quoteId(t), marks.join(QLatin1String(", "))));
             TableCopy copy;
             copy.table = t;
-            copy.unreadable = TableSalvage(old.db(), t, QStringLiteral("*")).read(
-                [&](sqlite3_stmt *row) {
-                    ++copy.read;
-                    for (int k = 0; k < columns; ++k)
-                        sqlite3_bind_value(insert.handle(), k + 1, sqlite3_column_value(row, k + 1));
-                    const Outcome outcome = stepInsert(fresh.db(), insert.handle(), t);
-                    if (outcome == Outcome::Written) {
-                        ++copy.written;
-                        return;
-                    }
+            TableSalvage reader(old.db(), t, QStringLiteral("*"));
+            copy.unreadable = reader.read([&](sqlite3_stmt *row) {
+                ++copy.read;
+                QVariantList raw;
+                QStringList names;
+                for (int k = 0; k < columns; ++k) {
+                    raw << columnRaw(row, k + 1);
+                    names << QString::fromUtf8(sqlite3_column_name(row, k + 1));
+                }
+                const qint64 id = sqlite3_column_int64(row, 0);
+                if (!reader.rejection().isEmpty()) {
                     ++copy.setAside;
-                    QVariantList raw;
-                    QStringList names;
-                    for (int k = 0; k < columns; ++k) {
-                        raw << columnRaw(row, k + 1);
-                        names << QString::fromUtf8(sqlite3_column_name(row, k + 1));
-                    }
-                    problemRows << QVariantList{t, sqlite3_column_int64(row, 0), repeatedText(outcome), describe(names, raw)};
-                },
-                false);
+                    problemRows << QVariantList{t, id, reader.rejection(), describe(names, raw)};
+                    return;
+                }
+                if (!reader.lostColumns().isEmpty()) {
+                    ++copy.repaired;
+                    problemRows << QVariantList{t, id,
+                                                QStringLiteral("Fila grabada incompleta: no se han podido leer los campos %1, "
+                                                               "que quedan vacíos")
+                                                    .arg(reader.lostColumns().join(QLatin1String(", "))),
+                                                describe(names, raw)};
+                }
+                for (int k = 0; k < columns; ++k)
+                    sqlite3_bind_value(insert.handle(), k + 1, sqlite3_column_value(row, k + 1));
+                const Outcome outcome = stepInsert(fresh.db(), insert.handle(), t);
+                if (outcome == Outcome::Written) {
+                    ++copy.written;
+                    return;
+                }
+                ++copy.setAside;
+                problemRows << QVariantList{t, id, repeatedText(outcome), describe(names, raw)};
+            });
             for (const UnreadableStretch &u : std::as_const(copy.unreadable))
                 problemRows << QVariantList{t, u.first, unreadableText(u), QString()};
             result.otherTables << copy;

@@ -2,6 +2,8 @@
 // against their declared schemas, and the folder's dBASE files.
 #pragma once
 
+#include "schema.h"
+
 #include <QList>
 #include <QString>
 #include <functional>
@@ -49,34 +51,48 @@ QString stretchText(const UnreadableStretch &stretch);
 
 // What a rebuild carried into the new file of one of the folder's other
 // tables: rows read, written, and set aside in PROBLEM.DB (a row id or key
-// met twice), with the stretches nothing could read (each a PROBLEM.DB row
-// too).
+// met twice, a row that cannot be one of the table), rows written with
+// values that could not be read (each a PROBLEM.DB row too), with the
+// stretches nothing could read (each a PROBLEM.DB row too).
 struct TableCopy {
     QString table;                        // file name, "Clientes.DB"
     int read = 0;
     int written = 0;
     int setAside = 0;
+    int repaired = 0;
     QList<UnreadableStretch> unreadable;
-    bool whole() const { return setAside == 0 && unreadable.isEmpty(); }
+    bool whole() const { return setAside == 0 && repaired == 0 && unreadable.isEmpty(); }
 };
 
 // Outcome of a rebuild. Every row of the table read is written to the new
 // table, to KEYVIOL.DB (its row id or a unique key was met already) or to
-// PROBLEM.DB (a value cannot be stored as its field's type): read == written
-// + keyViolations + problems. The stretches of row ids nothing could read
-// are listed apart, each also a row of PROBLEM.DB.
+// PROBLEM.DB (a value cannot be stored as its field's type, or the row
+// cannot be one of the table: no values, an impossible row id, too few
+// values for its key): read == written + keyViolations + problems. Rows
+// written with some value left empty (it could not be read) or mended (text
+// whose bytes do not form characters) are counted in repaired and listed in
+// PROBLEM.DB with what they held. The stretches of row ids nothing could
+// read are listed apart, each also a row of PROBLEM.DB.
 struct RebuildResult {
     int read = 0;
     int written = 0;
     int keyViolations = 0;
     int problems = 0;
+    int repaired = 0;
     QList<UnreadableStretch> unreadable;
     // The folder's other tables, carried into the new file too, in name order.
     QList<TableCopy> otherTables;
     // dBASE: the record count the old header gave, when the new file's
     // differs from it; -1 otherwise.
     int correctedCount = -1;
-    QString backupFile;           // dated copy of the file as it was before
+    // SQLite: the file's header was damaged and was read mended; its schema
+    // page was lost and the tables were found by their pages.
+    bool headerMended = false;
+    bool schemaRestored = false;
+    // Copy of the file as it was before, in the work folder:
+    // "Backup-<data folder>-<yyyyMMdd-HHmmss>[-<n>]-<file>", never one made
+    // before, on the disk before the file is replaced.
+    QString backupFile;
     // Anything set aside, unreadable or corrected, here or in another table.
     bool salvaged() const;
 };
@@ -95,6 +111,12 @@ public:
     static QString keyViolTable();   // "KEYVIOL.DB"
     static QString problemTable();   // "PROBLEM.DB"
 
+    // The program's own declarations of the folder's tables: with them, a
+    // file whose schema page is lost still has its tables found by their
+    // pages (a table's rows are those of the one tree whose records fit its
+    // layout and no other's).
+    void setLayouts(const QList<TableSchema> &layouts) { m_layouts = layouts; }
+
     // The folder's tables (file names with their extensions) as far as the
     // database file can still be read, damaged or cut, and its dBASE files:
     // for a folder the engine refuses to open.
@@ -112,14 +134,18 @@ public:
     // every route that still works (no index is trusted; damaged pages are
     // read around), and carries every other table of the file into the new
     // file the same way; replaces KEYVIOL.DB and PROBLEM.DB with the rows set
-    // aside. A dBASE file gets the record count of the records it holds. The
-    // old file is copied (dated) into the work folder before anything
-    // changes, and is replaced only once the new one is complete.
+    // aside. A dBASE file gets the record count of the records it holds. A
+    // database file whose header is damaged is read through a copy with the
+    // header mended; one whose schema page is lost, through a copy whose
+    // tables are found by their pages (see setLayouts). The old file is
+    // copied into the work folder before anything changes, and is replaced
+    // only once the new one is complete.
     RebuildResult rebuild(const QString &table, const UtilityProgress &progress = {});
 
 private:
     QString m_folder;   // data folder
     QString m_work;     // work folder
+    QList<TableSchema> m_layouts;
 };
 
 } // namespace engine

@@ -7,6 +7,7 @@
 #include "shell/datos1.h"
 #include "shell/datos2.h"
 #include "shell/empresas.h"
+#include "shell/tablas.h"
 #include "shell/ventanas.h"
 
 #include "common/errores.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -153,12 +155,16 @@ Tdlgregen::Tdlgregen(QWidget *parent)
     PBRebuild = barra(QStringLiteral("PBRebuild"), situacion);
     MessageLB = new QLabel(situacion);
     MessageLB->setObjectName(QStringLiteral("MessageLB"));
+    CopiaLB = new QLabel(situacion);
+    CopiaLB->setObjectName(QStringLiteral("CopiaLB"));
+    CopiaLB->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto *situacionLayout = new QFormLayout(situacion);
     situacionLayout->addRow(QStringLiteral("Cabecera :"), PBHeader);
     situacionLayout->addRow(QStringLiteral("Indices:"), PBIndexes);
     situacionLayout->addRow(QStringLiteral("Datos:"), PBData);
     situacionLayout->addRow(QStringLiteral("Creación:"), PBRebuild);
     situacionLayout->addRow(QStringLiteral("Mensages:"), MessageLB);
+    situacionLayout->addRow(QString(), CopiaLB);
 
     Salir = new QPushButton(QStringLiteral("&Salir"), this);
     Salir->setObjectName(QStringLiteral("Salir"));
@@ -245,9 +251,19 @@ void Tdlgregen::compruebaalias()
     }
 }
 
+engine::TableUtility Tdlgregen::utilidad(const QString &folder) const
+{
+    engine::TableUtility utility(folder, m_work);
+    const bool compartida = QDir::cleanPath(folder) == QDir::cleanPath(carpetacompartida());
+    utility.setLayouts(compartida ? tablas::tablascompartidas() : tablas::tablasempresa());
+    return utility;
+}
+
 void Tdlgregen::limpiasituacion()
 {
     MessageLB->clear();
+    CopiaLB->clear();
+    CopiaLB->setToolTip(QString());
     for (QProgressBar *b : {PBHeader, PBIndexes, PBData, PBRebuild})
         b->setValue(0);
 }
@@ -264,7 +280,7 @@ void Tdlgregen::inicializar()
         // A damaged or cut file the engine will not open: the tables it still
         // lists, so that they can be rebuilt; a folder without a database
         // lists its dBASE files only.
-        names = engine::TableUtility(m_folder, m_work).tableNames();
+        names = utilidad(m_folder).tableNames();
     }
     names.sort(Qt::CaseInsensitive);
     TableCombo->addItems(names);
@@ -287,7 +303,7 @@ void Tdlgregen::seleccionatabla()
     Verificar->setEnabled(true);
     Reconstruir->setEnabled(true);
     limpiasituacion();
-    const engine::TableUtility utility(folder, m_work);
+    const engine::TableUtility utility = utilidad(folder);
     if (const auto p = utility.properties(table)) {
         const int values[10] = {p->fields, p->recordSize, p->indexes, p->validityChecks, p->referentialChecks,
                                 p->structureVersion, p->passwords, p->codePage, p->blockSize, p->tableLevel};
@@ -334,7 +350,7 @@ void Tdlgregen::verificarClick()
         Reloj reloj;
         limpiasituacion();
         TablasCompartidasCerradas cerradas(m_folder);
-        engine::TableUtility utility(m_folder, m_work);
+        engine::TableUtility utility = utilidad(m_folder);
         level = utility.verify(table, [this](engine::UtilityPhase p, int v) { progresotabla(p, v); }).level;
     }
     switch (level) {
@@ -373,7 +389,7 @@ void Tdlgregen::reconstruirClick()
         Reloj reloj;
         limpiasituacion();
         TablasCompartidasCerradas cerradas(m_folder);
-        engine::TableUtility utility(m_folder, m_work);
+        engine::TableUtility utility = utilidad(m_folder);
         auto progress = [this](engine::UtilityPhase p, int v) { progresotabla(p, v); };
         utility.verify(table, progress);  // its level is not looked at; its failure ends the rebuild
         try {
@@ -394,6 +410,10 @@ void Tdlgregen::reconstruirClick()
         return;
     }
     MessageLB->setText(QStringLiteral("Creacion Completada."));
+    // The work folder is the program's own: its name is enough here, the
+    // whole path is in the hint and in the warning.
+    CopiaLB->setText(QStringLiteral("Copia de la tabla anterior: %1").arg(QFileInfo(result.backupFile).fileName()));
+    CopiaLB->setToolTip(QDir::toNativeSeparators(result.backupFile));
     // Nothing set aside, unreadable or corrected goes unmentioned.
     if (result.salvaged())
         uiServices().message(QStringLiteral("Atención"), informesalvamento(table, result), MessageIcon::Warning,
@@ -402,11 +422,17 @@ void Tdlgregen::reconstruirClick()
 
 QString Tdlgregen::informesalvamento(const QString &table, const engine::RebuildResult &result) const
 {
-    auto tramos = [](const QList<engine::UnreadableStretch> &unreadable) {
+    // One row alone is told in the singular.
+    auto unaFila = [](const QList<engine::UnreadableStretch> &unreadable) {
+        return unreadable.size() == 1 && unreadable.first().first == unreadable.first().last;
+    };
+    auto noleidas = [&](const QList<engine::UnreadableStretch> &unreadable) {
+        if (unaFila(unreadable))
+            return QStringLiteral("No se ha podido leer la fila %1").arg(unreadable.first().first);
         QStringList out;
         for (const engine::UnreadableStretch &u : unreadable)
             out << engine::stretchText(u);
-        return out.join(QLatin1String(", "));
+        return QStringLiteral("No se han podido leer las filas %1").arg(out.join(QLatin1String(", ")));
     };
     QStringList lines;
     lines << QStringLiteral("Tabla %1: %2 registros leídos, %3 grabados, %4 apartados en KEYVIOL.DB y %5 en PROBLEM.DB "
@@ -418,7 +444,18 @@ QString Tdlgregen::informesalvamento(const QString &table, const engine::Rebuild
                  .arg(result.problems)
                  .arg(QDir::toNativeSeparators(m_work));
     if (!result.unreadable.isEmpty())
-        lines << QStringLiteral("No se han podido leer las filas %1 (anotadas en PROBLEM.DB).").arg(tramos(result.unreadable));
+        lines << QStringLiteral("%1 (%2 en PROBLEM.DB).")
+                     .arg(noleidas(result.unreadable), unaFila(result.unreadable) ? QStringLiteral("anotada")
+                                                                                  : QStringLiteral("anotadas"));
+    if (result.repaired == 1)
+        lines << QStringLiteral("1 registro se ha grabado con algún campo vacío o corregido (anotado en PROBLEM.DB).");
+    else if (result.repaired > 1)
+        lines << QStringLiteral("%1 registros se han grabado con algún campo vacío o corregido (anotados en PROBLEM.DB).")
+                     .arg(result.repaired);
+    if (result.headerMended)
+        lines << QStringLiteral("La cabecera del fichero de base de datos estaba dañada; se ha leído reparada.");
+    if (result.schemaRestored)
+        lines << QStringLiteral("La página de esquema del fichero estaba dañada; las tablas se han buscado por sus páginas.");
     if (result.correctedCount >= 0)
         lines << QStringLiteral("La cabecera del fichero contaba %1 registros; se ha corregido a %2.")
                      .arg(result.correctedCount)
@@ -434,8 +471,10 @@ QString Tdlgregen::informesalvamento(const QString &table, const engine::Rebuild
                            .arg(t.read)
                            .arg(t.written)
                            .arg(t.setAside);
+        if (t.repaired > 0)
+            line += QStringLiteral(" %1 de ellos con algún campo vacío.").arg(t.repaired);
         if (!t.unreadable.isEmpty())
-            line += QStringLiteral(" No se han podido leer las filas %1.").arg(tramos(t.unreadable));
+            line += QStringLiteral(" %1.").arg(noleidas(t.unreadable));
         lines << line;
     }
     if (enteras > 0 && enteras < result.otherTables.size())

@@ -39,6 +39,7 @@ public:
     QProgressBar *PBData = nullptr;
     QProgressBar *PBRebuild = nullptr;
     QLabel *MessageLB = nullptr;
+    QLabel *CopiaLB = nullptr;          // the copy a rebuild made of the old file
     QPushButton *Salir = nullptr;
     QPushButton *VerificarTodo = nullptr;
     QPushButton *ReconstruirTodo = nullptr;
@@ -58,6 +59,9 @@ private:
     void seleccionarcarpetaClick();
     void compruebaalias();
     void limpiasituacion();
+    // The table utility of a folder, knowing the layouts the program declares
+    // for it (the shared folder's or a company's).
+    engine::TableUtility utilidad(const QString &folder) const;
     void progresotabla(engine::UtilityPhase phase, int percent);
     // What a rebuild that set rows aside, could not read some or corrected a
     // count tells the user: the counts, the stretches, the other tables

@@ -425,6 +425,313 @@ INSTANTIATE_TEST_SUITE_P(Pages, DataDamageTest,
                                            DataDamage{"LeafOfGarbage", 4, -1, 0}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Damage of every kind to the tenants' table. Whatever the damage, every row
+// id an index names is kept or inside a stretch the rebuild names, every row
+// the table gets is one the undamaged file had, as it was, and a rebuild
+// that misses a row says it salvaged.
+enum class DamageKind {
+    FfOverPointers,   // 0xFF over the first 20 cell pointers of a leaf
+    RootPage,         // the table's root page zeroed: its leaves cut off
+    CellCount,        // a leaf's cell count beyond what its page can hold
+    OrphanLeaf,       // a child pointer of the root turned to the next leaf
+    CutFile,          // the file cut inside the table
+    FileHeader,       // the magic string and the page size of the file zeroed
+    PageSize,         // the page size of the file a quarter of what it is
+    SchemaPage,       // the schema page zeroed past the file's header
+};
+
+struct DamageCase {
+    const char *name;
+    DamageKind kind;
+    int runs;   // rebuilds of the same damaged file
+};
+
+class DamageKindTest : public TableUtilityTest, public ::testing::WithParamInterface<DamageCase> {
+protected:
+    // Row id -> the tenant's values, read with SQLite alone.
+    QMap<qint64, QString> tenantRows(const QString &fileName)
+    {
+        QMap<qint64, QString> out;
+        for (const QString &r : RawFile(fileName).rows(QStringLiteral("SELECT rowid, %1 FROM Clientes").arg(tenantColumns())))
+            out.insert(r.section(QLatin1Char('|'), 0, 0).toLongLong(), r.section(QLatin1Char('|'), 1));
+        return out;
+    }
+    static QByteArray pageOf(const QByteArray &file, int page, int pageSize)
+    {
+        return file.mid(qint64(page - 1) * pageSize, pageSize);
+    }
+    // The row ids of the cells of a table leaf whose pointers are first to
+    // last.
+    static QSet<qint64> cellRowIds(const QByteArray &page, int first, int last)
+    {
+        const auto *p = reinterpret_cast<const unsigned char *>(page.constData());
+        QSet<qint64> out;
+        for (int k = first; k <= last; ++k) {
+            const int at = (p[8 + 2 * k] << 8) | p[9 + 2 * k];
+            qint64 size = 0, id = 0;
+            const int skip = varint(p + at, size);
+            varint(p + at + skip, id);
+            out << id;
+        }
+        return out;
+    }
+};
+
+TEST_P(DamageKindTest, NoRowIsLostSilentlyNorInvented)
+{
+    const DamageCase c = GetParam();
+    addTenants(1154);
+    closeAll();
+    const QMap<qint64, QString> original = tenantRows(file());
+    ASSERT_EQ(original.size(), 1154);
+    int pageSize = 0, root = 0;
+    QList<int> leaves;
+    {
+        RawFile raw(file());
+        pageSize = raw.pageSize();
+        leaves = raw.leaves(QStringLiteral("Clientes"));
+        root = raw.rows(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'Clientes'")).value(0).toInt();
+    }
+    ASSERT_GT(leaves.size(), 8);
+    const QByteArray before = testsupport::readFile(file());
+    const QByteArray rootPage = pageOf(before, root, pageSize);
+    QSet<qint64> indexed;
+    for (const QString &r : RawFile(file()).rows(QStringLiteral("SELECT rowid FROM Clientes INDEXED BY \"Clientes$primary\"")))
+        indexed << r.toLongLong();
+    ASSERT_EQ(indexed.size(), original.size());
+    ASSERT_EQ(rootPage.at(0), char(0x05)) << "the root should lead to leaves";
+
+    // The rows the damage may cost: none, but for the cells whose pointers
+    // are gone and the rows SQLite alone no longer reads from a cut file.
+    QSet<qint64> mayLose;
+    switch (c.kind) {
+    case DamageKind::FfOverPointers:
+        overwrite(file(), qint64(leaves.at(4) - 1) * pageSize + 8, QByteArray(40, '\xff'));
+        mayLose = cellRowIds(pageOf(before, leaves.at(4), pageSize), 0, 19);
+        break;
+    case DamageKind::RootPage:
+        overwrite(file(), qint64(root - 1) * pageSize, QByteArray(pageSize, '\0'));
+        break;
+    case DamageKind::CellCount:
+        overwrite(file(), qint64(leaves.at(4) - 1) * pageSize + 3, QByteArray(2, '\xff'));
+        break;
+    case DamageKind::OrphanLeaf: {
+        // The child of the root's third cell is made the child of its fourth.
+        const auto *p = reinterpret_cast<const unsigned char *>(rootPage.constData());
+        auto cellAt = [&](int k) { return (p[12 + 2 * k] << 8) | p[13 + 2 * k]; };
+        ASSERT_GT((p[3] << 8) | p[4], 4);
+        overwrite(file(), qint64(root - 1) * pageSize + cellAt(2), rootPage.mid(cellAt(3), 4));
+        break;
+    }
+    case DamageKind::CutFile: {
+        QFile f(file());
+        ASSERT_TRUE(f.resize(qint64(leaves.at(leaves.size() * 2 / 3)) * pageSize - pageSize / 2));
+        f.close();
+        QSet<qint64> readable;
+        for (const QString &r : RawFile(file()).readable(QStringLiteral("Clientes"), QStringLiteral("rowid, ") + tenantColumns(), 1200))
+            if (QRegularExpression(QStringLiteral("^\\d+\\|") + tenantPattern().mid(1)).match(r).hasMatch())
+                readable << r.section(QLatin1Char('|'), 0, 0).toLongLong();
+        for (auto it = original.cbegin(); it != original.cend(); ++it)
+            if (!readable.contains(it.key()))
+                mayLose << it.key();
+        ASSERT_FALSE(readable.isEmpty());
+        break;
+    }
+    case DamageKind::FileHeader:
+        overwrite(file(), 0, QByteArray(18, '\0'));
+        break;
+    case DamageKind::SchemaPage:
+        overwrite(file(), 100, QByteArray(pageSize - 100, '\0'));
+        break;
+    case DamageKind::PageSize:
+        overwrite(file(), 16, QByteArray({char((pageSize / 4) >> 8), char((pageSize / 4) & 0xff)}));
+        break;
+    }
+    const QByteArray damaged = testsupport::readFile(file());
+
+    TableUtility utility(folder(), work);
+    utility.setLayouts({clientes(), fpago(), incidencias(), pendientes()});
+    EXPECT_TRUE(utility.tableNames().contains(QStringLiteral("Clientes.DB")));
+    EXPECT_GE(utility.verify(QStringLiteral("Clientes.DB")).level, 1);
+    QSet<QString> backups;
+    for (int run = 0; run < c.runs; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(testsupport::writeFile(file(), damaged));
+        const RebuildResult r = utility.rebuild(QStringLiteral("Clientes.DB"));
+        expectCountsAddUp(r);
+        backups << r.backupFile;
+        EXPECT_EQ(r.headerMended, c.kind == DamageKind::FileHeader || c.kind == DamageKind::PageSize);
+        EXPECT_EQ(r.schemaRestored, c.kind == DamageKind::SchemaPage);
+        auto inStretch = [&](qint64 id) {
+            return std::any_of(r.unreadable.cbegin(), r.unreadable.cend(), [id](const UnreadableStretch &u) {
+                return id >= u.first && (u.last == 0 || id <= u.last);
+            });
+        };
+        const QMap<qint64, QString> rebuilt = tenantRows(file());
+        QSet<qint64> kept;
+        for (auto it = rebuilt.cbegin(); it != rebuilt.cend(); ++it) {
+            EXPECT_EQ(original.value(it.key(), QStringLiteral("(no such row)")), it.value())
+                << "row " << it.key() << "\n" << rowsOf(TableUtility::problemTable()).filter(QStringLiteral("|%1|").arg(it.key())).join('\n').toStdString();
+            kept << it.key();
+        }
+        // KEYVIOL.DB holds a row met twice; its code is its row id here.
+        for (const QString &r : RawFile(work + QLatin1Char('/') + Database::databaseFileName())
+                                    .rows(QStringLiteral("SELECT CAST(Codigo AS INTEGER) FROM KEYVIOL")))
+            kept << r.toLongLong();
+        for (qint64 id : indexed)
+            EXPECT_TRUE(kept.contains(id) || inStretch(id)) << "row " << id << " lost without a word";
+        QList<qint64> lost;
+        for (auto it = original.cbegin(); it != original.cend(); ++it)
+            if (!kept.contains(it.key())) {
+                lost << it.key();
+                EXPECT_TRUE(mayLose.contains(it.key())) << "row " << it.key() << " was still readable";
+            }
+        if (!lost.isEmpty()) {
+            EXPECT_TRUE(r.salvaged()) << lost.size() << " rows missing";
+        }
+        EXPECT_EQ(utility.verify(QStringLiteral("Clientes.DB")).level, 0);
+    }
+    EXPECT_EQ(backups.size(), c.runs) << "a backup was overwritten";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DamageKindTest,
+                         ::testing::Values(DamageCase{"FfOverPointers", DamageKind::FfOverPointers, 20},
+                                           DamageCase{"RootPage", DamageKind::RootPage, 1},
+                                           DamageCase{"CellCount", DamageKind::CellCount, 1},
+                                           DamageCase{"OrphanLeaf", DamageKind::OrphanLeaf, 1},
+                                           DamageCase{"CutFile", DamageKind::CutFile, 1},
+                                           DamageCase{"FileHeader", DamageKind::FileHeader, 1},
+                                           DamageCase{"PageSize", DamageKind::PageSize, 1},
+                                           DamageCase{"SchemaPage", DamageKind::SchemaPage, 1}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The company record with a large picture: one overflow page of the picture
+// zeroed costs the record only the values that lie past it; the rest is kept
+// and the record listed in PROBLEM.DB.
+TEST_F(TableUtilityTest, DamagedPictureKeepsTheRestOfItsRecord)
+{
+    TableSchema params(QStringLiteral("PARAMS.DB"));
+    params.add(FieldDef::integer(QStringLiteral("Clave")));
+    params.add(FieldDef::text(QStringLiteral("Empresa"), 40));
+    params.add(FieldDef::text(QStringLiteral("Cif"), 12));
+    params.add(FieldDef::graphic(QStringLiteral("Logo")));
+    params.add(FieldDef::text(QStringLiteral("Email"), 60));
+    params.add(FieldDef::number(QStringLiteral("Iva")));
+    params.primaryKey({QStringLiteral("Clave")});
+    db->createTable(params);
+    QByteArray logo(60000, '\0');
+    QRandomGenerator picture(5);
+    for (char &b : logo)
+        b = char(picture.bounded(256));
+    for (int k = 1; k <= 3; ++k)
+        db->execute(QStringLiteral("INSERT INTO PARAMS(Clave, Empresa, Cif, Logo, Email, Iva) VALUES(?, ?, ?, ?, ?, ?)"),
+                    {k, QStringLiteral("Gestiones Nuvra %1 S.L.").arg(k), QStringLiteral("B1234567%1").arg(k),
+                     k == 2 ? QVariant(logo) : QVariant(QByteArray("GIF89a")), QStringLiteral("oficina%1@nuvra.es").arg(k),
+                     21.0});
+    closeAll();
+    int pageSize = 0;
+    QList<int> overflow;
+    {
+        RawFile raw(file());
+        pageSize = raw.pageSize();
+        for (const QString &r : raw.rows(QStringLiteral("SELECT pageno FROM dbstat WHERE name = 'PARAMS' AND pagetype = 'overflow' "
+                                                        "ORDER BY path")))
+            overflow << r.toInt();
+    }
+    ASSERT_GT(overflow.size(), 4);
+    overwrite(file(), qint64(overflow.at(overflow.size() / 2) - 1) * pageSize, QByteArray(pageSize, '\0'));
+
+    TableUtility utility(folder(), work);
+    EXPECT_EQ(utility.verify(QStringLiteral("PARAMS.DB")).level, 1);
+    const RebuildResult r = utility.rebuild(QStringLiteral("PARAMS.DB"));
+    expectCountsAddUp(r);
+    EXPECT_EQ(r.written, 3);
+    EXPECT_EQ(r.repaired, 1);
+    EXPECT_TRUE(r.unreadable.isEmpty());
+    EXPECT_TRUE(r.salvaged());
+    const QStringList rows = RawFile(file()).rows(QStringLiteral("SELECT Clave, Empresa, Cif, length(Logo), Email, Iva FROM PARAMS ORDER BY Clave"));
+    EXPECT_EQ(rows, QStringList({QStringLiteral("1|Gestiones Nuvra 1 S.L.|B12345671|6|oficina1@nuvra.es|21.0"),
+                                 QStringLiteral("2|Gestiones Nuvra 2 S.L.|B12345672|||"),
+                                 QStringLiteral("3|Gestiones Nuvra 3 S.L.|B12345673|6|oficina3@nuvra.es|21.0")}));
+    const QString problems = rowsOf(TableUtility::problemTable()).join('\n');
+    EXPECT_TRUE(problems.contains(QStringLiteral("PARAMS.DB|2|Fila grabada incompleta: no se han podido leer los campos Logo, "
+                                                 "Email, Iva, que quedan vacíos|")))
+        << problems.toStdString();
+    EXPECT_EQ(utility.verify(QStringLiteral("PARAMS.DB")).level, 0);
+}
+
+// Rows that cannot be tenants (nothing in them, a row id no row gets) never
+// reach the table: verification names them and the rebuild sets them aside.
+TEST_F(TableUtilityTest, RowsThatCannotBeRowsAreSetAside)
+{
+    db->execute(QStringLiteral("INSERT INTO Clientes DEFAULT VALUES"));
+    db->execute(QStringLiteral("INSERT INTO Clientes(rowid, Codigo, Nombre) VALUES(0, 9000, 'CERO')"));
+    db->execute(QStringLiteral("INSERT INTO Clientes(rowid, Codigo, Nombre) VALUES(-4, 9001, 'NEGATIVA')"));
+    closeAll();
+    TableUtility utility(folder(), work);
+    EXPECT_EQ(utility.verify(QStringLiteral("Clientes.DB")).level, 1);
+    const QString errors = rowsOf(TableUtility::verifyTable()).join('\n');
+    EXPECT_TRUE(errors.contains(QStringLiteral("Fila 301: Fila sin ningún valor"))) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("Fila 0: Número de fila 0 imposible"))) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("Fila -4: Número de fila -4 imposible"))) << errors.toStdString();
+
+    const RebuildResult r = utility.rebuild(QStringLiteral("Clientes.DB"));
+    expectCountsAddUp(r);
+    EXPECT_EQ(r.written, 300);
+    EXPECT_EQ(r.problems, 3) << rowsOf(TableUtility::problemTable()).join('\n').toStdString();
+    EXPECT_TRUE(r.salvaged());
+    EXPECT_EQ(stored(QStringLiteral("Clientes"), QStringLiteral("count(*), min(rowid), max(rowid)")),
+              QSet<QString>({QStringLiteral("300|1|300")}));
+    const QString problems = rowsOf(TableUtility::problemTable()).join('\n');
+    EXPECT_TRUE(problems.contains(QStringLiteral("Clientes.DB|0|Número de fila 0 imposible"))) << problems.toStdString();
+    EXPECT_TRUE(problems.contains(QStringLiteral("Codigo=9000 | Nombre=CERO"))) << problems.toStdString();
+    EXPECT_TRUE(problems.contains(QStringLiteral("Clientes.DB|301|Fila sin ningún valor"))) << problems.toStdString();
+    EXPECT_EQ(utility.verify(QStringLiteral("Clientes.DB")).level, 0);
+}
+
+// A memo whose bytes do not form characters is an error of the verification;
+// the rebuild keeps the row, and PROBLEM.DB keeps the bytes as they were.
+TEST_F(TableUtilityTest, TextThatIsNotCharactersIsFoundAndItsBytesKept)
+{
+    db->execute(QStringLiteral("UPDATE Clientes SET Nombre = CAST(X'4761726369E1' AS TEXT) WHERE Codigo = 12"));
+    closeAll();
+    TableUtility utility(folder(), work);
+    EXPECT_EQ(utility.verify(QStringLiteral("Clientes.DB")).level, 1);
+    const QString errors = rowsOf(TableUtility::verifyTable()).join('\n');
+    EXPECT_TRUE(errors.contains(QStringLiteral("Fila 12: Campo Nombre: el texto guardado tiene bytes que no forman caracteres")))
+        << errors.toStdString();
+    const RebuildResult r = utility.rebuild(QStringLiteral("Clientes.DB"));
+    expectCountsAddUp(r);
+    EXPECT_EQ(r.written, 300);
+    EXPECT_EQ(r.repaired, 1);
+    EXPECT_TRUE(r.salvaged());
+    const QString problems = rowsOf(TableUtility::problemTable()).join('\n');
+    EXPECT_TRUE(problems.contains(QStringLiteral("Clientes.DB|12|Fila grabada incompleta: el campo Nombre")))
+        << problems.toStdString();
+    EXPECT_TRUE(problems.contains(QStringLiteral("Nombre=Garci\\xe1 |"))) << problems.toStdString();
+    EXPECT_EQ(tenants().value(12).section(QLatin1Char('/'), 0, 0), QStringLiteral("Garci\uFFFD"));
+    EXPECT_EQ(utility.verify(QStringLiteral("Clientes.DB")).level, 0);
+}
+
+// Copies made in the same second never overwrite each other, and say whose
+// they are.
+TEST_F(TableUtilityTest, EveryRebuildKeepsACopyOfItsOwn)
+{
+    closeAll();
+    TableUtility utility(folder(), work);
+    const QByteArray before = testsupport::readFile(file());
+    const RebuildResult first = utility.rebuild(QStringLiteral("Clientes.DB"));
+    const RebuildResult second = utility.rebuild(QStringLiteral("Clientes.DB"));
+    const RebuildResult third = utility.rebuild(QStringLiteral("Clientes.DB"));
+    EXPECT_FALSE(first.salvaged());
+    const QString company = QFileInfo(folder()).fileName();
+    for (const RebuildResult *r : {&first, &second, &third})
+        EXPECT_TRUE(QFileInfo(r->backupFile).fileName().startsWith(QStringLiteral("Backup-%1-").arg(company)))
+            << r->backupFile.toStdString();
+    EXPECT_EQ(QSet<QString>({first.backupFile, second.backupFile, third.backupFile}).size(), 3);
+    EXPECT_EQ(testsupport::readFile(first.backupFile), before);
+}
+
 // A row id met twice (a damaged page giving one row the id of its
 // neighbour): the second goes to KEYVIOL.DB and reading goes on to the end.
 TEST_F(TableUtilityTest, RepeatedRowIdGoesToKeyviolAndReadingGoesOn)
@@ -474,7 +781,11 @@ TEST_F(TableUtilityTest, RepeatedRowIdGoesToKeyviolAndReadingGoesOn)
     EXPECT_EQ(r.read, 300);
     EXPECT_EQ(r.written, 299);
     EXPECT_EQ(r.keyViolations, 1);
-    EXPECT_TRUE(r.unreadable.isEmpty());
+    // The row whose id was taken is in KEYVIOL.DB, but no row has its own id
+    // any more, which the index still names.
+    ASSERT_EQ(r.unreadable.size(), 1);
+    EXPECT_EQ(r.unreadable.first().first, changed);
+    EXPECT_EQ(r.unreadable.first().last, changed);
     const QSet<QString> lost = sound(readable, tenantPattern()) - keptTenants();
     EXPECT_TRUE(lost.isEmpty()) << QStringList(lost.cbegin(), lost.cend()).join('\n').toStdString();
     EXPECT_EQ(keptTenants().size(), 300);

@@ -282,6 +282,46 @@ TEST_F(RegenerarTest, VerifyShowsTheErrorsAndRebuildSetsTheBadRowAside)
     EXPECT_EQ(d->scalar("SELECT count(*) FROM Clientes").toInt(), 19);
 }
 
+// One row lost (its cell given its neighbour's row id) is told in the
+// singular, and its twin is in KEYVIOL.DB.
+TEST_F(RegenerarTest, OneLostRowIsToldInTheSingular)
+{
+    int pagina = 0;
+    const QList<int> hojas = llenacobros(carpeta0001(), pagina);
+    ASSERT_GT(hojas.size(), 2);
+    const QString fichero = carpeta0001() + "/" + engine::Database::databaseFileName();
+    QByteArray bytes = testsupport::readFile(fichero);
+    const qint64 base = qint64(hojas.at(hojas.size() / 2) - 1) * pagina;
+    auto *p = reinterpret_cast<unsigned char *>(bytes.data() + base);
+    ASSERT_EQ(p[0], 0x0d);
+    // The row id of a cell, one byte of size and two of id (rows 128 to 16383).
+    auto celda = [&](int k) { return (p[8 + 2 * k] << 8) | p[9 + 2 * k]; };
+    ASSERT_LT(p[celda(5)], 0x80);
+    ASSERT_EQ(p[celda(5) + 1] & 0x80, 0x80);
+    const int fila = ((p[celda(5) + 1] & 0x7f) << 7) | p[celda(5) + 2];
+    p[celda(6) + 1] = p[celda(5) + 1];
+    p[celda(6) + 2] = p[celda(5) + 2];
+    ASSERT_TRUE(testsupport::writeFile(fichero, bytes));
+    alaparecer("Tdlgregen", [&](QWidget *w) {
+        auto *dialogo = qobject_cast<Tdlgregen *>(w);
+        ASSERT_NE(dialogo, nullptr);
+        ui->answerFolder(carpeta0001());
+        QTest::mouseClick(dialogo->seleccionarcarpeta, Qt::LeftButton);
+        eligetabla(dialogo, "cobros.DB");
+        ui->answerMessage(MessageButton::Ok);
+        QTest::mouseClick(dialogo->Reconstruir, Qt::LeftButton);
+        EXPECT_EQ(dialogo->MessageLB->text(), "Creacion Completada.");
+        const QString mensaje = ui->messages().value(0);
+        EXPECT_TRUE(mensaje.contains(QStringLiteral("1154 registros leídos, 1153 grabados, 1 apartados en KEYVIOL.DB")))
+            << mensaje.toStdString();
+        EXPECT_TRUE(mensaje.contains(QStringLiteral("\nNo se ha podido leer la fila %1 (anotada en PROBLEM.DB).\n").arg(fila + 1)))
+            << mensaje.toStdString();
+        QTest::mouseClick(dialogo->Salir, Qt::LeftButton);
+    });
+    EXPECT_TRUE(WindowOpeners::open("Tdlgregen"));
+    EXPECT_TRUE(ui->failures().isEmpty()) << ui->failures().join('\n').toStdString();
+}
+
 // A company in use on another workstation, or a folder this program still
 // holds open, is refused with a message naming why; the file is not touched.
 TEST_F(RegenerarTest, AFolderInUseIsRefusedAndLeftAsItWas)
@@ -327,6 +367,12 @@ TEST_F(RegenerarTest, SharedFolderTablesAreClosedAroundTheWorkAndReopened)
         eligetabla(dialogo, dialogo->TableCombo->itemText(dialogo->TableCombo->findText("empresas.DB", Qt::MatchFixedString)));
         QTest::mouseClick(dialogo->Reconstruir, Qt::LeftButton);
         EXPECT_EQ(dialogo->MessageLB->text(), "Creacion Completada.");
+        // Nothing to warn of: no box, but the copy of the old file is named.
+        EXPECT_TRUE(ui->messages().isEmpty()) << ui->messages().join('\n').toStdString();
+        const QString copia = QDir::fromNativeSeparators(dialogo->CopiaLB->toolTip());
+        EXPECT_TRUE(QFile::exists(copia)) << copia.toStdString();
+        EXPECT_EQ(dialogo->CopiaLB->text(), "Copia de la tabla anterior: " + QFileInfo(copia).fileName());
+        captura(dialogo, "dlgregen_limpia");
         EXPECT_TRUE(dm2->empresas->isActive());
         QTest::mouseClick(dialogo->Salir, Qt::LeftButton);
     });
