@@ -263,14 +263,9 @@ void Tbrwpen::calculasaldo()
 
 bool Tbrwpen::filaactual()
 {
-    engine::Dataset *pen = dm1->pen;
-    if (pen->isEmpty())
-        return false;
-    if (pen->eof()) {
-        pen->prior();
-        pen->next();
-    }
-    return true;
+    // The receipt the user chose: refused when another user collected it
+    // in full (or deleted it) meanwhile, never the one that followed.
+    return registroelegido(dm1->pen);
 }
 
 bool Tbrwpen::nuevoClick()

@@ -520,4 +520,41 @@ TEST_F(DosPuestosTest, ElSegundoCobroDeUnReciboCambiadoSeRechazaSinGuardarNada)
     }
 }
 
+// The other workstation starts a collection of receipt 5, finds it collected
+// by someone else (the receipt is gone) and is left with the refused
+// collection in insert; then the program ends.
+TEST(CobroHijo, CobroRechazadoYFin)
+{
+    const QString carpeta = qEnvironmentVariable("NUVRA_FIN_CARPETA");
+    if (carpeta.isEmpty())
+        GTEST_SKIP() << "only run by DosPuestosTest.UnCobroRechazadoNoSeGuardaAlSalir";
+    cobrostest::OtroPuesto puesto(carpeta);
+    const ReciboACobrar recibo = empezarcobro(5, 568.01);
+    {
+        engine::Table otro;
+        otro.setDatabaseName(aliasempresa);
+        otro.setTableName("pendient.DB");
+        otro.open();
+        ASSERT_TRUE(otro.locate("Autonum", 5));
+        otro.deleteRecord();
+    }
+    EXPECT_THROW(registrarcobro(recibo), std::exception);
+    EXPECT_EQ(dm1->cob->state(), engine::DatasetState::Insert);
+}
+
+TEST_F(DosPuestosTest, UnCobroRechazadoNoSeGuardaAlSalir)
+{
+    recibos();
+    QProcessEnvironment env;
+    env.insert("NUVRA_FIN_CARPETA", tempDir.path());
+    const QString fallo = cobrostest::otropuesto("CobroHijo.CobroRechazadoYFin", env);
+    EXPECT_TRUE(fallo.isEmpty()) << fallo.toStdString();
+    // The other workstation ran: receipt 5 went with the other user's
+    // collection, and its own refused one was never stored.
+    EXPECT_EQ(filas(dm1->pen), 3);
+    EXPECT_EQ(filas(dm1->cob), 0);
+    EXPECT_EQ(filas(dm1->caixa), 0);
+}
+
 } // namespace
+
