@@ -556,5 +556,77 @@ TEST_F(DosPuestosTest, UnCobroRechazadoNoSeGuardaAlSalir)
     EXPECT_EQ(filas(dm1->caixa), 0);
 }
 
+// The collection dialog after a refusal: the receipt the user chose as it now
+// stands, never the one that followed it. Collected in full elsewhere, there
+// is nothing left to collect and the dialog closes; collected in part, it
+// shows what is now owed and the next Aceptar collects against that.
+TEST_F(DosPuestosTest, TrasUnRechazoElDialogoNoPasaAOtroRecibo)
+{
+    struct Caso {
+        int n;
+        int recibo;
+        double otro;          // what the other workstation collects
+        bool sigue;           // the dialog stays open
+        QString motivo;
+        std::map<int, std::optional<double>> queda;
+    };
+    const std::optional<double> borrado;
+    const Caso casos[] = {
+        {1, 5, 568.01, false, "El recibo ya no está pendiente: otro usuario lo ha cobrado",
+         {{4, 100}, {5, borrado}, {6, 599.95}, {7, 50}}},
+        {2, 6, 300, true, "ahora quedan 299,95 pendientes", {{4, 100}, {5, 568.01}, {6, borrado}, {7, 50}}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.n);
+        recibos();
+        ASSERT_TRUE(WindowOpeners::open(QStringLiteral("Tbrwpen")));
+        Tbrwpen *w = ventanasabiertas<Tbrwpen>().value(0);
+        ASSERT_TRUE(w);
+        dm1->pen->refresh();
+        ASSERT_TRUE(dm1->pen->locate("Autonum", c.recibo));
+        bool visto = false;
+        cuandoaparezca([&](QWidget *dlg) {
+            visto = true;
+            auto *importe = dlg->findChild<QLineEdit *>("Importe");
+            importe->setFocus();
+            importe->selectAll();
+            QTest::keyClicks(importe, c.n == 1 ? "568,01" : "599,95");
+            auto *fpago = dlg->findChild<QLineEdit *>("cfpago");
+            fpago->setFocus();
+            fpago->selectAll();
+            QTest::keyClicks(fpago, "1");
+            otrocobro(c.recibo, c.otro);
+            ui->clearShown();
+            ui->answerMessage(MessageButton::Ok);
+            QTest::mouseClick(dlg->findChild<QPushButton *>("aceptar"), Qt::LeftButton);
+            ASSERT_EQ(ui->messages().size(), 1);
+            EXPECT_TRUE(ui->messages().first().contains(c.motivo)) << ui->messages().first().toStdString();
+            EXPECT_EQ(dlg->isVisible(), c.sigue);
+            if (!dlg->isVisible())
+                return;
+            // The chosen receipt, refreshed, and the amount as typed.
+            EXPECT_EQ((*dm1->pen)["Autonum"].asInteger(), c.recibo);
+            EXPECT_DOUBLE_EQ((*dm1->pen)["Pendiente"].asFloat(), 299.95);
+            EXPECT_DOUBLE_EQ((*dm1->cob)["Importe"].asFloat(), 599.95);
+            importe->setFocus();
+            importe->selectAll();
+            QTest::keyClicks(importe, "299,95");
+            dlg->findChild<QLineEdit *>("cfpago")->setFocus();
+            QTest::mouseClick(dlg->findChild<QPushButton *>("aceptar"), Qt::LeftButton);
+            EXPECT_FALSE(dlg->isVisible());
+        });
+        w->findChild<QToolButton *>("cobrar")->click();
+        EXPECT_TRUE(visto);
+        for (const auto &[autonum, pendiente] : c.queda) {
+            const QVariant v = dm1->pen->lookup("Autonum", autonum, "Pendiente");
+            EXPECT_EQ(v.isValid() ? std::optional<double>(v.toDouble()) : std::nullopt, pendiente) << autonum;
+        }
+        EXPECT_EQ(filas(dm1->cob), c.sigue ? 2 : 1);
+        EXPECT_FALSE(dm1->cob->isEditing());
+        cerrarventana(w);
+        QApplication::processEvents();
+    }
+}
+
 } // namespace
 
