@@ -10,6 +10,7 @@
 #include "shell/registroventanas.h"
 #include "shell/ventanas.h"
 
+#include "engine/database.h"
 #include "engine/field.h"
 #include "engine/table.h"
 #include "forms/dbedit.h"
@@ -397,6 +398,28 @@ TEST_F(CobrosPendientesTest, HistoricoDelInmueble)
     h->close();
     QApplication::processEvents();
     EXPECT_FALSE(dm1->cob->hasRange());
+}
+
+// A collection started while a property's history is open leaves the
+// history on its property: the new key comes from the table, not from a
+// walk of the shared cursor.
+TEST_F(CobrosPendientesTest, UnCobroNoQuitaElFiltroDelHistorico)
+{
+    Tbrwpen *w = abrir();
+    ASSERT_TRUE(dm1->pen->locate("Autonum", 2));
+    cobrar(w, "34,5", 2);                  // property 4
+    ASSERT_TRUE(dm1->pen->locate("Autonum", 1));
+    cobrar(w, "100", 2);                   // property 3
+    w->findChild<QToolButton *>("cobros")->click();
+    ASSERT_EQ(ventanasabiertas<Tbrwcob>().size(), 1);
+    ASSERT_EQ(dm1->cob->recordCount(), 1);
+    ASSERT_TRUE(dm1->pen->locate("Autonum", 1));
+    cobrar(w, "50", 2);
+    EXPECT_TRUE(dm1->cob->hasRange());
+    EXPECT_EQ(dm1->cob->indexName(), "vivfec");
+    EXPECT_EQ(dm1->cob->recordCount(), 2);
+    EXPECT_EQ(dm1->cob->database().scalar("SELECT MAX(Clave) FROM cobros").toInt(), 3);
+    EXPECT_EQ(pendiente(1), 350.0);
 }
 
 // Two workstations collecting ------------------------------------------------------
