@@ -272,7 +272,7 @@ TEST_F(CierreDosPuestosTest, UnDiaCerradoNoAdmiteMovimientos)
     dm1->saldos->refresh();
     ASSERT_EQ(saldo(dia2), 2304.5);
 
-    enum Camino { Cobro, Nuevo, Borrar };
+    enum Camino { Cobro, Nuevo, Editar, Borrar };
     struct Caso {
         int n;
         Camino camino;
@@ -287,8 +287,10 @@ TEST_F(CierreDosPuestosTest, UnDiaCerradoNoAdmiteMovimientos)
         {3, Cobro, dia3, false, {}},
         {4, Nuevo, dia2, true, "No se puede guardar el movimiento de caja" + cerrado.arg("02/12/2026")},
         {5, Nuevo, dia3, false, {}},
-        {6, Borrar, dia2, true, "No se puede borrar el movimiento de caja" + cerrado.arg("02/12/2026")},
-        {7, Borrar, dia3, false, {}},
+        {6, Editar, dia2, true, "No se puede guardar el movimiento de caja" + cerrado.arg("02/12/2026")},
+        {7, Editar, dia3, false, {}},
+        {8, Borrar, dia2, true, "No se puede borrar el movimiento de caja" + cerrado.arg("02/12/2026")},
+        {9, Borrar, dia3, false, {}},
     };
     ASSERT_TRUE(WindowOpeners::open("Tbrwcaixa"));
     Tbrwcaixa *w = ventanasabiertas<Tbrwcaixa>().value(0);
@@ -321,8 +323,11 @@ TEST_F(CierreDosPuestosTest, UnDiaCerradoNoAdmiteMovimientos)
             EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM pendient").toInt(), c.rechazado ? 1 : 0);
             EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM cobros").toInt(), c.rechazado ? 0 : 1);
             db.execute("DELETE FROM cobros");
-        } else if (c.camino == Nuevo) {
+        } else if (c.camino == Nuevo || c.camino == Editar) {
             fecha->setDate(c.dia);
+            const double debe = db.scalar("SELECT TOTAL(Debe) FROM caixa").toDouble();
+            dm1->caixa->first();
+            const double antes = c.camino == Editar ? (*dm1->caixa)["Debe"].asFloat() : 0;
             if (c.rechazado) {
                 ui->answerMessage(MessageButton::Ok);     // the refusal
                 ui->answerMessage(MessageButton::Yes);    // "¿ Cancelar edición ?"
@@ -332,17 +337,26 @@ TEST_F(CierreDosPuestosTest, UnDiaCerradoNoAdmiteMovimientos)
                 visto = true;
                 auto *concepto = dlg->findChild<QLineEdit *>("concepto");
                 concepto->setFocus();
+                concepto->selectAll();
                 QTest::keyClicks(concepto, "ENTREGA");
                 auto *debe = dlg->findChild<QLineEdit *>("debe");
                 debe->setFocus();
+                debe->selectAll();
                 QTest::keyClicks(debe, "5");
                 dlg->findChild<QLineEdit *>("concepto")->setFocus();
                 QTest::mouseClick(dlg->findChild<QPushButton *>("aceptar"), Qt::LeftButton);
                 if (dlg->isVisible())
                     QTest::mouseClick(dlg->findChild<QPushButton *>("cancelar"), Qt::LeftButton);
             });
-            w->findChild<QToolButton *>("nuevo")->click();
+            if (c.camino == Nuevo) {
+                w->findChild<QToolButton *>("nuevo")->click();
+            } else {
+                w->editarClick();
+            }
             EXPECT_TRUE(visto);
+            // A closed day is as it was; an open one takes the 5.
+            EXPECT_DOUBLE_EQ(db.scalar("SELECT TOTAL(Debe) FROM caixa").toDouble(),
+                             debe + (c.rechazado ? 0 : 5 - antes));
         } else {
             fecha->setDate(c.dia);
             ASSERT_FALSE(dm1->caixa->isEmpty());
@@ -360,7 +374,8 @@ TEST_F(CierreDosPuestosTest, UnDiaCerradoNoAdmiteMovimientos)
                 EXPECT_TRUE(ui->messages().first().contains(c.texto)) << ui->messages().first().toStdString();
             }
             const int ahora = db.scalar("SELECT COUNT(*) FROM caixa").toInt();
-            EXPECT_EQ(ahora, c.rechazado ? lineas : (c.camino == Nuevo ? lineas + 1 : lineas - 1));
+            const int cambio = c.rechazado || c.camino == Editar ? 0 : (c.camino == Nuevo ? 1 : -1);
+            EXPECT_EQ(ahora, lineas + cambio);
         }
         cuadra();
     }
