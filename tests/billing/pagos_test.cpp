@@ -764,5 +764,60 @@ TEST_F(PenpTest, DosPuestosPaganElMismoPendiente)
     }
 }
 
+// The user stands on a pending payment another workstation has just paid off
+// (its row is gone) and presses "Cobrar" or Suprimir: refused at once, and
+// neither the payment dialog nor the question comes up for the payment that
+// followed it.
+TEST_F(PenpTest, PagadoPorOtroPuestoNoSePagaNiSeBorraElSiguiente)
+{
+    for (const bool borrar : {false, true}) {
+        SCOPED_TRACE(borrar ? "Suprimir" : "Cobrar");
+        db().execute("DELETE FROM Pendientep");
+        db().execute("DELETE FROM cobrosp");
+        db().execute("DELETE FROM FRAPROV");
+        factura(1, "A1", 1115.93, 0);
+        factura(1, "A2", 800, 0);
+        Tbrwpenp *w = abrir();
+        ASSERT_TRUE(w);
+        dm1->penp->refresh();
+        ASSERT_TRUE(dm1->penp->locate("Factura", "A1"));
+        QProcessEnvironment env;
+        env.insert("NUVRA_PAGO_CARPETA", tempDir.path());
+        env.insert("NUVRA_PAGO_FACTURA", "A1");
+        env.insert("NUVRA_PAGO_IMPORTE", "1115.93");
+        const QString fallo = cobrostest::otropuesto("PagoHijo.*", env);
+        ASSERT_TRUE(fallo.isEmpty()) << fallo.toStdString();
+        ASSERT_EQ(pendientes(1, "A1"), "");
+        // A write of this workstation since it read the row.
+        factura(2, "B1", 10, 0);
+        ui->clearShown();
+        ui->answerMessage(MessageButton::Ok);
+        // Any dialog that comes up is noted and closed.
+        bool dialogo = false;
+        QTimer vigia;
+        vigia.setInterval(5);
+        QObject::connect(&vigia, &QTimer::timeout, [&] {
+            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                dialogo = true;
+                d->QDialog::done(QDialog::Rejected);
+            }
+        });
+        vigia.start();
+        if (borrar)
+            EXPECT_FALSE(w->borrarClick());
+        else
+            w->cobrarClick();
+        vigia.stop();
+        EXPECT_FALSE(dialogo);
+        ASSERT_EQ(ui->messages().size(), 1);
+        EXPECT_TRUE(ui->messages().first().contains("Otro usuario ha borrado")) << ui->messages().first().toStdString();
+        EXPECT_EQ(pendientes(1, "A2"), "800.00");
+        EXPECT_EQ(cuenta("SELECT COUNT(*) FROM cobrosp"), 1);
+        EXPECT_FALSE(dm1->cobp->isEditing());
+        empresatest::cerrarventanas();
+        QApplication::processEvents();
+    }
+}
+
 } // namespace
 
