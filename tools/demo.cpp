@@ -645,7 +645,7 @@ void facturacion(engine::Database &db, Azar &a, const Cantidades &n, Resultado &
                 throw NuvraError(QStringLiteral("No se encuentra el pago pendiente %1").arg(clave));
             nuevopago(std::min(hoy, vto.addDays(a.entre(0, 5))));
             respuestas.error.clear();
-            if (!pagarpendiente(*dm1->cobp, *penp, clave))
+            if (!pagarpendiente(*dm1->cobp, *penp, clave, penp->fieldByName(QStringLiteral("Pendiente")).asFloat()))
                 respuestas.fallo(QStringLiteral("No se ha podido pagar el pago pendiente %1").arg(clave));
             ++r.pagos;
         }
@@ -672,7 +672,7 @@ void facturacion(engine::Database &db, Azar &a, const Cantidades &n, Resultado &
         if (saldo > 400)
             apunte(desde.addDays(4), QStringLiteral("INGRESO DE EFECTIVO EN BANCO"), 0,
                    std::floor((saldo - 200) / 50) * 50, QStringLiteral("572000001"));
-        cierre(hasta, saldocierre(desde, hasta));
+        cierre(desde, hasta);
         ++r.cierres;
         avance(s + 1);
     }

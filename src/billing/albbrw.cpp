@@ -1,6 +1,7 @@
 #include "albbrw.h"
 
 #include "albdlg.h"
+#include "cierrecajdlg.h"
 #include "facturacion.h"
 #include "fcliprndlg.h"
 
@@ -117,8 +118,7 @@ Cobrado cobrado(engine::Database &db, const QString &serie, double numero)
     c.lineascaja = db.scalar(QStringLiteral("SELECT COUNT(*)") + caja, clave).toInt();
     c.primeralinea = QDate::fromString(db.scalar(QStringLiteral("SELECT MIN(Fecha)") + caja, clave).toString(),
                                        Qt::ISODate);
-    c.ultimocierre = QDate::fromString(db.scalar(QStringLiteral("SELECT MAX(FETXA) FROM saldos")).toString(),
-                                       Qt::ISODate);
+    c.ultimocierre = ultimocierre(db);
     return c;
 }
 
@@ -475,9 +475,15 @@ bool Tbrwalb::borrarClick()
     if (!tienederecho(usuarioactual, titulo(), QStringLiteral("B")))
         return false;
     engine::Table *alb = dm1->alb;
-    ajustaposicion(alb);
-    if (alb->isEmpty())
+    try {
+        // The invoice the user stands on: when another user deleted it, the
+        // refusal comes now, before any question.
+        if (!registroelegido(alb))
+            return false;
+    } catch (...) {
+        Application::showException(std::current_exception());
         return false;
+    }
     if (alb->fieldByName(QStringLiteral("Factura")).asFloat() != 0) {
         showMessage(QStringLiteral("Albaran ya está facturado"));
         return false;
@@ -528,7 +534,11 @@ bool Tbrwalb::borrarfactura(const QString &serie, double numero, int cobrosvisto
             // Again under the writer turn: another user may have collected
             // or closed the cash since the user was asked.
             const Cobrado ahora = cobrado(cabecera->database(), serie, numero);
-            rechazo = motivocajacerrada(ahora, serie, numero);
+            if (!cabecera->findKey(clave))
+                rechazo = QStringLiteral("Otro usuario ha borrado la factura %1 %2.")
+                              .arg(serie.trimmed(), numerotexto(numero));
+            if (rechazo.isEmpty())
+                rechazo = motivocajacerrada(ahora, serie, numero);
             if (rechazo.isEmpty() && cobrosvistos >= 0
                 && (ahora.cobros != cobrosvistos || ahora.lineascaja != lineasvistas))
                 rechazo = QStringLiteral("Otro usuario ha cambiado los cobros de la factura %1 %2: "
@@ -541,8 +551,10 @@ bool Tbrwalb::borrarfactura(const QString &serie, double numero, int cobrosvisto
             borrarrango(*cobros, clave);
             borrarrango(*caja, {QStringLiteral("F"), serie, numero});
             borrarrango(*caja, {QStringLiteral("C"), serie, numero});
-            if (cabecera->findKey(clave))
-                cabecera->deleteRecord();
+            if (!cabecera->findKey(clave))
+                throw NuvraError(QStringLiteral("Otro usuario ha borrado la factura %1 %2.")
+                                     .arg(serie.trimmed(), numerotexto(numero)));
+            cabecera->deleteRecord();
             transaccion.commit();
         } catch (const engine::EngineError &) {
             ok = false;   // the guard rolls everything back

@@ -3,6 +3,7 @@
 #include "alb2dlg.h"
 #include "alb3dlg.h"
 #include "facturacion.h"
+#include "lineafactura.h"
 #include "pendientes.h"
 
 #include "records/campovalidado.h"
@@ -403,6 +404,7 @@ bool Tdlgalb::guardarcabecera(bool contador)
                 alb->fieldByName(QStringLiteral("Albaran")).setAsFloat(numero);
         }
         ponertiposbases(*alb, *params);
+        compruebaimportesfactura(*alb);
         alb->post();
         if (concontador)
             avanzarcontador(*params, serie, numero);

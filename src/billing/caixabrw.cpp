@@ -1,10 +1,12 @@
 #include "caixabrw.h"
 
 #include "caixadlg.h"
+#include "cierrecajdlg.h"
 
 #include "shell/datos.h"
 #include "shell/ventanas.h"
 
+#include "engine/database.h"
 #include "engine/field.h"
 #include "engine/table.h"
 #include "forms/application.h"
@@ -137,10 +139,20 @@ bool Tbrwcaixa::borrarClick()
 {
     return Application::attempt([] {
         engine::Table *caixa = dm1->caixa;
-        ajustaposicion(caixa);
-        if (caixa->isEmpty() || !confirmaborrar())
+        if (!registroelegido(caixa))
             return false;
-        caixa->deleteRecord();
+        const QString accion = QStringLiteral("No se puede borrar el movimiento de caja");
+        const QDate dia = (*caixa)["Fecha"].value().toDate();
+        compruebadiaabierto(caixa->database(), dia, accion);
+        if (!confirmaborrar())
+            return false;
+        {
+            // Again under the writer turn: a close may have come meanwhile.
+            engine::Transaction transaccion(caixa->database());
+            compruebadiaabierto(caixa->database(), dia, accion);
+            caixa->deleteRecord();
+            transaccion.commit();
+        }
         ajustaposicion(caixa);
         return true;
     });

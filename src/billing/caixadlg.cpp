@@ -1,5 +1,6 @@
 #include "caixadlg.h"
 
+#include "cierrecajdlg.h"
 #include "cuentascontables.h"
 #include "cuentbrw.h"
 
@@ -12,6 +13,7 @@
 #include "shell/globales.h"
 #include "shell/ventanas.h"
 
+#include "engine/database.h"
 #include "engine/field.h"
 #include "engine/table.h"
 #include "forms/application.h"
@@ -257,8 +259,25 @@ bool Tdlgcaixa::eventFilter(QObject *watched, QEvent *event)
 
 bool Tdlgcaixa::FormCloseQuery()
 {
-    const bool puede = TWndDatos::FormCloseQuery();
-    if (!puede && resultadomodal() == QDialog::Accepted)
+    if (resultadomodal() != QDialog::Accepted)
+        return TWndDatos::FormCloseQuery();
+    bool puede = false;
+    try {
+        engine::Table *caixa = dm1->caixa;
+        emit caixa->updateRecordRequested();
+        // The day's close must keep following from its movements: the check
+        // and the save under one writer turn, so that no close comes between.
+        engine::Transaction transaccion(caixa->database());
+        compruebadiaabierto(caixa->database(), (*caixa)["Fecha"].value().toDate(),
+                            QStringLiteral("No se puede guardar el movimiento de caja"));
+        puede = TWndDatos::FormCloseQuery();
+        if (puede)
+            transaccion.commit();
+    } catch (...) {
+        Application::showException(std::current_exception());
+        puede = false;
+    }
+    if (!puede)
         cuenta->setFocus(Qt::OtherFocusReason);
     return puede;
 }

@@ -7,6 +7,7 @@
 #include "shell/ventanas.h"
 
 #include "common/ajustes.h"
+#include "common/errores.h"
 #include "common/redondeo.h"
 #include "engine/database.h"
 #include "engine/field.h"
@@ -128,7 +129,7 @@ double saldocierre(const QDate &desde, const QDate &hasta)
     return redondea(2, saldoanterior(desde).saldo + movimientoscaja(desde, hasta));
 }
 
-QList<QDate> cierre(const QDate &hasta, double saldo)
+QList<QDate> cierre(const QDate &desde, const QDate &hasta)
 {
     engine::Table *saldos = dm1->saldos;
     saldos->cancelRange();
@@ -136,6 +137,9 @@ QList<QDate> cierre(const QDate &hasta, double saldo)
     QList<QDate> actualizados;
     try {
         engine::Transaction transaccion(saldos->database());
+        // Under the writer turn: a collection another workstation commits
+        // now either is in the balance or waits and finds the day closed.
+        const double saldo = saldocierre(desde, hasta);
         guardarsaldo(*saldos, hasta, saldo);
         // Each later close opens from the one before it: they follow this one.
         QDate anterior = hasta;
@@ -157,6 +161,22 @@ QList<QDate> cierre(const QDate &hasta, double saldo)
         throw;
     }
     return actualizados;
+}
+
+QDate ultimocierre(engine::Database &database)
+{
+    return QDate::fromString(database.scalar(QStringLiteral("SELECT MAX(FETXA) FROM saldos")).toString(),
+                             Qt::ISODate);
+}
+
+void compruebadiaabierto(engine::Database &database, const QDate &dia, const QString &accion)
+{
+    const QDate cerrado = ultimocierre(database);
+    if (!dia.isValid() || !cerrado.isValid() || dia > cerrado)
+        return;
+    const QString formato = QStringLiteral("dd/MM/yyyy");
+    throw NuvraError(QStringLiteral("%1 del %2, un día ya cerrado (último cierre de caja: %3).")
+                         .arg(accion, dia.toString(formato), cerrado.toString(formato)));
 }
 
 Tdlgcierrecaj::Tdlgcierrecaj(QWidget *parent)
@@ -227,12 +247,6 @@ void Tdlgcierrecaj::showEvent(QShowEvent *event)
     if (m_mostrado)
         return;
     m_mostrado = true;
-    try {
-        dm1->caixa->cancelRange();
-        dm1->caixa->setIndexName(QString());
-    } catch (...) {
-        Application::showException(std::current_exception());
-    }
     desdefecha->setDate(QDate::currentDate());
     hastafecha->setDate(QDate::currentDate());
     AjustesImpresion &ajustes = ajustesimpresion();
@@ -278,8 +292,7 @@ void Tdlgcierrecaj::imprimirClick()
         // The balance comes from the data, not from what the report showed:
         // a period without cash movements carries the opening balance on.
         if (cerrar->isChecked()) {
-            const QList<QDate> actualizados =
-                cierre(hastafecha->date(), saldocierre(desdefecha->date(), hastafecha->date()));
+            const QList<QDate> actualizados = cierre(desdefecha->date(), hastafecha->date());
             if (!actualizados.isEmpty()) {
                 QStringList dias;
                 for (const QDate &dia : actualizados)

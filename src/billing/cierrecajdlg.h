@@ -13,7 +13,7 @@ class QCheckBox;
 class QDateEdit;
 class QToolButton;
 class Tcajarep;
-namespace engine { class Query; }
+namespace engine { class Database; class Query; }
 
 // The balance of the last close before a day: its SALDO and FETXA (an
 // invalid date and 0 when there is none).
@@ -25,11 +25,23 @@ SaldoCaja saldoanterior(const QDate &desde);
 // The cash balance at the end of hasta: the opening balance of desde plus the
 // movements of payment form 1 from desde to hasta, rounded to cents.
 double saldocierre(const QDate &desde, const QDate &hasta);
-// Stores saldo as the balance of the day hasta (replacing that day's row)
-// and, in the same transaction, recomputes the closes of later days, each
-// from the one before it and the cash movements between; returns the later
-// days whose balance changed.
-QList<QDate> cierre(const QDate &hasta, double saldo);
+// Closes the period: in one transaction, so that no movement committed
+// meanwhile by another workstation is left out, computes saldocierre(desde,
+// hasta), stores it as the balance of the day hasta (replacing that day's
+// row) and recomputes the closes of later days, each from the one before it
+// and the cash movements between; returns the later days whose balance
+// changed.
+QList<QDate> cierre(const QDate &desde, const QDate &hasta);
+
+// The last closed cash day, invalid when the cash was never closed. Read
+// inside the caller's write transaction it is the one that holds.
+QDate ultimocierre(engine::Database &database);
+// A cash movement of dia may not be written or deleted once dia is closed:
+// its close would no longer follow from the cash book. Raises NuvraError
+// ("<accion> del <dia>, un día ya cerrado (último cierre de caja: …).")
+// when dia is on or before the last close; call it inside the transaction
+// that writes the movement.
+void compruebadiaabierto(engine::Database &database, const QDate &dia, const QString &accion);
 
 class Tdlgcierrecaj : public QDialog {
     Q_OBJECT

@@ -108,8 +108,7 @@ void Tbrwcob::borrarClick()
 {
     try {
         engine::Table *cob = dm1->cob;
-        ajustaposicion(cob);
-        if (cob->isEmpty() || !confirmaborrar())
+        if (!registroelegido(cob) || !confirmaborrar())
             return;
         cob->deleteRecord();
         ajustaposicion(cob);

@@ -1,5 +1,6 @@
 #include "facturacion.h"
 
+#include "lineafactura.h"
 #include "pendientes.h"
 
 #include "shell/datos.h"
@@ -259,6 +260,7 @@ bool facturarinmueble(RecibosFacturas &recibos, TLetras &letras, const QDate &fe
         for (const Linea &l : std::as_const(lineas))
             sumarbases(*alb, tipos, l.importe, l.iva, l.irpf, 1);
         ponertiposbases(*alb, *params);
+        compruebaimportesfactura(*alb);
         alb->post();
 
         double numlin = 0;
@@ -274,6 +276,7 @@ bool facturarinmueble(RecibosFacturas &recibos, TLetras &letras, const QDate &fe
             lalb->fieldByName(QStringLiteral("Precio")).setAsFloat(l.precio);
             lalb->fieldByName(QStringLiteral("Iva")).setAsFloat(l.iva);
             lalb->fieldByName(QStringLiteral("Irpf")).setAsFloat(l.irpf);
+            lalb->fieldByName(QStringLiteral("importe")).checkAmount(QStringLiteral("Importe"));
             lalb->post();
         }
         // The receipts belong to the invoice: a failure or a crash leaves

@@ -121,6 +121,8 @@ bool Tdlgfraprov::FormCloseQuery()
     if (resultadomodal() != QDialog::Accepted)
         return cierraficha(this, fpro);
     try {
+        emit fpro->updateRecordRequested();
+        compruebaimportes();
         campo(QStringLiteral("Nomgrupo")).setAsString(mgrupo->currentText().left(35));
         if (m_nuevo) {
             ultproveedor = campo(QStringLiteral("PROVEEDOR")).asFloat();
@@ -144,6 +146,23 @@ bool Tdlgfraprov::FormCloseQuery()
         showMessage(QStringLiteral("La factura tiene pagos realizados: sus pagos pendientes no se han "
                                    "modificado."));
     return true;
+}
+
+void Tdlgfraprov::compruebaimportes()
+{
+    // Rates are percentages, and what they give keeps to the largest amount
+    // a user may type: a rate of 99.999.999 % would store a total of 10^14.
+    for (int n = 1; n <= 3; ++n)
+        campo(QStringLiteral("Re%1").arg(n)).checkPercent(QStringLiteral("% Re"));
+    campo(QStringLiteral("Retencion")).checkPercent(QStringLiteral("Retención"));
+    static const char *const importes[][2] = {
+        {"Base1", "Base Imponible"}, {"Base2", "Base Imponible"}, {"Base3", "Base Imponible"},
+        {"Cuotai1", "Cuota Iva"}, {"Cuotai2", "Cuota Iva"}, {"Cuotai3", "Cuota Iva"},
+        {"Cuotar1", "Cuota Re"}, {"Cuotar2", "Cuota Re"}, {"Cuotar3", "Cuota Re"},
+        {"Baseexe", "Base exenta"}, {"iretencion", "Retención"}, {"totb", "TOTAL BASES"},
+        {"toti", "TOTAL IVA"}, {"totr", "TOTAL R.E."}, {"totalfra", "TOTAL FACTURA"}};
+    for (const auto &[nombre, caja] : importes)
+        campo(QLatin1String(nombre)).checkAmount(QString::fromUtf8(caja));
 }
 
 bool Tdlgfraprov::eventFilter(QObject *watched, QEvent *event)

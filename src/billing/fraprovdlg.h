@@ -47,6 +47,9 @@ private:
     bool proveedorvalido();
     bool inmueblevalido();
     bool fpagovalido();
+    // Rates are percentages and every amount, typed or computed, keeps to
+    // the largest one; raises InvalidValue naming the box otherwise.
+    void compruebaimportes();
     // Cuota Iva and Cuota Re of line k (1 to 3) from its base and rates.
     void calcularcuotas(int k);
     void grupoExit();

@@ -261,8 +261,7 @@ bool Tbrwfrasprov::borrarClick()
         return false;
     engine::Table *fpro = dm1->fpro;
     try {
-        ajustaposicion(fpro);
-        if (fpro->isEmpty() || !confirmaborrar())
+        if (!registroelegido(fpro) || !confirmaborrar())
             return false;
         borrarfraprov(*fpro);
         ajustaposicion(fpro);
@@ -280,8 +279,7 @@ void Tbrwfrasprov::copiarClick()
         return;
     engine::Table *fpro = dm1->fpro;
     try {
-        ajustaposicion(fpro);
-        if (fpro->isEmpty())
+        if (!registroelegido(fpro))
             return;
         const double orden = copiarfraprov(*fpro);
         fpro->refresh();

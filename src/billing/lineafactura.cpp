@@ -15,6 +15,16 @@
 
 #include <QApplication>
 
+void compruebaimportesfactura(const engine::Dataset &alb)
+{
+    alb.fieldByName(QStringLiteral("Re1")).checkPercent(QStringLiteral("%IRPF"));
+    static const char *const importes[][2] = {
+        {"Base0", "Base exenta"}, {"Base1", "Base imponible"}, {"Base2", "Base IVA reducido"},
+        {"Base3", "Base IVA superreducido"}, {"total", "TOTAL FACTURA"}};
+    for (const auto &[campo, caja] : importes)
+        alb.fieldByName(QLatin1String(campo)).checkAmount(QString::fromUtf8(caja));
+}
+
 TDlgLineaFactura::TDlgLineaFactura(QWidget *parent)
     : TWndDatos(parent)
 {
@@ -70,6 +80,9 @@ bool TDlgLineaFactura::FormCloseQuery()
         if (auto *e = qobject_cast<DBEdit *>(QApplication::focusWidget()))
             if (e->window() == this)
                 e->updateRecord();
+        // Computed amounts keep to the limit typed ones keep to.
+        lalb->fieldByName(QStringLiteral("Irpf")).checkPercent(QStringLiteral("I.R.P.F %"));
+        lalb->fieldByName(QStringLiteral("importe")).checkAmount(QStringLiteral("Importe"));
         const double iva = lalb->fieldByName(QStringLiteral("Iva")).asFloat();
         if (baseiva(iva, tipos) < 0) {
             showMessage(mensajetipoiva(iva));
@@ -100,6 +113,7 @@ bool TDlgLineaFactura::FormCloseQuery()
         sumarbases(*alb, tipos, m_importe, m_iva, m_irpf, -1);
         sumarbases(*alb, tipos, importe, nuevoiva, nuevoirpf, 1);
         ponertiposbases(*alb, *dm1->params);
+        compruebaimportesfactura(*alb);
         alb->post();
         transaccion.commit();
     } catch (...) {

@@ -6,6 +6,12 @@
 #include "shell/wnddatos.h"
 
 class DBEdit;
+namespace engine { class Dataset; }
+
+// The header of a client invoice (alb) may be stored: its IRPF rate is a
+// percentage and its bases and total stay within the largest amount. Raises
+// InvalidValue naming the box otherwise.
+void compruebaimportesfactura(const engine::Dataset &alb);
 
 class TDlgLineaFactura : public TWndDatos {
     Q_OBJECT

@@ -72,8 +72,7 @@ bool Tbrwpag::borrarClick()
     try {
         if (!tienederecho(usuarioactual, titulo(), QStringLiteral("B")))
             return false;
-        ajustaposicion(cobp);
-        if (cobp->isEmpty() || !confirmaborrar())
+        if (!registroelegido(cobp) || !confirmaborrar())
             return false;
         cobp->deleteRecord();
         ajustaposicion(cobp);

@@ -1,6 +1,9 @@
 #include "pagos.h"
 
+#include "records/fpagodlg.h"
+
 #include "common/errores.h"
+#include "common/formatofloat.h"
 #include "common/redondeo.h"
 #include "forms/application.h"
 
@@ -125,6 +128,7 @@ QList<PagoPlan> planpagos(const std::optional<FormaPagoPlan> &forma, double tota
                 plan << pago(fecha.addDays(dias(f.dias)), total, conceptonormal, factura);
             return plan;
         }
+        compruebaplazos(double(n));
         long double suma = 0;
         for (qint64 i = 1; i <= n; ++i) {
             const QDate vence = fecha.addDays(dias(f.dias) * i);
@@ -137,7 +141,8 @@ QList<PagoPlan> planpagos(const std::optional<FormaPagoPlan> &forma, double tota
             }
         }
     } else if (f.tipo == QLatin1String("Z")) {
-        if (f.plazos == 0 || f.dias == 0)
+        compruebaplazos(f.plazos);
+        if (f.dias == 0)
             return plan;
         const qint64 n = qint64(std::trunc(f.plazos));
         long double suma = 0;
@@ -270,6 +275,8 @@ bool guardarfraprov(engine::Table &fpro, const std::optional<ClaveFactura> &aper
 void borrarfraprov(engine::Table &fpro)
 {
     engine::Database &database = fpro.database();
+    // The key of the invoice the user chose, not of one a re-read put there.
+    fpro.checkCurrentRecord();
     const ClaveFactura key = clavede(fpro);
     {
         engine::Transaction transaccion(database);
@@ -307,17 +314,28 @@ double copiarfraprov(engine::Table &fpro)
     return orden;
 }
 
-bool pagarpendiente(engine::Table &cobp, engine::Table &penp, double clave)
+bool pagarpendiente(engine::Table &cobp, engine::Table &penp, double clave, double visto)
 {
     const auto antes = valores(cobp);
     bool ok = false;
     try {
         engine::Transaction transaccion(cobp.database());
         const double importe = cobp.fieldByName(QStringLiteral("Importe")).asFloat();
-        cobp.post();
+        // Again under the writer turn: another user may have paid all or
+        // part of it since the dialog opened; read from the table itself, not
+        // from what a cursor may still hold.
+        const QVariant ahora = cobp.database().scalar(
+            QStringLiteral("SELECT Pendiente FROM Pendientep WHERE Clave = ?"), {clave});
+        if (!ahora.isValid())
+            throw NuvraError(QStringLiteral("El pago pendiente ya no existe: otro usuario lo ha pagado o borrado"));
+        const double pendiente = ahora.toDouble();
+        if (redondea(2, pendiente) != redondea(2, visto))
+            throw NuvraError(QStringLiteral("El pago pendiente ha cambiado: otro usuario ha pagado parte de él "
+                                            "y ahora quedan %1 pendientes")
+                                 .arg(formatFloat(QStringLiteral("#,0.00"), pendiente)));
         if (!penp.locate(QStringLiteral("Clave"), clave))
-            throw NuvraError(QStringLiteral("El pago pendiente ya no existe"));
-        const double pendiente = penp.fieldByName(QStringLiteral("Pendiente")).asFloat();
+            throw NuvraError(QStringLiteral("El pago pendiente ya no existe: otro usuario lo ha pagado o borrado"));
+        cobp.post();
         if (redondea(2, pendiente) != redondea(2, importe)) {
             penp.edit();
             penp.fieldByName(QStringLiteral("Pendiente")).setAsFloat(redondea(2, (long double)pendiente - importe));

@@ -104,8 +104,11 @@ void borrarfraprov(engine::Table &fpro);
 double copiarfraprov(engine::Table &fpro);
 
 // Records the payment being inserted in cobp against the pending payment
-// whose Clave is clave in penp, in one transaction: the payment is stored
-// and the pending amount reduced by it (the pending payment deleted when
-// they are equal). On any error everything is rolled back, cobp stays in
-// insert with its values, the error is shown and false is returned.
-bool pagarpendiente(engine::Table &cobp, engine::Table &penp, double clave);
+// whose Clave is clave in penp, in one transaction: the pending payment is
+// found again by its key and refused when another user paid it or changed
+// what it owes since the dialog read pendiente; the payment is stored and
+// the pending amount reduced by it (the pending payment deleted when they
+// are equal). On any error everything is rolled back, cobp stays in insert
+// with its values, penp stands on that pending payment (when it is still
+// there), the error is shown and false is returned.
+bool pagarpendiente(engine::Table &cobp, engine::Table &penp, double clave, double pendiente);

@@ -263,14 +263,9 @@ void Tbrwpen::calculasaldo()
 
 bool Tbrwpen::filaactual()
 {
-    engine::Dataset *pen = dm1->pen;
-    if (pen->isEmpty())
-        return false;
-    if (pen->eof()) {
-        pen->prior();
-        pen->next();
-    }
-    return true;
+    // The receipt the user chose: refused when another user collected it
+    // in full (or deleted it) meanwhile, never the one that followed.
+    return registroelegido(dm1->pen);
 }
 
 bool Tbrwpen::nuevoClick()
@@ -350,13 +345,11 @@ void nuevocobro(const QDate &fecha)
 {
     engine::Table *pen = dm1->pen;
     engine::Table *cob = dm1->cob;
-    cob->cancelRange();
-    cob->setIndexName(QString());
-    double clave = 1;
-    if (!cob->isEmpty()) {
-        cob->last();
-        clave = (*cob)["Clave"].asFloat() + 1;
-    }
+    // The next key from the table itself: an open history of a property
+    // keeps its order and range (a key another user takes meanwhile is
+    // raised at the post).
+    const QVariant ultima = cob->database().scalar(QStringLiteral("SELECT MAX(Clave) FROM cobros"));
+    const double clave = ultima.isValid() && !ultima.isNull() ? ultima.toDouble() + 1 : 1;
     cob->append();
     (*cob)["Clave"].setAsFloat(clave);
     for (const char *campo : {"Inmueble", "Cliente", "Serie", "Factura"})

@@ -1,5 +1,6 @@
 #include "penddlg.h"
 
+#include "cierrecajdlg.h"
 #include "cuentascontables.h"
 #include "cuentbrw.h"
 
@@ -157,6 +158,8 @@ void registrarcobro(const ReciboACobrar &acobrar)
             const QString escaja = dm1->fpago->lookup(QStringLiteral("Codigo"), fpago,
                                                       QStringLiteral("Caja")).toString();
             if (!fpago.isNull() && escaja == QLatin1String("S")) {
+                compruebadiaabierto(cob->database(), (*cob)["Fecha"].value().toDate(),
+                                    QStringLiteral("No se puede anotar en caja el cobro"));
                 const QString serie = (*cob)["Serie"].asString();
                 QString concepto = QStringLiteral("COBRO FRA PEND ") + serie.trimmed()
                     + textonumero((*cob)["Factura"].asFloat()) + QLatin1Char(' ')
@@ -467,6 +470,21 @@ bool Tdlgpend::FormCloseQuery()
                 Application::showException(e);
         } catch (...) {
             Application::showException(e);
+        }
+        // The receipt the user chose, as it now stands. Gone (collected in
+        // full elsewhere): nothing is left to collect here, and the dialog
+        // never goes on with the receipt that followed it. Still there: it
+        // shows what it now owes, which the message has told, and a new
+        // Aceptar collects against that.
+        try {
+            if (dm1->pen->isEmpty() || reciboactual().autonum != m_recibo.autonum) {
+                dm1->cob->cancel();
+                QDialog::done(QDialog::Rejected);
+                return false;
+            }
+            m_recibo = reciboactual();
+        } catch (...) {
+            Application::showException(std::current_exception());
         }
         enfocar();
         return false;

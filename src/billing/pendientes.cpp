@@ -1,5 +1,6 @@
 #include "pendientes.h"
 
+#include "records/fpagodlg.h"
 #include "shell/datos.h"
 
 #include "common/letras.h"
@@ -108,6 +109,7 @@ QList<Vencimiento> calendariopagos(double total, const FormaPago *forma, int dia
                 plazos.append({vencimiento(forma->dias), r2(total)});
             return plazos;
         }
+        compruebaplazos(double(n));
         long double acumulado = 0;
         for (long long i = 1; i <= n; ++i) {
             double importe = 0;
@@ -120,11 +122,12 @@ QList<Vencimiento> calendariopagos(double total, const FormaPago *forma, int dia
             plazos.append({vencimiento(forma->dias * double(i)), importe});
         }
     } else if (forma->tipo == QLatin1String("Z")) {
-        if (forma->plazos == 0 || forma->dias == 0)
+        // A stored form with a count no one could type now (-3, 99.999.999)
+        // gives no receipts at all or a year-long transaction: refused.
+        compruebaplazos(forma->plazos);
+        if (forma->dias == 0)
             return plazos;
         const long long n = redondeoentero(forma->plazos);
-        if (n < 1)
-            return plazos;
         long double acumulado = 0;
         for (long long i = 1; i <= n; ++i) {
             double importe = 0;

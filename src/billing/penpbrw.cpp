@@ -210,8 +210,7 @@ bool Tbrwpenp::borrarClick()
     engine::Table *penp = dm1->penp;
     bool borrado = false;
     try {
-        ajustaposicion(penp);
-        if (!penp->isEmpty() && confirmaborrar()) {
+        if (registroelegido(penp) && confirmaborrar()) {
             penp->deleteRecord();
             ajustaposicion(penp);
             borrado = true;
@@ -231,8 +230,9 @@ void Tbrwpenp::cobrarClick()
     engine::Table *penp = dm1->penp;
     engine::Table *cobp = dm1->cobp;
     try {
-        ajustaposicion(penp);
-        if (penp->isEmpty())
+        // The instalment the user chose, never the next one when another
+        // user paid it off meanwhile.
+        if (!registroelegido(penp))
             return;
         nuevopago(QDate::currentDate());
     } catch (...) {

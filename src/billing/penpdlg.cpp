@@ -37,8 +37,10 @@ Tdlgpenp::Tdlgpenp(QWidget *parent)
     setObjectName(QStringLiteral("Tdlgpenp"));
     setWindowTitle(QStringLiteral("Pagos pendientes"));
     m_pago = dm1->cobp->state() == engine::DatasetState::Insert;
-    if (m_pago)
+    if (m_pago) {
         m_clave = dm1->penp->fieldByName(QStringLiteral("Clave")).asFloat();
+        m_pendiente = dm1->penp->fieldByName(QStringLiteral("Pendiente")).asFloat();
+    }
 
     p1 = createPendiente(false);
     p2 = createPago();
@@ -79,7 +81,7 @@ bool Tdlgpenp::FormCloseQuery()
             enfocar();
         return puede;
     }
-    if (pagarpendiente(*dm1->cobp, *dm1->penp, m_clave))
+    if (pagarpendiente(*dm1->cobp, *dm1->penp, m_clave, m_pendiente))
         return true;
     enfocar();
     return false;

@@ -140,7 +140,8 @@ void Dataset::close()
 {
     if (!isActive())
         return;
-    checkBrowseMode();
+    if (isEditing())
+        cancel();
     if (beforeClose)
         beforeClose(*this);
     sourceClosing();
@@ -849,6 +850,24 @@ void Dataset::checkBrowseMode()
         post();
     else
         cancel();
+}
+
+void Dataset::checkCurrentRecord()
+{
+    checkActive();
+    if (isEditing())
+        return;
+    ensureFresh();
+    // Moved on by an earlier re-read, or gone though no re-read has noticed
+    // yet (another program's delete does not always reach the cached window).
+    bool gone = movedOnFromDeleted(*m_d);
+    if (!gone && m_d->pos >= 0 && !m_d->source->fetch(m_d->window[m_d->pos].id))
+        gone = true;
+    if (gone)
+        refuseDeleted(*m_d, [this] { ensureFresh(); }, [this] {
+            scrolledTo();
+            notifyDataChanged();
+        });
 }
 
 bool Dataset::refresh()

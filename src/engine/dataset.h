@@ -34,8 +34,9 @@ struct Row;
 //             with Eof set (ajustaposicion-style code moves back and forth to
 //             clear it).
 //   Edit      the current record is copied into the edit buffer and locked
-//             for this dataset; post() writes it, cancel() drops it. Moves and
-//             close() post a modified buffer first (cancel an unmodified one).
+//             for this dataset; post() writes it, cancel() drops it. Moves
+//             post a modified buffer first (cancel an unmodified one); close()
+//             always cancels: what was not posted on purpose is never stored.
 //   Insert    a new record in the edit buffer, placed before the current
 //             record (insert) or at the end (append); it reaches the table at
 //             post() and the cursor then stands on it in index order.
@@ -79,7 +80,8 @@ public:
     // tableName; Query: runs its SQL. Throws EngineError (TableNotFound,
     // AliasNotFound, SqlError...).
     void open();
-    // Posts a modified edit buffer (cancels an unmodified one), then closes.
+    // Cancels an edit or insert still open (a record whose save was refused
+    // must never reach the table at teardown), then closes.
     void close();
     bool isActive() const { return m_state != DatasetState::Inactive; }
     void setActive(bool active) { active ? open() : close(); }
@@ -150,6 +152,11 @@ public:
     bool isModified() const { return m_modified; }
     // Posts a modified buffer, cancels an unmodified one (the check every move does).
     void checkBrowseMode();
+    // Re-reads the current record, for a window about to act on the record
+    // the user chose: raises RecordNotFound ("Otro usuario ha borrado el
+    // registro…") when another user deleted it, the cursor then standing
+    // where the re-read put it and the observers told. Browse state only.
+    void checkCurrentRecord();
 
     // Writes buffered changes to disk: nothing to do, every post is already
     // committed and durable when post() returns. Kept for the callers that

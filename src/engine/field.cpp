@@ -245,6 +245,28 @@ void Field::setAsBytes(const QByteArray &value) { setValue(value); }
 // cannot hold it, and cents are no longer kept exactly.
 static constexpr double largestTyped = 99999999.99;
 
+void Field::checkAmount(const QString &label) const
+{
+    const double v = value().toDouble();
+    if (std::fabs(v) <= largestTyped)
+        return;
+    throw EngineError(InvalidValue,
+                      QStringLiteral("%1 no admite %2: el mayor importe admitido es 99.999.999,99.")
+                          .arg(fieldPhrase(label, QString()), formatFloat(QStringLiteral("#,0.00"), v)),
+                      tableOf(m_dataset));
+}
+
+void Field::checkPercent(const QString &label) const
+{
+    const double v = value().toDouble();
+    if (v >= 0 && v <= 100)
+        return;
+    throw EngineError(InvalidValue,
+                      QStringLiteral("%1 no admite %2: un porcentaje va de 0 a 100.")
+                          .arg(fieldPhrase(label, QString()), formatFloat(QStringLiteral("#,0.##"), v)),
+                      tableOf(m_dataset));
+}
+
 void Field::setText(const QString &text)
 {
     if (text.isEmpty()) {

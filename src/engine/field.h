@@ -86,6 +86,14 @@ public:
     // an empty text empties the field.
     void setText(const QString &text);
     void clear();
+    // For an amount the program computed (a line's quantity times its price,
+    // a total): raises InvalidValue with the message a typed amount past the
+    // largest one gets, label naming the box the user sees, when the value
+    // is beyond 99.999.999,99 either way.
+    void checkAmount(const QString &label) const;
+    // For a rate: raises InvalidValue, label naming the box, when the value
+    // is not a percentage from 0 to 100 (empty is 0).
+    void checkPercent(const QString &label) const;
 
     // Converts any value to this field's storage type (null stays null);
     // raises InvalidValue / ValueTooLong as the setters do.

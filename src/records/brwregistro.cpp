@@ -117,8 +117,7 @@ bool TBrwRegistro::borrarClick()
         return false;
     return Application::attempt([this] {
         engine::Table *t = m_config.tabla;
-        ajustaposicion(t);
-        if (t->isEmpty())
+        if (!registroelegido(t))
             return false;
         // A row other records still name stays: deleting it would leave
         // them with a code whose name is gone, or with the name of a later

@@ -106,8 +106,13 @@ void Tbrwcli::copiarClick()
 bool Tbrwcli::borrarClick()
 {
     engine::Table *cli = tablaregistro();
-    ajustaposicion(cli);
-    const double codigo = cli->isEmpty() ? 0 : cli->fieldByName(QStringLiteral("Codigo")).asFloat();
+    double codigo = 0;
+    if (!Application::attempt([&] {
+            if (registroelegido(cli))
+                codigo = cli->fieldByName(QStringLiteral("Codigo")).asFloat();
+            return true;
+        }))
+        return false;
     if (!TBrwRegistro::borrarClick())
         return false;
     try {

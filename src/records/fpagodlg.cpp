@@ -4,6 +4,10 @@
 
 #include "shell/datos.h"
 
+#include "common/errores.h"
+#include "forms/application.h"
+#include "forms/uiservices.h"
+
 #include "engine/engineerror.h"
 #include "engine/field.h"
 #include "engine/table.h"
@@ -91,11 +95,16 @@ Tdlgfpago::Tdlgfpago(QWidget *parent)
     setCajas(codigo, nombre);
     validarcodigo([codigo] { return codigonocero(codigo); }, QStringLiteral("Codigo no válido"),
                   AvisoCampo::Error);
-    // Instalments are counted whole: 2,5 is refused like any other bad number.
-    m_plazos = new TCampoValidado(mplazos, [this] { return plazosentero(); },
-                                  engine::fieldPhrase(QStringLiteral("Plazos"), dm1->fpago->tableName())
-                                      + QStringLiteral(" no admite decimales: el número de plazos es entero."),
-                                  AvisoCampo::Error);
+    // Instalments are counted whole, from 1 to maximoplazos: 2,5 or -3 is
+    // refused like any other bad number.
+    m_plazos = new TCampoValidado(mplazos, [this] {
+        const QString motivo = motivoplazos();
+        if (motivo.isEmpty())
+            return true;
+        uiServices().message(Application::title(), motivo, MessageIcon::Error, MessageButton::Ok,
+                             MessageButton::Ok);
+        return false;
+    }, QString(), AvisoCampo::Ninguno);
 }
 
 Tdlgfpago::~Tdlgfpago() = default;
@@ -116,10 +125,30 @@ bool Tdlgfpago::FormCloseQuery()
     return TDlgRegistro::FormCloseQuery();
 }
 
-bool Tdlgfpago::plazosentero() const
+QString Tdlgfpago::motivoplazos() const
 {
-    const engine::Field &f = tabla()->fieldByName(QStringLiteral("Plazos"));
-    return f.isNull() || f.asFloat() == std::floor(f.asFloat());
+    return ::motivoplazos(tabla()->fieldByName(QStringLiteral("Tipo")).asString().trimmed(),
+                          tabla()->fieldByName(QStringLiteral("Plazos")).value(), dm1->fpago->tableName());
+}
+
+QString motivoplazos(const QString &tipo, const QVariant &plazos, const QString &tabla)
+{
+    const double n = plazos.isNull() ? 0 : plazos.toDouble();
+    const QString campo = engine::fieldPhrase(QStringLiteral("Plazos"), tabla);
+    if (n != std::floor(n))
+        return campo + QStringLiteral(" no admite decimales: el número de plazos es entero.");
+    if ((tipo == QLatin1String("Z") || n != 0) && (n < 1 || n > maximoplazos))
+        return campo + QStringLiteral(" no admite %1: el número de plazos va de 1 a %2.")
+                           .arg(QString::number(n, 'f', 0)).arg(maximoplazos);
+    return QString();
+}
+
+void compruebaplazos(double n)
+{
+    if (n < 1 || n > maximoplazos)
+        throw NuvraError(QStringLiteral("La forma de pago da %1 plazos: el número de plazos va de 1 a %2.")
+                             .arg(QString::number(n, 'f', n == std::floor(n) ? 0 : 2))
+                             .arg(maximoplazos));
 }
 
 void Tdlgfpago::tipoClick()

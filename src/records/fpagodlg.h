@@ -4,6 +4,9 @@
 
 #include "dlgregistro.h"
 
+#include <QString>
+#include <QVariant>
+
 class DBEdit;
 class TCampoValidado;
 class DBRadioGroup;
@@ -26,8 +29,8 @@ protected:
 
 private:
     void tipoClick();
-    // The number of instalments is empty or whole.
-    bool plazosentero() const;
+    // Why the number of instalments may not stay; empty when it may.
+    QString motivoplazos() const;
 
     DBRadioGroup *tipo;
     DBEdit *maplazado;
@@ -39,3 +42,15 @@ private:
     DBCheckBox *caja;
     TCampoValidado *m_plazos;   // the check of the instalments box
 };
+
+// The most instalments a payment form may give: thirty years of months.
+constexpr int maximoplazos = 360;
+
+// Why a payment form of type tipo may not have plazos instalments (the
+// value of its Plazos field); empty when it may: a whole number from 1 to
+// maximoplazos, or empty or 0 on a form of another type than "Z".
+QString motivoplazos(const QString &tipo, const QVariant &plazos, const QString &tabla);
+
+// Raises NuvraError when a schedule would have n instalments, n outside
+// 1..maximoplazos.
+void compruebaplazos(double n);

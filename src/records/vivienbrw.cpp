@@ -246,8 +246,7 @@ bool Tbrwvivien::borrarClick()
         return false;
     try {
         engine::Table *vivien = tablaregistro();
-        ajustaposicion(vivien);
-        if (vivien->isEmpty() || !confirmaborrar())
+        if (!registroelegido(vivien) || !confirmaborrar())
             return false;
         borrarinmueble(*vivien, *dm1->cvivien, *dm1->fvivien, *dm1->dvivien);
         ajustaposicion(vivien);

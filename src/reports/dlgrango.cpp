@@ -274,7 +274,6 @@ void TDlgRango::showEvent(QShowEvent *event)
     hastafecha->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
     for (Rango &r : m_rangos)
         valores(r);
-    alabrir();
     if (!m_rangos.isEmpty())
         m_rangos.first().desde->setFocus();
 }
@@ -282,16 +281,16 @@ void TDlgRango::showEvent(QShowEvent *event)
 void TDlgRango::valores(Rango &r)
 {
     const DatosEntidad e = datosentidad(r.entidad);
-    e.tabla->cancelRange();
-    e.tabla->setIndexName(QString());
-    e.tabla->first();
-    if (e.tabla->isEmpty())
+    // A cursor of its own: an open browse of the same table keeps its
+    // order, range and row.
+    const auto tabla = tablapropia(e.tabla->tableName());
+    if (tabla->isEmpty())
         return;
-    r.desde->setText(textocodigo(e.tabla->fieldByName(e.codigo).value()));
-    r.ndesde->setText(e.tabla->fieldByName(e.nombre).asString());
-    e.tabla->last();
-    r.hasta->setText(textocodigo(e.tabla->fieldByName(e.codigo).value()));
-    r.nhasta->setText(e.tabla->fieldByName(e.nombre).asString());
+    r.desde->setText(textocodigo(tabla->fieldByName(e.codigo).value()));
+    r.ndesde->setText(tabla->fieldByName(e.nombre).asString());
+    tabla->last();
+    r.hasta->setText(textocodigo(tabla->fieldByName(e.codigo).value()));
+    r.nhasta->setText(tabla->fieldByName(e.nombre).asString());
 }
 
 void TDlgRango::codigoExit(Rango &r, bool desde)
@@ -300,8 +299,10 @@ void TDlgRango::codigoExit(Rango &r, bool desde)
     QLabel *etiqueta = desde ? r.ndesde : r.nhasta;
     const DatosEntidad e = datosentidad(r.entidad);
     const double n = codigo(campo);
-    if (!std::isnan(n) && e.tabla->locate(e.codigo, n)) {
-        etiqueta->setText(e.tabla->fieldByName(e.nombre).asString());
+    // Found on a cursor of its own, whatever range an open browse has set.
+    const auto tabla = tablapropia(e.tabla->tableName());
+    if (!std::isnan(n) && tabla->locate(e.codigo, n)) {
+        etiqueta->setText(tabla->fieldByName(e.nombre).asString());
         return;
     }
     showMessage(mensajeentidad(r.entidad));

@@ -155,9 +155,6 @@ protected:
     // (or unreadable) "Hasta" is today.
     QDate fechadesde() const;
     QDate fechahasta() const;
-    // On show, after the ranges took their defaults: the dialog's table of
-    // documents goes to its primary index without range.
-    virtual void alabrir() {}
     // Before a run: false (after telling the user) when the dialog's options
     // cannot give a report.
     virtual bool compruebaopciones() { return true; }

@@ -52,12 +52,6 @@ void Tclifras::setSerie(int item)
         b->setChecked(true);
 }
 
-void Tclifras::alabrir()
-{
-    dm1->alb->cancelRange();
-    dm1->alb->setIndexName(QString());
-}
-
 QString Tclifras::sql() const
 {
     // "Todas" takes every invoice whose series is not a single blank. Only

@@ -27,7 +27,6 @@ protected:
     QVariantMap parametros() const override;
     QStringList campos() const override;
     void calcula(QVariantMap &fila) const override;
-    void alabrir() override;
 
 private:
     QButtonGroup *m_series;

@@ -208,12 +208,6 @@ void Tgrupfrasdlg::setAgrupacion(int item)
         b->setChecked(true);
 }
 
-void Tgrupfrasdlg::alabrir()
-{
-    dm1->fpro->cancelRange();
-    dm1->fpro->setIndexName(QString());
-}
-
 bool Tgrupfrasdlg::compruebaopciones()
 {
     // No consolidated report is grouped by property.

@@ -35,7 +35,6 @@ protected:
     QVariantMap parametros() const override;
     QStringList campos() const override;
     void calcula(QVariantMap &fila) const override;
-    void alabrir() override;
 
 private:
     QButtonGroup *m_tipo;

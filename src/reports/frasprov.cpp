@@ -68,12 +68,6 @@ void Tprovfras::setOrdenfecha(int item)
         b->setChecked(true);
 }
 
-void Tprovfras::alabrir()
-{
-    dm1->fpro->cancelRange();
-    dm1->fpro->setIndexName(QString());
-}
-
 QString Tprovfras::sql() const
 {
     return QStringLiteral(

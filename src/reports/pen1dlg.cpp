@@ -32,12 +32,6 @@ Tdlgpen1::Tdlgpen1(QWidget *parent) : TDlgRango(QStringLiteral("Cobros pendiente
     mcli2 = c.hasta;
 }
 
-void Tdlgpen1::alabrir()
-{
-    dm1->pen->cancelRange();
-    dm1->pen->setIndexName(QString());
-}
-
 QString Tdlgpen1::sql() const
 {
     return QStringLiteral(
@@ -139,12 +133,6 @@ Tdlgpenp1::Tdlgpenp1(QWidget *parent) : TDlgRango(QStringLiteral("Pagos pendient
                            QStringLiteral("Desde proveedor"), QStringLiteral("Hasta proveedor"));
     mcli1 = p.desde;
     mcli2 = p.hasta;
-}
-
-void Tdlgpenp1::alabrir()
-{
-    dm1->penp->cancelRange();
-    dm1->penp->setIndexName(QString());
 }
 
 QString Tdlgpenp1::sql() const

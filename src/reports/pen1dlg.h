@@ -20,7 +20,6 @@ protected:
     QString sql() const override;
     QVariantMap parametros() const override;
     QStringList campos() const override;
-    void alabrir() override;
 };
 
 class Tdlgpenp1 : public TDlgRango {
@@ -36,7 +35,6 @@ protected:
     QString sql() const override;
     QVariantMap parametros() const override;
     QStringList campos() const override;
-    void alabrir() override;
 };
 
 // The reports over a dialog's rows (source "pen" / "penp").

@@ -131,11 +131,12 @@ QString Tsuprep::mensaje() const
 void Tsuprep::extremos()
 {
     const bool compras = tipo() == Compras;
-    engine::Table *t = compras ? dm1->pro : dm1->cli;
+    // A cursor of its own: an open browse of the same table keeps its
+    // order, range and row.
+    const auto tabla = tablapropia((compras ? dm1->pro : dm1->cli)->tableName());
+    engine::Table *t = tabla.get();
     const QString codigo = compras ? QStringLiteral("CODIGO") : QStringLiteral("Codigo");
     const QString nombre = compras ? QStringLiteral("NOMBRE") : QStringLiteral("Nombre");
-    t->cancelRange();
-    t->setIndexName(QString());
     desde->clear();
     hasta->clear();
     cnombre1->clear();
@@ -153,7 +154,9 @@ void Tsuprep::extremos()
 void Tsuprep::codigoExit(QLineEdit *campo)
 {
     const bool compras = tipo() == Compras;
-    engine::Table *t = compras ? dm1->pro : dm1->cli;
+    // Found on a cursor of its own, whatever range an open browse has set.
+    const auto tabla = tablapropia((compras ? dm1->pro : dm1->cli)->tableName());
+    engine::Table *t = tabla.get();
     const double n = numero(campo);
     if (!std::isnan(n) && t->locate(compras ? QStringLiteral("CODIGO") : QStringLiteral("Codigo"), n)) {
         (campo == desde ? cnombre1 : cnombre2)

@@ -43,8 +43,9 @@ Tdm1::Tdm1()
 
 Tdm1::~Tdm1()
 {
-    // Details first: close every dataset (a modified record is posted, as
-    // every close does), then free them in reverse order of creation.
+    // Details first: close every dataset (a record still in edit or insert
+    // is cancelled: teardown never stores what no window posted), then free
+    // them in reverse order of creation.
     for (auto it = m_datasets.rbegin(); it != m_datasets.rend(); ++it) {
         engine::Dataset *d = *it;
         try {

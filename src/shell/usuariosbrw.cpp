@@ -109,7 +109,8 @@ bool Tbrwusuarios::editarClick()
 bool Tbrwusuarios::borrarClick()
 {
     engine::Table *usuarios = dm3->usuarios;
-    if (usuarios->isEmpty())
+    // The user the row shows: refused when another administrator deleted it.
+    if (!registroelegido(usuarios))
         return false;
     if ((*usuarios)[QStringLiteral("Usuario")].asString() == QLatin1String("ADMIN")) {
         showMessage(QStringLiteral("ADMIN no se puede borrar"));

@@ -166,6 +166,13 @@ bool confirmaborrar()
     return confirm(QStringLiteral("¿Seguro que quiere borrar el registro?"), MessageButton::No);
 }
 
+bool registroelegido(engine::Dataset *tabla)
+{
+    tabla->checkCurrentRecord();
+    ajustaposicion(tabla);
+    return !tabla->isEmpty();
+}
+
 void ajustaposicion(engine::Dataset *tabla)
 {
     if (!tabla->eof())

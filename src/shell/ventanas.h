@@ -174,3 +174,9 @@ bool confirmaborrar();
 // one, and back again when still at the end, so that the cursor stands on
 // the last record with the end flag cleared (an empty dataset stays).
 void ajustaposicion(engine::Dataset *tabla);
+
+// Before an action on the row the user stands on (delete, collect, pay):
+// raises RecordNotFound ("Otro usuario ha borrado el registro…") when another
+// user deleted that row, so that the action never falls on the row a re-read
+// put in its place; then ajustaposicion. False when the table is empty.
+bool registroelegido(engine::Dataset *tabla);

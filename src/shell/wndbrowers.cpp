@@ -349,8 +349,7 @@ bool Twndbrowers::borrarfila()
 {
     if (!Twndbrowers::borrarClick() || !m_tabla || !m_tabla->isActive())
         return false;
-    ajustaposicion(m_tabla);
-    if (m_tabla->isEmpty() || !confirmaborrar())
+    if (!registroelegido(m_tabla) || !confirmaborrar())
         return false;
     m_tabla->deleteRecord();
     ajustaposicion(m_tabla);

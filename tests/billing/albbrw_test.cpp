@@ -1,5 +1,6 @@
 // The invoices browse, opened as the main window opens it: the delete
 // cascade, new invoices per series, the accounting mark and the rights.
+#include "cobrosfixture.h"
 #include "impresionfixture.h"
 
 #include "billing/albbrw.h"
@@ -317,6 +318,73 @@ TEST_F(AlbbrwTest, EnterEnLaRejillaEditaLaFactura)
     QTest::keyClick(w->facturas, Qt::Key_Return);
     EXPECT_EQ(estado, "Tdlgalb edit 124");
     EXPECT_FALSE(dm1->alb->isEditing());
+}
+
+} // namespace
+
+namespace {
+
+// Another workstation deletes invoice A NUVRA_ALB_NUMERO of the program
+// folder NUVRA_ALB_CARPETA through the routine the browse calls.
+TEST(AlbbrwHijo, BorraLaFactura)
+{
+    const QString carpeta = qEnvironmentVariable("NUVRA_ALB_CARPETA");
+    if (carpeta.isEmpty())
+        GTEST_SKIP() << "only run by AlbbrwDosPuestosTest";
+    cobrostest::OtroPuesto puesto(carpeta);
+    EXPECT_TRUE(Tbrwalb::borrarfactura("A", qEnvironmentVariableIntValue("NUVRA_ALB_NUMERO")));
+}
+
+// The user stands on an invoice another workstation deletes and presses
+// Suprimir: refused at once, before any question, and the invoice that
+// followed (or went before) stays with its lines, receipts and collections.
+class AlbbrwDosPuestosTest : public AlbbrwTest {
+protected:
+    void borradaporotro(int borrada, int queda, int lineas, int recibos, int cobros)
+    {
+        Tbrwalb *w = abrir();
+        ASSERT_TRUE(dm1->alb->findKey(QVariantList{"A", borrada}));
+        // An earlier write of this workstation.
+        w->bestado->click();
+        QProcessEnvironment env;
+        env.insert("NUVRA_ALB_CARPETA", carpetaprograma);
+        env.insert("NUVRA_ALB_NUMERO", QString::number(borrada));
+        const QString fallo = cobrostest::otropuesto("AlbbrwHijo.*", env);
+        ASSERT_TRUE(fallo.isEmpty()) << fallo.toStdString();
+        ASSERT_EQ(cuenta(QString("SELECT COUNT(*) FROM CABALB WHERE Albaran=%1").arg(borrada)), 0);
+        ui->clearShown();
+        ui->answerMessage(MessageButton::Ok);
+        EXPECT_FALSE(w->borrarClick());
+        ASSERT_EQ(ui->messages().size(), 1);
+        EXPECT_TRUE(ui->messages().first().contains("Otro usuario ha borrado"))
+            << ui->messages().first().toStdString();
+        const QString de = QString(" WHERE Serie='A' AND %1=") + QString::number(queda);
+        EXPECT_EQ(cuenta("SELECT COUNT(*) FROM CABALB" + de.arg("Albaran")), 1);
+        EXPECT_EQ(cuenta("SELECT COUNT(*) FROM LINALB" + de.arg("Albaran")), lineas);
+        EXPECT_EQ(cuenta("SELECT COUNT(*) FROM pendient" + de.arg("Factura")), recibos);
+        EXPECT_EQ(cuenta("SELECT COUNT(*) FROM cobros" + de.arg("Factura")), cobros);
+        // The grid shows where the cursor now stands, and a second Suprimir
+        // asks about that invoice before anything goes.
+        EXPECT_EQ(dm1->alb->fieldByName("Albaran").asInteger(), queda);
+        ui->clearShown();
+        ui->answerMessage(MessageButton::No);
+        EXPECT_FALSE(w->borrarClick());
+        ASSERT_EQ(ui->messages().size(), 1);
+        EXPECT_TRUE(ui->messages().first().contains("¿Seguro que quiere borrar el registro?"));
+        EXPECT_EQ(cuenta("SELECT COUNT(*) FROM CABALB" + de.arg("Albaran")), 1);
+    }
+};
+
+// The next invoice has a collection: the old code asked about it and took it.
+TEST_F(AlbbrwDosPuestosTest, LaSiguienteQueda)
+{
+    borradaporotro(124, 125, 2, 3, 1);
+}
+
+// The last row: the cursor falls back on the one before.
+TEST_F(AlbbrwDosPuestosTest, LaAnteriorQueda)
+{
+    borradaporotro(125, 124, 0, 1, 0);
 }
 
 } // namespace

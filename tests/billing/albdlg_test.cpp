@@ -287,6 +287,65 @@ TEST_F(TdlgalbTest, LineaDeComentariosConTiposAMano)
     });
 }
 
+// A computed amount keeps to the largest one a user may type: a line whose
+// quantity times price goes past it, or one that takes the invoice's total
+// past it, is refused at the save naming the box, and nothing is stored.
+TEST_F(TdlgalbTest, UnImporteCalculadoPasadoDelMayorSeRechaza)
+{
+    struct Caso {
+        int n;
+        const char *cantidad, *precio, *irpf;
+        QString mensaje;    // empty: stored
+    };
+    const QString mayor = ": el mayor importe admitido es 99.999.999,99.";
+    const Caso casos[] = {
+        {1, "99999999,99", "99999999", "", "El campo Importe no admite 9.999.999.89"},
+        {2, "1", "99999999", "", "El campo TOTAL FACTURA no admite 120.999.998,79" + mayor},
+        {3, "1", "100", "-5", "El campo I.R.P.F % no admite -5: un porcentaje va de 0 a 100."},
+        {4, "1", "82644627", "", {}},   // 99.999.998,67 with its VAT
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.n);
+        nueva(10 + c.n);
+        abrir([&](QWidget *w) {
+            cuandoaparezca([&](QWidget *e) {
+                QTest::keyClicks(hijo<QWidget>(e, "DBMemo1"), "OBRA");
+                for (auto [caja, texto] : {std::pair{"cantidad", c.cantidad}, std::pair{"precio", c.precio},
+                                           std::pair{"iva", "21"}, std::pair{"DBEdit1", c.irpf}}) {
+                    auto *b = hijo<DBEdit>(e, caja);
+                    b->setFocus();
+                    b->selectAll();
+                    QTest::keyClicks(b, texto);
+                }
+                hijo<QWidget>(e, "DBMemo1")->setFocus();
+                ui->clearShown();
+                if (!c.mensaje.isEmpty())
+                    ui->answerMessage(MessageButton::Ok);
+                aceptar(e);
+                EXPECT_EQ(e->isVisible(), !c.mensaje.isEmpty());
+                if (!c.mensaje.isEmpty()) {
+                    ASSERT_EQ(ui->shown().size(), 1);
+                    EXPECT_TRUE(ui->shown().at(0).text.contains(c.mensaje)) << ui->shown().at(0).text.toStdString();
+                    QTest::mouseClick(hijo<QPushButton>(e, "cancelar"), Qt::LeftButton);
+                }
+            }, "Tdlgalb2");
+            QTest::mouseClick(hijo<QPushButton>(w, "nuevomemo"), Qt::LeftButton);
+            aceptar(w);
+        });
+        const auto lineas = filas("LINALB.DB");
+        const auto cabeceras = filas("CABALB.DB");
+        ASSERT_FALSE(cabeceras.isEmpty());
+        if (c.mensaje.isEmpty()) {
+            ASSERT_EQ(lineas.size(), 1);
+            EXPECT_EQ(cabeceras.last()["Base1"].toDouble(), 82644627);
+        } else {
+            EXPECT_TRUE(lineas.isEmpty());
+            EXPECT_EQ(cabeceras.last()["Base1"].toDouble(), 0);
+        }
+        dm1->lalb->refresh();
+    }
+}
+
 TEST_F(TdlgalbTest, LaReferenciaSinCambiarConservaTextoYPrecio)
 {
     nueva(10);

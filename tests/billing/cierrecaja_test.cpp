@@ -1,16 +1,26 @@
 // The cash close: the chain of balances in saldos.DB and the printed report.
 #include "cobrosfixture.h"
 
+#include "billing/caixabrw.h"
 #include "billing/cajarep.h"
 #include "billing/cierrecajdlg.h"
+#include "billing/penbrw.h"
+#include "billing/penddlg.h"
 
 #include "shell/datos.h"
+#include "shell/registroventanas.h"
+#include "shell/ventanas.h"
 
+#include "engine/database.h"
 #include "engine/field.h"
 #include "engine/table.h"
 #include "printing/reportoutput.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QThread>
 #include <QDateEdit>
 #include <QProcess>
 #include <QTest>
@@ -176,4 +186,222 @@ TEST_F(CierreCajaTest, InformeEnPdf)
     EXPECT_FALSE(soloefectivo.contains("Saldo"));
 }
 
+// Two workstations and the close -------------------------------------------
+
+// The other workstation, on the program folder NUVRA_CIERRE_CARPETA:
+// "cierra" closes 01/12 to 02/12; "cobra" writes a cash collection of 585,62
+// on 01/12 and holds its transaction a moment before committing it.
+TEST(CierreHijo, OtroPuesto)
+{
+    const QString carpeta = qEnvironmentVariable("NUVRA_CIERRE_CARPETA");
+    if (carpeta.isEmpty())
+        GTEST_SKIP() << "only run by the two-workstation tests of the cash close";
+    cobrostest::OtroPuesto puesto(carpeta);
+    if (qEnvironmentVariable("NUVRA_CIERRE_MODO") == "cierra") {
+        cierre(dia1, dia2);
+        return;
+    }
+    engine::Table caja;
+    caja.setDatabaseName(aliasempresa);
+    caja.setTableName("caixa");
+    caja.open();
+    engine::Transaction transaccion(caja.database());
+    caja.append();
+    caja["Fecha"].setValue(dia1);
+    caja["Concept"].setAsString("COBRO FRA PEND A13 PEREZ");
+    caja["Debe"].setAsFloat(585.62);
+    caja["Fpago"].setAsFloat(1);
+    caja.post();
+    std::printf("dentro\n");
+    std::fflush(stdout);
+    QThread::msleep(1500);
+    transaccion.commit();
+}
+
+class CierreDosPuestosTest : public CierreCajaTest {
+protected:
+    // Runs the other workstation in mode and waits until it is done.
+    void otropuesto(const QString &modo)
+    {
+        QProcessEnvironment env;
+        env.insert("NUVRA_CIERRE_CARPETA", tempDir.path());
+        env.insert("NUVRA_CIERRE_MODO", modo);
+        const QString fallo = cobrostest::otropuesto("CierreHijo.*", env);
+        ASSERT_TRUE(fallo.isEmpty()) << fallo.toStdString();
+    }
+
+    // The stored close of day 2 still follows from the cash book.
+    static void cuadra()
+    {
+        dm1->saldos->refresh();
+        EXPECT_EQ(saldo(dia2), saldocierre(dia1, dia2));
+    }
+};
+
+// A collection committed by another workstation while the close runs is in
+// the stored balance: the close reads the movements under its writer turn.
+TEST_F(CierreDosPuestosTest, ElSaldoIncluyeElCobroQueOtroPuestoConfirmaDuranteElCierre)
+{
+    QProcess hijo;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("NUVRA_CIERRE_CARPETA", tempDir.path());
+    env.insert("NUVRA_CIERRE_MODO", "cobra");
+    env.remove("NUVRA_CAPTURAS");
+    hijo.setProcessEnvironment(env);
+    hijo.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=CierreHijo.*"});
+    QString salida;
+    while (!salida.contains("dentro") && hijo.waitForReadyRead(30000))
+        salida += QString::fromUtf8(hijo.readAllStandardOutput());
+    ASSERT_TRUE(salida.contains("dentro")) << salida.toStdString();
+    cierre(dia1, dia1);
+    ASSERT_TRUE(hijo.waitForFinished(30000));
+    EXPECT_EQ(hijo.exitCode(), 0) << hijo.readAll().toStdString();
+    dm1->saldos->refresh();
+    EXPECT_EQ(saldo(dia1), 1655.62);   // 1.000 + 100 - 30 + 585,62
+    EXPECT_EQ(saldo(dia1), saldocierre(dia1, dia1));
+}
+
+// Once another workstation has closed a day, no movement of that day or an
+// earlier one may come in or go, by any path; later days take them.
+TEST_F(CierreDosPuestosTest, UnDiaCerradoNoAdmiteMovimientos)
+{
+    fila(dm1->cli, {{"Codigo", 25}, {"Nombre", "GARCIA LOPEZ, MARIA"}});
+    fila(dm1->cta, {{"CODIGO", "570000001"}, {"NOMBRE", "CAJA OFICINA"}});
+    ajustescontables("570000000", "400");
+    otropuesto("cierra");
+    dm1->saldos->refresh();
+    ASSERT_EQ(saldo(dia2), 2304.5);
+
+    enum Camino { Cobro, Nuevo, Editar, Borrar };
+    struct Caso {
+        int n;
+        Camino camino;
+        QDate dia;
+        bool rechazado;
+        QString texto;      // the start of the refusal
+    };
+    const QString cerrado = " del %1, un día ya cerrado (último cierre de caja: 02/12/2026).";
+    const Caso casos[] = {
+        {1, Cobro, dia2, true, "No se puede anotar en caja el cobro" + cerrado.arg("02/12/2026")},
+        {2, Cobro, dia1, true, "No se puede anotar en caja el cobro" + cerrado.arg("01/12/2026")},
+        {3, Cobro, dia3, false, {}},
+        {4, Nuevo, dia2, true, "No se puede guardar el movimiento de caja" + cerrado.arg("02/12/2026")},
+        {5, Nuevo, dia3, false, {}},
+        {6, Editar, dia2, true, "No se puede guardar el movimiento de caja" + cerrado.arg("02/12/2026")},
+        {7, Editar, dia3, false, {}},
+        {8, Borrar, dia2, true, "No se puede borrar el movimiento de caja" + cerrado.arg("02/12/2026")},
+        {9, Borrar, dia3, false, {}},
+    };
+    ASSERT_TRUE(WindowOpeners::open("Tbrwcaixa"));
+    Tbrwcaixa *w = ventanasabiertas<Tbrwcaixa>().value(0);
+    ASSERT_TRUE(w);
+    auto *fecha = w->findChild<QDateEdit *>("mfecha");
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.n);
+        engine::Database &db = dm1->caixa->database();
+        const int lineas = db.scalar("SELECT COUNT(*) FROM caixa").toInt();
+        ui->clearShown();
+        if (c.camino == Cobro) {
+            db.execute("DELETE FROM pendient");
+            fila(dm1->pen, {{"Autonum", 40 + c.n}, {"Cliente", 25}, {"Nomcli", "GARCIA LOPEZ, MARIA"},
+                            {"Inmueble", 3}, {"Serie", "A"}, {"Factura", 40 + c.n},
+                            {"Fechafra", dia1}, {"Vto", dia1}, {"Descripcion", "ALQUILER"},
+                            {"Total", 585.62}, {"Pendiente", 585.62}});
+            dm1->pen->cancelRange();
+            ASSERT_TRUE(dm1->pen->locate("Autonum", 40 + c.n));
+            nuevocobro(c.dia);
+            (*dm1->cob)["Fpago"].setAsInteger(1);
+            QString error;
+            try {
+                registrarcobro(reciboactual());
+            } catch (const std::exception &e) {
+                error = QString::fromUtf8(e.what());
+            }
+            if (dm1->cob->isEditing())
+                dm1->cob->cancel();
+            EXPECT_EQ(error.contains(c.texto) && !error.isEmpty(), c.rechazado) << error.toStdString();
+            EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM pendient").toInt(), c.rechazado ? 1 : 0);
+            EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM cobros").toInt(), c.rechazado ? 0 : 1);
+            db.execute("DELETE FROM cobros");
+        } else if (c.camino == Nuevo || c.camino == Editar) {
+            fecha->setDate(c.dia);
+            const double debe = db.scalar("SELECT TOTAL(Debe) FROM caixa").toDouble();
+            dm1->caixa->first();
+            const double antes = c.camino == Editar ? (*dm1->caixa)["Debe"].asFloat() : 0;
+            if (c.rechazado) {
+                ui->answerMessage(MessageButton::Ok);     // the refusal
+                ui->answerMessage(MessageButton::Yes);    // "¿ Cancelar edición ?"
+            }
+            bool visto = false;
+            cobrostest::cuandoaparezca([&](QWidget *dlg) {
+                visto = true;
+                auto *concepto = dlg->findChild<QLineEdit *>("concepto");
+                concepto->setFocus();
+                concepto->selectAll();
+                QTest::keyClicks(concepto, "ENTREGA");
+                auto *debe = dlg->findChild<QLineEdit *>("debe");
+                debe->setFocus();
+                debe->selectAll();
+                QTest::keyClicks(debe, "5");
+                dlg->findChild<QLineEdit *>("concepto")->setFocus();
+                QTest::mouseClick(dlg->findChild<QPushButton *>("aceptar"), Qt::LeftButton);
+                if (dlg->isVisible())
+                    QTest::mouseClick(dlg->findChild<QPushButton *>("cancelar"), Qt::LeftButton);
+            });
+            if (c.camino == Nuevo) {
+                w->findChild<QToolButton *>("nuevo")->click();
+            } else {
+                w->editarClick();
+            }
+            EXPECT_TRUE(visto);
+            // A closed day is as it was; an open one takes the 5.
+            EXPECT_DOUBLE_EQ(db.scalar("SELECT TOTAL(Debe) FROM caixa").toDouble(),
+                             debe + (c.rechazado ? 0 : 5 - antes));
+        } else {
+            fecha->setDate(c.dia);
+            ASSERT_FALSE(dm1->caixa->isEmpty());
+            ui->answerMessage(c.rechazado ? MessageButton::Ok : MessageButton::Yes);
+            EXPECT_EQ(w->borrarClick(), !c.rechazado);
+            // Refused before any question.
+            ASSERT_EQ(ui->messages().size(), 1);
+            if (c.rechazado) {
+                EXPECT_FALSE(ui->messages().first().contains("¿Seguro"));
+            }
+        }
+        if (c.camino != Cobro) {
+            if (c.rechazado) {
+                ASSERT_FALSE(ui->messages().isEmpty());
+                EXPECT_TRUE(ui->messages().first().contains(c.texto)) << ui->messages().first().toStdString();
+            }
+            const int ahora = db.scalar("SELECT COUNT(*) FROM caixa").toInt();
+            const int cambio = c.rechazado || c.camino == Editar ? 0 : (c.camino == Nuevo ? 1 : -1);
+            EXPECT_EQ(ahora, lineas + cambio);
+        }
+        cuadra();
+    }
+    cerrarventana(w);
+}
+
+// The close reads the cash book through its own query: an open "Movimientos
+// de caja" window keeps its day, and its Suprimir acts on that day only.
+TEST_F(CierreCajaTest, ElCierreNoCambiaElDiaDeLaVentanaDeCaja)
+{
+    ASSERT_TRUE(WindowOpeners::open("Tbrwcaixa"));
+    Tbrwcaixa *w = ventanasabiertas<Tbrwcaixa>().value(0);
+    ASSERT_TRUE(w);
+    w->findChild<QDateEdit *>("mfecha")->setDate(dia3);
+    ASSERT_EQ(dm1->caixa->recordCount(), 1);
+    Tdlgcierrecaj d;
+    d.show();
+    QApplication::processEvents();
+    d.cerrar->setChecked(false);
+    cerrar(d, dia1, dia2);
+    d.close();
+    EXPECT_TRUE(dm1->caixa->hasRange());
+    EXPECT_EQ(dm1->caixa->recordCount(), 1);
+    EXPECT_EQ((*dm1->caixa)["Fecha"].value().toDate(), dia3);
+    cerrarventana(w);
+}
+
 } // namespace
+

@@ -10,6 +10,7 @@
 #include "shell/registroventanas.h"
 #include "shell/ventanas.h"
 
+#include "engine/database.h"
 #include "engine/field.h"
 #include "engine/table.h"
 #include "forms/dbedit.h"
@@ -399,6 +400,28 @@ TEST_F(CobrosPendientesTest, HistoricoDelInmueble)
     EXPECT_FALSE(dm1->cob->hasRange());
 }
 
+// A collection started while a property's history is open leaves the
+// history on its property: the new key comes from the table, not from a
+// walk of the shared cursor.
+TEST_F(CobrosPendientesTest, UnCobroNoQuitaElFiltroDelHistorico)
+{
+    Tbrwpen *w = abrir();
+    ASSERT_TRUE(dm1->pen->locate("Autonum", 2));
+    cobrar(w, "34,5", 2);                  // property 4
+    ASSERT_TRUE(dm1->pen->locate("Autonum", 1));
+    cobrar(w, "100", 2);                   // property 3
+    w->findChild<QToolButton *>("cobros")->click();
+    ASSERT_EQ(ventanasabiertas<Tbrwcob>().size(), 1);
+    ASSERT_EQ(dm1->cob->recordCount(), 1);
+    ASSERT_TRUE(dm1->pen->locate("Autonum", 1));
+    cobrar(w, "50", 2);
+    EXPECT_TRUE(dm1->cob->hasRange());
+    EXPECT_EQ(dm1->cob->indexName(), "vivfec");
+    EXPECT_EQ(dm1->cob->recordCount(), 2);
+    EXPECT_EQ(dm1->cob->database().scalar("SELECT MAX(Clave) FROM cobros").toInt(), 3);
+    EXPECT_EQ(pendiente(1), 350.0);
+}
+
 // Two workstations collecting ------------------------------------------------------
 
 // Starts a collection of the receipt at the given amount in a cash payment
@@ -520,4 +543,113 @@ TEST_F(DosPuestosTest, ElSegundoCobroDeUnReciboCambiadoSeRechazaSinGuardarNada)
     }
 }
 
+// The other workstation starts a collection of receipt 5, finds it collected
+// by someone else (the receipt is gone) and is left with the refused
+// collection in insert; then the program ends.
+TEST(CobroHijo, CobroRechazadoYFin)
+{
+    const QString carpeta = qEnvironmentVariable("NUVRA_FIN_CARPETA");
+    if (carpeta.isEmpty())
+        GTEST_SKIP() << "only run by DosPuestosTest.UnCobroRechazadoNoSeGuardaAlSalir";
+    cobrostest::OtroPuesto puesto(carpeta);
+    const ReciboACobrar recibo = empezarcobro(5, 568.01);
+    {
+        engine::Table otro;
+        otro.setDatabaseName(aliasempresa);
+        otro.setTableName("pendient.DB");
+        otro.open();
+        ASSERT_TRUE(otro.locate("Autonum", 5));
+        otro.deleteRecord();
+    }
+    EXPECT_THROW(registrarcobro(recibo), std::exception);
+    EXPECT_EQ(dm1->cob->state(), engine::DatasetState::Insert);
+}
+
+TEST_F(DosPuestosTest, UnCobroRechazadoNoSeGuardaAlSalir)
+{
+    recibos();
+    QProcessEnvironment env;
+    env.insert("NUVRA_FIN_CARPETA", tempDir.path());
+    const QString fallo = cobrostest::otropuesto("CobroHijo.CobroRechazadoYFin", env);
+    EXPECT_TRUE(fallo.isEmpty()) << fallo.toStdString();
+    // The other workstation ran: receipt 5 went with the other user's
+    // collection, and its own refused one was never stored.
+    EXPECT_EQ(filas(dm1->pen), 3);
+    EXPECT_EQ(filas(dm1->cob), 0);
+    EXPECT_EQ(filas(dm1->caixa), 0);
+}
+
+// The collection dialog after a refusal: the receipt the user chose as it now
+// stands, never the one that followed it. Collected in full elsewhere, there
+// is nothing left to collect and the dialog closes; collected in part, it
+// shows what is now owed and the next Aceptar collects against that.
+TEST_F(DosPuestosTest, TrasUnRechazoElDialogoNoPasaAOtroRecibo)
+{
+    struct Caso {
+        int n;
+        int recibo;
+        double otro;          // what the other workstation collects
+        bool sigue;           // the dialog stays open
+        QString motivo;
+        std::map<int, std::optional<double>> queda;
+    };
+    const std::optional<double> borrado;
+    const Caso casos[] = {
+        {1, 5, 568.01, false, "El recibo ya no está pendiente: otro usuario lo ha cobrado",
+         {{4, 100}, {5, borrado}, {6, 599.95}, {7, 50}}},
+        {2, 6, 300, true, "ahora quedan 299,95 pendientes", {{4, 100}, {5, 568.01}, {6, borrado}, {7, 50}}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.n);
+        recibos();
+        ASSERT_TRUE(WindowOpeners::open(QStringLiteral("Tbrwpen")));
+        Tbrwpen *w = ventanasabiertas<Tbrwpen>().value(0);
+        ASSERT_TRUE(w);
+        dm1->pen->refresh();
+        ASSERT_TRUE(dm1->pen->locate("Autonum", c.recibo));
+        bool visto = false;
+        cuandoaparezca([&](QWidget *dlg) {
+            visto = true;
+            auto *importe = dlg->findChild<QLineEdit *>("Importe");
+            importe->setFocus();
+            importe->selectAll();
+            QTest::keyClicks(importe, c.n == 1 ? "568,01" : "599,95");
+            auto *fpago = dlg->findChild<QLineEdit *>("cfpago");
+            fpago->setFocus();
+            fpago->selectAll();
+            QTest::keyClicks(fpago, "1");
+            otrocobro(c.recibo, c.otro);
+            ui->clearShown();
+            ui->answerMessage(MessageButton::Ok);
+            QTest::mouseClick(dlg->findChild<QPushButton *>("aceptar"), Qt::LeftButton);
+            ASSERT_EQ(ui->messages().size(), 1);
+            EXPECT_TRUE(ui->messages().first().contains(c.motivo)) << ui->messages().first().toStdString();
+            EXPECT_EQ(dlg->isVisible(), c.sigue);
+            if (!dlg->isVisible())
+                return;
+            // The chosen receipt, refreshed, and the amount as typed.
+            EXPECT_EQ((*dm1->pen)["Autonum"].asInteger(), c.recibo);
+            EXPECT_DOUBLE_EQ((*dm1->pen)["Pendiente"].asFloat(), 299.95);
+            EXPECT_DOUBLE_EQ((*dm1->cob)["Importe"].asFloat(), 599.95);
+            importe->setFocus();
+            importe->selectAll();
+            QTest::keyClicks(importe, "299,95");
+            dlg->findChild<QLineEdit *>("cfpago")->setFocus();
+            QTest::mouseClick(dlg->findChild<QPushButton *>("aceptar"), Qt::LeftButton);
+            EXPECT_FALSE(dlg->isVisible());
+        });
+        w->findChild<QToolButton *>("cobrar")->click();
+        EXPECT_TRUE(visto);
+        for (const auto &[autonum, pendiente] : c.queda) {
+            const QVariant v = dm1->pen->lookup("Autonum", autonum, "Pendiente");
+            EXPECT_EQ(v.isValid() ? std::optional<double>(v.toDouble()) : std::nullopt, pendiente) << autonum;
+        }
+        EXPECT_EQ(filas(dm1->cob), c.sigue ? 2 : 1);
+        EXPECT_FALSE(dm1->cob->isEditing());
+        cerrarventana(w);
+        QApplication::processEvents();
+    }
+}
+
 } // namespace
+

@@ -86,6 +86,24 @@ protected:
     }
 };
 
+// A concept whose quantity times price goes past the largest amount: the
+// invoice is refused as a typed amount would be, and nothing is stored.
+TEST_F(FacturarTest, UnImportePasadoDelMayorNoSeFactura)
+{
+    linea(3, 3, "OBRA", 99999999.99, 99999999, 21, 0);
+    Tbrwvivien *w = abrir();
+    ASSERT_TRUE(w);
+    ui->answerMessage(MessageButton::Ok);
+    QTest::mouseClick(boton(w), Qt::LeftButton);
+    ASSERT_EQ(ui->messages().size(), 1);
+    EXPECT_TRUE(ui->messages().at(0).contains("el mayor importe admitido es 99.999.999,99."))
+        << ui->messages().at(0).toStdString();
+    EXPECT_TRUE(filas("CABALB.DB").isEmpty());
+    EXPECT_TRUE(filas("LINALB.DB").isEmpty());
+    EXPECT_TRUE(filas("pendient.DB").isEmpty());
+    EXPECT_EQ(contador("FACTURAA"), 57);
+}
+
 TEST_F(FacturarTest, FacturaElInmuebleEnCurso)
 {
     Tbrwvivien *w = abrir();

@@ -10,6 +10,8 @@
 #include "billing/penpdlg.h"
 
 #include "shell/globales.h"
+
+#include "common/errores.h"
 #include "shell/registroventanas.h"
 #include "shell/ventanas.h"
 
@@ -82,7 +84,6 @@ TEST(PlanPagos, CadaFormaDePago)
         {9, fijo(300, 30), 0, {}},
         {10, fijo(300, 30), -500, {}},
         {11, fijo(0, 30), 1000, {}},
-        {12, plazos(0, 30), 1000, {}},
         {13, plazos(4, 15), 1000.01, {{15, 250}, {30, 250}, {45, 250}, {60, 250.01}}},
         {14, FormaPagoPlan{"C"}, 1000, {}},
         // The cents of a fixed amount that does not divide the total.
@@ -94,6 +95,31 @@ TEST(PlanPagos, CadaFormaDePago)
         for (int i = 0; i < plan.size(); ++i) {
             EXPECT_EQ(plan[i].vto, fecha.addDays(c.esperado[i].first)) << "case " << c.n << " row " << i;
             EXPECT_DOUBLE_EQ(plan[i].importe, c.esperado[i].second) << "case " << c.n << " row " << i;
+        }
+    }
+}
+
+// A supplier's stored form with instalments outside 1..360 is refused as
+// the tenants' is.
+TEST(PlanPagos, PlazosFueraDeUnoA360SeRechazan)
+{
+    const QDate fecha(2026, 3, 1);
+    struct Caso {
+        int n;
+        FormaPagoPlan forma;
+        int pagos;   // -1: refused
+    };
+    const Caso casos[] = {
+        {1, plazos(-3, 30), -1}, {2, plazos(0, 30), -1}, {3, plazos(99999999, 30), -1},
+        {4, fijo(0.01, 30), -1}, {5, plazos(360, 1), 360}, {6, fijo(2.78, 30), 360},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.n);
+        try {
+            EXPECT_EQ(planpagos(c.forma, 1000, fecha, {}, "F-1").size(), c.pagos);
+        } catch (const NuvraError &e) {
+            EXPECT_EQ(c.pagos, -1);
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains("el número de plazos va de 1 a 360")) << e.what();
         }
     }
 }
@@ -153,6 +179,55 @@ TEST_F(PagosTest, NuevaFacturaDesdeLaVentanaTomaNumeroYPlan)
     EXPECT_TRUE(ui->failures().isEmpty()) << ui->failures().join('\n').toStdString();
 }
 
+// Rates are percentages, and what a rate gives keeps to the largest amount a
+// user may type: the save is refused naming the box, nothing is stored, and
+// the dialog stays for the user to mend it.
+TEST_F(PagosTest, TiposFueraDeUnPorcentajeSeRechazanAlGuardar)
+{
+    ASSERT_TRUE(WindowOpeners::open("Tbrwfrasprov"));
+    Tbrwfrasprov *w = ventanasabiertas<Tbrwfrasprov>().value(0);
+    ASSERT_NE(w, nullptr);
+    struct Caso {
+        int n;
+        const char *caja, *valor;
+        QString mensaje;
+    };
+    const Caso casos[] = {
+        {1, "vporre1", "99999999", "El campo % Re no admite 99.999.999: un porcentaje va de 0 a 100."},
+        {2, "vpreten", "99999999", "El campo Retención no admite 99.999.999: un porcentaje va de 0 a 100."},
+        {3, "vporre1", "-5", "El campo % Re no admite -5: un porcentaje va de 0 a 100."},
+        {4, "vbase1", "99999999", "El campo TOTAL FACTURA no admite 126.199.998,74"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.n);
+        ui->clearShown();
+        bool quedo = false;
+        pagostest::alaparecer([&](QWidget *d) {
+            escribir(d->findChild<DBEdit *>("vproveedor"), "1");
+            escribir(d->findChild<DBEdit *>("vfactura"), "R-1");
+            escribir(d->findChild<DBEdit *>("vbase1"), "1000");
+            d->findChild<DBEdit *>("vbaseexe")->setFocus();
+            escribir(d->findChild<DBEdit *>(c.caja), c.valor);
+            d->findChild<DBEdit *>("vbaseexe")->setFocus();
+            ui->answerMessage(MessageButton::Ok);
+            d->findChild<QPushButton *>("aceptar")->click();
+            quedo = d->isVisible();
+            ui->answerMessage(MessageButton::Yes);   // "¿ Cancelar edición ?"
+            if (d->isVisible())
+                d->findChild<QPushButton *>("cancelar")->click();
+            if (d->isVisible())
+                static_cast<QDialog *>(d)->QDialog::done(QDialog::Rejected);
+        });
+        w->nuevoClick();
+        EXPECT_TRUE(quedo);
+        ASSERT_FALSE(ui->messages().isEmpty());
+        EXPECT_TRUE(ui->messages().first().contains(c.mensaje)) << ui->messages().first().toStdString();
+        EXPECT_EQ(cuenta("SELECT COUNT(*) FROM FRAPROV"), 0);
+        EXPECT_EQ(cuenta("SELECT COUNT(*) FROM Pendientep"), 0);
+        EXPECT_FALSE(dm1->fpro->isEditing());
+    }
+}
+
 TEST_F(PagosTest, UnaCajaDeImporteVaciadaCuentaComoCero)
 {
     ASSERT_TRUE(WindowOpeners::open("Tbrwfrasprov"));
@@ -199,7 +274,7 @@ TEST_F(PagosTest, GuardarUnaFacturaConPagosNoBorraLosPagos)
     dm1->cobp->fieldByName("Proveedor").setAsFloat(1);
     dm1->cobp->fieldByName("Factura").setAsString("A1");
     dm1->cobp->fieldByName("Importe").setAsFloat(300);
-    ASSERT_TRUE(pagarpendiente(*dm1->cobp, *dm1->penp, clave));
+    ASSERT_TRUE(pagarpendiente(*dm1->cobp, *dm1->penp, clave, 300));
     ASSERT_EQ(pendientes(1, "A1"), "300.00;400.00");
 
     // Edited and saved, with a new total and a new number: the payment and
@@ -591,7 +666,7 @@ TEST_F(PenpTest, UnFalloAlPagarNoGuardaNada)
             dm1->cobp->fieldByName("Importe").setAsFloat(40);
         }
         db().failAfterSteps(paso);
-        pagado = pagarpendiente(*dm1->cobp, *dm1->penp, clave);
+        pagado = pagarpendiente(*dm1->cobp, *dm1->penp, clave, 100);
         db().failAfterSteps(0);
         if (pagado)
             break;
@@ -606,4 +681,143 @@ TEST_F(PenpTest, UnFalloAlPagarNoGuardaNada)
     EXPECT_EQ(pendientes(1, "A1"), "60.00");
 }
 
+// Another workstation pays NUVRA_PAGO_IMPORTE of the pending payment of
+// invoice NUVRA_PAGO_FACTURA of supplier 1, as the payment dialog does.
+TEST(PagoHijo, PagaUnPendiente)
+{
+    const QString carpeta = qEnvironmentVariable("NUVRA_PAGO_CARPETA");
+    if (carpeta.isEmpty())
+        GTEST_SKIP() << "only run by PenpTest.DosPuestosPaganElMismoPendiente";
+    cobrostest::OtroPuesto puesto(carpeta);
+    engine::Table *penp = dm1->penp;
+    ASSERT_TRUE(penp->locate("Factura", qEnvironmentVariable("NUVRA_PAGO_FACTURA")));
+    const double clave = penp->fieldByName("Clave").asFloat();
+    const double pendiente = penp->fieldByName("Pendiente").asFloat();
+    dm1->cobp->append();
+    dm1->cobp->fieldByName("Proveedor").setAsFloat(1);
+    dm1->cobp->fieldByName("Factura").setAsString(qEnvironmentVariable("NUVRA_PAGO_FACTURA"));
+    dm1->cobp->fieldByName("Importe").setAsFloat(qEnvironmentVariable("NUVRA_PAGO_IMPORTE").toDouble());
+    EXPECT_TRUE(pagarpendiente(*dm1->cobp, *dm1->penp, clave, pendiente));
+}
+
+// Two workstations pay one pending payment of 1.115,93: the second one is
+// refused when the first paid it or changed what it owes since its dialog
+// read it, and nothing of it is stored; another invoice's payment leaves it
+// free.
+TEST_F(PenpTest, DosPuestosPaganElMismoPendiente)
+{
+    struct Caso {
+        int n;
+        QString otra;          // the invoice the other workstation pays
+        double otro, este;     // what each pays
+        QString rechazo;       // empty: accepted
+        QString quedaA1;       // pending of A1 after
+        int pagos;             // rows of cobrosp after
+    };
+    const Caso casos[] = {
+        {1, "A1", 1115.93, 500, "El pago pendiente ya no existe", "", 1},
+        {2, "A1", 500, 1115.93, "El pago pendiente ha cambiado: otro usuario ha pagado parte de él y ahora "
+                                "quedan 615,93 pendientes", "615.93", 1},
+        {3, "A2", 500, 500, "", "615.93", 2},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.n);
+        db().execute("DELETE FROM Pendientep");
+        db().execute("DELETE FROM cobrosp");
+        db().execute("DELETE FROM FRAPROV");
+        dm1->fpro->refresh();
+        factura(1, "A1", 1115.93, 0);
+        factura(1, "A2", 800, 0);
+        ASSERT_EQ(pendientes(1, "A1"), "1115.93");
+        dm1->penp->cancelRange();
+        dm1->penp->refresh();
+        ASSERT_TRUE(dm1->penp->locate("Factura", "A1"));
+        // This workstation's dialog reads the pending payment.
+        const double clave = dm1->penp->fieldByName("Clave").asFloat();
+        const double visto = dm1->penp->fieldByName("Pendiente").asFloat();
+        dm1->cobp->append();
+        dm1->cobp->fieldByName("Proveedor").setAsFloat(1);
+        dm1->cobp->fieldByName("Factura").setAsString("A1");
+        dm1->cobp->fieldByName("Importe").setAsFloat(c.este);
+
+        QProcessEnvironment env;
+        env.insert("NUVRA_PAGO_CARPETA", tempDir.path());
+        env.insert("NUVRA_PAGO_FACTURA", c.otra);
+        env.insert("NUVRA_PAGO_IMPORTE", QString::number(c.otro, 'f', 2));
+        const QString fallo = cobrostest::otropuesto("PagoHijo.*", env);
+        ASSERT_TRUE(fallo.isEmpty()) << fallo.toStdString();
+        ASSERT_EQ(cuenta("SELECT COUNT(*) FROM cobrosp"), 1);   // the other one's payment
+
+        ui->clearShown();
+        if (!c.rechazo.isEmpty())
+            ui->answerMessage(MessageButton::Ok);
+        const bool pagado = pagarpendiente(*dm1->cobp, *dm1->penp, clave, visto);
+        EXPECT_EQ(pagado, c.rechazo.isEmpty());
+        if (!c.rechazo.isEmpty()) {
+            ASSERT_EQ(ui->messages().size(), 1);
+            EXPECT_TRUE(ui->messages().first().contains(c.rechazo)) << ui->messages().first().toStdString();
+            EXPECT_EQ(dm1->cobp->state(), engine::DatasetState::Insert);
+            dm1->cobp->cancel();
+        }
+        EXPECT_EQ(pendientes(1, "A1"), c.quedaA1);
+        EXPECT_EQ(cuenta("SELECT COUNT(*) FROM cobrosp"), c.pagos);
+    }
+}
+
+// The user stands on a pending payment another workstation has just paid off
+// (its row is gone) and presses "Cobrar" or Suprimir: refused at once, and
+// neither the payment dialog nor the question comes up for the payment that
+// followed it.
+TEST_F(PenpTest, PagadoPorOtroPuestoNoSePagaNiSeBorraElSiguiente)
+{
+    for (const bool borrar : {false, true}) {
+        SCOPED_TRACE(borrar ? "Suprimir" : "Cobrar");
+        db().execute("DELETE FROM Pendientep");
+        db().execute("DELETE FROM cobrosp");
+        db().execute("DELETE FROM FRAPROV");
+        factura(1, "A1", 1115.93, 0);
+        factura(1, "A2", 800, 0);
+        Tbrwpenp *w = abrir();
+        ASSERT_TRUE(w);
+        dm1->penp->refresh();
+        ASSERT_TRUE(dm1->penp->locate("Factura", "A1"));
+        QProcessEnvironment env;
+        env.insert("NUVRA_PAGO_CARPETA", tempDir.path());
+        env.insert("NUVRA_PAGO_FACTURA", "A1");
+        env.insert("NUVRA_PAGO_IMPORTE", "1115.93");
+        const QString fallo = cobrostest::otropuesto("PagoHijo.*", env);
+        ASSERT_TRUE(fallo.isEmpty()) << fallo.toStdString();
+        ASSERT_EQ(pendientes(1, "A1"), "");
+        // A write of this workstation since it read the row.
+        factura(2, "B1", 10, 0);
+        ui->clearShown();
+        ui->answerMessage(MessageButton::Ok);
+        // Any dialog that comes up is noted and closed.
+        bool dialogo = false;
+        QTimer vigia;
+        vigia.setInterval(5);
+        QObject::connect(&vigia, &QTimer::timeout, [&] {
+            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                dialogo = true;
+                d->QDialog::done(QDialog::Rejected);
+            }
+        });
+        vigia.start();
+        if (borrar)
+            EXPECT_FALSE(w->borrarClick());
+        else
+            w->cobrarClick();
+        vigia.stop();
+        EXPECT_FALSE(dialogo);
+        ASSERT_EQ(ui->messages().size(), 1);
+        EXPECT_TRUE(ui->messages().first().contains("Otro usuario ha borrado")) << ui->messages().first().toStdString();
+        EXPECT_EQ(pendientes(1, "A2"), "800.00");
+        EXPECT_EQ(cuenta("SELECT COUNT(*) FROM cobrosp"), 1);
+        EXPECT_FALSE(dm1->cobp->isEditing());
+        empresatest::cerrarventanas();
+        QApplication::processEvents();
+    }
+}
+
 } // namespace
+

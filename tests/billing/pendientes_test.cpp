@@ -6,6 +6,7 @@
 
 #include "shell/datos.h"
 
+#include "common/errores.h"
 #include "common/letras.h"
 #include "engine/database.h"
 #include "engine/field.h"
@@ -111,6 +112,45 @@ TEST(CalendarioPagos, Tabla)
             EXPECT_EQ(real.at(i).vto, c.esperado.at(i).vto) << "caso " << c.numero << " plazo " << i + 1;
             EXPECT_DOUBLE_EQ(real.at(i).importe, c.esperado.at(i).importe)
                 << "caso " << c.numero << " plazo " << i + 1;
+        }
+    }
+}
+
+// A stored payment form whose instalments no one could type now (-3, none,
+// 99.999.999, or a fixed amount giving 100.000 of them) gives no receipts
+// without a word and no year-long transaction: it is refused.
+TEST(CalendarioPagos, PlazosFueraDeUnoA360SeRechazan)
+{
+    struct Caso {
+        int n;
+        FormaPago forma;
+        double total;
+        int recibos;   // -1: refused
+    };
+    const Caso casos[] = {
+        {1, plazos(-3, 30), 1000, -1},
+        {2, plazos(0, 30), 1000, -1},
+        {3, plazos(361, 30), 1000, -1},
+        {4, plazos(99999999, 30), 1000, -1},
+        {5, fija(0.01, 30), 1000, -1},
+        {6, plazos(360, 1), 1000, 360},
+        {7, plazos(1, 30), 1000, 1},
+        {8, fija(2.78, 30), 1000, 360},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.n);
+        try {
+            const QList<Vencimiento> v = calendariopagos(c.total, &c.forma, 0, enero15);
+            EXPECT_EQ(v.size(), c.recibos);
+            double suma = 0;
+            for (const Vencimiento &r : v) {
+                EXPECT_TRUE(r.vto.isValid());
+                suma += r.importe;
+            }
+            EXPECT_NEAR(suma, c.total, 0.005);
+        } catch (const NuvraError &e) {
+            EXPECT_EQ(c.recibos, -1);
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains("el número de plazos va de 1 a 360")) << e.what();
         }
     }
 }

@@ -134,20 +134,21 @@ TEST_F(MultiProcessTest, EightProcessesCountExactly)
     EXPECT_EQ(cli->fieldByName(QStringLiteral("Saldo")).asFloat(), 1600.0);
 }
 
-// Another program deletes the tenant this one stands on: an edit or a delete
-// here is refused and never falls on the tenant that followed, whether or not
+// Another program deletes the tenant this one stands on: an edit, a delete
+// or the check a window makes before acting on the chosen row here is refused and never falls on the tenant that followed, whether or not
 // this program wrote something since it read the row (a write makes every
 // cursor of the folder read again before it acts).
 TEST_F(MultiProcessTest, EditOrDeleteOfARowAnotherProgramDeletedIsRefused)
 {
     struct Caso {
         int n;
-        bool borrar;           // delete here (else edit)
+        int accion;            // here: 0 edit, 1 delete, 2 check the current record
         bool escrituraantes;   // this program wrote something after reading the row
         bool leidoantes;       // a window looked at the table first (is it empty?)
     };
-    const Caso casos[] = {{1, true, false, false}, {2, true, true, false}, {3, false, false, false},
-                          {4, false, true, false}, {5, true, true, true}, {6, false, true, true}};
+    const Caso casos[] = {{1, 1, false, false}, {2, 1, true, false}, {3, 0, false, false},
+                          {4, 0, true, false}, {5, 1, true, true}, {6, 0, true, true},
+                          {7, 2, false, false}, {8, 2, true, true}};
     auto otra = table(QStringLiteral("fpago.DB"));
     otra->open();
     for (const Caso &c : casos) {
@@ -165,10 +166,12 @@ TEST_F(MultiProcessTest, EditOrDeleteOfARowAnotherProgramDeletedIsRefused)
         int avisos = 0;
         const auto conexion = QObject::connect(cli.get(), &Dataset::dataChanged, [&] { ++avisos; });
         try {
-            if (c.borrar)
+            if (c.accion == 1)
                 cli->deleteRecord();
-            else
+            else if (c.accion == 0)
                 cli->edit();
+            else
+                cli->checkCurrentRecord();
             FAIL() << "no error";
         } catch (const EngineError &e) {
             EXPECT_EQ(e.code(), RecordNotFound);

@@ -842,3 +842,33 @@ TEST_F(TableTest, EditingComputesWhenRead)
     EXPECT_EQ(otra->fieldByName(QStringLiteral("Nombre")).asString(), QStringLiteral("Contado 12"));
     EXPECT_EQ(otra->fieldByName(QStringLiteral("Saldo")).asFloat(), 6.0);
 }
+
+namespace {
+
+// A close never stores what no one posted: a refused save left in edit or
+// insert goes with the close (a program ending frees its datasets so), and
+// the row locked by the edit is free again.
+TEST_F(TableTest, CloseCancelsAnEditOrInsertNobodyPosted)
+{
+    const int antes = cli->recordCount();
+    cli->append();
+    cli->fieldByName(QStringLiteral("Codigo")).setAsFloat(99);
+    cli->fieldByName(QStringLiteral("Nombre")).setAsString(QStringLiteral("Sin guardar"));
+    cli->close();
+    cli->open();
+    EXPECT_EQ(cli->recordCount(), antes);
+    EXPECT_FALSE(cli->findKey(99));
+
+    ASSERT_TRUE(cli->findKey(10));
+    const QString nombre = cli->fieldByName(QStringLiteral("Nombre")).asString();
+    cli->edit();
+    cli->fieldByName(QStringLiteral("Nombre")).setAsString(QStringLiteral("Cambiado"));
+    cli->close();
+    cli->open();
+    ASSERT_TRUE(cli->findKey(10));
+    EXPECT_EQ(cli->fieldByName(QStringLiteral("Nombre")).asString(), nombre);
+    cli->edit();   // no lock left behind
+    cli->cancel();
+}
+
+} // namespace

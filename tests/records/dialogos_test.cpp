@@ -449,6 +449,53 @@ TEST_F(DialogosTest, FractionalInstalmentsAreRefused)
     }
 }
 
+// A form of equal instalments has from 1 to 360 of them: -3, none or
+// 99.999.999 are refused on leaving the box and at Aceptar; 1 and 360 pass.
+TEST_F(DialogosTest, InstalmentsOutsideOneTo360AreRefused)
+{
+    const QString rango = "El campo Plazos de la tabla FPAGO no admite %1: el número de plazos va de 1 a 360.";
+    struct Caso {
+        int n;
+        QString texto;
+        QString mensaje;   // empty: accepted
+    } casos[] = {{1, "-3", rango.arg("-3")},
+                 {2, "0", rango.arg("0")},
+                 {3, "361", rango.arg("361")},
+                 {4, "99999999", rango.arg("99999999")},
+                 {5, "1", {}},
+                 {6, "360", {}}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.n);
+        dm1->fpago->append();
+        dm1->fpago->fieldByName("Codigo").setAsFloat(20 + c.n);
+        dm1->fpago->fieldByName("Tipo").setAsString("Z");
+        Tdlgfpago dialogo;
+        mostrar(&dialogo);
+        auto *plazos = dialogo.findChild<DBEdit *>("mplazos");
+        ui->clearShown();
+        if (!c.mensaje.isEmpty())
+            ui->answerMessage(MessageButton::Ok);
+        escribirysalir(&dialogo, plazos, c.texto, Salida::Tab);
+        if (!c.mensaje.isEmpty()) {
+            ASSERT_EQ(ui->shown().size(), 1);
+            EXPECT_EQ(ui->shown().at(0).text, c.mensaje);
+            EXPECT_TRUE(plazos->hasFocus());
+            ui->answerMessage(MessageButton::Ok);
+            dialogo.findChild<QPushButton *>("aceptar")->click();
+            QApplication::processEvents();
+            EXPECT_TRUE(dialogo.isVisible());
+            dm1->fpago->cancel();
+            EXPECT_FALSE(dm1->fpago->findKey(20 + c.n));
+        } else {
+            EXPECT_TRUE(ui->shown().isEmpty());
+            dialogo.findChild<QPushButton *>("aceptar")->click();
+            QApplication::processEvents();
+            ASSERT_TRUE(dm1->fpago->findKey(20 + c.n));
+            EXPECT_EQ(dm1->fpago->fieldByName("Plazos").asString(), c.texto);
+        }
+    }
+}
+
 TEST_F(DialogosTest, DuplicateConceptIsRefused)
 {
     fila(dm1->fam, {{"Codigo", 3}, {"Nombre", "ALQUILER"}});

@@ -7,6 +7,7 @@
 #include "reports/frasgrup.h"
 #include "reports/frasprov.h"
 #include "reports/pen1dlg.h"
+#include "reports/repsup.h"
 
 #include "shell/datos.h"
 
@@ -116,4 +117,41 @@ TEST_F(RangoFechasTest, AlSalirDeLaFechaSeAvisa)
     }
 }
 
+// A report dialog reads through cursors of its own: an open browse of any
+// table it reads keeps its range, its order and its row.
+TEST_F(RangoFechasTest, NingunaVentanaAbiertaPierdeSuFiltro)
+{
+    fila(dm1->cli, {{"Codigo", 2}, {"Nombre", "MARTINEZ RUIZ, JOSE"}});
+    fila(dm1->alb, {{"Serie", "A"}, {"Albaran", 1}, {"Cliente", 1}, {"Fecha", QDate(2026, 3, 1)}});
+    fila(dm1->alb, {{"Serie", "B"}, {"Albaran", 1}, {"Cliente", 1}, {"Fecha", QDate(2026, 3, 1)}});
+    // What the browses have set: a range on each table, and the tenants by name.
+    const QList<QPair<engine::Table *, QVariant>> rangos = {
+        {dm1->alb, QVariantList{"A"}}, {dm1->pen, 1}, {dm1->penp, 1}, {dm1->fpro, 1},
+        {dm1->vivien, 7}, {dm1->pro, 3}, {dm1->congi, 2}};
+    for (const auto &[t, valor] : rangos)
+        t->setRange(valor, valor);
+    dm1->cli->setIndexName("INOMBRE");
+    ASSERT_TRUE(dm1->cli->locate("Codigo", 2));
+    auto comprobar = [&] {
+        for (const auto &[t, valor] : rangos)
+            EXPECT_TRUE(t->hasRange()) << t->name().toStdString();
+        EXPECT_EQ(dm1->alb->recordCount(), 1);
+        EXPECT_EQ(dm1->cli->indexName(), "INOMBRE");
+        EXPECT_EQ(dm1->cli->fieldByName("Codigo").asInteger(), 2);
+    };
+    std::vector<std::pair<std::string, std::function<std::unique_ptr<QWidget>()>>> todos;
+    for (const Dialogo &dialogo : dialogos())
+        todos.push_back({dialogo.nombre, dialogo.crea});
+    todos.push_back({"Modelo 347", [] { return std::make_unique<Tsuprep>(); }});
+    for (const auto &[nombre, crea] : todos) {
+        SCOPED_TRACE(nombre);
+        std::unique_ptr<QWidget> d = crea();
+        d->show();
+        QApplication::setActiveWindow(d.get());
+        QApplication::processEvents();
+        comprobar();
+    }
+}
+
 } // namespace
+
