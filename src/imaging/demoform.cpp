@@ -798,8 +798,11 @@ void TMainForm::PrintMenuClick()
 void TMainForm::PrintCurrentImage(PrintMode mode, double widthInches, double heightInches)
 {
     QPrinter &device = printer();
-    // With no printer installed (and no file named by the set-up dialog) the
-    // print dialog asks for the PDF file.
+    // A print to a file asks for its file every time, so that the one named
+    // before is never written over unasked; with no printer installed (and no
+    // file named by the set-up dialog) the print dialog asks for the PDF file.
+    if (device.outputFormat() == QPrinter::PdfFormat && !runPrintDialog(device, this))
+        return;
     if (!ensurePrinterOutput(device, this))
         return;
     ImagePrinter imagePrinter(mode, widthInches, heightInches);
@@ -811,7 +814,7 @@ void TMainForm::PrintCurrentImage(PrintMode mode, double widthInches, double hei
 
 void TMainForm::PrintSetupMenuClick()
 {
-    runPrintDialog(printer(), this, QStringLiteral("Configuración impresora"));
+    runPrinterSetup(printer(), this, QStringLiteral("Configuración impresora"));
 }
 
 // ---------------------------------------------------------------- view
