@@ -386,6 +386,23 @@ TEST_F(ImageRegistryTest, DataOffsetsPastTheEndAreIncomplete)
     }
 }
 
+// An EMF whose record counts run beyond the file opens with the records
+// that are whole and the message that it is damaged.
+TEST_F(ImageRegistryTest, DamagedMetafileOpensWithAWarning)
+{
+    const QString name = path("hostil.emf");
+    ASSERT_TRUE(testsupport::writeFile(name, metafilesamples::hostileEmf()));
+    try {
+        registry.read(name);
+        ADD_FAILURE() << "leído sin aviso";
+    } catch (const IncompleteImageError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("El archivo %1 está dañado: se muestra solo la parte que se ha podido "
+                                              "leer").arg(name));
+        ASSERT_EQ(e.pages().size(), 1);
+        EXPECT_EQ(e.pages()[0].image().pixelColor(metafilesamples::at96(500, 250)), QColor(255, 0, 0));
+    }
+}
+
 // Words of the libraries' English texts ("Not a PNG file", "Sorry, can not
 // handle images with 3-bit samples", "Read error on strip 0; got 130 bytes,
 // expected 144"), none of which a message of ours may carry.

@@ -249,6 +249,20 @@ void fillDib(Dib &dib, int width, int height, int depth, const std::vector<std::
 
 } // namespace
 
+QByteArray hostileEmf()
+{
+    QByteArray poly(28 + 12, '\0');
+    qToLittleEndian<quint32>(U_EMR_POLYGON16, poly.data());
+    qToLittleEndian<quint32>(quint32(poly.size()), poly.data() + 4);
+    qToLittleEndian<quint32>(999, poly.data() + 16);
+    qToLittleEndian<quint32>(499, poly.data() + 20);
+    qToLittleEndian<quint32>(0x80000003, poly.data() + 24);
+    QByteArray select;
+    const QByteArray brush = selectBrush(1, 255, 0, 0, &select);
+    return emfOf({poly, take(U_EMRSELECTOBJECT_set(U_NULL_PEN)), brush, select,
+                  take(U_EMRRECTANGLE_set(rect(100, 100, 900, 400)))});
+}
+
 QByteArray shapesEmf()
 {
     QList<QByteArray> r;

@@ -47,6 +47,10 @@ QByteArray emfOf(const QList<QByteArray> &records);
 // A point of the reference device at 96 dpi.
 QPoint at96(double deviceX, double deviceY);
 
+// A small EMF whose POLYGON16 record claims 0x80000003 points (a count that
+// wraps a 32-bit bounds check), then a red rectangle.
+QByteArray hostileEmf();
+
 // An EMF of a red pie, a green chord, a black arc and angle arc, a bitmap
 // blended by its own alpha, a black one at half opacity and a bitmap set
 // to the device at its own size; points of it with their colours.
