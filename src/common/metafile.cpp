@@ -135,24 +135,109 @@ QFont fontOf(const QString &face, int weight, bool italic, bool underline, bool 
 
 // ------------------------------------------------------------------ WMF
 
+// What the records set for a text before it: libwmf's own device context
+// loses them across SAVEDC and RESTOREDC, so they are followed here.
+struct WmfTextState {
+    QByteArray bytes;    // the text the record draws
+    unsigned align = 0;  // TA_ flags
+    bool opaque = true;
+    QColor colour = Qt::black, back = Qt::white;
+};
+
+QColor wmfColour(const QByteArray &record, qsizetype at)
+{
+    return QColor(uchar(record[at]), uchar(record[at + 1]), uchar(record[at + 2]));
+}
+
+// The state of every TEXTOUT and EXTTEXTOUT record of whole (its records
+// from recordsAt on), in their order.
+std::vector<WmfTextState> wmfTextStates(const QByteArray &whole, qsizetype recordsAt)
+{
+    std::vector<WmfTextState> out;
+    WmfTextState state;
+    std::vector<WmfTextState> saved;
+    qsizetype at = recordsAt;
+    while (at + 6 <= whole.size()) {
+        const qint64 words = u32(whole, at);
+        const quint16 function = u16(whole, at + 4);
+        if (words < 3 || at + 2 * words > whole.size() || function == 0)
+            break;
+        const QByteArray record = whole.mid(at, 2 * words);
+        const qsizetype size = record.size();
+        switch (function) {
+        case 0x012E: // SETTEXTALIGN
+            if (size >= 8)
+                state.align = u16(record, 6);
+            break;
+        case 0x0102: // SETBKMODE
+            if (size >= 8)
+                state.opaque = u16(record, 6) == 2;
+            break;
+        case 0x0201: // SETBKCOLOR
+            if (size >= 9)
+                state.back = wmfColour(record, 6);
+            break;
+        case 0x0209: // SETTEXTCOLOR
+            if (size >= 9)
+                state.colour = wmfColour(record, 6);
+            break;
+        case 0x001E: // SAVEDC
+            saved.push_back(state);
+            break;
+        case 0x0127: { // RESTOREDC: back by the count it gives
+            int back = size >= 8 ? qint16(u16(record, 6)) : -1;
+            while (back++ < 0 && !saved.empty()) {
+                state = saved.back();
+                saved.pop_back();
+            }
+            break;
+        }
+        case 0x0521: { // TEXTOUT: count, text, y, x
+            const qsizetype count = size >= 8 ? u16(record, 6) : 0;
+            WmfTextState text = state;
+            text.bytes = record.mid(8, std::min<qsizetype>(count, size - 8));
+            out.push_back(text);
+            break;
+        }
+        case 0x0A32: { // EXTTEXTOUT: y, x, count, options, [rectangle], text
+            if (size < 14)
+                break;
+            const qsizetype count = u16(record, 10);
+            const qsizetype textAt = 14 + ((u16(record, 12) & 0x0006) ? 8 : 0);
+            WmfTextState text = state;
+            text.bytes = record.mid(textAt, std::min<qsizetype>(count, std::max<qsizetype>(0, size - textAt)));
+            out.push_back(text);
+            break;
+        }
+        default:
+            break;
+        }
+        at += 2 * words;
+    }
+    return out;
+}
+
 // A text libwmf was asked to draw, kept to be drawn by us once libwmf's
 // picture is done: libwmf's own text path knows no code pages.
 struct WmfText {
-    QPointF at;          // start of the baseline, libwmf's units
+    QPointF reference;   // the text's reference point, libwmf's units
     double height = 0;   // character height, libwmf's units
-    double width = 0;    // libwmf's own measure of the text
     double angle = 0;    // degrees, counter-clockwise
     QByteArray bytes;
     int charset = 0;
     QString face;
     int weight = 400;
     bool italic = false, underline = false, strikeOut = false;
-    unsigned align = 0;
-    QColor colour, back;
-    bool opaque = false;
+    WmfTextState state;
 };
 
-thread_local std::vector<WmfText> *wmfTexts = nullptr;
+struct WmfTexts {
+    std::vector<WmfTextState> states; // of the text records, in order
+    size_t next = 0;                  // the first not yet drawn
+    std::vector<WmfText> texts;
+};
+
+thread_local WmfTexts *wmfTexts = nullptr;
 
 void keepWmfText(wmfAPI *, wmfDrawText_t *draw)
 {
@@ -160,9 +245,7 @@ void keepWmfText(wmfAPI *, wmfDrawText_t *draw)
         return;
     const wmfFont &f = *draw->dc->font;
     WmfText t;
-    t.at = QPointF(draw->pt.x, draw->pt.y);
     t.height = draw->font_height;
-    t.width = std::hypot(draw->bbox.BR.x - draw->bbox.BL.x, draw->bbox.BR.y - draw->bbox.BL.y);
     t.angle = f.lfEscapement / 10.0;
     t.bytes = QByteArray(draw->str);
     t.charset = f.lfCharSet;
@@ -171,11 +254,30 @@ void keepWmfText(wmfAPI *, wmfDrawText_t *draw)
     t.italic = f.lfItalic;
     t.underline = f.lfUnderline;
     t.strikeOut = f.lfStrikeOut;
-    t.align = draw->dc->textalign;
-    t.colour = QColor(draw->dc->textcolor.r, draw->dc->textcolor.g, draw->dc->textcolor.b);
-    t.back = QColor(draw->dc->bgcolor.r, draw->dc->bgcolor.g, draw->dc->bgcolor.b);
-    t.opaque = draw->dc->bgmode == 2; // OPAQUE
-    wmfTexts->push_back(t);
+    // libwmf moved the reference point for its own alignment: by half its
+    // measure of the text along the baseline for centred (and right-aligned)
+    // text, and by the height for text hung from its top. Undone here.
+    const unsigned libwmfAlign = draw->dc->textalign;
+    const double width = std::hypot(draw->bbox.BR.x - draw->bbox.BL.x, draw->bbox.BR.y - draw->bbox.BL.y);
+    const double along = (libwmfAlign & 2) ? width / 2 : 0;
+    const double down = (libwmfAlign & 0x18) ? 0 : -draw->font_height;
+    const double radians = t.angle * M_PI / 180;
+    t.reference = QPointF(draw->pt.x + along * std::cos(radians) + down * std::sin(radians),
+                          draw->pt.y - along * std::sin(radians) + down * std::cos(radians));
+    // The record's own state, found by its text; libwmf's when none matches.
+    t.state.align = libwmfAlign;
+    t.state.opaque = draw->dc->bgmode == 2; // OPAQUE
+    t.state.colour = QColor(draw->dc->textcolor.r, draw->dc->textcolor.g, draw->dc->textcolor.b);
+    t.state.back = QColor(draw->dc->bgcolor.r, draw->dc->bgcolor.g, draw->dc->bgcolor.b);
+    for (size_t i = wmfTexts->next; i < wmfTexts->states.size() && i < wmfTexts->next + 16; ++i) {
+        const QByteArray &bytes = wmfTexts->states[i].bytes;
+        if (bytes.left(bytes.indexOf('\0') < 0 ? bytes.size() : bytes.indexOf('\0')) == t.bytes) {
+            t.state = wmfTexts->states[i];
+            wmfTexts->next = i + 1;
+            break;
+        }
+    }
+    wmfTexts->texts.push_back(t);
 }
 
 // libwmf handle for one picture, destroyed on every path.
@@ -301,21 +403,19 @@ void drawWmfTexts(QImage &image, const std::vector<WmfText> &texts, const wmfD_R
         const QFont font = fontOf(t.face, t.weight, t.italic, t.underline, t.strikeOut, base);
         const QFontMetricsF metrics(font);
         const double scale = height / base;
-        const double width = metrics.horizontalAdvance(string) * scale;
-        // libwmf placed centred and right-aligned text by its own measure;
-        // ours is placed about the same point.
-        const double share = (t.align & 6) == 6 ? 0.5 : (t.align & 2) ? 1 : 0;
-        const double shift = share * (t.width * sx - width);
+        const double width = metrics.horizontalAdvance(string);
+        const unsigned align = t.state.align;
+        const double x = (align & 6) == 6 ? -width / 2 : (align & 2) ? -width : 0;
+        const double y = (align & 0x18) == 0x18 ? 0 : (align & 8) ? -metrics.descent() : metrics.ascent();
         painter.save();
-        painter.translate((t.at.x() - box.TL.x) * sx, (t.at.y() - box.TL.y) * sy);
+        painter.translate((t.reference.x() - box.TL.x) * sx, (t.reference.y() - box.TL.y) * sy);
         painter.rotate(-t.angle);
-        painter.translate(shift, 0);
         painter.scale(scale, scale);
         painter.setFont(font);
-        if (t.opaque)
-            painter.fillRect(QRectF(0, -metrics.ascent(), width / scale, metrics.height()), t.back);
-        painter.setPen(t.colour);
-        painter.drawText(QPointF(0, 0), string);
+        if (t.state.opaque)
+            painter.fillRect(QRectF(x, y - metrics.ascent(), width, metrics.height()), t.state.back);
+        painter.setPen(t.state.colour);
+        painter.drawText(QPointF(x, y), string);
         painter.restore();
     }
 }
@@ -403,7 +503,8 @@ Picture renderWmf(const QByteArray &data, const QString &fileName, double dpi)
     device->bbox = box;
     device->width = width;
     device->height = height;
-    std::vector<WmfText> texts;
+    WmfTexts texts;
+    texts.states = wmfTextStates(whole, start + 2 * qsizetype(u16(whole, start + 2)));
     static_cast<wmfFunctionReference *>(wmf.api->function_reference)->draw_text = keepWmfText;
     wmfTexts = &texts;
     // (wmf_play writes the box of what it drew back into its argument.)
@@ -425,7 +526,7 @@ Picture renderWmf(const QByteArray &data, const QString &fileName, double dpi)
             line[x] = qRgb(over(int((p >> 16) & 0xff)), over(int((p >> 8) & 0xff)), over(int(p & 0xff)));
         }
     }
-    drawWmfTexts(picture.image, texts, box);
+    drawWmfTexts(picture.image, texts.texts, box);
     setResolution(picture.image, dpi);
     return picture;
 }

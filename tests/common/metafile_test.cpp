@@ -11,6 +11,7 @@
 #include <random>
 
 #include <uemf.h>
+#include <uwmf.h>
 
 namespace {
 
@@ -328,6 +329,77 @@ TEST_F(MetafileTest, WmfTextKeepsItsCharacters)
         SCOPED_TRACE(row);
         expectGlyphs(picture.image, [row](int column) { return metafilesamples::textWmfCell(row, column); });
     }
+}
+
+// What the records set for text holds across SAVEDC and RESTOREDC (as
+// office programs write around each shape): transparent text on its
+// baseline over a blue rectangle, centred, right-aligned and left-aligned on
+// the same point.
+TEST_F(MetafileTest, WmfTextKeepsItsStateAcrossSavedContexts)
+{
+    using metafilesamples::wmfRecord;
+    QByteArray body;
+    body += wmfRecord(U_WMRSETWINDOWORG_set(point16_set(0, 0)));
+    body += wmfRecord(U_WMRSETWINDOWEXT_set(point16_set(2000, 1000)));
+    body += wmfRecord(U_WMRSETBKMODE_set(U_TRANSPARENT));
+    body += wmfRecord(U_WMRSETBKCOLOR_set(colorref3_set(255, 255, 255)));
+    body += wmfRecord(U_WMRSETTEXTCOLOR_set(colorref3_set(0, 0, 0)));
+    body += wmfRecord(U_WMRSETTEXTALIGN_set(U_TA_BASELINE | U_TA_CENTER));
+    WMFHANDLES *wht = nullptr;
+    wmf_htable_create(8, 8, &wht);
+    uint32_t handle = 0;
+    body += wmfRecord(U_WMRSAVEDC_set());
+    body += wmfRecord(wcreatepenindirect_set(&handle, wht, U_PEN_set(U_PS_NULL, 1, colorref3_set(0, 0, 0))));
+    body += wmfRecord(wselectobject_set(handle, wht));
+    body += wmfRecord(wcreatebrushindirect_set(&handle, wht, U_WLOGBRUSH_set(U_BS_SOLID, colorref3_set(0, 0, 255), 0)));
+    body += wmfRecord(wselectobject_set(handle, wht));
+    body += wmfRecord(U_WMRRECTANGLE_set(U_RECT16_set(point16_set(0, 0), point16_set(2000, 1000))));
+    body += wmfRecord(U_WMRRESTOREDC_set(-1));
+    char face[] = "DejaVu Sans";
+    U_FONT *font = U_FONT_set(-250, 0, 0, 0, U_FW_NORMAL, 0, 0, 0, U_ANSI_CHARSET, U_OUT_DEFAULT_PRECIS,
+                              U_CLIP_DEFAULT_PRECIS, U_DEFAULT_QUALITY, U_DEFAULT_PITCH, face);
+    body += wmfRecord(wcreatefontindirect_set(&handle, wht, font));
+    std::free(font);
+    body += wmfRecord(wselectobject_set(handle, wht));
+    wmf_htable_free(&wht);
+    char text[] = "HH";
+    body += wmfRecord(U_WMRSAVEDC_set());
+    body += wmfRecord(U_WMRTEXTOUT_set(point16_set(1000, 400), text));
+    body += wmfRecord(U_WMRRESTOREDC_set(-1));
+    body += wmfRecord(U_WMRSETTEXTALIGN_set(U_TA_BASELINE | U_TA_RIGHT));
+    body += wmfRecord(U_WMRTEXTOUT_set(point16_set(1000, 800), text));
+    body += wmfRecord(U_WMRSETTEXTALIGN_set(U_TA_BASELINE | U_TA_LEFT));
+    body += wmfRecord(U_WMRTEXTOUT_set(point16_set(1000, 800), text));
+    const QImage image = metafile::render(metafilesamples::placeableWmf(body, 2000, 1000, 1000), "x", 96).image;
+    ASSERT_EQ(image.size(), QSize(192, 96));
+    // No box of the background colour: every pixel blue or (near) text.
+    int white = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qRed(image.pixel(x, y)) > 200 && qGreen(image.pixel(x, y)) > 200)
+                ++white;
+    EXPECT_EQ(white, 0);
+    auto dark = [&](const QRect &area) {
+        QRect ink;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (qGray(image.pixel(x, y)) < 60 && qBlue(image.pixel(x, y)) < 100)
+                    ink |= QRect(x, y, 1, 1);
+        return ink;
+    };
+    // Centred on x 96 with its baseline at y 38 (0.4 inch).
+    const QRect centred = dark(QRect(0, 0, 192, 48));
+    ASSERT_FALSE(centred.isNull());
+    EXPECT_NEAR(centred.bottom(), 38, 2);
+    EXPECT_NEAR((centred.left() + centred.right()) / 2.0, 96, 2);
+    // Right-aligned ending at x 96, left-aligned starting there; baseline 77.
+    const QRect right = dark(QRect(0, 48, 96, 48)), left = dark(QRect(96, 48, 96, 48));
+    ASSERT_FALSE(right.isNull());
+    ASSERT_FALSE(left.isNull());
+    EXPECT_NEAR(right.right(), 96, 3);
+    EXPECT_NEAR(left.left(), 96, 3);
+    EXPECT_NEAR(right.bottom(), 77, 2);
+    EXPECT_NEAR(left.bottom(), 77, 2);
 }
 
 // A placeable WMF in an anisotropic mapping (as drawing programs write them)

@@ -411,19 +411,42 @@ QRect textEmfCell(int row, int column)
     return QRect(at96(x - 20, base - 140), at96(x + 130, base + 30));
 }
 
-namespace {
-
-// WMF: 1000 units an inch over a 2 x 1 inch frame; glyphs a quarter inch
-// high in columns 0.3 inch apart on baselines 0.4 and 0.85 inch.
-constexpr int wmfColumn = 300, wmfLeft = 100;
-constexpr int wmfBaselines[] = {400, 850};
-
 QByteArray wmfRecord(char *record)
 {
     const QByteArray bytes(record, qsizetype(2 * qFromLittleEndian<quint32>(record)));
     std::free(record);
     return bytes;
 }
+
+QByteArray placeableWmf(const QByteArray &records, int width, int height, int unitsPerInch)
+{
+    const QByteArray body = records + wmfRecord(U_WMREOF_set());
+    // The placeable header, then the standard one.
+    QByteArray out(22 + 18, '\0');
+    char *p = out.data();
+    qToLittleEndian<quint32>(0x9AC6CDD7, p);
+    qToLittleEndian<qint16>(qint16(width), p + 10);
+    qToLittleEndian<qint16>(qint16(height), p + 12);
+    qToLittleEndian<quint16>(quint16(unitsPerInch), p + 14);
+    quint16 sum = 0;
+    for (int i = 0; i < 20; i += 2)
+        sum ^= qFromLittleEndian<quint16>(p + i);
+    qToLittleEndian<quint16>(sum, p + 20);
+    qToLittleEndian<quint16>(1, p + 22);
+    qToLittleEndian<quint16>(9, p + 24);
+    qToLittleEndian<quint16>(0x300, p + 26);
+    qToLittleEndian<quint32>(quint32((18 + body.size()) / 2), p + 28);
+    qToLittleEndian<quint16>(16, p + 32); // objects the table holds at most
+    qToLittleEndian<quint32>(quint32(body.size() / 2), p + 34);
+    return out + body;
+}
+
+namespace {
+
+// WMF: 1000 units an inch over a 2 x 1 inch frame; glyphs a quarter inch
+// high in columns 0.3 inch apart on baselines 0.4 and 0.85 inch.
+constexpr int wmfColumn = 300, wmfLeft = 100;
+constexpr int wmfBaselines[] = {400, 850};
 
 } // namespace
 
@@ -454,26 +477,7 @@ QByteArray textWmf()
                                               nullptr, U_RECT16_set(point16_set(0, 0), point16_set(0, 0))));
         body += wmfRecord(U_WMRTEXTOUT_set(point16_set(x, int16_t(wmfBaselines[1])), bytes.data()));
     }
-    body += wmfRecord(U_WMREOF_set());
-
-    // The placeable header, then the standard one.
-    QByteArray out(22 + 18, '\0');
-    char *p = out.data();
-    qToLittleEndian<quint32>(0x9AC6CDD7, p);
-    qToLittleEndian<qint16>(2000, p + 10);
-    qToLittleEndian<qint16>(1000, p + 12);
-    qToLittleEndian<quint16>(1000, p + 14);
-    quint16 sum = 0;
-    for (int i = 0; i < 20; i += 2)
-        sum ^= qFromLittleEndian<quint16>(p + i);
-    qToLittleEndian<quint16>(sum, p + 20);
-    qToLittleEndian<quint16>(1, p + 22);
-    qToLittleEndian<quint16>(9, p + 24);
-    qToLittleEndian<quint16>(0x300, p + 26);
-    qToLittleEndian<quint32>(quint32((18 + body.size()) / 2), p + 28);
-    qToLittleEndian<quint16>(1, p + 32);
-    qToLittleEndian<quint32>(quint32(body.size() / 2), p + 34);
-    return out + body;
+    return placeableWmf(body, 2000, 1000, 1000);
 }
 
 QRect textWmfCell(int row, int column)
@@ -522,25 +526,7 @@ QByteArray placeableAnisotropicWmf()
         qToLittleEndian<qint16>(square[i], glyph.data() + 12 + 2 * i);
     body += glyph;
     wmf_htable_free(&wht);
-    body += wmfRecord(U_WMREOF_set());
-
-    QByteArray out(22 + 18, '\0');
-    char *p = out.data();
-    qToLittleEndian<quint32>(0x9AC6CDD7, p);
-    qToLittleEndian<qint16>(width, p + 10);
-    qToLittleEndian<qint16>(height, p + 12);
-    qToLittleEndian<quint16>(1200, p + 14);
-    quint16 sum = 0;
-    for (int i = 0; i < 20; i += 2)
-        sum ^= qFromLittleEndian<quint16>(p + i);
-    qToLittleEndian<quint16>(sum, p + 20);
-    qToLittleEndian<quint16>(1, p + 22);
-    qToLittleEndian<quint16>(9, p + 24);
-    qToLittleEndian<quint16>(0x300, p + 26);
-    qToLittleEndian<quint32>(quint32((18 + body.size()) / 2), p + 28);
-    qToLittleEndian<quint16>(8, p + 32);
-    qToLittleEndian<quint32>(quint32(body.size() / 2), p + 34);
-    return out + body;
+    return placeableWmf(body, width, height, 1200);
 }
 
 QSize placeableAnisotropicSize()

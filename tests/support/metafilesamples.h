@@ -57,6 +57,11 @@ QByteArray hostileEmf();
 QByteArray shapesEmf();
 QList<Probe> shapesEmfProbes();
 
+// The bytes of a libuemf WMF record (which it frees), and a placeable WMF of
+// records (its end added) over a frame of width x height units.
+QByteArray wmfRecord(char *record);
+QByteArray placeableWmf(const QByteArray &records, int width, int height, int unitsPerInch);
+
 // Texts of glyphs whose shapes tell them apart: "N", "Ñ", "u", "ú", "€", "º",
 // each on its own in a column. In the EMF, a row through EXTTEXTOUTA in the
 // ANSI code page, one through EXTTEXTOUTW and one through SMALLTEXTOUT; in
