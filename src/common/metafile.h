@@ -1,7 +1,8 @@
 // Windows metafiles (WMF and EMF) drawn into a picture: WMF through libwmf's
-// own renderer, EMF through libuemf's record checks and a QPainter player of
-// ours for the records office programs write (lines, polygons, rectangles,
-// ellipses, text, fills, bitmaps, transforms).
+// own renderer, its text drawn by us from its code page; EMF through a
+// QPainter player of ours for the records office programs write (lines,
+// polygons, rectangles, ellipses, arcs and pies, text, fills, bitmaps,
+// transforms), each record checked against its own size before it is read.
 #pragma once
 
 #include <QByteArray>
@@ -18,13 +19,15 @@ Kind kindOf(const QByteArray &data);
 struct Picture {
     QImage image;          // the drawing on white, in true colour, at the asked resolution
     bool complete = true;  // false: the file breaks off; image holds the records before the break
+    bool damaged = false;  // true: records whose counts or offsets run outside them were left out
 };
 
 // Draws the WMF or EMF data at dpi dots per inch, at the size its header
 // gives. Raises NuvraError, in Spanish and naming fileName, when data is no
 // metafile of either kind, when its header is damaged or when the picture
 // would be too large to hold; a file that breaks off after its header is
-// drawn as far as its records are whole (complete false).
+// drawn as far as its records are whole (complete false); a record whose
+// counts or offsets point outside it is left out (damaged true).
 Picture render(const QByteArray &data, const QString &fileName, double dpi = 96);
 
 } // namespace metafile

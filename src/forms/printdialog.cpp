@@ -2,7 +2,9 @@
 
 #include "common/errores.h"
 
+#include <QDialogButtonBox>
 #include <QPrintDialog>
+#include <QPushButton>
 #include <QPrinter>
 
 bool printerHasOutput(const QPrinter &printer)
@@ -17,6 +19,17 @@ bool runPrintDialog(QPrinter &printer, QWidget *parent, const QString &title)
     QPrintDialog dialog(&printer, parent);
     if (!title.isEmpty())
         dialog.setWindowTitle(title);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool runPrinterSetup(QPrinter &printer, QWidget *parent, const QString &title)
+{
+    QPrintDialog dialog(&printer, parent);
+    dialog.setWindowTitle(title);
+    if (auto *buttons = dialog.findChild<QDialogButtonBox *>()) {
+        if (QPushButton *accept = buttons->button(QDialogButtonBox::Ok))
+            accept->setText(QStringLiteral("Aceptar"));
+    }
     return dialog.exec() == QDialog::Accepted;
 }
 

@@ -15,6 +15,11 @@ bool printerHasOutput(const QPrinter &printer);
 // dialog's own); true when the user accepted it.
 bool runPrintDialog(QPrinter &printer, QWidget *parent, const QString &title = QString());
 
+// The printer set-up: the same dialog, captioned title, whose accept button
+// reads "Aceptar" (it chooses the printer and its settings, and prints
+// nothing); true when the user accepted it.
+bool runPrinterSetup(QPrinter &printer, QWidget *parent, const QString &title);
+
 // Before printer is painted on: with nowhere to print (no printer installed
 // and no file named yet) the print dialog runs, so that the user can print to
 // a PDF file. False when the user cancelled it; raises NuvraError "No hay

@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QEventLoop>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -34,6 +35,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QProgressBar>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -291,13 +293,37 @@ void TMainForm::appendTo(const QString &extension, const QString &title)
 
 // ---------------------------------------------------------------- scanning
 
-void TMainForm::SelectScannerMenuClick()
+std::optional<QList<ScannerDevice>> TMainForm::listScanners()
 {
+    // The list is made on a thread of its own: a scanner program that hangs
+    // while backends probe their buses leaves the window painting. The menus
+    // and the view stay disabled meanwhile.
     QList<ScannerDevice> devices;
+    QString error;
+    setScanning(true);
     {
         WaitCursor wait;
-        devices = ScanDevice::devices();
+        QEventLoop loop;
+        std::unique_ptr<QThread> thread(QThread::create([&] { devices = ScanDevice::devices(&error); }));
+        connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+        thread->start();
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        thread->wait();
     }
+    setScanning(false);
+    if (!error.isEmpty()) {
+        uiServices().message(Application::title(), error, MessageIcon::Error, MessageButton::Ok);
+        return std::nullopt;
+    }
+    return devices;
+}
+
+void TMainForm::SelectScannerMenuClick()
+{
+    const std::optional<QList<ScannerDevice>> found = listScanners();
+    if (!found)
+        return;
+    const QList<ScannerDevice> &devices = *found;
     if (devices.isEmpty()) {
         uiServices().message(Application::title(),
                              QStringLiteral("No existe ningún escaner o dispositivo configurado en este equipo"),
@@ -313,11 +339,10 @@ void TMainForm::ScanMenuClick()
 {
     if (!CheckModified())
         return;
-    QList<ScannerDevice> devices;
-    {
-        WaitCursor wait;
-        devices = ScanDevice::devices();
-    }
+    const std::optional<QList<ScannerDevice>> found = listScanners();
+    if (!found)
+        return;
+    const QList<ScannerDevice> &devices = *found;
     if (devices.isEmpty()) {
         uiServices().message(Application::title(),
                              QStringLiteral("No hay ningún escaner o disposito configurado en este equipo"),
@@ -773,8 +798,11 @@ void TMainForm::PrintMenuClick()
 void TMainForm::PrintCurrentImage(PrintMode mode, double widthInches, double heightInches)
 {
     QPrinter &device = printer();
-    // With no printer installed (and no file named by the set-up dialog) the
-    // print dialog asks for the PDF file.
+    // A print to a file asks for its file every time, so that the one named
+    // before is never written over unasked; with no printer installed (and no
+    // file named by the set-up dialog) the print dialog asks for the PDF file.
+    if (device.outputFormat() == QPrinter::PdfFormat && !runPrintDialog(device, this))
+        return;
     if (!ensurePrinterOutput(device, this))
         return;
     ImagePrinter imagePrinter(mode, widthInches, heightInches);
@@ -786,7 +814,7 @@ void TMainForm::PrintCurrentImage(PrintMode mode, double widthInches, double hei
 
 void TMainForm::PrintSetupMenuClick()
 {
-    runPrintDialog(printer(), this, QStringLiteral("Configuración impresora"));
+    runPrinterSetup(printer(), this, QStringLiteral("Configuración impresora"));
 }
 
 // ---------------------------------------------------------------- view

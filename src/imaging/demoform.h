@@ -7,6 +7,7 @@
 #include "graphic.h"
 #include "imagecodec.h"
 #include "imageprinter.h"
+#include "scanner.h"
 
 #include <QIcon>
 #include <QMainWindow>
@@ -150,6 +151,9 @@ private:
     void resetPageBox();
     void setPageRange(int count, int page);
     void setScanning(bool scanning);
+    // The scanners found, listed off the window's thread; nothing (after
+    // telling why) when the list failed.
+    std::optional<QList<ScannerDevice>> listScanners();
     bool clipboardHasImage() const;
 
     // The printer "Imprimir" uses, made on first use (set up by its dialog).

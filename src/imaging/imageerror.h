@@ -12,14 +12,17 @@ public:
     using NuvraError::NuvraError;
 };
 
-// A file that ends (or breaks off) before its image does. The part that
-// could be read travels with the message, so a window can show it together
-// with the message; a caller that knows nothing of it sees an ImageError.
+// A file that ends (or breaks off) before its image does, or whose damaged
+// parts were left out. The part that could be read travels with the
+// message, so a window can show it together with the message; a caller that
+// knows nothing of it sees an ImageError.
 class IncompleteImageError : public ImageError {
 public:
-    IncompleteImageError(const QString &fileName, QList<Graphic> pages)
-        : ImageError(QStringLiteral("El archivo %1 está incompleto: se muestra solo la parte que se ha podido leer")
-                         .arg(fileName)),
+    enum class Why { Cut, Damaged };
+
+    IncompleteImageError(const QString &fileName, QList<Graphic> pages, Why why = Why::Cut)
+        : ImageError(QStringLiteral("El archivo %1 está %2: se muestra solo la parte que se ha podido leer")
+                         .arg(fileName, why == Why::Cut ? QStringLiteral("incompleto") : QStringLiteral("dañado"))),
           readPages(std::move(pages))
     {
     }

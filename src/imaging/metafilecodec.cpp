@@ -22,6 +22,8 @@ Graphic MetafileCodec::read(const QString &fileName, int page, const ProgressFn 
     graphic.setResolution(drawingDpi, drawingDpi);
     if (!picture.complete)
         throw IncompleteImageError(fileName, {graphic});
+    if (picture.damaged)
+        throw IncompleteImageError(fileName, {graphic}, IncompleteImageError::Why::Damaged);
     reportProgress(progress, 100);
     return graphic;
 }

@@ -53,6 +53,14 @@ qsizetype bmpLength(const QByteArray &data)
     return qsizetype(offset + needed);
 }
 
+// Whether a BMP's pixel data starts beyond its end (an offset no padding
+// can reach): nothing of the picture is in the file.
+bool bmpDataPastTheEnd(const QByteArray &data)
+{
+    return data.size() >= 14 && data.startsWith("BM")
+        && qFromLittleEndian<quint32>(data.constData() + 10) >= quint64(data.size());
+}
+
 // The length an icon's directory promises: every image it lists.
 qsizetype icoLength(const QByteArray &data)
 {
@@ -195,6 +203,8 @@ Graphic QtCodec::read(const QString &fileName, int page, const ProgressFn &progr
 {
     reportProgress(progress, 0);
     const QByteArray data = readWholeFile(fileName);
+    if (qtFormat == "bmp" && bmpDataPastTheEnd(data))
+        throw ImageError(cutBeforeThePicture(fileName));
     const bool whole = isWhole(qtFormat, data);
     // A cut file goes to the reader completed, so that every format shows
     // the part there is the same way.

@@ -95,7 +95,10 @@ void ScanDialog::showEvent(QShowEvent *event)
     thread->start();
     ScanSettings settings; // 200 dpi, black and white, the device's source
     QMetaObject::invokeMethod(
-        worker, [w = worker, name = deviceName, settings, limit = stopLimit] { w->open(name, settings, limit); },
+        worker,
+        [w = worker, name = deviceName, settings, limit = stopLimit, idle = pageIdleLimit] {
+            w->open(name, settings, limit, idle);
+        },
         Qt::QueuedConnection);
 }
 

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "graphic.h"
+#include "scanner.h"
 
 #include <QDialog>
 
@@ -42,6 +43,9 @@ public:
     static constexpr int stopLimitMs = 5000;
     // Changes that limit for this dialog (tests).
     void setStopLimit(int ms) { stopLimit = ms; }
+    // Changes how long a page may go without data (ScanDevice::pageIdleLimitMs)
+    // for this dialog, before it is shown (tests).
+    void setPageIdleLimit(int ms) { pageIdleLimit = ms; }
 
 public slots:
     void done(int result) override;
@@ -75,6 +79,7 @@ private:
     int pendingResult = -1;     // a close asked for while a batch runs
     QString errorText;
     int stopLimit = stopLimitMs;
+    int pageIdleLimit = ScanDevice::pageIdleLimitMs;
     QTimer *stopTimer;          // runs from a stop request until the device is idle
 
     QThread *thread;            // left running, with its worker, only when it cannot be stopped

@@ -256,15 +256,28 @@ QString ScanDevice::noAnswerText()
     return QStringLiteral("El escáner no responde");
 }
 
-QList<ScannerDevice> ScanDevice::devices()
+namespace {
+
+std::atomic<int> listLimit = ScanDevice::listLimitMs;
+
+} // namespace
+
+void ScanDevice::setListLimit(int ms)
+{
+    listLimit = ms;
+}
+
+QList<ScannerDevice> ScanDevice::devices(QString *error)
 {
     QList<ScannerDevice> out;
+    if (error)
+        error->clear();
     ScanProgram helper;
     try {
         helper.start();
         helper.send(Message::List);
         QByteArray payload;
-        if (helper.receive(payload, listLimitMs) != Message::Devices)
+        if (helper.receive(payload, listLimit) != Message::Devices)
             throw programGone();
         QDataStream in(payload);
         qint32 count = 0;
@@ -278,6 +291,9 @@ QList<ScannerDevice> ScanDevice::devices()
         helper.receiveDone(answerLimitMs);
     } catch (const ImageError &e) {
         qWarning("Scanner list: %s", qPrintable(e.message()));
+        out.clear();
+        if (error)
+            *error = e.message();
     }
     helper.end(answerLimitMs);
     return out;
@@ -290,6 +306,7 @@ struct ScanDevice::Private {
     bool blackAndWhite = false; // pages are brought to 1 bit when the device gives more
     double resolution = 0;      // dots per inch in force, read back after configure()
     int answerLimit = answerLimitMs;
+    int pageIdleLimit = pageIdleLimitMs;
 
     void readSources(QDataStream &in)
     {
@@ -349,6 +366,11 @@ void ScanDevice::setAnswerLimit(int ms)
     d->answerLimit = ms;
 }
 
+void ScanDevice::setPageIdleLimit(int ms)
+{
+    d->pageIdleLimit = ms;
+}
+
 QStringList ScanDevice::sources() const
 {
     return d->sources;
@@ -399,7 +421,9 @@ std::optional<Graphic> ScanDevice::acquirePage(const std::function<void(int)> &p
     qint64 expected = 0;
     for (;;) {
         QByteArray payload;
-        const Message answer = d->helper.receive(payload);
+        // Before the page starts the device may warm up as long as it needs;
+        // once it arrives, a pause longer than the limit is a hung program.
+        const Message answer = d->helper.receive(payload, data ? d->pageIdleLimit : -1);
         if (answer == Message::PageEnd)
             break;
         if (answer == Message::Done) {

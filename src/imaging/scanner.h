@@ -43,9 +43,14 @@ class ScanDevice {
 public:
     // Every device SANE finds, in its order. Empty when SANE cannot start,
     // finds nothing, or the scanner program cannot be run or does not answer
-    // within listLimitMs. Blocks while backends probe their buses.
-    static QList<ScannerDevice> devices();
+    // within the list limit; error (when given) then gets why, in Spanish
+    // ("El escáner no responde" for a program that does not answer), and is
+    // cleared otherwise. Blocks while backends probe their buses: a window
+    // calls it from another thread.
+    static QList<ScannerDevice> devices(QString *error = nullptr);
     static constexpr int listLimitMs = 30000;
+    // Changes the list limit for every later list (tests).
+    static void setListLimit(int ms);
 
     // The scanner program: the one set with setProgram(), or nuvralens-scan
     // in the folder of the running program.
@@ -93,6 +98,11 @@ public:
     // How long an idle device may take to end a batch or to close.
     static constexpr int answerLimitMs = 5000;
     void setAnswerLimit(int ms);
+    // How long a page that has started to arrive may go without data; past
+    // it the scanner program is killed and the page fails with "El escáner
+    // no responde".
+    static constexpr int pageIdleLimitMs = 10000;
+    void setPageIdleLimit(int ms);
     // "El escáner no responde"
     static QString noAnswerText();
     // Asks to stop the page being read; safe from another thread. The

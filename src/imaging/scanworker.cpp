@@ -34,11 +34,12 @@ void ScanWorker::resetCancel()
         current->resetCancel();
 }
 
-void ScanWorker::open(const QString &deviceName, const ScanSettings &wanted, int answerLimitMs)
+void ScanWorker::open(const QString &deviceName, const ScanSettings &wanted, int answerLimitMs, int pageIdleLimitMs)
 {
     try {
         device = std::make_unique<ScanDevice>();
         device->setAnswerLimit(answerLimitMs);
+        device->setPageIdleLimit(pageIdleLimitMs);
         {
             // Known before the device opens, so that a device that hangs
             // while opening can be given up.

@@ -80,7 +80,7 @@ void configurar(const QString &nombre)
     // The system's print dialog on that printer (on its PDF output when no
     // printer is installed): its properties are the driver's own and nothing
     // of them is stored here.
-    runPrintDialog(printer, nullptr, QStringLiteral("Configurar impresora"));
+    runPrinterSetup(printer, nullptr, QStringLiteral("Configurar impresora"));
 }
 
 } // namespace

@@ -56,7 +56,7 @@ QImage leerlogo(const QString &fichero)
     }
     try {
         const metafile::Picture dibujo = metafile::render(datos, fichero, 150);
-        return dibujo.complete ? dibujo.image : QImage();
+        return dibujo.complete && !dibujo.damaged ? dibujo.image : QImage();
     } catch (const NuvraError &) {
         return {};
     }

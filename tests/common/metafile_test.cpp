@@ -5,6 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QtEndian>
+
+#include <functional>
+#include <random>
+
+#include <uemf.h>
+#include <uwmf.h>
+
 namespace {
 
 using metafilesamples::Probe;
@@ -87,6 +95,327 @@ TEST_F(MetafileTest, CutAndForeignFiles)
                                                   "válido"));
         }
     }
+}
+
+// ------------------------------------------------------------------ hostile
+
+// A record of the given type: its fields after the type and size.
+QByteArray emfRecord(quint32 type, const QList<quint32> &fields)
+{
+    QByteArray r(8 + 4 * fields.size(), '\0');
+    qToLittleEndian<quint32>(type, r.data());
+    qToLittleEndian<quint32>(quint32(r.size()), r.data() + 4);
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        qToLittleEndian<quint32>(fields[i], r.data() + 8 + 4 * i);
+    return r;
+}
+
+// A red rectangle over the whole picture but its edges: drawn after a
+// hostile record, it shows that the player went on past it.
+QList<QByteArray> redRectangle()
+{
+    return {metafilesamples::take(U_EMRSELECTOBJECT_set(U_NULL_PEN)),
+            metafilesamples::take(U_EMRCREATEBRUSHINDIRECT_set(1, logbrush_set(U_BS_SOLID, colorref3_set(255, 0, 0), 0))),
+            metafilesamples::take(U_EMRSELECTOBJECT_set(1)),
+            metafilesamples::take(U_EMRRECTANGLE_set(rectl_set(point32_set(100, 100), point32_set(900, 400))))};
+}
+
+// Poly records whose counts run beyond the record (a count with its top bit
+// set wraps a 32-bit bounds check around) are left out, the picture marked
+// damaged, and the records after them drawn.
+TEST_F(MetafileTest, EmfCountsBeyondTheRecordAreLeftOut)
+{
+    const quint32 bounds[] = {0, 0, 999, 499};
+    const struct {
+        const char *name;
+        quint32 type;
+    } polys[] = {
+        {"POLYBEZIER", U_EMR_POLYBEZIER},     {"POLYGON", U_EMR_POLYGON},
+        {"POLYLINE", U_EMR_POLYLINE},         {"POLYBEZIERTO", U_EMR_POLYBEZIERTO},
+        {"POLYLINETO", U_EMR_POLYLINETO},     {"POLYBEZIER16", U_EMR_POLYBEZIER16},
+        {"POLYGON16", U_EMR_POLYGON16},       {"POLYLINE16", U_EMR_POLYLINE16},
+        {"POLYBEZIERTO16", U_EMR_POLYBEZIERTO16}, {"POLYLINETO16", U_EMR_POLYLINETO16},
+    };
+    const quint32 counts[] = {0x80000003, 0xFFFFFFFF, 0x40000001, 0x20000001, 7};
+    const struct {
+        const char *name;
+        quint32 type;
+    } polypolys[] = {
+        {"POLYPOLYLINE", U_EMR_POLYPOLYLINE},
+        {"POLYPOLYGON", U_EMR_POLYPOLYGON},
+        {"POLYPOLYLINE16", U_EMR_POLYPOLYLINE16},
+        {"POLYPOLYGON16", U_EMR_POLYPOLYGON16},
+    };
+    // Polygon counts, and the point total, each beyond the record or each other.
+    const struct {
+        quint32 polys, points, first, second;
+    } polyCounts[] = {
+        {0x80000002, 6, 3, 3}, {2, 0x80000006, 3, 3}, {2, 6, 0x80000003, 3},
+        {2, 6, 3, 0xFFFFFFFE}, {0x40000001, 6, 3, 3}, {2, 6, 4, 4},
+    };
+
+    QList<std::pair<std::string, QByteArray>> hostile;
+    for (const auto &p : polys)
+        for (quint32 count : counts) {
+            QList<quint32> fields(std::begin(bounds), std::end(bounds));
+            fields << count << 0x00100010 << 0x00200020 << 0x00100030; // three points (or six 16-bit ones)
+            hostile.append({std::string(p.name) + " " + std::to_string(count), emfRecord(p.type, fields)});
+        }
+    for (const auto &p : polypolys)
+        for (const auto &c : polyCounts) {
+            QList<quint32> fields(std::begin(bounds), std::end(bounds));
+            fields << c.polys << c.points << c.first << c.second << 0x00100010 << 0x00200020 << 0x00100030;
+            hostile.append({std::string(p.name) + " " + std::to_string(c.polys) + "/" + std::to_string(c.points) + "/"
+                                + std::to_string(c.first) + "/" + std::to_string(c.second),
+                            emfRecord(p.type, fields)});
+        }
+    ASSERT_EQ(hostile.size(), 10 * 5 + 4 * 6);
+    for (const auto &[name, record] : hostile) {
+        SCOPED_TRACE(name);
+        QList<QByteArray> records{record};
+        records << redRectangle();
+        const metafile::Picture picture = metafile::render(metafilesamples::emfOf(records), QStringLiteral("x"), 96);
+        EXPECT_TRUE(picture.complete);
+        EXPECT_TRUE(picture.damaged);
+        EXPECT_TRUE(near(picture.image.pixelColor(metafilesamples::at96(500, 250)), QColor(255, 0, 0)));
+    }
+    // The same records with counts that fit are drawn, and the picture is whole.
+    QList<quint32> fields(std::begin(bounds), std::end(bounds));
+    fields << 3 << 100 << 100 << 900 << 100 << 500 << 400;
+    const metafile::Picture fit = metafile::render(
+        metafilesamples::emfOf({emfRecord(U_EMR_POLYGON, fields)}), QStringLiteral("x"), 96);
+    EXPECT_FALSE(fit.damaged);
+    EXPECT_TRUE(near(fit.image.pixelColor(metafilesamples::at96(500, 200)), QColor(255, 255, 255)));
+    EXPECT_FALSE(near(fit.image.pixelColor(metafilesamples::at96(100, 100)), QColor(255, 255, 255)));
+}
+
+// Offsets and sizes of text and bitmaps that point outside their record.
+TEST_F(MetafileTest, EmfOffsetsOutsideTheRecordAreLeftOut)
+{
+    const QByteArray shapes = metafilesamples::shapesEmf();
+    const QByteArray text = metafilesamples::textEmf();
+    // Fields of the first record of a type, by their offset in it.
+    const struct {
+        const char *name;
+        const QByteArray *file;
+        quint32 type;
+        int at;
+        quint32 value;
+    } cases[] = {
+        {"cadena fuera", &text, U_EMR_EXTTEXTOUTA, 48, 0xFFFFFFF0},
+        {"cadena larga", &text, U_EMR_EXTTEXTOUTW, 44, 0x80000001},
+        {"espaciado fuera", &text, U_EMR_EXTTEXTOUTW, 72, 0x7FFFFFF0},
+        {"texto corto largo", &text, U_EMR_SMALLTEXTOUT, 16, 0xFFFFFFFF},
+        {"mapa de bits fuera", &shapes, U_EMR_ALPHABLEND, 84, 0xFFFFFFFC},
+        {"tamaño del mapa", &shapes, U_EMR_ALPHABLEND, 88, 0x80000000},
+        {"bits fuera", &shapes, U_EMR_SETDIBITSTODEVICE, 56, 0xFFFFFF00},
+        {"tamaño de los bits", &shapes, U_EMR_SETDIBITSTODEVICE, 60, 0xFFFFFFFF},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray data = *c.file;
+        qsizetype at = qFromLittleEndian<quint32>(data.constData() + 4);
+        while (at < data.size() && qFromLittleEndian<quint32>(data.constData() + at) != c.type)
+            at += qFromLittleEndian<quint32>(data.constData() + at + 4);
+        ASSERT_LT(at, data.size());
+        qToLittleEndian<quint32>(c.value, data.data() + at + c.at);
+        const metafile::Picture picture = metafile::render(data, QStringLiteral("x"), 96);
+        EXPECT_TRUE(picture.damaged);
+        EXPECT_TRUE(picture.complete);
+    }
+}
+
+// Hundreds of mutants of real files: random bytes and words of the records
+// changed to values that break counts and offsets. None may crash the
+// player; each gives a picture or a Spanish refusal.
+TEST_F(MetafileTest, MutantEmfFilesNeverCrash)
+{
+    ASSERT_TRUE(metafilesamples::writeEmf(path("dibujo.emf")));
+    const QList<QByteArray> originals = {testsupport::readFile(path("dibujo.emf")), metafilesamples::shapesEmf(),
+                                         metafilesamples::textEmf()};
+    const quint32 words[] = {0, 1, 0x7FFFFFFF, 0x80000000, 0x80000003, 0xFFFFFFFF, 0xFFFFFFFC, 0x40000000, 0x10000};
+    std::mt19937 random(20261214);
+    int drawn = 0, damaged = 0;
+    for (int mutant = 0; mutant < 600; ++mutant) {
+        QByteArray data = originals[mutant % originals.size()];
+        // The header stays: a mutant header only asks for a picture too large.
+        const quint32 headerSize = qFromLittleEndian<quint32>(data.constData() + 4);
+        const int changes = 1 + int(random() % 6);
+        for (int i = 0; i < changes; ++i) {
+            const qsizetype at = headerSize + (random() % (quint32(data.size()) - headerSize - 4)) / 4 * 4;
+            if (random() % 2)
+                qToLittleEndian<quint32>(words[random() % std::size(words)], data.data() + at);
+            else
+                data[at + random() % 4] = char(random());
+        }
+        SCOPED_TRACE(mutant);
+        try {
+            const metafile::Picture picture = metafile::render(data, QStringLiteral("mutante.emf"), 24);
+            EXPECT_FALSE(picture.image.isNull());
+            ++drawn;
+            damaged += picture.damaged ? 1 : 0;
+        } catch (const NuvraError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("mutante.emf"))) << e.message().toStdString();
+        }
+    }
+    EXPECT_GT(drawn, 0);
+    EXPECT_GT(damaged, 0);
+}
+
+// ------------------------------------------------------------------ records
+
+TEST_F(MetafileTest, EmfPiesChordsArcsAndBlendsAreDrawn)
+{
+    const metafile::Picture picture = metafile::render(metafilesamples::shapesEmf(), QStringLiteral("x"), 96);
+    EXPECT_TRUE(picture.complete);
+    EXPECT_FALSE(picture.damaged);
+    expectProbes(picture.image, metafilesamples::shapesEmfProbes());
+}
+
+// The box of the dark pixels of an area of a picture; null when it has none.
+QRect inkIn(const QImage &image, const QRect &cell)
+{
+    const QRect area = cell & image.rect();
+    QRect ink;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 128)
+                ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
+// Each glyph of a row told apart by its shape: Ñ and ú reach above N and u
+// (their marks), € is as tall as N, º stands off the baseline N stands on.
+void expectGlyphs(const QImage &image, const std::function<QRect(int)> &cell)
+{
+    const QRect n = inkIn(image, cell(0)), enye = inkIn(image, cell(1)), u = inkIn(image, cell(2)),
+                uAcute = inkIn(image, cell(3)), euro = inkIn(image, cell(4)), ordinal = inkIn(image, cell(5));
+    ASSERT_FALSE(n.isNull());
+    ASSERT_FALSE(u.isNull());
+    ASSERT_FALSE(enye.isNull()) << "Ñ";
+    ASSERT_FALSE(uAcute.isNull()) << "ú";
+    ASSERT_FALSE(euro.isNull()) << "€";
+    ASSERT_FALSE(ordinal.isNull()) << "º";
+    const int height = n.height();
+    EXPECT_LT(enye.top(), n.top() - height / 8) << "Ñ sin tilde";
+    EXPECT_NEAR(enye.bottom(), n.bottom(), 2);
+    EXPECT_LT(uAcute.top(), u.top() - height / 8) << "ú sin acento";
+    EXPECT_GT(euro.height(), height * 3 / 4) << "€";
+    EXPECT_GT(euro.width(), n.width() / 2) << "€";
+    EXPECT_LT(ordinal.bottom(), n.bottom() - height / 4) << "º en la línea";
+    EXPECT_LT(ordinal.height(), height) << "º";
+}
+
+// Text of every EMF text record reaches the picture in the characters it
+// means: 8-bit text in its font's code page, UTF-16, the small record.
+TEST_F(MetafileTest, EmfTextKeepsItsCharacters)
+{
+    const metafile::Picture picture = metafile::render(metafilesamples::textEmf(), QStringLiteral("x"), 96);
+    EXPECT_FALSE(picture.damaged);
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        expectGlyphs(picture.image, [row](int column) { return metafilesamples::textEmfCell(row, column); });
+    }
+}
+
+// WMF text is drawn from its code page (1252 here), through both its text
+// records.
+TEST_F(MetafileTest, WmfTextKeepsItsCharacters)
+{
+    const metafile::Picture picture = metafile::render(metafilesamples::textWmf(), QStringLiteral("x"), 96);
+    EXPECT_TRUE(picture.complete);
+    ASSERT_EQ(picture.image.size(), QSize(192, 96));
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        expectGlyphs(picture.image, [row](int column) { return metafilesamples::textWmfCell(row, column); });
+    }
+}
+
+// What the records set for text holds across SAVEDC and RESTOREDC (as
+// office programs write around each shape): transparent text on its
+// baseline over a blue rectangle, centred, right-aligned and left-aligned on
+// the same point.
+TEST_F(MetafileTest, WmfTextKeepsItsStateAcrossSavedContexts)
+{
+    using metafilesamples::wmfRecord;
+    QByteArray body;
+    body += wmfRecord(U_WMRSETWINDOWORG_set(point16_set(0, 0)));
+    body += wmfRecord(U_WMRSETWINDOWEXT_set(point16_set(2000, 1000)));
+    body += wmfRecord(U_WMRSETBKMODE_set(U_TRANSPARENT));
+    body += wmfRecord(U_WMRSETBKCOLOR_set(colorref3_set(255, 255, 255)));
+    body += wmfRecord(U_WMRSETTEXTCOLOR_set(colorref3_set(0, 0, 0)));
+    body += wmfRecord(U_WMRSETTEXTALIGN_set(U_TA_BASELINE | U_TA_CENTER));
+    WMFHANDLES *wht = nullptr;
+    wmf_htable_create(8, 8, &wht);
+    uint32_t handle = 0;
+    body += wmfRecord(U_WMRSAVEDC_set());
+    body += wmfRecord(wcreatepenindirect_set(&handle, wht, U_PEN_set(U_PS_NULL, 1, colorref3_set(0, 0, 0))));
+    body += wmfRecord(wselectobject_set(handle, wht));
+    body += wmfRecord(wcreatebrushindirect_set(&handle, wht, U_WLOGBRUSH_set(U_BS_SOLID, colorref3_set(0, 0, 255), 0)));
+    body += wmfRecord(wselectobject_set(handle, wht));
+    body += wmfRecord(U_WMRRECTANGLE_set(U_RECT16_set(point16_set(0, 0), point16_set(2000, 1000))));
+    body += wmfRecord(U_WMRRESTOREDC_set(-1));
+    char face[] = "DejaVu Sans";
+    U_FONT *font = U_FONT_set(-250, 0, 0, 0, U_FW_NORMAL, 0, 0, 0, U_ANSI_CHARSET, U_OUT_DEFAULT_PRECIS,
+                              U_CLIP_DEFAULT_PRECIS, U_DEFAULT_QUALITY, U_DEFAULT_PITCH, face);
+    body += wmfRecord(wcreatefontindirect_set(&handle, wht, font));
+    std::free(font);
+    body += wmfRecord(wselectobject_set(handle, wht));
+    wmf_htable_free(&wht);
+    char text[] = "HH";
+    body += wmfRecord(U_WMRSAVEDC_set());
+    body += wmfRecord(U_WMRTEXTOUT_set(point16_set(1000, 400), text));
+    body += wmfRecord(U_WMRRESTOREDC_set(-1));
+    body += wmfRecord(U_WMRSETTEXTALIGN_set(U_TA_BASELINE | U_TA_RIGHT));
+    body += wmfRecord(U_WMRTEXTOUT_set(point16_set(1000, 800), text));
+    body += wmfRecord(U_WMRSETTEXTALIGN_set(U_TA_BASELINE | U_TA_LEFT));
+    body += wmfRecord(U_WMRTEXTOUT_set(point16_set(1000, 800), text));
+    const QImage image = metafile::render(metafilesamples::placeableWmf(body, 2000, 1000, 1000), "x", 96).image;
+    ASSERT_EQ(image.size(), QSize(192, 96));
+    // No box of the background colour: every pixel blue or (near) text.
+    int white = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qRed(image.pixel(x, y)) > 200 && qGreen(image.pixel(x, y)) > 200)
+                ++white;
+    EXPECT_EQ(white, 0);
+    auto dark = [&](const QRect &area) {
+        QRect ink;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (qGray(image.pixel(x, y)) < 60 && qBlue(image.pixel(x, y)) < 100)
+                    ink |= QRect(x, y, 1, 1);
+        return ink;
+    };
+    // Centred on x 96 with its baseline at y 38 (0.4 inch).
+    const QRect centred = dark(QRect(0, 0, 192, 48));
+    ASSERT_FALSE(centred.isNull());
+    EXPECT_NEAR(centred.bottom(), 38, 2);
+    EXPECT_NEAR((centred.left() + centred.right()) / 2.0, 96, 2);
+    // Right-aligned ending at x 96, left-aligned starting there; baseline 77.
+    const QRect right = dark(QRect(0, 48, 96, 48)), left = dark(QRect(96, 48, 96, 48));
+    ASSERT_FALSE(right.isNull());
+    ASSERT_FALSE(left.isNull());
+    EXPECT_NEAR(right.right(), 96, 3);
+    EXPECT_NEAR(left.left(), 96, 3);
+    EXPECT_NEAR(right.bottom(), 77, 2);
+    EXPECT_NEAR(left.bottom(), 77, 2);
+}
+
+// A placeable WMF in an anisotropic mapping (as drawing programs write them)
+// is drawn whole, over the frame its header gives.
+TEST_F(MetafileTest, PlaceableAnisotropicWmfIsDrawnWhole)
+{
+    const metafile::Picture picture =
+        metafile::render(metafilesamples::placeableAnisotropicWmf(), QStringLiteral("x"), 96);
+    ASSERT_EQ(picture.image.size(), metafilesamples::placeableAnisotropicSize());
+    expectProbes(picture.image, metafilesamples::placeableAnisotropicProbes());
+    qint64 painted = 0;
+    for (int y = 0; y < picture.image.height(); ++y)
+        for (int x = 0; x < picture.image.width(); ++x)
+            if (picture.image.pixel(x, y) != qRgb(255, 255, 255))
+                ++painted;
+    EXPECT_GE(double(painted) / (picture.image.width() * picture.image.height()), 0.8);
 }
 
 } // namespace

@@ -377,6 +377,25 @@ TEST_F(TMainFormTest, TruncatedFileShowsItsPartWithAWarning)
     EXPECT_EQ(testsupport::readFile(name), whole.left(whole.size() / 2));
 }
 
+// An EMF whose record counts run beyond the file (one that crashed the
+// window before) opens with the records that are whole and a warning that it
+// is damaged.
+TEST_F(TMainFormTest, DamagedMetafileShowsWhatIsWholeWithAWarning)
+{
+    const QString name = path("hostil.emf");
+    ASSERT_TRUE(testsupport::writeFile(name, metafilesamples::hostileEmf()));
+    TMainForm window;
+    ui->answerOpenFile(name);
+    ui->answerMessage(MessageButton::Ok);
+    trigger(window, "OpenMenu");
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_EQ(ui->shown().last().icon, MessageIcon::Warning);
+    EXPECT_TRUE(messages()[0].contains("está dañado")) << messages()[0].toStdString();
+    const QImage shown = view(window)->image().image();
+    ASSERT_EQ(shown.size(), metafilesamples::emfSize());
+    EXPECT_EQ(shown.pixelColor(metafilesamples::at96(500, 250)), QColor(255, 0, 0));
+}
+
 // An operation goes to undo whole; values that give no image are refused
 // before anything changes, the undo copy included.
 TEST_F(TMainFormTest, ImageOperationsUndoAndRefusedValues)

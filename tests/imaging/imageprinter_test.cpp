@@ -7,7 +7,9 @@
 #include "mainformfixture.h"
 #include "servidorcups.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPdfWriter>
 #include <QRadioButton>
@@ -158,8 +160,9 @@ TEST_F(ImagePrinting, WithoutAnyPrinterTheImagePrintsToAPdfFile)
     EXPECT_GT(pagina.width(), pagina.height());
 }
 
-// "Configuración impresora ..." opens the print dialog with no printer
-// installed; the file named there is where "Imprimir..." prints next.
+// "Configuración impresora ..." opens the print dialog, its button "Aceptar"
+// (it prints nothing), with no printer installed; the file named there is
+// the one "Imprimir..." proposes next, and asks for.
 TEST_F(ImagePrinting, WithoutAnyPrinterTheSetUpDialogNamesTheFile)
 {
     testsupport::SinImpresoras sinimpresoras;
@@ -168,13 +171,50 @@ TEST_F(ImagePrinting, WithoutAnyPrinterTheSetUpDialogNamesTheFile)
     TMainForm window({name});
     QCoreApplication::processEvents();
     const QString pdf = path("elegido.pdf");
-    QString titulo;
-    testsupport::alimprimir(pdf, &titulo);
+    QString titulo, boton;
+    testsupport::alimprimir(pdf, &titulo, nullptr, &boton);
     trigger(window, "PrintSetupMenu");
     EXPECT_EQ(titulo, QStringLiteral("Configuración impresora"));
+    EXPECT_EQ(boton, QStringLiteral("Aceptar"));
+    EXPECT_FALSE(QFile::exists(pdf));
+    QString propuesto;
+    testsupport::alimprimir(pdf, nullptr, &propuesto);
     printFiveInchesWide(window);
     EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
+    EXPECT_EQ(propuesto, pdf);
     EXPECT_EQ(testsupport::resolucionimagenes(pdf).size(), 1);
+}
+
+// Two prints in a row to PDF files: the second asks for its file again
+// (offering the first), so the first is never written over unasked; a
+// second print whose dialog is cancelled leaves the first file as it was.
+TEST_F(ImagePrinting, EveryPrintToAFileAsksForItsFile)
+{
+    testsupport::SinImpresoras sinimpresoras;
+    const QString name = path("foto.png");
+    ImageRegistry::instance().save(name, page(2, 30, 20));
+    TMainForm window({name});
+    QCoreApplication::processEvents();
+    const QString first = path("primera.pdf"), second = path("segunda.pdf");
+    testsupport::alimprimir(first);
+    printFiveInchesWide(window);
+    ASSERT_TRUE(QFile::exists(first));
+    const QDateTime written = QFileInfo(first).lastModified();
+    const qint64 size = QFileInfo(first).size();
+
+    QString propuesto;
+    testsupport::alimprimir(QString(), nullptr, &propuesto);
+    printFiveInchesWide(window);
+    EXPECT_EQ(propuesto, first);
+    EXPECT_EQ(QFileInfo(first).lastModified(), written);
+    EXPECT_EQ(QFileInfo(first).size(), size);
+
+    testsupport::alimprimir(second, nullptr, &propuesto);
+    printFiveInchesWide(window);
+    EXPECT_EQ(propuesto, first);
+    EXPECT_EQ(testsupport::resolucionimagenes(second).size(), 1);
+    EXPECT_EQ(QFileInfo(first).lastModified(), written);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
 }
 
 // The image through a real print system: a private CUPS server whose PDF

@@ -346,6 +346,63 @@ TEST_F(ImageRegistryTest, TruncatedFilesGiveTheReadPartWithAMessage)
         EXPECT_NO_THROW(registry.read(path(whole))) << whole;
 }
 
+// Pixel data whose offset points past the end of the file (near or far): a
+// BMP's data offset, a TIFF's strip offset. Nothing of the picture is there,
+// and the message says the file is incomplete.
+TEST_F(ImageRegistryTest, DataOffsetsPastTheEndAreIncomplete)
+{
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(qRgb(10, 200, 30));
+    registry.save(path("whole.bmp"), Graphic(picture));
+    const QByteArray bmp = testsupport::readFile(path("whole.bmp"));
+    QByteArray grey(40 * 30, char(90));
+    const QByteArray tif = imagesamples::handMadeTiff(40, 30, 8, grey, 1200);
+    ASSERT_NO_THROW(registry.read(path("whole.bmp")));
+    ASSERT_TRUE(testsupport::writeFile(path("whole.tif"), tif));
+    ASSERT_NO_THROW(registry.read(path("whole.tif")));
+
+    QList<std::pair<QString, QByteArray>> cases;
+    for (const quint32 offset : {quint32(bmp.size() + 64), quint32(0x7FFFFFF0), quint32(0xFFFFFFFF)}) {
+        QByteArray data = bmp;
+        qToLittleEndian<quint32>(offset, data.data() + 10);
+        cases.append({path(QStringLiteral("lejos%1.bmp").arg(offset)), data});
+    }
+    // The strip offset is the sixth entry of the directory.
+    for (const quint32 offset : {quint32(tif.size() + 64), quint32(0x7FFFFFF0), quint32(0xFFFFFF00)}) {
+        QByteArray data = tif;
+        qToLittleEndian<quint32>(offset, data.data() + 8 + 2 + 5 * 12 + 8);
+        cases.append({path(QStringLiteral("lejos%1.tif").arg(offset)), data});
+    }
+    for (const auto &[name, data] : cases) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(testsupport::writeFile(name, data));
+        try {
+            registry.read(name);
+            ADD_FAILURE() << "leído sin aviso";
+        } catch (const ImageError &e) {
+            EXPECT_TRUE(e.message().contains(name)) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("incompleto"))) << e.message().toStdString();
+        }
+    }
+}
+
+// An EMF whose record counts run beyond the file opens with the records
+// that are whole and the message that it is damaged.
+TEST_F(ImageRegistryTest, DamagedMetafileOpensWithAWarning)
+{
+    const QString name = path("hostil.emf");
+    ASSERT_TRUE(testsupport::writeFile(name, metafilesamples::hostileEmf()));
+    try {
+        registry.read(name);
+        ADD_FAILURE() << "leído sin aviso";
+    } catch (const IncompleteImageError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("El archivo %1 está dañado: se muestra solo la parte que se ha podido "
+                                              "leer").arg(name));
+        ASSERT_EQ(e.pages().size(), 1);
+        EXPECT_EQ(e.pages()[0].image().pixelColor(metafilesamples::at96(500, 250)), QColor(255, 0, 0));
+    }
+}
+
 // Words of the libraries' English texts ("Not a PNG file", "Sorry, can not
 // handle images with 3-bit samples", "Read error on strip 0; got 130 bytes,
 // expected 144"), none of which a message of ours may carry.

@@ -25,18 +25,23 @@ const QString askSave = "Atención: La imagen no esta guardada. ¿ Guardarla aho
 const QString askMultiPage = "Atención: ¿ Utilizar modo de escanear multi-página ?";
 
 // Runs script on the scan dialog once it is up and the device open, from
-// inside the dialog's own event loop.
+// inside the dialog's own event loop. It polls rather than waits: the window
+// lists the scanners in an event loop of its own before the dialog comes.
 void whenScanDialogReady(std::function<void(ScanDialog &)> script)
 {
-    QTimer::singleShot(0, [script] {
-        ScanDialog *dialog = nullptr;
-        const bool ready = QTest::qWaitFor(
-            [&] {
-                dialog = qobject_cast<ScanDialog *>(QApplication::activeModalWidget());
-                return dialog && (dialog->findChild<QPushButton *>("scanButton")->isEnabled() || !dialog->isVisible());
-            },
-            20000);
-        if (!ready || !dialog) {
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    QObject::connect(timer, &QTimer::timeout, [timer, script, clock] {
+        auto *dialog = qobject_cast<ScanDialog *>(QApplication::activeModalWidget());
+        const bool ready =
+            dialog && (dialog->findChild<QPushButton *>("scanButton")->isEnabled() || !dialog->isVisible());
+        if (!ready && clock->elapsed() < 20000)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (!ready) {
             ADD_FAILURE() << "the scan dialog did not come up";
             if (dialog)
                 dialog->done(QDialog::Rejected);
@@ -44,6 +49,7 @@ void whenScanDialogReady(std::function<void(ScanDialog &)> script)
         }
         script(*dialog);
     });
+    timer->start();
 }
 
 QPushButton *button(ScanDialog &dialog, const char *name)
@@ -290,10 +296,9 @@ TEST_F(ScanTest, ChosenScannerIsTheOneUsed)
 {
     SaneTestConfig config("number_of_devices 2");
     TMainForm window;
-    QTimer::singleShot(0, [] {
-        ScannerSelectDialog *dialog = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return (dialog = qobject_cast<ScannerSelectDialog *>(QApplication::activeModalWidget())); }, 20000));
+    whenModal([](QDialog *modal) {
+        auto *dialog = qobject_cast<ScannerSelectDialog *>(modal);
+        ASSERT_NE(dialog, nullptr);
         QListWidget *list = dialog->findChild<QListWidget *>("deviceList");
         ASSERT_EQ(list->count(), 2);
         EXPECT_EQ(list->currentRow(), 0);
@@ -441,6 +446,83 @@ TEST_F(ScanTest, KilledScannerProgramIsAnErrorAndTheNextScanStartsAnother)
     again.done(QDialog::Accepted);
     EXPECT_FALSE(again.isVisible());
     EXPECT_TRUE(again.error().isEmpty()) << again.error().toStdString();
+    EXPECT_TRUE(scannerPrograms().isEmpty());
+}
+
+// A scanner program that stops itself while the devices are listed: the
+// window goes on painting (its thread runs timers meanwhile) and, after the
+// list's limit, says that the scanner does not answer; both commands.
+TEST_F(ScanTest, ProgramStuckWhileListingLeavesTheWindowPaintingAndSaysSo)
+{
+    const QString program = path("nuvralens-scan");
+    ASSERT_TRUE(testsupport::writeFile(program, "#!/bin/sh\nkill -STOP $$\n"));
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ScanDevice::setProgram(program);
+    ScanDevice::setListLimit(1500);
+    TMainForm window;
+    window.show();
+    for (const char *command : {"ScanMenu", "SelectScannerMenu"}) {
+        SCOPED_TRACE(command);
+        int ticks = 0;
+        bool disabledMeanwhile = false;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            ++ticks;
+            disabledMeanwhile = disabledMeanwhile || !window.menuBar()->isEnabled();
+            window.repaint();
+        });
+        timer.start(100);
+        ui->answerMessage(MessageButton::Ok);
+        QElapsedTimer clock;
+        clock.start();
+        trigger(window, command);
+        const qint64 took = clock.elapsed();
+        timer.stop();
+        EXPECT_GE(took, 1400);
+        EXPECT_LT(took, 9000);
+        EXPECT_GE(ticks, 8);
+        EXPECT_TRUE(disabledMeanwhile);
+        ASSERT_FALSE(messages().isEmpty());
+        EXPECT_TRUE(messages().last().endsWith(": El escáner no responde")) << messages().last().toStdString();
+        EXPECT_EQ(ui->shown().last().icon, MessageIcon::Error);
+        EXPECT_TRUE(window.menuBar()->isEnabled());
+        EXPECT_TRUE(window.centralWidget()->isEnabled());
+    }
+    ScanDevice::setProgram(QString());
+    ScanDevice::setListLimit(ScanDevice::listLimitMs);
+    EXPECT_TRUE(scannerPrograms().isEmpty());
+}
+
+// A scanner program that stops in the middle of a page, with nobody pressing
+// "Detener": after the page's inactivity limit the scan ends with "El escáner
+// no responde" and the pages already received stay.
+TEST_F(ScanTest, ProgramStoppedMidPageEndsTheScanAfterTheInactivityLimit)
+{
+    SaneTestConfig config(feederPages);
+    ScanDialog dialog("test:0", "test", false);
+    constexpr int limit = 1500;
+    dialog.setPageIdleLimit(limit);
+    int received = 0;
+    bool nextPageArriving = false;
+    QObject::connect(&dialog, &ScanDialog::pageReceived, [&] { ++received; });
+    QObject::connect(&dialog, &ScanDialog::progress,
+                     [&](int percent) { nextPageArriving = nextPageArriving || (received >= 1 && percent > 0); });
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button(dialog, "scanButton")->isEnabled(); }, 20000));
+    const pid_t program = scannerProgram();
+    ASSERT_GT(program, 0);
+    dialog.findChild<QComboBox *>("sourceCombo")->setCurrentText("Automatic Document Feeder");
+    QTest::mouseClick(button(dialog, "scanButton"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nextPageArriving; }, 20000));
+    ::kill(program, SIGSTOP);
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 20000));
+    EXPECT_GE(clock.elapsed(), limit - 300);
+    EXPECT_LT(clock.elapsed(), limit + 6000);
+    EXPECT_EQ(dialog.error(), "El escáner no responde");
+    EXPECT_GE(dialog.pageCount(), 1);
+    EXPECT_EQ(dialog.pageCount(), received);
     EXPECT_TRUE(scannerPrograms().isEmpty());
 }
 

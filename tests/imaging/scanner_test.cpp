@@ -2,6 +2,11 @@
 #include "imaging/scanner.h"
 #include "sanetestconfig.h"
 
+#include "testsupport.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -108,6 +113,47 @@ TEST(ScanDevice, MissingScannerProgramIsAnErrorAndNoDevice)
     } catch (const ImageError &e) {
         EXPECT_TRUE(e.message().startsWith("No se puede iniciar el programa del escáner")) << e.message().toStdString();
     }
+}
+
+// A scanner program that stops itself (as one held by its driver does)
+// while the devices are listed: the list ends after its limit, empty, with
+// the reason; a program that cannot start is told as well.
+class StuckScannerProgram : public testsupport::TempDirTest {
+protected:
+    void TearDown() override
+    {
+        ScanDevice::setProgram(QString());
+        ScanDevice::setListLimit(ScanDevice::listLimitMs);
+        testsupport::TempDirTest::TearDown();
+    }
+};
+
+TEST_F(StuckScannerProgram, ListEndsAfterItsLimitWithNoAnswer)
+{
+    const QString program = path("nuvralens-scan");
+    ASSERT_TRUE(testsupport::writeFile(program, "#!/bin/sh\nkill -STOP $$\n"));
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ScanDevice::setProgram(program);
+    ScanDevice::setListLimit(1000);
+    QElapsedTimer clock;
+    clock.start();
+    QString error = QStringLiteral("sin tocar");
+    EXPECT_TRUE(ScanDevice::devices(&error).isEmpty());
+    EXPECT_GE(clock.elapsed(), 900);
+    EXPECT_LT(clock.elapsed(), 8000);
+    EXPECT_EQ(error, ScanDevice::noAnswerText());
+
+    ScanDevice::setProgram(path("no-existe"));
+    EXPECT_TRUE(ScanDevice::devices(&error).isEmpty());
+    EXPECT_TRUE(error.startsWith("No se puede iniciar el programa del escáner")) << error.toStdString();
+}
+
+TEST(ScanDevice, AListThatWorksClearsTheError)
+{
+    SaneTestConfig config;
+    QString error = QStringLiteral("anterior");
+    EXPECT_EQ(ScanDevice::devices(&error).size(), 1);
+    EXPECT_TRUE(error.isEmpty());
 }
 
 } // namespace

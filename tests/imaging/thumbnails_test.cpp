@@ -3,6 +3,7 @@
 #include "capturas.h"
 #include "imaging/imageregistry.h"
 #include "mainformfixture.h"
+#include "metafilesamples.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -54,6 +55,20 @@ TEST_F(ThumbnailsTest, CreatorWritesSmallPicturesIntoTheUsersCache)
     EXPECT_NE(wide.pixel(30, 30), qRgb(0, 0, 128));
     EXPECT_EQ(ThumbnailCreator(folder + "/").files().size(), 3);
     EXPECT_TRUE(ThumbnailCreator(folder + "/*.jpg").files().isEmpty());
+}
+
+// A damaged metafile in the folder (its record counts run beyond the file)
+// gets the thumbnail of what could be drawn, as a cut file does.
+TEST_F(ThumbnailsTest, DamagedMetafileGetsAThumbnailOfWhatWasDrawn)
+{
+    ASSERT_TRUE(testsupport::writeFile(folder + "/hostil.emf", metafilesamples::hostileEmf()));
+    ThumbnailCreator creator(folder + "/*.emf");
+    const QStringList written = creator.create().written;
+    ASSERT_EQ(written.size(), 1);
+    const QImage thumb(written[0]);
+    EXPECT_EQ(thumb.size(), QSize(60, 60));
+    // The red rectangle drawn after the damaged record.
+    EXPECT_EQ(thumb.pixelColor(30, 30), QColor(255, 0, 0));
 }
 
 TEST_F(ThumbnailsTest, CreationFromTheMenu)

@@ -121,7 +121,7 @@ TEST_F(ImpresorasTest, RoundTripThroughTheSettingsFile)
 // "Configurar impresora" with an empty box: nothing where printers are
 // installed (none is named), the set-up dialog where none is, so that the PDF
 // output can be set up; with the print system's own list and dialog, that is
-// its print dialog.
+// its print dialog, whose button says "Aceptar".
 TEST_F(ImpresorasTest, EmptyBoxOpensTheSetUpOnlyWithoutPrinters)
 {
     abrir([&](QDialog *d) {
@@ -136,13 +136,15 @@ TEST_F(ImpresorasTest, EmptyBoxOpensTheSetUpOnlyWithoutPrinters)
     testsupport::SinImpresoras sinimpresoras;
     impresorasinstaladas() = delsistema.first;
     configurarimpresora() = delsistema.second;
-    QString titulo;
+    QString titulo, boton;
     abrir([&](QDialog *d) {
         EXPECT_EQ(d->findChild<QComboBox *>("vimp1")->count(), 0);
-        testsupport::alimprimir(QString(), &titulo);
+        testsupport::alimprimir(QString(), &titulo, nullptr, &boton);
         d->findChild<QToolButton *>("bimp1")->click();
     });
     EXPECT_EQ(titulo, "Configurar impresora");
+    // It sets the printer up and prints nothing.
+    EXPECT_EQ(boton, "Aceptar");
 }
 
 TEST_F(ImpresorasTest, PaperChoices)

@@ -149,21 +149,26 @@ TEST_F(ParametrosTest, TheRowAndTheLogo)
 }
 
 // Windows metafiles are company logos too: drawn at print resolution and
-// stored as a picture; one that breaks off is refused like any bad file.
+// stored as a picture; one that breaks off or is damaged is refused like any
+// bad file.
 TEST_F(ParametrosTest, MetafilesAreAcceptedAsTheLogo)
 {
     ASSERT_TRUE(metafilesamples::writeEmf(path("logo.emf")));
     ASSERT_TRUE(metafilesamples::writeWmf(path("logo.wmf")));
     const QByteArray emf = testsupport::readFile(path("logo.emf"));
     ASSERT_TRUE(testsupport::writeFile(path("cortado.emf"), emf.left(emf.size() / 2)));
+    // A damaged one, whose record counts run beyond the file, as well.
+    ASSERT_TRUE(testsupport::writeFile(path("hostil.emf"), metafilesamples::hostileEmf()));
     for (const char *name : {"logo.emf", "logo.wmf"}) {
         SCOPED_TRACE(name);
         abrir([&](QDialog *d) {
             auto *logo = d->findChild<DBImage *>("logo");
-            ui->answerOpenFile(path("cortado.emf"));
-            ui->answerMessage(MessageButton::Ok);
-            logo->findChild<QAction *>("Cargaimagen1")->trigger();
-            EXPECT_EQ(ui->shown().last().text, "Error al cargar imagen");
+            for (const char *bad : {"cortado.emf", "hostil.emf"}) {
+                ui->answerOpenFile(path(QString::fromLatin1(bad)));
+                ui->answerMessage(MessageButton::Ok);
+                logo->findChild<QAction *>("Cargaimagen1")->trigger();
+                EXPECT_EQ(ui->shown().last().text, "Error al cargar imagen") << bad;
+            }
             ui->answerOpenFile(path(QString::fromLatin1(name)));
             logo->findChild<QAction *>("Cargaimagen1")->trigger();
             EXPECT_FALSE(logo->image().isNull());

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QDir>
 #include <QLineEdit>
 #include <QPrintDialog>
@@ -236,13 +238,13 @@ QList<QPointF> resolucionimagenes(const QString &pdf)
     return resoluciones;
 }
 
-void alimprimir(const QString &pdf, QString *titulo)
+void alimprimir(const QString &pdf, QString *titulo, QString *propuesto, QString *boton)
 {
     auto *timer = new QTimer;
     timer->setInterval(10);
     auto reloj = std::make_shared<QElapsedTimer>();
     reloj->start();
-    QObject::connect(timer, &QTimer::timeout, [timer, pdf, titulo, reloj] {
+    QObject::connect(timer, &QTimer::timeout, [timer, pdf, titulo, propuesto, boton, reloj] {
         auto *dialogo = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
         if (!dialogo || !dialogo->isVisible()) {
             if (reloj->elapsed() > 30000) {
@@ -256,6 +258,17 @@ void alimprimir(const QString &pdf, QString *titulo)
         timer->deleteLater();
         if (titulo)
             *titulo = dialogo->windowTitle();
+        if (boton) {
+            auto *botones = dialogo->findChild<QDialogButtonBox *>();
+            QPushButton *aceptar = botones ? botones->button(QDialogButtonBox::Ok) : nullptr;
+            *boton = aceptar ? aceptar->text() : QString();
+        }
+        if (propuesto) {
+            auto *impresoras = dialogo->findChild<QComboBox *>(QStringLiteral("printers"));
+            auto *fichero = dialogo->findChild<QLineEdit *>(QStringLiteral("filename"));
+            const bool alfichero = impresoras && impresoras->currentIndex() == impresoras->count() - 1;
+            *propuesto = alfichero && fichero ? fichero->text() : QString();
+        }
         if (pdf.isEmpty()) {
             dialogo->reject();
             return;

@@ -71,7 +71,10 @@ QList<QPointF> resolucionimagenes(const QString &pdf);
 
 // The next print dialog to show: pdf empty cancels it, otherwise it prints
 // into that PDF file (the dialog's file output). titulo, when given, gets
-// its caption. A dialog that does not show within 30 s fails the test.
-void alimprimir(const QString &pdf, QString *titulo = nullptr);
+// its caption; propuesto the file name it showed before the change (empty
+// when the file output was not chosen); boton the text of its accept button.
+// A dialog that does not show within 30 s fails the test.
+void alimprimir(const QString &pdf, QString *titulo = nullptr, QString *propuesto = nullptr,
+                QString *boton = nullptr);
 
 } // namespace testsupport
