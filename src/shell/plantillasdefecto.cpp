@@ -137,7 +137,11 @@ Report plantillafactura(const QString &serie)
 
     const QString lalb = QStringLiteral("lalb");
     Band lineas(BandType::Detail, QStringLiteral("lineas"), 5.5);
-    lineas.add(campo({1, 0.6, 89, 4.6}, lalb, QStringLiteral("Concepto")).wrap().autoSized());
+    // A comment line keeps its text in Notas.
+    lineas.add(campo({1, 0.6, 89, 4.6}, lalb, QStringLiteral("Concepto")).wrap().autoSized()
+                   .when(QStringLiteral("lalb.Tipo <> 'M'")));
+    lineas.add(campo({1, 0.6, 89, 4.6}, lalb, QStringLiteral("Notas")).wrap().autoSized()
+                   .when(QStringLiteral("lalb.Tipo = 'M'")));
     lineas.add(campo({90, 0.6, 20, 4.6}, lalb, QStringLiteral("Cantidad"), QStringLiteral("#,0.##")).align(derecha));
     lineas.add(campo({110, 0.6, 25, 4.6}, lalb, QStringLiteral("Precio"), QString::fromLatin1(importe)).align(derecha));
     lineas.add(campo({135, 0.6, 15, 4.6}, lalb, QStringLiteral("Iva"), QString::fromLatin1(porcentaje)).align(derecha));
