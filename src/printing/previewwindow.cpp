@@ -281,8 +281,9 @@ QWidget *ownerFor(QWidget *parent)
     QWidget *modal = QApplication::activeModalWidget();
     if (!modal)
         return parent;
-    if (parent && (parent == modal || modal->isAncestorOf(parent)))
-        return parent;
+    for (QWidget *w = parent; w; w = w->parentWidget())
+        if (w == modal)
+            return parent;
     return modal;
 }
 

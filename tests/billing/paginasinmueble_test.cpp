@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -197,6 +198,49 @@ TEST_F(PaginasInmuebleTest, ExtractoConIngresosYGastos)
         EXPECT_EQ(previas(), 1);
     });
     EXPECT_FALSE(findReportFile(carpetareport(), ficheroinformeextracto).isEmpty());
+}
+
+// The previews the record's pages open answer while the modal record is
+// open: they belong to it, and their "Cerrar" closes them at once.
+TEST_F(PaginasInmuebleTest, LasVistasPreviasDeLaFichaResponden)
+{
+    abrir(3, [&](Tdlgvivien *d) {
+        auto *facturas = d->findChild<TPaginaFacturas *>();
+        auto *resumen = d->findChild<TPaginaResumen *>();
+        ASSERT_TRUE(facturas && resumen);
+        const QList<std::pair<const char *, std::function<void()>>> abridores = {
+            {"Vista previa factura", [&] {
+                 dm1->calb->last();
+                 QTest::mouseClick(facturas->vprevia, Qt::LeftButton);
+             }},
+            {"Preparar extracto e Imprimir", [&] {
+                 QTest::mouseClick(resumen->vpextracto, Qt::LeftButton);
+                 QTest::mouseClick(resumen->vimprimir, Qt::LeftButton);
+             }},
+        };
+        for (const auto &[nombre, abrir] : abridores) {
+            SCOPED_TRACE(nombre);
+            abrir();
+            ASSERT_EQ(previas(), 1);
+            QPointer<QWidget> previa;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->inherits("PreviewWindow"))
+                    previa = w;
+            bool delaficha = false;
+            for (QWidget *w = previa; w; w = w->parentWidget())
+                delaficha = delaficha || w == d;
+            EXPECT_TRUE(delaficha);
+            EXPECT_EQ(QApplication::activeModalWidget(), d);
+            QToolButton *cerrar = nullptr;
+            for (QToolButton *b : previa->findChildren<QToolButton *>())
+                if (b->text() == QStringLiteral("Cerrar"))
+                    cerrar = b;
+            ASSERT_TRUE(cerrar);
+            QTest::mouseClick(cerrar, Qt::LeftButton);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(previa.isNull());
+        }
+    });
 }
 
 TEST_F(PaginasInmuebleTest, CadaSesionTieneSuExtracto)
