@@ -408,3 +408,56 @@ TEST_F(DlgRegistroTest, DetailActionsOfANewRecordWithAStoredCodeTouchNothingOfIt
         EXPECT_TRUE(QFileInfo::exists(carpetafotos + "2_1.jpg"));
     }
 }
+
+// Number code boxes take digits only, and leaving any box towards
+// "Cancelar" (or with Esc) asks the cancel question alone, whatever the box
+// holds.
+TEST_F(DlgRegistroTest, CancelarAlwaysCancelsAndCodeBoxesTakeDigits)
+{
+    fila(dm1->fpago, {{"Codigo", 1}, {"Nombre", "CONTADO"}});
+    struct Caso {
+        const char *caja;
+        const char *tecleado;
+        const char *visto;      // what the box shows after typing
+        bool esc;               // Esc instead of a click on "Cancelar"
+    } casos[] = {
+        {"codigo", "12a", "12", false},
+        {"codigo", "12a", "12", true},
+        {"Fpago", "1x2", "12", false},
+        {"Acuenta", "12a", "12a", false},
+        {"Acuenta", "12a", "12a", true},
+    };
+    int n = 0;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(QStringLiteral("case %1: %2").arg(++n).arg(c.caja).toStdString());
+        ASSERT_TRUE(WindowOpeners::open(QStringLiteral("Tbrwcli")));
+        auto *browse = ventanasabiertas<Tbrwcli>().first();
+        bool cerrado = false;
+        cuandoaparezca([&](QWidget *d) {
+            auto *caja = d->findChild<DBEdit *>(QString::fromLatin1(c.caja));
+            ASSERT_NE(caja, nullptr);
+            caja->setFocus();
+            caja->selectAll();
+            QTest::keyClicks(caja, QString::fromLatin1(c.tecleado));
+            EXPECT_EQ(caja->text(), QString::fromLatin1(c.visto));
+            ui->clearShown();
+            ui->answerMessage(MessageButton::Yes);   // "¿ Cancelar edición ?"
+            if (c.esc)
+                QTest::keyClick(caja, Qt::Key_Escape);
+            else
+                QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("cancelar")), Qt::LeftButton);
+            QApplication::processEvents();
+            cerrado = !d->isVisible();
+            ASSERT_EQ(ui->shown().size(), 1) << ui->messages().join("; ").toStdString();
+            EXPECT_EQ(ui->shown().at(0).text, QStringLiteral("¿ Cancelar edición ?"));
+            if (!cerrado)
+                qobject_cast<QDialog *>(d)->reject();
+        });
+        browse->findChild<QToolButton *>(QStringLiteral("nuevo"))->click();
+        EXPECT_TRUE(cerrado);
+        browse->close();
+        QApplication::processEvents();
+        ui->clearShown();
+        EXPECT_EQ(cuenta("SELECT COUNT(*) FROM Clientes"), 0);
+    }
+}
