@@ -22,6 +22,9 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
@@ -259,6 +262,41 @@ TEST_F(PaginasInmuebleTest, CadaSesionTieneSuExtracto)
     EXPECT_EQ(filas, 6);
     otro->refresh();
     EXPECT_EQ(otro->recordCount(), 4);
+}
+
+} // namespace
+
+namespace {
+
+// Pictures for a look by eye (NUVRA_CAPTURAS names their folder): the
+// property record with the preview of one of its invoices over it, as the
+// screen shows them.
+TEST_F(PaginasInmuebleTest, CapturaVistaPreviaSobreLaFicha)
+{
+    const QString carpeta = qEnvironmentVariable("NUVRA_CAPTURAS");
+    if (carpeta.isEmpty())
+        GTEST_SKIP() << "NUVRA_CAPTURAS not set";
+    QDir().mkpath(carpeta);
+    abrir(3, [&](Tdlgvivien *d) {
+        d->paginas()->setCurrentWidget(d->findChild<TPaginaFacturas *>());
+        QTest::qWait(200);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(carpeta + "/ficha_facturas.png");
+        dm1->calb->last();
+        QTest::mouseClick(d->findChild<TPaginaFacturas *>()->vprevia, Qt::LeftButton);
+        QTest::qWait(400);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(carpeta + "/ficha_vistaprevia.png");
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->inherits("PreviewWindow"))
+                w->close();
+        d->paginas()->setCurrentWidget(d->findChild<TPaginaResumen *>());
+        QTest::mouseClick(d->findChild<TPaginaResumen *>()->vpextracto, Qt::LeftButton);
+        QTest::mouseClick(d->findChild<TPaginaResumen *>()->vimprimir, Qt::LeftButton);
+        QTest::qWait(400);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(carpeta + "/ficha_extracto.png");
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->inherits("PreviewWindow"))
+                w->close();
+    });
 }
 
 } // namespace
