@@ -17,6 +17,8 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
@@ -144,6 +146,10 @@ TEST_F(TdlggensTest, LasVistasPreviasRespondenYQuedanTrasLaVentana)
             if (p->inherits("PreviewWindow"))
                 abiertas << p;
         ASSERT_EQ(abiertas.size(), 2);
+        if (const QString carpeta = qEnvironmentVariable("NUVRA_CAPTURAS"); !carpeta.isEmpty()) {
+            QTest::qWait(300);
+            QGuiApplication::primaryScreen()->grabWindow(0).save(carpeta + "/alquileres_vistasprevias.png");
+        }
         for (const QPointer<QWidget> &p : abiertas) {
             bool delaventana = false;
             for (QWidget *x = p; x; x = x->parentWidget())
