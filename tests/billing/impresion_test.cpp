@@ -94,6 +94,21 @@ TEST_F(ImpresionTestF, UnaLineaDeComentarioImprimeSuNota)
     EXPECT_FALSE(plano.contains("NOTA INTERNA")) << plano.toStdString();
 }
 
+// A template file still as an earlier version shipped it is brought up to
+// date; one the user changed stays as it is.
+TEST_F(ImpresionTestF, LasPlantillasAnterioresSinTocarSePonenAlDia)
+{
+    const QDir carpeta(carpetareport());
+    saveReportFile(plantillafacturaanterior("A"), carpeta.filePath(ficheroplantillafactura("A")));
+    Report propia = plantillafacturaanterior("B");
+    propia.title = QStringLiteral("MI FACTURA");
+    saveReportFile(propia, carpeta.filePath(ficheroplantillafactura("B")));
+    escribeplantillasdefecto(carpetareport());
+    EXPECT_TRUE(loadReportFile(carpeta.filePath(ficheroplantillafactura("A"))).sameDefinition(plantillafactura("A")));
+    EXPECT_TRUE(loadReportFile(carpeta.filePath(ficheroplantillafactura("B"))).sameDefinition(propia));
+    EXPECT_FALSE(plantillafacturaanterior("A").sameDefinition(plantillafactura("A")));
+}
+
 TEST_F(ImpresionTestF, CadaSerieTieneSuPlantillaYLaRetencionSeResta)
 {
     dm1->alb->edit();

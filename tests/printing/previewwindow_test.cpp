@@ -171,7 +171,6 @@ TEST(PreviewWindow, PreviewsOpenedFromAModalDialogAnswerAndOutliveIt)
     main.show();
     QDialog dialog(&main);
     QWidget *page = new QWidget(&dialog);
-    QPointer<PreviewWindow> closed;
     QPointer<PreviewWindow> kept;
     QPointer<PreviewWindow> fromMain;
     int n = 0;
@@ -204,7 +203,6 @@ TEST(PreviewWindow, PreviewsOpenedFromAModalDialogAnswerAndOutliveIt)
     EXPECT_EQ(fromMain->parentWidget(), &main);
     fromMain->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    Q_UNUSED(closed);
 }
 
 TEST(PreviewWindow, ModalPreviewReturnsWhenClosed)
