@@ -148,6 +148,7 @@ Tbrwalb::Tbrwalb(QWidget *parent) : Twndbrowers(parent)
     setObjectName(QStringLiteral("Tbrwalb"));
     setWindowTitle(QStringLiteral("Facturas"));
     setTitulo(tituloventana());
+    setTecladonumerico(true);
 
     imprimiralb = anadirboton(QStringLiteral("imprimiralb"), QStringLiteral("Imprimir"), iconoimprimir());
     bestado = anadirboton(QStringLiteral("bestado"), QStringLiteral("Cambiar estado contable"), iconoestado());

@@ -2,6 +2,8 @@
 
 #include "enlacecontable.h"
 
+#include "shell/datos.h"
+
 #include "common/formatofloat.h"
 #include "forms/application.h"
 #include "forms/uiservices.h"
@@ -120,6 +122,8 @@ void Tdlganulconta::aceptarClick()
     } catch (...) {
         Application::showException(std::current_exception());
     }
+    // The open windows show the documents' marks as they are now.
+    dm1->releer(documentosenlace());
     barra->setValue(0);
     if (hecho)
         showMessage(QStringLiteral("Proceso terminado"));

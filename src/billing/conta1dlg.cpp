@@ -1,5 +1,7 @@
 #include "conta1dlg.h"
 
+#include "enlacecontable.h"
+
 #include "records/disposicion.h"
 
 #include "shell/datos.h"
@@ -180,6 +182,8 @@ void Tdlgconta1::aceptarClick()
     } catch (...) {
         Application::showException(std::current_exception());
     }
+    // The open windows show the documents' new marks at once.
+    dm1->releer(documentosenlace());
     try {
         conta->edit();
     } catch (...) {

@@ -908,6 +908,12 @@ ResultadoEnlace enlazarcontaplus(const OpcionesEnlace &opciones, const AvanceEnl
     return enlace.ejecutar();
 }
 
+QStringList documentosenlace()
+{
+    return {QStringLiteral("CABALB.DB"), QStringLiteral("FRAPROV.DB"), QStringLiteral("cobros.DB"),
+            QStringLiteral("cobrosp.db")};
+}
+
 int retrocederconta(const OpcionesRetroceso &opciones, const AvanceEnlace &avance)
 {
     struct Grupo {

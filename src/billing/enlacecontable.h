@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <functional>
@@ -66,6 +67,9 @@ struct OpcionesRetroceso {
 // invoices and runs on through the collections and payments. Raises the
 // engine's errors.
 int retrocederconta(const OpcionesRetroceso &opciones, const AvanceEnlace &avance = {});
+
+// The tables of the documents the link marks and its undo unmarks.
+QStringList documentosenlace();
 
 // Called with the number of each step of a link run (reading, marking,
 // writing each file, putting each in place, committing, tidying up), for

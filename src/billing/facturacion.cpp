@@ -230,9 +230,14 @@ bool facturarinmueble(RecibosFacturas &recibos, TLetras &letras, const QDate &fe
         }
     }
 
-    // The tenant.
+    // The tenant: a property whose tenant was deleted is not invoiced to
+    // nobody.
     const QVariant nombre = dm1->cli->lookup(QStringLiteral("Codigo"), inquilino, QStringLiteral("Nombre"));
-    const bool hayinquilino = nombre.isValid() && !nombre.isNull();
+    if (!nombre.isValid() || nombre.isNull()) {
+        showMessage(QStringLiteral("El inquilino %1 del inmueble %2 no existe: no se ha generado ninguna factura")
+                        .arg(numerotexto(inquilino), numerotexto(codigo)));
+        return false;
+    }
 
     double numero = 0;
     bool conrecibos = true;
@@ -252,11 +257,9 @@ bool facturarinmueble(RecibosFacturas &recibos, TLetras &letras, const QDate &fe
             alb->fieldByName(QStringLiteral("Iva1")).setAsFloat(params->fieldByName(QStringLiteral("Ivav")).asFloat());
         if (params->fieldByName(campoirpf(serie)).asString() == QLatin1String("S"))
             alb->fieldByName(QStringLiteral("Re1")).setAsFloat(params->fieldByName(QStringLiteral("Irpf")).asFloat());
-        if (hayinquilino) {
-            alb->fieldByName(QStringLiteral("Cliente")).setAsFloat(inquilino);
-            alb->fieldByName(QStringLiteral("Nombre")).setAsString(nombre.toString());
-            alb->fieldByName(QStringLiteral("Inmueble")).setAsFloat(codigo);
-        }
+        alb->fieldByName(QStringLiteral("Cliente")).setAsFloat(inquilino);
+        alb->fieldByName(QStringLiteral("Nombre")).setAsString(nombre.toString());
+        alb->fieldByName(QStringLiteral("Inmueble")).setAsFloat(codigo);
         for (const Linea &l : std::as_const(lineas))
             sumarbases(*alb, tipos, l.importe, l.iva, l.irpf, 1);
         ponertiposbases(*alb, *params);

@@ -59,8 +59,8 @@ void avanzarcontador(engine::Table &params, const QString &serie, double numero)
 // billing line with a concept, the counter and the pending receipts, all in
 // one transaction, then the message naming the invoice. Ends silently when
 // the property has no tenant, amount or series; refuses (with a message and
-// storing nothing) a series other than A to D and a billing line at a VAT rate
-// that names no base. Returns true when an invoice was stored. The invoice is
+// storing nothing) a series other than A to D, a tenant that no longer
+// exists and a billing line at a VAT rate that names no base. Returns true when an invoice was stored. The invoice is
 // dated fecha (today by default).
 bool facturarinmueble(TLetras &letras, const QDate &fecha = QDate::currentDate());
 // The same within a run of invoices, whose receipts share recibos.

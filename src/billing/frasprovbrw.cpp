@@ -100,6 +100,7 @@ Tbrwfrasprov::Tbrwfrasprov(QWidget *parent)
     setTitulo(QStringLiteral("Facturas de gastos"));
     setWindowTitle(QStringLiteral("Compras y gastos"));
     setTabla(dm1->fpro);
+    setTecladonumerico(true);
 
     GridColumn orden(QStringLiteral("Orden"), QStringLiteral("Orden"), 55);
     QList<GridColumn> columnas = {

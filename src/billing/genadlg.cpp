@@ -416,6 +416,6 @@ void Tdlggens::imprimir(double numero, double cliente)
     copiapen->setRange(QVariantList{QStringLiteral("A"), numero}, QVariantList{QStringLiteral("A"), numero});
     InformeFichero informe(DestinoImpresion::Recibos);
     informe.cargar(plantilla);
-    // The previews outlive the window.
-    informe.sacar(SalidaInforme::SegunAjustes, QString(), nullptr);
+    // The previews answer while the run window is open and stay after it.
+    informe.sacar(SalidaInforme::SegunAjustes, QString(), this);
 }

@@ -50,6 +50,7 @@ Tbrwpen::Tbrwpen(QWidget *parent)
     setObjectName(QStringLiteral("Tbrwpen"));
     setWindowTitle(QStringLiteral("Cobros pendientes inmuebles-clientes"));
     setTabla(dm1->pen);
+    setTecladonumerico(true);
 
     // The search box and the index selector are not part of this window.
     ocultarbusqueda();

@@ -67,6 +67,7 @@ Tbrwpenp::Tbrwpenp(QWidget *parent)
     setTitulo(QStringLiteral("Pagos pendientes"));
     setWindowTitle(QStringLiteral("Pagos pendientes"));
     setTabla(dm1->penp);
+    setTecladonumerico(true);
     DBGrid1->setColumns({GridColumn(QStringLiteral("nompro"), QStringLiteral("Nombre"), 240),
                          GridColumn(QStringLiteral("Factura"), QStringLiteral("Factura"), 110),
                          GridColumn(QStringLiteral("Fechafac"), QStringLiteral("Fechafac"), 85),

@@ -29,6 +29,7 @@ struct KeyFilter {
     bool range = false;     // a range is set
     QVariantList start;     // range start (tuple, leading fields)
     QVariantList end;       // range end (tuple, leading fields)
+    bool none = false;      // no record at all passes
 };
 
 // An ordered, filtered view over stored records. Every read returns rows in
@@ -62,6 +63,11 @@ public:
     virtual QList<Row> at(int offset, int n, int total = -1) = 0;
     virtual std::optional<Row> locate(const QList<int> &fields, const QVariantList &values, int options) = 0;
     virtual std::optional<Row> lookup(const QList<int> &fields, const QVariantList &values) = 0;
+    // Whether any stored record, inside the filter or not, has these values.
+    virtual bool storedAnywhere(const QList<int> &fields, const QVariantList &values)
+    {
+        return lookup(fields, values).has_value();
+    }
 
     virtual qint64 insert(QVariantList &values) = 0;             // fills auto-increment values
     virtual void update(qint64 id, const QVariantList &values) = 0;

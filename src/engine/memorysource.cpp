@@ -187,6 +187,8 @@ protected:
     }
     bool passes(const Row &r) const
     {
+        if (m_filter.none)
+            return false;
         const int eqCount = qMin(int(m_filter.equal.size()), int(m_order.size()));
         if (comparePrefix(r, m_filter.equal, eqCount) != 0)
             return false;

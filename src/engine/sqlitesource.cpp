@@ -158,6 +158,19 @@ public:
         return rows.isEmpty() ? std::nullopt : std::optional<Row>(rows.first());
     }
 
+    bool storedAnywhere(const QList<int> &fields, const QVariantList &values) override
+    {
+        Where w;
+        for (int i = 0; i < fields.size(); ++i) {
+            const FieldDef &f = m_stored.at(fields.at(i));
+            if (values.value(i).isNull())
+                w.add(quoteId(f.name) + QStringLiteral(" IS NULL"));
+            else
+                w.add(quoteId(f.name) + QStringLiteral(" = ?"), f.type, values.value(i));
+        }
+        return !select(w, false, 1, false).isEmpty();
+    }
+
     int count() override { return countWhere(baseWhere()); }
 
     int countBefore(const Row &row) override
@@ -418,6 +431,10 @@ private:
     Where baseWhere() const
     {
         Where w;
+        if (m_filter.none) {
+            w.add(QStringLiteral("0"));
+            return w;
+        }
         for (int j = 0; j < m_filter.equal.size() && j < m_order.size(); ++j)
             eq(w, j, m_filter.equal.at(j));
         if (m_filter.range) {

@@ -145,13 +145,10 @@ void Table::applyOrder(bool keepPosition, bool reposition)
     // Master values and range sit on the leading fields of the new order.
     KeyFilter filter;
     if (m_master) {
-        const QStringList masterNames = splitNames(m_masterFields);
-        for (const QString &n : masterNames) {
-            Field *mf = m_master->findField(n);
-            filter.equal << (mf && m_master->isActive() ? mf->value() : QVariant());
-        }
-        filter.equal = convertKey(names.mid(0, filter.equal.size()), filter.equal);
+        filter.equal = masterValues();
+        filter.none = masterValuesTaken(filter.equal);
         m_lastMasterValues = filter.equal;
+        m_lastMasterTaken = filter.none;
         m_masterApplied = true;
     }
     if (m_rangeActive) {
@@ -278,18 +275,56 @@ void Table::masterChanged()
 {
     if (!isActive() || !m_master)
         return;
-    // Same master values: nothing to do (a scroll within equal keys).
-    const QStringList masterNames = splitNames(m_masterFields);
-    KeyFilter probe;
-    for (const QString &n : masterNames) {
-        Field *mf = m_master->findField(n);
-        probe.equal << (mf && m_master->isActive() ? mf->value() : QVariant());
-    }
-    probe.equal = convertKey(indexFields().mid(0, probe.equal.size()), probe.equal);
-    if (probe.equal == m_lastMasterValues && m_masterApplied)
+    // Same master values: nothing to do (a scroll within equal keys). When
+    // only the master's state changed (a new master row stored or dropped),
+    // a detail row being edited is left alone rather than posted for it.
+    const QVariantList values = masterValues();
+    if (m_masterApplied && values == m_lastMasterValues
+        && (isEditing() || masterValuesTaken(values) == m_lastMasterTaken))
         return;
     checkBrowseMode();
     applyOrder(false);
+}
+
+QVariantList Table::masterValues() const
+{
+    QVariantList values;
+    for (const QString &n : splitNames(m_masterFields)) {
+        Field *mf = m_master ? m_master->findField(n) : nullptr;
+        values << (mf && m_master->isActive() ? mf->value() : QVariant());
+    }
+    return convertKey(indexFields().mid(0, values.size()), values);
+}
+
+bool Table::masterValuesTaken(const QVariantList &values) const
+{
+    if (!m_hideStoredMasterRows)
+        return false;
+    auto *master = qobject_cast<Table *>(m_master.data());
+    if (!master || !master->isActive() || master->state() != DatasetState::Insert)
+        return false;
+    return master->storedRowExists(m_masterFields, values);
+}
+
+void Table::setHideStoredMasterRows(bool hide)
+{
+    if (m_hideStoredMasterRows == hide)
+        return;
+    m_hideStoredMasterRows = hide;
+    if (isActive() && m_master) {
+        checkBrowseMode();
+        applyOrder(false);
+    }
+}
+
+bool Table::storedRowExists(const QString &fieldNames, const QVariant &values) const
+{
+    checkActive();
+    const QStringList names = splitNames(fieldNames);
+    QList<int> fields;
+    for (const QString &n : names)
+        fields << priv()->sourceIndex.at(fieldByName(n).index());
+    return source()->storedAnywhere(fields, convertKey(names, toList(values)));
 }
 
 void Table::initNewRecord()

@@ -72,6 +72,15 @@ public:
     void setMasterFields(const QString &masterFields) { m_masterFields = masterFields; }
     Dataset *masterSource() const { return m_master; }
     QString masterFields() const { return m_masterFields; }
+    // While the master row is new (insert state) and its link values are
+    // those of a row already stored in the master's table, the detail shows
+    // no record: the rows under those values are that stored row's, never
+    // the new one's. Off by default.
+    void setHideStoredMasterRows(bool hide);
+    bool hideStoredMasterRows() const { return m_hideStoredMasterRows; }
+    // True when a stored row of this table, whatever the cursor's range or
+    // master, has values in fieldNames (";"-separated). Throws NotOpen.
+    bool storedRowExists(const QString &fieldNames, const QVariant &values) const;
     // True when a dataset linked to this one as detail (directly or through
     // other details) is in edit or insert state.
     bool hasDetailEditing() const;
@@ -92,6 +101,11 @@ protected:
 
 private:
     void masterChanged();
+    // The master's link values, converted to this table's order fields, and
+    // whether they belong to another, stored master row (see
+    // setHideStoredMasterRows).
+    QVariantList masterValues() const;
+    bool masterValuesTaken(const QVariantList &values) const;
     void applyOrder(bool keepPosition, bool reposition = true);
     QList<Table *> m_details;              // tables that use this one as master
     QString m_databaseName;                // alias or folder
@@ -107,6 +121,8 @@ private:
     QList<QMetaObject::Connection> m_masterConnections;  // links to the master's signals
     QVariantList m_lastMasterValues;       // master values the filter was last built from
     bool m_masterApplied = false;          // m_lastMasterValues is set
+    bool m_lastMasterTaken = false;        // the filter was last built showing no record
+    bool m_hideStoredMasterRows = false;   // see setHideStoredMasterRows
 };
 
 } // namespace engine

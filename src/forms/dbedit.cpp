@@ -5,7 +5,10 @@
 
 #include "engine/field.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QTimer>
 
 DBEdit::DBEdit(QWidget *parent)
@@ -49,6 +52,23 @@ void DBEdit::setMaxChars(int maxChars)
     showField();
 }
 
+void DBEdit::setDigitsOnly(bool digitsOnly)
+{
+    if (digitsOnly == this->digitsOnly())
+        return;
+    if (!digitsOnly) {
+        delete validator();
+        setValidator(nullptr);
+        return;
+    }
+    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
+}
+
+bool DBEdit::digitsOnly() const
+{
+    return validator() != nullptr;
+}
+
 void DBEdit::updateRecord()
 {
     m_link->write([this](engine::Field &f) { f.setText(text()); });
@@ -68,10 +88,21 @@ void DBEdit::focusOutEvent(QFocusEvent *event)
         showField();
         return;
     }
+    // Towards the form's "Cancelar", or when another window takes the
+    // focus (a message, the cancel question), a text the field refuses is
+    // not told: it stays typed, cancelling asks about it, and leaving the
+    // box for another control refuses it.
+    const QWidget *destination = QApplication::focusWidget();
+    const bool towardsCancel = destination && destination != this && destination->window() == window()
+        && destination->objectName().compare(QLatin1String("cancelar"), Qt::CaseInsensitive) == 0;
+    const bool quiet = towardsCancel || event->reason() == Qt::ActiveWindowFocusReason
+        || event->reason() == Qt::PopupFocusReason;
     try {
         updateRecord();
         showField();
     } catch (...) {
+        if (quiet)
+            return;
         // The text stays for the user to correct; the focus comes back once
         // the message is gone.
         QTimer::singleShot(0, this, [this] { setFocus(); });

@@ -28,6 +28,9 @@ public:
     void setDataReadOnly(bool readOnly);
     // A limit of its own below the field's size (0: the field's size).
     void setMaxChars(int maxChars);
+    // Only the digits 0 to 9 can be typed or pasted (numeric code boxes).
+    void setDigitsOnly(bool digitsOnly);
+    bool digitsOnly() const;
 
     // Writes what the user typed into the field (as leaving the edit does).
     // Raises the field's error when the text does not fit it.

@@ -272,9 +272,44 @@ void PreviewWindow::previewModal(Report &report, const PrintSettings &settings, 
     window.exec();
 }
 
+namespace {
+
+// A modal dialog blocks every window that is not its own: a preview asked
+// for while one runs belongs to it, so that it answers at once.
+QWidget *ownerFor(QWidget *parent)
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!modal)
+        return parent;
+    for (QWidget *w = parent; w; w = w->parentWidget())
+        if (w == modal)
+            return parent;
+    return modal;
+}
+
+// When the dialog that owns a preview finishes, the preview goes on under
+// the dialog's own window (or alone), so that it outlives the dialog.
+void keepAfterDialog(PreviewWindow *window)
+{
+    auto *dialog = qobject_cast<QDialog *>(window->parentWidget() ? window->parentWidget()->window() : nullptr);
+    if (!dialog || (!dialog->isModal() && dialog != QApplication::activeModalWidget()))
+        return;
+    QObject::connect(dialog, &QDialog::finished, window, [window, dialog] {
+        QWidget *owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+        const bool shown = window->isVisible();
+        window->setParent(owner, window->windowFlags());
+        keepAfterDialog(window);
+        if (shown)
+            window->showMaximized();
+    }, Qt::SingleShotConnection);
+}
+
+} // namespace
+
 PreviewWindow *PreviewWindow::previewWindow(Report &report, const PrintSettings &settings, QWidget *parent)
 {
-    auto *window = new PreviewWindow(prepareReport(report), parent);
+    auto *window = new PreviewWindow(prepareReport(report), ownerFor(parent));
+    keepAfterDialog(window);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setPrintSettings(settings);
     window->setModal(false);

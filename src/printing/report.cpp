@@ -268,3 +268,21 @@ bool bandTypeFromName(const QString &name, BandType *type)
     }
     return false;
 }
+
+double fitItemsToPageWidth(Report &report)
+{
+    double extent = 0;
+    for (const Band &band : std::as_const(report.bands))
+        for (const ReportItem &item : band.items)
+            extent = std::max(extent, item.rect.right());
+    const double width = report.page.contentRect().width();
+    // Tenths of a millimetre past the frame are no cut worth a change.
+    if (width <= 0 || extent <= width + 0.1)
+        return 1;
+    const double factor = width / extent;
+    for (Band &band : report.bands)
+        for (ReportItem &item : band.items)
+            item.rect = QRectF(item.rect.x() * factor, item.rect.y(), item.rect.width() * factor,
+                               item.rect.height());
+    return factor;
+}

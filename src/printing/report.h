@@ -241,5 +241,11 @@ private:
     QList<QPair<QString, ReportDataSource *>> m_sources; // in registration order
 };
 
+// Narrows the items of every band in proportion when they reach past the
+// width of the page's content frame (a report laid out for one paper
+// printed on a narrower one), so that no column is cut; fonts stay.
+// Returns the factor applied (1 when the items fit).
+double fitItemsToPageWidth(Report &report);
+
 QString bandTypeName(BandType type);
 bool bandTypeFromName(const QString &name, BandType *type);

@@ -172,6 +172,9 @@ bool printPrepared(const PreparedReport &pages, const PrintSettings &settings, Q
     // PDF file.
     if (!ensurePrinterOutput(printer, parent))
         return false;
+    // The print dialog puts its own paper list's size in place of a custom
+    // one: the pages were laid out for the report's paper, which goes again.
+    printer.setPageLayout(layoutFor(pages.page));
     if (pages.isEmpty())
         return true;
     // Engines that cannot make copies themselves get the pages again.

@@ -178,6 +178,7 @@ TCampoBusqueda::TCampoBusqueda(DBEdit *edit, engine::Dataset *tabla, const QStri
     , m_selector(std::move(selector))
     , m_pulsado(pulsado)
 {
+    codigonumerico(edit);
     if (boton) {
         // The button does not take the focus, so the box is not left for it.
         boton->setFocusPolicy(Qt::NoFocus);
@@ -191,6 +192,7 @@ TCampoSelector::TCampoSelector(DBEdit *edit, std::function<bool()> valido, const
     , m_selector(std::move(selector))
     , m_pulsado(pulsado)
 {
+    codigonumerico(edit);
 }
 
 void TCampoSelector::entrada()
@@ -301,4 +303,20 @@ bool codigonovacio(DBEdit *edit)
 {
     engine::Field *campo = edit ? edit->field() : nullptr;
     return campo && !campo->isNull() && !campo->asString().trimmed().isEmpty();
+}
+
+void codigonumerico(DBEdit *edit)
+{
+    engine::Field *campo = edit ? edit->field() : nullptr;
+    if (!campo)
+        return;
+    switch (campo->type()) {
+    case engine::FieldType::Number:
+    case engine::FieldType::SmallInt:
+    case engine::FieldType::Integer:
+        edit->setDigitsOnly(true);
+        break;
+    default:
+        break;
+    }
 }

@@ -122,3 +122,6 @@ QToolButton *botonlupa(const QString &nombre, const QString &pista);
 bool codigonocero(DBEdit *edit);
 // A code that is not empty (a text code, or a number box left empty).
 bool codigonovacio(DBEdit *edit);
+// A code box over a number field takes digits only (the lookup and picker
+// fields above do this themselves).
+void codigonumerico(DBEdit *edit);

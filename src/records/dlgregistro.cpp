@@ -3,8 +3,11 @@
 #include "shell/globales.h"
 #include "shell/ventanas.h"
 
-#include "engine/dataset.h"
+#include "engine/field.h"
+#include "engine/table.h"
+#include "forms/application.h"
 #include "forms/dbedit.h"
+#include "forms/uiservices.h"
 
 #include <QToolButton>
 
@@ -20,6 +23,7 @@ void TDlgRegistro::setCajas(DBEdit *codigo, QWidget *nombre)
 {
     m_codigo = codigo;
     m_nombre = nombre;
+    codigonumerico(codigo);
 }
 
 TCampoValidado *TDlgRegistro::validarcodigo(std::function<bool()> valido, const QString &mensaje,
@@ -93,6 +97,25 @@ void TDlgRegistro::fijarcodigo()
     m_codigo->setEnabled(false);
 }
 
+bool TDlgRegistro::codigolibre()
+{
+    auto *t = qobject_cast<engine::Table *>(tabla());
+    if (!t || t->state() != engine::DatasetState::Insert || !m_codigo || m_codigo->fieldName().isEmpty())
+        return true;
+    try {
+        // A code still being typed counts: the buttons of the pages take no focus.
+        m_codigo->updateRecord();
+        const QString campo = m_codigo->fieldName();
+        if (!t->storedRowExists(campo, t->fieldByName(campo).value()))
+            return true;
+        showMessage(QStringLiteral("Código ya existe"));
+    } catch (...) {
+        Application::showException(std::current_exception());
+    }
+    enfocar();
+    return false;
+}
+
 bool TDlgRegistro::FormCloseQuery()
 {
     if (!tabla())
@@ -101,4 +124,10 @@ bool TDlgRegistro::FormCloseQuery()
     if (!puede && resultadomodal() == QDialog::Accepted)
         enfocar();
     return puede;
+}
+
+bool codigolibre(QWidget *pagina)
+{
+    auto *dialogo = pagina ? qobject_cast<TDlgRegistro *>(pagina->window()) : nullptr;
+    return !dialogo || dialogo->codigolibre();
 }

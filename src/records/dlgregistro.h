@@ -30,6 +30,11 @@ public:
     // cannot change, and its box is read-only.
     void fijarcodigo();
     DBEdit *cajacodigo() const { return m_codigo; }
+    // Before a page adds to or works on what hangs from the record: true for
+    // a stored record or a new one whose code is free. A new record typed
+    // with the code of a stored one is told "Código ya existe" and the code
+    // box takes the focus (its pages show none of that record's rows).
+    bool codigolibre();
     QWidget *cajanombre() const { return m_nombre; }
 
 protected:
@@ -61,3 +66,6 @@ private:
     QWidget *m_nombre = nullptr;  // focus while editing
     bool m_mostrado = false;      // first show done
 };
+
+// codigolibre() of the record dialog a page sits in; true outside one.
+bool codigolibre(QWidget *pagina);

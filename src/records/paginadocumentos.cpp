@@ -1,5 +1,7 @@
 #include "paginadocumentos.h"
 
+#include "dlgregistro.h"
+
 #include "clidlg2.h"
 #include "selectores.h"
 #include "vivien1dlg.h"
@@ -191,6 +193,8 @@ void TPaginaDocumentos::nuevoClick()
 {
     // The new document takes the type the box names; a code that names no
     // type is refused before anything is stored.
+    if (!codigolibre(this))
+        return;
     const QString tipo = vtipo1->text().trimmed();
     if (!tipo.isEmpty() && tipo != QLatin1String("0")
         && !dm1->tiposd->locate(QStringLiteral("Codigo"), tipo)) {

@@ -94,6 +94,8 @@ void TPaginaIncidencias::guardada()
 
 void TPaginaIncidencias::nuevaClick()
 {
+    if (!codigolibre(this))
+        return;
     engine::Table *inciden = dm1->inciden;
     try {
         // The tenant is not stored first: a new tenant's incidents carry
@@ -132,6 +134,10 @@ void TPaginaIncidencias::editarClick()
 {
     engine::Table *inciden = dm1->inciden;
     const bool vacia = inciden->isEmpty();
+    // With no incidents the table starts a new one: not under another
+    // tenant's code.
+    if (vacia && !codigolibre(this))
+        return;
     try {
         inciden->edit();   // with no incidents the table starts a new one
     } catch (...) {

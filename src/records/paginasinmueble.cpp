@@ -1,5 +1,6 @@
 #include "paginasinmueble.h"
 
+#include "dlgregistro.h"
 #include "extracto.h"
 
 #include "shell/arranque.h"
@@ -151,7 +152,7 @@ void TPaginaFacturas::vpreviaClick()
         FilaParaInforme inquilino(*dm1->cli, {alb->fieldByName(QStringLiteral("Cliente")).value()});
         InformeFichero informe(DestinoImpresion::Facturas);
         informe.cargar(fichero);
-        informe.sacar(SalidaInforme::VistaPrevia, QString(), nullptr);
+        informe.sacar(SalidaInforme::VistaPrevia, QString(), this);
     } catch (...) {
         Application::showException(std::current_exception());
     }
@@ -210,6 +211,8 @@ TPaginaResumen::~TPaginaResumen()
 
 void TPaginaResumen::vpextractoClick()
 {
+    if (!codigolibre(this))
+        return;
     try {
         engine::Table *vivien = dm1->vivien;
         const double codigo = vivien->fieldByName(QStringLiteral("Codigo")).asFloat();
@@ -227,7 +230,7 @@ void TPaginaResumen::vimprimirClick()
         InformeFichero informe(DestinoImpresion::Listados);
         informe.setDataSource(QStringLiteral("extracto"), m_fuente.get());
         informe.cargar(ficheroinformeextracto);
-        informe.sacar(SalidaInforme::VistaPrevia, QString(), nullptr);
+        informe.sacar(SalidaInforme::VistaPrevia, QString(), this);
     } catch (...) {
     }
 }

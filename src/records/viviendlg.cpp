@@ -284,6 +284,8 @@ bool Tdlgvivien::eventFilter(QObject *watched, QEvent *event)
 
 void Tdlgvivien::masClick()
 {
+    if (!codigolibre())
+        return;
     try {
         if (!gridlineas->hasFocus())
             gridlineas->setFocus();
@@ -313,6 +315,10 @@ void Tdlgvivien::editarClick()
 
 void Tdlgvivien::menosClick()
 {
+    // A new property typed with a stored one's code has no lines, and its
+    // totals cannot be stored under that code.
+    if (!codigolibre())
+        return;
     try {
         engine::Table *cvivien = dm1->cvivien;
         if (!cvivien->isEmpty() && confirmaborrar()) {
@@ -329,6 +335,8 @@ void Tdlgvivien::menosClick()
 
 void Tdlgvivien::bimgaddClick()
 {
+    if (!codigolibre())
+        return;
     try {
         // The photo belongs to a stored property, never to one that may
         // still be cancelled.
@@ -352,6 +360,8 @@ void Tdlgvivien::bimgaddClick()
 
 void Tdlgvivien::bimgadd1Click()
 {
+    if (!codigolibre())
+        return;
     try {
         engine::Table *vivien = dm1->vivien;
         if (vivien->isEditing()) {

@@ -3,9 +3,13 @@
 // events that turn key violations and locked records into messages.
 #include "datos.h"
 
+#include "refreshr.h"
+
 #include "common/redondeo.h"
 #include "engine/engineerror.h"
 #include "engine/field.h"
+
+#include <QFileInfo>
 
 #include <cmath>
 
@@ -69,6 +73,24 @@ engine::Dataset *Tdm1::dataset(const QString &name) const
         if (d->name().compare(name, Qt::CaseInsensitive) == 0)
             return d;
     return nullptr;
+}
+
+void Tdm1::releer(const QStringList &ficheros)
+{
+    bool alguna = false;
+    for (engine::Dataset *d : m_datasets) {
+        auto *t = qobject_cast<TSelfRefreshTable *>(d);
+        if (!t || !t->isActive() || !t->SelfRefreshEnabled())
+            continue;
+        for (const QString &fichero : ficheros)
+            if (QFileInfo(fichero).completeBaseName().compare(t->sqlName(), Qt::CaseInsensitive) == 0) {
+                t->tablacambiada();
+                alguna = true;
+                break;
+            }
+    }
+    if (alguna)
+        refresher().procesarpendientes();
 }
 
 TSelfRefreshTable *Tdm1::tabla(const QString &name, const QString &alias, const QString &file)
@@ -231,6 +253,11 @@ void Tdm1::createDatasets()
     dsvivien1 = fuente("dsvivien1", vivien1);
     dscalb1 = fuente("dscalb1", calb1);
     dsextracto = fuente("dsextracto", extracto);
+
+    // What hangs from a property or a tenant: while a new one is typed with
+    // the code of a stored one, its pages show none of that one's rows.
+    for (engine::Table *detalle : {fvivien, cvivien, dvivien, frvivien, calb, inciden, dclientes, calb1})
+        detalle->setHideStoredMasterRows(true);
 
     // Lookup fields resolve through the module's datasets. The second
     // cursors (vivien1, copiapen, calb, calb1, frvivien) show no lookups.

@@ -117,6 +117,11 @@ public:
     // Every dataset of the module, in creation order.
     const std::vector<engine::Dataset *> &datasets() const { return m_datasets; }
     engine::Dataset *dataset(const QString &name) const;
+    // Tables this program has just written through cursors of its own (a
+    // process such as the accounting link): every open table of the module
+    // over one of them is re-read now, or as soon as it leaves its edit.
+    // The refresher only hears of other programs' changes.
+    void releer(const QStringList &ficheros);
 
     // Calculated-field events.
     void albCalcFields(engine::Dataset &d);

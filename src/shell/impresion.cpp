@@ -37,8 +37,11 @@ void aplicapapellistados(PageSetup &page)
 void ajustaimpresion(Report &report, PrintSettings &settings, DestinoImpresion destino, int copias)
 {
     settings = ajustesimpresora(destino, copias);
-    if (destino == DestinoImpresion::Listados)
+    if (destino == DestinoImpresion::Listados) {
         aplicapapellistados(report.page);
+        // A listing laid out for a wider paper keeps every column.
+        fitItemsToPageWidth(report);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -137,7 +137,11 @@ Report plantillafactura(const QString &serie)
 
     const QString lalb = QStringLiteral("lalb");
     Band lineas(BandType::Detail, QStringLiteral("lineas"), 5.5);
-    lineas.add(campo({1, 0.6, 89, 4.6}, lalb, QStringLiteral("Concepto")).wrap().autoSized());
+    // A comment line keeps its text in Notas.
+    lineas.add(ReportItem::dataField(QStringLiteral("concepto"), {1, 0.6, 89, 4.6}, lalb, QStringLiteral("Concepto"))
+                   .withFont(letra(9)).wrap().autoSized().when(QStringLiteral("lalb.Tipo <> 'M'")));
+    lineas.add(ReportItem::dataField(QStringLiteral("notas"), {1, 0.6, 89, 4.6}, lalb, QStringLiteral("Notas"))
+                   .withFont(letra(9)).wrap().autoSized().when(QStringLiteral("lalb.Tipo = 'M'")));
     lineas.add(campo({90, 0.6, 20, 4.6}, lalb, QStringLiteral("Cantidad"), QStringLiteral("#,0.##")).align(derecha));
     lineas.add(campo({110, 0.6, 25, 4.6}, lalb, QStringLiteral("Precio"), QString::fromLatin1(importe)).align(derecha));
     lineas.add(campo({135, 0.6, 15, 4.6}, lalb, QStringLiteral("Iva"), QString::fromLatin1(porcentaje)).align(derecha));
@@ -221,18 +225,54 @@ Report plantillarecibo()
     return r;
 }
 
+// The invoice template as earlier versions wrote it, whose comment lines
+// printed no text: Concepto alone, unnamed and on every line.
+Report plantillafacturaanterior(const QString &serie)
+{
+    Report r = plantillafactura(serie);
+    Band *lineas = r.band(QStringLiteral("lineas"));
+    if (!lineas)
+        return r;
+    QVector<ReportItem> items;
+    for (ReportItem item : std::as_const(lineas->items)) {
+        if (item.name == QLatin1String("notas"))
+            continue;
+        if (item.name == QLatin1String("concepto")) {
+            item.name.clear();
+            item.printCondition.clear();
+        }
+        items << item;
+    }
+    lineas->items = items;
+    return r;
+}
+
 void escribeplantillasdefecto(const QString &carpetareport)
 {
     QDir().mkpath(carpetareport);
     const QDir carpeta(carpetareport);
-    const auto escribe = [&](const QString &nombre, const Report &report) {
-        if (!findReportFile(carpetareport, nombre).isEmpty())
+    const auto escribe = [&](const QString &nombre, const Report &report, const Report *anterior) {
+        const QString existente = findReportFile(carpetareport, nombre);
+        if (existente.isEmpty()) {
+            saveReportFile(report, carpeta.filePath(nombre));
             return;
-        saveReportFile(report, carpeta.filePath(nombre));
+        }
+        // A file still exactly as an earlier version wrote it is brought up
+        // to date; one the user has changed is never touched.
+        if (!anterior)
+            return;
+        try {
+            if (loadReportFile(existente).sameDefinition(*anterior))
+                saveReportFile(report, existente);
+        } catch (...) {
+        }
     };
-    for (const char *serie : {"A", "B", "C", "D"})
-        escribe(ficheroplantillafactura(QLatin1String(serie)), plantillafactura(QLatin1String(serie)));
-    escribe(ficheroplantillarecibo, plantillarecibo());
+    for (const char *serie : {"A", "B", "C", "D"}) {
+        const QString s = QLatin1String(serie);
+        const Report anterior = plantillafacturaanterior(s);
+        escribe(ficheroplantillafactura(s), plantillafactura(s), &anterior);
+    }
+    escribe(ficheroplantillarecibo, plantillarecibo(), nullptr);
 }
 
 void registraplantillasdefecto(engine::Database &empresa)

@@ -24,9 +24,14 @@ Report plantillafactura(const QString &serie);
 // The receipt template over the pending receipt `copiapen`, the tenant `cli`
 // and the company `params`.
 Report plantillarecibo();
+// The invoice template of a series as earlier versions shipped it (comment
+// lines printed no text).
+Report plantillafacturaanterior(const QString &serie);
 
 // Writes the shipped templates that are missing from the report folder
-// (created when missing); files already there are left as they are.
+// (created when missing); files already there are left as they are, but for
+// invoice templates still exactly as an earlier version shipped them, which
+// are brought up to date.
 // Raises ReportError when one cannot be written.
 void escribeplantillasdefecto(const QString &carpetareport);
 

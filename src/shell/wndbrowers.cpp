@@ -426,6 +426,8 @@ bool Twndbrowers::eventFilter(QObject *watched, QEvent *event)
         }
     } else if (watched == DBGrid1 && event->type() == QEvent::KeyPress) {
         auto *tecla = static_cast<QKeyEvent *>(event);
+        if (m_tecladonumerico && !(tecla->modifiers() & Qt::KeypadModifier))
+            return QMainWindow::eventFilter(watched, event);
         if (tecla->text() == QLatin1String("+")) {
             nuevoClick();
             return true;

@@ -51,6 +51,9 @@ public:
     // tituloopcion as FormCreate finds it); stored in tituloopcion whenever
     // the window becomes active.
     void setTitulo(const QString &titulo) { m_titulo = titulo; }
+    // "+" and "-" in the grid add and delete only from the numeric keypad
+    // (the grids where a search may be typed with a hyphen).
+    void setTecladonumerico(bool solo) { m_tecladonumerico = solo; }
     QString titulo() const { return m_titulo; }
 
     // The table browsed: grid and navigators follow it.
@@ -138,6 +141,7 @@ private:
     QAction *m_antesBusqueda = nullptr;          // toolbar position of added buttons
     QString m_titulo;                            // option title of the rights
     bool m_picker = false;                       // runs as a modal picker
+    bool m_tecladonumerico = false;              // "+" and "-" only from the keypad
     bool m_elegido = false;                      // a picker's row was chosen
     bool m_colocada = false;                     // placement restored
 };

@@ -322,6 +322,35 @@ TEST_F(AlbbrwTest, EnterEnLaRejillaEditaLaFactura)
 
 } // namespace
 
+// In the invoices grid only the numeric keypad's "-" deletes: the main
+// keyboard's hyphen (as in "Oficina-HP") asks nothing and deletes nothing.
+TEST_F(AlbbrwTest, SoloElMenosDelTecladoNumericoBorra)
+{
+    Tbrwalb *w = abrir();
+    DBGrid *grid = w->facturas;
+    ASSERT_TRUE(grid);
+    struct Caso {
+        const char *nombre;
+        Qt::KeyboardModifiers modificadores;
+        bool pregunta;
+    } casos[] = {
+        {"guion del teclado principal", Qt::NoModifier, false},
+        {"menos del teclado numerico", Qt::KeypadModifier, true},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ASSERT_TRUE(dm1->alb->findKey(QVariantList{"A", 124}));
+        grid->setFocus();
+        ui->clearShown();
+        if (c.pregunta)
+            ui->answerMessage(MessageButton::No);
+        QTest::keyClick(grid, Qt::Key_Minus, c.modificadores);
+        QApplication::processEvents();
+        EXPECT_EQ(ui->shown().size(), c.pregunta ? 1 : 0) << ui->messages().join("; ").toStdString();
+        EXPECT_EQ(cuenta("SELECT COUNT(*) FROM CABALB WHERE Serie='A' AND Albaran=124"), 1);
+    }
+}
+
 namespace {
 
 // Another workstation deletes invoice A NUVRA_ALB_NUMERO of the program

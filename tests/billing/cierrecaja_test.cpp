@@ -14,7 +14,11 @@
 #include "engine/database.h"
 #include "engine/field.h"
 #include "engine/table.h"
+#include "printing/previewwindow.h"
 #include "printing/reportoutput.h"
+
+#include "common/ajustes.h"
+#include "common/ficheroini.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -148,6 +152,54 @@ TEST_F(CierreCajaTest, SaldoAnteriorEsElUltimoCierreAntesDelPeriodo)
         EXPECT_EQ(s.saldo, c.saldo);
         EXPECT_EQ(s.fecha, c.fecha);
     }
+}
+
+// On a custom listing paper narrower than the A4 the report was laid out
+// for, the preview shows every column, the balance included, inside the page.
+TEST_F(CierreCajaTest, UnPapelPersonalizadoMuestraTodasLasColumnas)
+{
+    // "Personalizado" 200 x 280 mm, as the printer settings store it.
+    {
+        IniFile ini(ficheroiniwindows());
+        ini.writeInteger(QStringLiteral("Listados"), QStringLiteral("Papel"), 2);
+        ini.writeInteger(QStringLiteral("Listados"), QStringLiteral("Ancho"), 200);
+        ini.writeInteger(QStringLiteral("Listados"), QStringLiteral("Alto"), 280);
+        ini.save();
+    }
+    const AjustesImpresion antes = ajustesimpresion();
+    ajustesimpresion() = leeajustesimpresion(ficheroiniwindows());
+    Tdlgcierrecaj d;
+    d.show();
+    d.desdefecha->setDate(dia1);
+    d.hastafecha->setDate(dia2);
+    bool visto = false;
+    cobrostest::cuandoaparezca("PreviewWindow", [&](QWidget *w) {
+        visto = true;
+        auto *previa = qobject_cast<PreviewWindow *>(w);
+        ASSERT_TRUE(previa);
+        const PreparedReport &paginas = previa->pages();
+        ASSERT_GE(paginas.pageCount(), 1);
+        const PreparedPage pagina = paginas.pages.at(0);
+        EXPECT_NEAR(pagina.size.width(), 280, 0.01);
+        EXPECT_NEAR(pagina.size.height(), 200, 0.01);
+        const double derecho = pagina.size.width() - paginas.page.rightMargin;
+        bool saldo = false;
+        for (const PageItem &i : pagina.items) {
+            EXPECT_LE(i.rect.right(), derecho + 0.01) << i.itemName.toStdString() << " " << i.text.toStdString();
+            saldo = saldo || i.text == QStringLiteral("2.304,50");
+        }
+        EXPECT_TRUE(saldo) << pagina.texts().join('|').toStdString();
+        if (const QString carpeta = qEnvironmentVariable("NUVRA_CAPTURAS"); !carpeta.isEmpty()) {
+            previa->resize(1366, 740);
+            previa->setZoom(0.75);
+            QTest::qWait(200);
+            w->grab().save(carpeta + "/cierrecaja_personalizado.png");
+        }
+        w->close();
+    });
+    d.findChild<QToolButton *>("imprimir")->click();
+    EXPECT_TRUE(visto);
+    ajustesimpresion() = antes;
 }
 
 TEST_F(CierreCajaTest, InformeEnPdf)

@@ -628,6 +628,44 @@ TEST_F(EnlaceTest, VentanasDelEnlaceYDelRetroceso)
     EXPECT_TRUE(ui->failures().isEmpty()) << ui->failures().join('\n').toStdString();
 }
 
+// The open windows read the marks the link and its undo leave at once: the
+// refresher only hears of other programs' changes.
+TEST_F(EnlaceTest, LasVentanasAbiertasVenLasMarcasAlTerminar)
+{
+    dm1->conta->edit();
+    for (const char *c : {"FCLI", "FPRO", "FCOBROS", "FPAGOS"})
+        (*dm1->conta)[c].setAsString("S");
+    (*dm1->conta)["HASTA"].setValue(QDate(2026, 3, 31));
+    (*dm1->conta)["RUTA"].setAsString(path("contaplus"));
+    dm1->conta->post();
+    // The invoices window's cursor stands on invoice A 125.
+    ASSERT_TRUE(dm1->alb->locate("Serie;Albaran", QVariantList{"A", 125}));
+    EXPECT_EQ(dm1->alb->fieldByName("Conta").asString(), "N");
+
+    pagostest::alaparecer([this](QWidget *d) {
+        ui->answerMessage(MessageButton::Yes);
+        d->findChild<QPushButton *>("aceptar")->click();
+        d->findChild<QPushButton *>("cancelar")->click();
+    });
+    WindowOpeners::open("Tdlgconta1");
+    ASSERT_EQ(conta("CABALB", "Albaran = 125"), "S");
+    EXPECT_EQ(dm1->alb->fieldByName("Albaran").asFloat(), 125);
+    EXPECT_EQ(dm1->alb->fieldByName("Conta").asString(), "S");
+
+    pagostest::alaparecer([this](QWidget *d) {
+        d->findChild<QDateEdit *>("vdesde")->setDate(QDate(2026, 3, 1));
+        d->findChild<QDateEdit *>("vhasta")->setDate(QDate(2026, 3, 31));
+        ui->answerMessage(MessageButton::Yes);
+        ui->answerMessage(MessageButton::Ok);
+        d->findChild<QPushButton *>("aceptar")->click();
+        d->findChild<QPushButton *>("cancelar")->click();
+    });
+    WindowOpeners::open("Tdlganulconta");
+    ASSERT_EQ(conta("CABALB", "Albaran = 125"), "N");
+    EXPECT_EQ(dm1->alb->fieldByName("Albaran").asFloat(), 125);
+    EXPECT_EQ(dm1->alb->fieldByName("Conta").asString(), "N");
+}
+
 // A company of some size with every kind of line the link writes: four
 // series, the three VAT bases, exempt bases, withholdings, surcharges,
 // partners with their own account, long and accented names, partners that

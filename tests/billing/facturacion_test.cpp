@@ -212,6 +212,24 @@ TEST_F(FacturarTest, SinInquilinoImporteOSerieNoHaceNada)
     EXPECT_TRUE(filas("CABALB.DB").isEmpty());
 }
 
+TEST_F(FacturarTest, UnInquilinoSuprimidoNoSeFactura)
+{
+    // The tenant is deleted alone, as "Suprimir" does: the property still names it.
+    ASSERT_TRUE(dm1->cli->locate("Codigo", 1));
+    dm1->cli->deleteRecord();
+    Tbrwvivien *w = abrir();
+    ASSERT_TRUE(w);
+    ui->answerMessage(MessageButton::Ok);
+    QTest::mouseClick(boton(w), Qt::LeftButton);
+    ASSERT_EQ(ui->messages().size(), 1);
+    EXPECT_EQ(ui->shown().at(0).text,
+              QStringLiteral("El inquilino 1 del inmueble 3 no existe: no se ha generado ninguna factura"));
+    EXPECT_TRUE(filas("CABALB.DB").isEmpty());
+    EXPECT_TRUE(filas("LINALB.DB").isEmpty());
+    EXPECT_TRUE(filas("pendient.DB").isEmpty());
+    EXPECT_EQ(contador("FACTURAA"), 57);
+}
+
 TEST_F(FacturarTest, UnFalloNoGuardaNada)
 {
     // A failure at every step of the writes in turn, until one run gets through.

@@ -17,12 +17,16 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -125,6 +129,49 @@ TEST_F(TdlggensTest, FacturaElAlquilerDeCadaInquilinoConImporte)
     // 500 + 105 VAT, no withholding.
     ASSERT_TRUE(dm1->alb->locate("Serie;Albaran", QVariantList{"A", 40}));
     EXPECT_EQ(dm1->alb->fieldByName("total").asFloat(), 605);
+}
+
+// The receipts' previews answer while the modal run window is open (its
+// modality would block windows of their own) and stay once it closes.
+TEST_F(TdlggensTest, LasVistasPreviasRespondenYQuedanTrasLaVentana)
+{
+    QList<QPointer<QWidget>> abiertas;
+    bool visto = false;
+    cuandoaparezca([&](QWidget *w) {
+        visto = true;
+        w->findChild<QLineEdit *>("mcomen")->setText(conceptomes(3));
+        ui->answerMessage(MessageButton::Ok);
+        QTest::mouseClick(w->findChild<QPushButton *>("mgenerar"), Qt::LeftButton);
+        for (QWidget *p : QApplication::topLevelWidgets())
+            if (p->inherits("PreviewWindow"))
+                abiertas << p;
+        ASSERT_EQ(abiertas.size(), 2);
+        if (const QString carpeta = qEnvironmentVariable("NUVRA_CAPTURAS"); !carpeta.isEmpty()) {
+            QTest::qWait(300);
+            QGuiApplication::primaryScreen()->grabWindow(0).save(carpeta + "/alquileres_vistasprevias.png");
+        }
+        for (const QPointer<QWidget> &p : abiertas) {
+            bool delaventana = false;
+            for (QWidget *x = p; x; x = x->parentWidget())
+                delaventana = delaventana || x == w;
+            EXPECT_TRUE(delaventana);
+        }
+        // The first one's "Cerrar" answers at once.
+        for (QToolButton *b : abiertas.first()->findChildren<QToolButton *>())
+            if (b->text() == QStringLiteral("Cerrar"))
+                QTest::mouseClick(b, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(abiertas.first().isNull());
+        QTest::mouseClick(w->findChild<QPushButton *>("cancelar"), Qt::LeftButton);
+    }, "Tdlggens");
+    ASSERT_TRUE(WindowOpeners::open("Tdlggens"));
+    ASSERT_TRUE(visto);
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The other one outlives the run window.
+    ASSERT_FALSE(abiertas.last().isNull());
+    EXPECT_TRUE(abiertas.last()->isVisible());
+    EXPECT_EQ(previas(), 1);
 }
 
 TEST_F(TdlggensTest, UnInquilinoQueFallaSeNombraYLosDemasSiguen)

@@ -77,6 +77,38 @@ TEST_F(ImpresionTestF, PlantillaDeFacturaMuestraInquilinoLineasBasesYTotal)
     EXPECT_TRUE(QRegularExpression("Factura nº:\\s+125").match(texto).hasMatch()) << texto.toStdString();
 }
 
+TEST_F(ImpresionTestF, UnaLineaDeComentarioImprimeSuNota)
+{
+    // A comment line keeps its text in Notas; a concept line's Notas is not printed.
+    fila(dm1->lalb, {{"Serie", "A"}, {"Albaran", 125}, {"Numlin", 3}, {"Tipo", "M"},
+                     {"Notas", "LECTURA DEL CONTADOR DE AGUA"}, {"Cantidad", 0}, {"Precio", 0}});
+    dm1->lalb->first();
+    dm1->lalb->edit();
+    (*dm1->lalb)["Tipo"].setAsString("R");
+    (*dm1->lalb)["Notas"].setAsString("NOTA INTERNA");
+    dm1->lalb->post();
+    const QString plano = espacios(factura());
+    EXPECT_TRUE(plano.contains("LECTURA DEL CONTADOR DE AGUA")) << plano.toStdString();
+    EXPECT_TRUE(plano.contains("ALQUILER LOCAL NOVIEMBRE")) << plano.toStdString();
+    EXPECT_TRUE(plano.contains("PLAZA DE GARAJE")) << plano.toStdString();
+    EXPECT_FALSE(plano.contains("NOTA INTERNA")) << plano.toStdString();
+}
+
+// A template file still as an earlier version shipped it is brought up to
+// date; one the user changed stays as it is.
+TEST_F(ImpresionTestF, LasPlantillasAnterioresSinTocarSePonenAlDia)
+{
+    const QDir carpeta(carpetareport());
+    saveReportFile(plantillafacturaanterior("A"), carpeta.filePath(ficheroplantillafactura("A")));
+    Report propia = plantillafacturaanterior("B");
+    propia.title = QStringLiteral("MI FACTURA");
+    saveReportFile(propia, carpeta.filePath(ficheroplantillafactura("B")));
+    escribeplantillasdefecto(carpetareport());
+    EXPECT_TRUE(loadReportFile(carpeta.filePath(ficheroplantillafactura("A"))).sameDefinition(plantillafactura("A")));
+    EXPECT_TRUE(loadReportFile(carpeta.filePath(ficheroplantillafactura("B"))).sameDefinition(propia));
+    EXPECT_FALSE(plantillafacturaanterior("A").sameDefinition(plantillafactura("A")));
+}
+
 TEST_F(ImpresionTestF, CadaSerieTieneSuPlantillaYLaRetencionSeResta)
 {
     dm1->alb->edit();

@@ -22,6 +22,10 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -199,6 +203,49 @@ TEST_F(PaginasInmuebleTest, ExtractoConIngresosYGastos)
     EXPECT_FALSE(findReportFile(carpetareport(), ficheroinformeextracto).isEmpty());
 }
 
+// The previews the record's pages open answer while the modal record is
+// open: they belong to it, and their "Cerrar" closes them at once.
+TEST_F(PaginasInmuebleTest, LasVistasPreviasDeLaFichaResponden)
+{
+    abrir(3, [&](Tdlgvivien *d) {
+        auto *facturas = d->findChild<TPaginaFacturas *>();
+        auto *resumen = d->findChild<TPaginaResumen *>();
+        ASSERT_TRUE(facturas && resumen);
+        const QList<std::pair<const char *, std::function<void()>>> abridores = {
+            {"Vista previa factura", [&] {
+                 dm1->calb->last();
+                 QTest::mouseClick(facturas->vprevia, Qt::LeftButton);
+             }},
+            {"Preparar extracto e Imprimir", [&] {
+                 QTest::mouseClick(resumen->vpextracto, Qt::LeftButton);
+                 QTest::mouseClick(resumen->vimprimir, Qt::LeftButton);
+             }},
+        };
+        for (const auto &[nombre, abrir] : abridores) {
+            SCOPED_TRACE(nombre);
+            abrir();
+            ASSERT_EQ(previas(), 1);
+            QPointer<QWidget> previa;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->inherits("PreviewWindow"))
+                    previa = w;
+            bool delaficha = false;
+            for (QWidget *w = previa; w; w = w->parentWidget())
+                delaficha = delaficha || w == d;
+            EXPECT_TRUE(delaficha);
+            EXPECT_EQ(QApplication::activeModalWidget(), d);
+            QToolButton *cerrar = nullptr;
+            for (QToolButton *b : previa->findChildren<QToolButton *>())
+                if (b->text() == QStringLiteral("Cerrar"))
+                    cerrar = b;
+            ASSERT_TRUE(cerrar);
+            QTest::mouseClick(cerrar, Qt::LeftButton);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(previa.isNull());
+        }
+    });
+}
+
 TEST_F(PaginasInmuebleTest, CadaSesionTieneSuExtracto)
 {
     // Two sessions, each with its own temporary folder, prepare statements at once.
@@ -215,6 +262,41 @@ TEST_F(PaginasInmuebleTest, CadaSesionTieneSuExtracto)
     EXPECT_EQ(filas, 6);
     otro->refresh();
     EXPECT_EQ(otro->recordCount(), 4);
+}
+
+} // namespace
+
+namespace {
+
+// Pictures for a look by eye (NUVRA_CAPTURAS names their folder): the
+// property record with the preview of one of its invoices over it, as the
+// screen shows them.
+TEST_F(PaginasInmuebleTest, CapturaVistaPreviaSobreLaFicha)
+{
+    const QString carpeta = qEnvironmentVariable("NUVRA_CAPTURAS");
+    if (carpeta.isEmpty())
+        GTEST_SKIP() << "NUVRA_CAPTURAS not set";
+    QDir().mkpath(carpeta);
+    abrir(3, [&](Tdlgvivien *d) {
+        d->paginas()->setCurrentWidget(d->findChild<TPaginaFacturas *>());
+        QTest::qWait(200);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(carpeta + "/ficha_facturas.png");
+        dm1->calb->last();
+        QTest::mouseClick(d->findChild<TPaginaFacturas *>()->vprevia, Qt::LeftButton);
+        QTest::qWait(400);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(carpeta + "/ficha_vistaprevia.png");
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->inherits("PreviewWindow"))
+                w->close();
+        d->paginas()->setCurrentWidget(d->findChild<TPaginaResumen *>());
+        QTest::mouseClick(d->findChild<TPaginaResumen *>()->vpextracto, Qt::LeftButton);
+        QTest::mouseClick(d->findChild<TPaginaResumen *>()->vimprimir, Qt::LeftButton);
+        QTest::qWait(400);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(carpeta + "/ficha_extracto.png");
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->inherits("PreviewWindow"))
+                w->close();
+    });
 }
 
 } // namespace

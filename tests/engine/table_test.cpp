@@ -346,6 +346,49 @@ TEST_F(TableTest, MasterDetailRerangesOnScrollAndFillsOnAppend)
     EXPECT_EQ(inc->recordCount(), 1);
 }
 
+// A new master row typed with the key of a stored one: a detail that hides
+// the stored one's rows shows none of them until the new row is stored or
+// dropped; whatever the master's range, the stored key is found.
+TEST_F(TableTest, ANewMasterWithAStoredKeyShowsNoneOfItsRows)
+{
+    auto inc = table(QStringLiteral("cincidencias.DB"), QStringLiteral("inciden"));
+    inc->setIndexFieldNames(QStringLiteral("Codigo"));
+    inc->setMasterSource(cli.get(), QStringLiteral("Codigo"));
+    inc->setHideStoredMasterRows(true);
+    inc->open();
+    cli->findKey(10);
+    addRow(*inc, {QStringLiteral("Texto"), QStringLiteral("uno")});
+    EXPECT_EQ(inc->recordCount(), 1);
+    cli->setRange(20, 30);
+    EXPECT_TRUE(cli->storedRowExists(QStringLiteral("Codigo"), 10));
+    EXPECT_FALSE(cli->storedRowExists(QStringLiteral("Codigo"), 61));
+
+    struct Caso {
+        int n;
+        int codigo;      // typed in the new master row
+        bool visto;      // the detail shows the stored row's incident
+    } casos[] = {{1, 10, false}, {2, 61, false}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.n);
+        cli->append();
+        cli->fieldByName(QStringLiteral("Codigo")).setAsInteger(c.codigo);
+        EXPECT_EQ(!inc->isEmpty(), c.visto);
+        cli->cancel();
+    }
+    // Without the option the stored row's incidents show, as a plain link does.
+    inc->setHideStoredMasterRows(false);
+    cli->append();
+    cli->fieldByName(QStringLiteral("Codigo")).setAsInteger(10);
+    EXPECT_EQ(inc->recordCount(), 1);
+    inc->setHideStoredMasterRows(true);
+    EXPECT_TRUE(inc->isEmpty());
+    // Dropping the new row shows the current stored one's rows again.
+    cli->cancel();
+    cli->cancelRange();
+    cli->findKey(10);
+    EXPECT_EQ(inc->recordCount(), 1);
+}
+
 TEST_F(TableTest, CalculatedItemsAndLookupFields)
 {
     auto fp = table(QStringLiteral("fpago.DB"), QStringLiteral("fpago"));

@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QPointer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QLabel>
@@ -56,6 +58,15 @@ void fill(MemoryDataSource &rows, int n)
     rows.setFields({QStringLiteral("codigo"), QStringLiteral("nombre"), QStringLiteral("domicilio"), QStringLiteral("saldo")});
     for (int i = 1; i <= n; ++i)
         rows.appendRow({i, QStringLiteral("INQUILINO NÚMERO %1").arg(i), QStringLiteral("C/ MAYOR, %1").arg(i), i * 101.25});
+}
+
+// w or one of its parents, across windows, is owner.
+bool within(QWidget *w, QWidget *owner)
+{
+    for (; w; w = w->parentWidget())
+        if (w == owner)
+            return true;
+    return false;
 }
 
 QToolButton *buttonWithTip(QWidget *w, const QString &tip)
@@ -145,6 +156,52 @@ TEST(PreviewWindow, ReportFilePreviewsAreNonModalAndSeveralStayOpen)
     EXPECT_TRUE(a.isNull());
     EXPECT_FALSE(b.isNull());
     b->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A modal dialog blocks every window that is not its own: a preview opened
+// while one runs, with or without a parent, answers at once, and the ones
+// still open when the dialog closes stay.
+TEST(PreviewWindow, PreviewsOpenedFromAModalDialogAnswerAndOutliveIt)
+{
+    MemoryDataSource rows;
+    fill(rows, 3);
+    Report r = longList(&rows);
+    QMainWindow main;
+    main.show();
+    QDialog dialog(&main);
+    QWidget *page = new QWidget(&dialog);
+    QPointer<PreviewWindow> kept;
+    QPointer<PreviewWindow> fromMain;
+    int n = 0;
+    QTimer::singleShot(0, &dialog, [&] {
+        for (QWidget *parent : {static_cast<QWidget *>(nullptr), page, static_cast<QWidget *>(&main)}) {
+            SCOPED_TRACE(++n);
+            QPointer<PreviewWindow> w = PreviewWindow::previewWindow(r, {}, parent);
+            ASSERT_TRUE(w);
+            EXPECT_TRUE(w->isVisible());
+            // The dialog's own window: the dialog's modality does not block it.
+            EXPECT_TRUE(within(w, &dialog));
+            QTest::mouseClick(buttonWithTip(w, QStringLiteral("Cerrar la vista previa")), Qt::LeftButton);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(w.isNull());
+        }
+        kept = PreviewWindow::previewWindow(r);
+        dialog.accept();
+    });
+    dialog.exec();
+    QApplication::processEvents();
+    ASSERT_FALSE(kept.isNull());
+    EXPECT_TRUE(kept->isVisible());
+    EXPECT_FALSE(within(kept, &dialog));
+    EXPECT_EQ(kept->parentWidget(), &main);
+    QTest::mouseClick(buttonWithTip(kept, QStringLiteral("Cerrar la vista previa")), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(kept.isNull());
+    // With no modal dialog the parent is kept as given.
+    fromMain = PreviewWindow::previewWindow(r, {}, &main);
+    EXPECT_EQ(fromMain->parentWidget(), &main);
+    fromMain->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

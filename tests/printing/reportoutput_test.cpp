@@ -161,3 +161,81 @@ TEST_F(ReportOutput, WithoutAnyPrinterTheDialogPrintsToAPdfFile)
 }
 
 } // namespace
+
+namespace {
+
+// A custom paper reaches the page that comes out: through a CUPS queue, and
+// through the print dialog's file output on a machine with no printer.
+TEST_F(ReportOutput, ACustomPaperComesOutAtItsSize)
+{
+    MemoryDataSource rows({QStringLiteral("nombre"), QStringLiteral("total")});
+    rows.appendRow({QStringLiteral("A"), 1.0});
+    Report r = invoiceList(&rows);
+    r.page.orientation = QPageLayout::Portrait;
+    r.page.paper = PaperSize::Custom;
+    r.page.customWidth = 200;
+    r.page.customHeight = 280;
+    const double ancho = 200 / 25.4 * 72;
+    const double alto = 280 / 25.4 * 72;
+    {
+        testsupport::SinImpresoras ninguna;
+        const QString pdf = path(QStringLiteral("dialogo.pdf"));
+        testsupport::alimprimir(pdf);
+        PrintSettings settings;
+        ASSERT_TRUE(printReport(r, settings));
+        const QSizeF pagina = testsupport::tamanopagina(pdf);
+        EXPECT_NEAR(pagina.width(), ancho, 1.0) << "dialog";
+        EXPECT_NEAR(pagina.height(), alto, 1.0) << "dialog";
+    }
+    testsupport::ServidorCups cups;
+    if (!cups.enMarcha())
+        GTEST_SKIP() << "cupsd cannot start here: " << cups.error().toStdString();
+    PrintSettings settings;
+    settings.printerName = testsupport::ServidorCups::cola();
+    ASSERT_TRUE(printReport(r, settings));
+    const QStringList pdf = cups.esperarpdf(1);
+    ASSERT_EQ(pdf.size(), 1) << cups.registro().toStdString();
+    const QSizeF pagina = testsupport::tamanopagina(pdf[0]);
+    EXPECT_NEAR(pagina.width(), ancho, 1.0) << "cups";
+    EXPECT_NEAR(pagina.height(), alto, 1.0) << "cups";
+}
+
+// A listing laid out for A4 landscape on a narrower custom paper: its
+// columns are narrowed in proportion, so the last one (the balance) is
+// printed whole, inside the page.
+TEST_F(ReportOutput, AListingFitsANarrowerCustomPaper)
+{
+    const struct {
+        int n;
+        double ancho, alto;   // custom paper, mm (landscape)
+        double factor;        // expected narrowing
+    } casos[] = {
+        {1, 297, 210, 1},                 // A4 itself: nothing changes
+        {2, 280, 200, 260.0 / 277.0},     // 200 x 280 turned: 260 mm of content
+        {3, 180, 150, 160.0 / 277.0},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.n);
+        MemoryDataSource rows({QStringLiteral("concepto"), QStringLiteral("saldo")});
+        rows.appendRow({QStringLiteral("ALQUILER"), 987654.32});
+        Report r;
+        r.page.orientation = QPageLayout::Landscape;
+        r.masterDataSet = QStringLiteral("caja");
+        r.setDataSource(QStringLiteral("caja"), &rows);
+        r.addBand(Band(BandType::Detail, QStringLiteral("det"), 6))
+            .add(ReportItem::dataField(QStringLiteral("concepto"), {0, 0, 90, 5}, {}, QStringLiteral("concepto")))
+            .add(ReportItem::dataField(QStringLiteral("saldo"), {253, 0, 24, 5}, {}, QStringLiteral("saldo"),
+                                       QStringLiteral("#,0.00"))
+                     .align(Qt::AlignRight));
+        applyListingPaper(r.page, 2, int(c.alto), int(c.ancho));
+        EXPECT_NEAR(fitItemsToPageWidth(r), c.factor, 1e-9);
+        const ReportItem *saldo = r.item(QStringLiteral("saldo"));
+        EXPECT_LE(saldo->rect.right(), r.page.contentRect().width() + 1e-9);
+        EXPECT_NEAR(saldo->rect.width(), 24 * c.factor, 1e-9);
+        const QString pdf = path(QStringLiteral("caja%1.pdf").arg(c.n));
+        exportarpdf(r, pdf);
+        EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("987.654,32"))) << pdfText(pdf).toStdString();
+    }
+}
+
+} // namespace

@@ -12,9 +12,11 @@
 #include "records/referencias.h"
 #include "records/ventanasinmuebles.h"
 #include "records/ventanasregistros.h"
+#include "records/vivienbrw.h"
 
 #include "engine/field.h"
 #include "engine/table.h"
+#include "forms/dbedit.h"
 #include "shell/datos.h"
 #include "shell/claves.h"
 #include "shell/datos2.h"
@@ -24,7 +26,9 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QDialog>
 #include <QDir>
+#include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
@@ -173,6 +177,62 @@ TEST_F(CapturasTest, VentanasDesdeLosMenus)
     usuarios.first()->findChild<QToolButton *>("definir")->click();
     setareamdi(nullptr);
     WindowOpeners::clear();
+}
+
+} // namespace
+
+namespace {
+
+class CapturasNuevoTest : public ConCapturas<RecordsTest> {
+protected:
+    void SetUp() override
+    {
+        ConCapturas<RecordsTest>::SetUp();
+        if (IsSkipped())
+            return;
+        registrarventanasregistros(WindowOpeners::add);
+        registrarventanasinmuebles();
+    }
+    void TearDown() override
+    {
+        WindowOpeners::clear();
+        ConCapturas<RecordsTest>::TearDown();
+    }
+};
+
+// A new property and a new tenant typed with the codes of stored ones: their
+// pages show nothing of those, and the code boxes hold digits only.
+TEST_F(CapturasNuevoTest, NuevoConElCodigoDeOtro)
+{
+    filas(dm1->tipov, {{1, "PISO"}});
+    filas(dm1->tinciden, {{1, "RUIDOS"}});
+    fila(dm1->vivien, {{"Codigo", 2}, {"Tipo", 1}, {"Descipcion", "PISO CENTRO"}, {"Apagar", 585.62}});
+    fila(dm1->cvivien, {{"Codigo", 2}, {"Ref", 1}, {"Nombre", "ALQUILER"}, {"Cantidad", 1}, {"Pvp", 560.06}});
+    fila(dm1->cli, {{"Codigo", 201}, {"Nombre", "GARCIA LOPEZ, MARIA"}});
+    fila(dm1->inciden, {{"Codigo", 201}, {"Fecha", QDate(2026, 3, 2)}, {"Incidencia", 1}});
+    for (const char *clase : {"Tbrwvivien", "Tbrwcli"}) {
+        const bool inmueble = QString::fromLatin1(clase) == "Tbrwvivien";
+        ASSERT_TRUE(WindowOpeners::open(QString::fromLatin1(clase)));
+        QWidget *browse = inmueble ? static_cast<QWidget *>(ventanasabiertas<Tbrwvivien>().first())
+                                   : static_cast<QWidget *>(ventanasabiertas<Tbrwcli>().first());
+        recordstest::cuandoaparezca([&](QWidget *d) {
+            auto *codigo = d->findChild<DBEdit *>(inmueble ? QStringLiteral("vcodigo") : QStringLiteral("codigo"));
+            codigo->selectAll();
+            QTest::keyClicks(codigo, inmueble ? QStringLiteral("2x") : QStringLiteral("201a"));
+            QTest::keyClick(codigo, Qt::Key_Tab);
+            auto *pc = d->findChild<QTabWidget *>();
+            if (!inmueble)
+                pc->setCurrentIndex(2);
+            QTest::qWait(200);
+            QGuiApplication::primaryScreen()->grabWindow(0).save(
+                carpeta + (inmueble ? "/nuevo_inmueble_codigo_ocupado.png" : "/nuevo_inquilino_codigo_ocupado.png"));
+            ui->answerMessage(MessageButton::Yes);
+            qobject_cast<QDialog *>(d)->reject();
+        });
+        browse->findChild<QToolButton *>(QStringLiteral("nuevo"))->click();
+        browse->close();
+        QApplication::processEvents();
+    }
 }
 
 } // namespace
