@@ -34,6 +34,7 @@ Tbrwcaixa::Tbrwcaixa(QWidget *parent)
     setObjectName(QStringLiteral("Tbrwcaixa"));
     setWindowTitle(QStringLiteral("Movimientos de caja"));
     setTabla(dm1->caixa);
+    setTecladonumerico(true);
     ocultarbusqueda();
     bestado = anadirboton(QStringLiteral("bestado"), QStringLiteral("Cambiar estado contable"), QIcon());
     bestado->setText(QStringLiteral("Cambiar estado contable"));

@@ -8,6 +8,8 @@
 #include "shell/registroventanas.h"
 #include "shell/ventanas.h"
 
+#include "forms/dbgrid.h"
+
 #include "engine/field.h"
 #include "engine/table.h"
 
@@ -177,6 +179,26 @@ TEST_F(CajaTest, EstadoContableYDiaVacio)
     EXPECT_EQ((*dm1->caixa)["Contabil"].asString(), "S");
     ui->answerMessage(MessageButton::Yes);
     w->findChild<QToolButton *>("borrar")->click();
+    EXPECT_EQ(dm1->caixa->recordCount(), 0);
+}
+
+// Only the keypad's "-" deletes a movement; the main keyboard's hyphen asks
+// nothing and deletes nothing.
+TEST_F(CajaTest, SoloElMenosDelTecladoNumericoBorra)
+{
+    Tbrwcaixa *w = abrir();
+    w->findChild<QDateEdit *>("mfecha")->setDate(QDate(2026, 12, 1));
+    DBGrid *grid = w->findChild<DBGrid *>();
+    ASSERT_TRUE(grid);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Minus);
+    QApplication::processEvents();
+    EXPECT_TRUE(ui->shown().isEmpty());
+    EXPECT_EQ(dm1->caixa->recordCount(), 1);
+    ui->answerMessage(MessageButton::Yes);
+    QTest::keyClick(grid, Qt::Key_Minus, Qt::KeypadModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(ui->shown().size(), 1);
     EXPECT_EQ(dm1->caixa->recordCount(), 0);
 }
 
