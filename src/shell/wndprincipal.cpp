@@ -8,6 +8,7 @@
 #include "empresas.h"
 #include "accesodlg.h"
 #include "globales.h"
+#include "indicadoresteclado.h"
 #include "tienederecho.h"
 #include "usuariosbrw.h"
 #include "ventanas.h"
@@ -773,4 +774,5 @@ void Twndprincipal::createToolBars()
 void Twndprincipal::createStatusBar()
 {
     statusBar()->setSizeGripEnabled(false);
+    indicadores = new IndicadoresTeclado(statusBar());
 }

@@ -3,6 +3,7 @@
 #include "shell/accesodlg.h"
 #include "shell/arranque.h"
 #include "shell/globales.h"
+#include "shell/indicadoresteclado.h"
 #include "shell/datos.h"
 #include "shell/datos1.h"
 #include "shell/empbrw.h"
@@ -279,6 +280,51 @@ TEST_F(MainWindowTest, F1OpensTheConverterWhereverTheFocusIs)
     edit->setFocus();
     QTest::keyClick(edit, Qt::Key_F1);
     EXPECT_EQ(converter, 1);
+}
+
+// The lock panels follow the lights as the lock keys go, whichever window
+// has the focus; where the platform tells nothing of them (the offscreen
+// platform here) they are hidden.
+TEST_F(MainWindowTest, LockIndicatorsFollowTheLightsOrHide)
+{
+    {
+        Twndprincipal w;
+        w.show();
+        EXPECT_FALSE(w.indicadoresteclado()->mayusculas()->isVisible());
+        EXPECT_FALSE(w.indicadoresteclado()->numerico()->isVisible());
+    }
+
+    EstadoBloqueo luces;
+    luces.numerico = true;
+    IndicadoresTeclado::setLector([&] { return std::optional<EstadoBloqueo>(luces); });
+    struct Restaura {
+        ~Restaura() { IndicadoresTeclado::setLector({}); }
+    } restaura;
+    Twndprincipal w;
+    w.show();
+    QLabel *mayusculas = w.indicadoresteclado()->mayusculas();
+    QLabel *numerico = w.indicadoresteclado()->numerico();
+    EXPECT_TRUE(mayusculas->isVisible());
+    EXPECT_EQ(mayusculas->text(), "");
+    EXPECT_EQ(numerico->text(), "Bloq Num");
+
+    QDialog dialog(&w);
+    auto *edit = new QLineEdit(&dialog);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    edit->setFocus();
+    luces.mayusculas = true;
+    QTest::keyClick(edit, Qt::Key_CapsLock);
+    EXPECT_EQ(mayusculas->text(), "Bloq Mayús");
+    luces.numerico = false;
+    QTest::keyClick(edit, Qt::Key_NumLock);
+    EXPECT_EQ(numerico->text(), "");
+    // Another key reads nothing.
+    luces.mayusculas = false;
+    QTest::keyClick(edit, Qt::Key_A);
+    EXPECT_EQ(mayusculas->text(), "Bloq Mayús");
+    QTest::keyClick(edit, Qt::Key_CapsLock);
+    EXPECT_EQ(mayusculas->text(), "");
 }
 
 // First show, on a program folder.
