@@ -83,9 +83,12 @@ Testafetadlg::Testafetadlg(QWidget *parent)
         t->setFrameShadow(QFrame::Sunken);
         QFont f = t->font();
         f.setBold(true);
-        f.setPointSize(f.pointSize() + 4);
+        f.setPointSize(f.pointSize() + 2);
         t->setFont(f);
-        t->setMinimumWidth(t->fontMetrics().averageCharWidth() * 7);
+        // Five bold digits whole, whatever the font draws them with.
+        t->setMinimumWidth(t->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 16);
+        t->setMinimumHeight(t->fontMetrics().height() + 8);
+        t->setAlignment(Qt::AlignCenter);
     }
     gcp->addWidget(new QLabel(QStringLiteral("Código Postal Población")), 0, 0);
     gcp->addWidget(cppueblo, 0, 1);

@@ -9,6 +9,7 @@
 #include "forms/dbnavigator.h"
 #include "forms/windowplacement.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEventLoop>
@@ -195,6 +196,7 @@ void Twndbrowers::createToolbar()
     indice->setToolTip(QStringLiteral("Selector de indices de busqueda"));
     indice->setFocusPolicy(Qt::ClickFocus);
     indice->setMinimumContentsLength(10);
+    indice->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     connect(indice, &QComboBox::activated, this, [this](int entrada) {
         try {
             aplicarorden(entrada);
@@ -256,6 +258,7 @@ void Twndbrowers::FormCreate()
 
 bool Twndbrowers::ejecutarmodal()
 {
+    m_llamante = ventanaactiva();
     QEventLoop bucle;
     bool elegido = false;
     connect(this, &Twndbrowers::cerrada, &bucle, [&](bool e) {
@@ -473,6 +476,10 @@ void Twndbrowers::showEvent(QShowEvent *event)
                 if (!m_titulo.isEmpty())
                     tituloopcion = m_titulo;
             });
+        } else if (isWindow() && !restaurada) {
+            // A picker without a stored place opens over the window that
+            // asked for it, not in a corner over the menu bar.
+            centrarsobre(this, m_llamante);
         }
     }
     QMainWindow::showEvent(event);

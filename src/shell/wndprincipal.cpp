@@ -497,11 +497,9 @@ void Twndprincipal::reorganizarClick()
     mdiArea->closeAllSubWindows();
     if (!mdiArea->subWindowList().isEmpty())
         return;
-    setUpdatesEnabled(false);
-    struct Repaint {
-        QWidget *window;
-        ~Repaint() { window->setUpdatesEnabled(true); }
-    } repaint{this};
+    // The window keeps painting while the dialog works (its progress lets
+    // the painting through): frozen, it kept the pictures of the menu and
+    // the file dialog closed over it.
     WindowOpeners::open(QStringLiteral("Tdlgregen"));
     try {
         // The dialog freed the company's tables and its in-use mark: both

@@ -202,8 +202,12 @@ TEST_F(ImpresionTest, DialogoDeCorreoRecuerdaElRemitente)
         m.setClientecorreo(1);
         m.mpara->setText("a@b.es");
         ui->setMailResult(false);
+        ui->answerMessage(MessageButton::Ok);
         m.benviar->click();
         EXPECT_TRUE(m.isVisible());
+        // Without a mail program the user is told so.
+        EXPECT_EQ(ui->messages().value(0).section(": ", 1),
+                  "No se ha podido pasar el mensaje a un programa de correo: compruebe que hay uno instalado.");
     }
     Tdlgmail m;
     m.mde->setText("empresa@x.es");

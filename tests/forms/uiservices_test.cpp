@@ -1,7 +1,11 @@
 #include "forms/scripteduiservices.h"
 #include "forms/uiservices.h"
+#include "forms/application.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileIconProvider>
+#include <QTranslator>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -95,6 +99,23 @@ void pressWhenShown(const QString &buttonText, QStringList *texts)
         else
             box->reject();
     });
+}
+
+// The file dialogs list folders and files by kind: in Spanish too, where
+// Qt's own catalogue has no word for them.
+TEST(Traducciones, LosTiposDeLosDialogosDeFicheros)
+{
+    const QList<QTranslator *> instalados = instalatraducciones(qApp);
+    QFileIconProvider iconos;
+    EXPECT_EQ(iconos.type(QFileInfo(QDir::tempPath())), "Carpeta");
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "%1 File").arg("pdf"), "Fichero pdf");
+    // What the catalogue has comes from it.
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), "Ver en:");
+    for (QTranslator *t : instalados) {
+        QCoreApplication::removeTranslator(t);
+        delete t;
+    }
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Folder"), "Folder");
 }
 
 TEST_F(UiServicesTest, RealMessageBoxHasSpanishButtons)

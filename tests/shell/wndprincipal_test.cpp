@@ -401,6 +401,9 @@ TEST_F(FirstShowTest, RebuildAndCompanyChangeRenewTdm1AndCloseTheChildren)
     WindowOpeners::add("Tdlgregen", [&] {
         ++rebuilds;
         EXPECT_TRUE(w.areahijas()->subWindowList().isEmpty());
+        // The main window keeps painting itself meanwhile: a menu or a file
+        // dialog closed over it leaves no picture behind.
+        EXPECT_TRUE(w.updatesEnabled());
     });
     w.actualizaacciones();
     w.anadehija(new QLabel("Inquilinos"));
