@@ -140,5 +140,4 @@ private:
     bool m_picker = false;                       // runs as a modal picker
     bool m_elegido = false;                      // a picker's row was chosen
     bool m_colocada = false;                     // placement restored
-    QPointer<QWidget> m_llamante;                // the window a picker opens over
 };
