@@ -127,7 +127,10 @@ std::optional<QString> QtUiServices::inputBox(const QString &caption, const QStr
     dialog.setTextEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
     dialog.setOkButtonText(QStringLiteral("Aceptar"));
     dialog.setCancelButtonText(QStringLiteral("Cancelar"));
-    dialog.setMinimumWidth(qMax(320, anchotitulo(dialog, caption)));
+    // The dialog's layout sets its size from its controls: the box is
+    // widened so that the caption fits its title bar.
+    if (auto *caja = dialog.findChild<QLineEdit *>())
+        caja->setMinimumWidth(qMax(300, anchotitulo(dialog, caption) - 20));
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();
