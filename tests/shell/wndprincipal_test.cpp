@@ -387,6 +387,42 @@ TEST_F(FirstShowTest, SalirInTheCompanyWindowEndsTheProgram)
     EXPECT_EQ(w.windowTitle(), "Nuvra Varezuvazo");
 }
 
+// The frame's close button, where the window manager draws one: at start-up
+// (no company yet) it ends the program as "Salir" does; on a change of
+// company it leaves the working company as it was.
+TEST_F(FirstShowTest, ClosingTheCompanyWindowFromItsFrameAtStartEndsTheProgram)
+{
+    creaempresa("0001", "PRIMERA");
+    ASSERT_TRUE(crearadministrador("SECRETO"));
+    Twndprincipal w;
+    entracomo("SECRETO");
+    alaparecer("Tbrwemp", [&](QWidget *modal) { modal->close(); });
+    w.FormShow();
+    EXPECT_TRUE(terminado());
+    EXPECT_EQ(dm1, nullptr);
+}
+
+TEST_F(FirstShowTest, ClosingTheCompanyWindowFromItsFrameKeepsTheWorkingCompany)
+{
+    creaempresa("0001", "PRIMERA");
+    creaempresa("0002", "SEGUNDA");
+    ASSERT_TRUE(vaaempresa("0001"));
+    seleccionaempresa();
+    Twndprincipal w;
+    w.renuevacaption();
+    Twndprincipal::setRightsCheck([](const QString &) { return true; });
+    alaparecer("Tbrwemp", [&](QWidget *modal) {
+        ASSERT_TRUE(vaaempresa("0002"));   // the grid moved, nothing chosen
+        modal->close();
+        EXPECT_FALSE(modal->isVisible());
+    });
+    item(menu(w, "Ficheros"), "Crear - Cambiar de empresa")->trigger();
+    EXPECT_FALSE(terminado());
+    EXPECT_EQ(w.windowTitle(), "Nuvra Varezuvazo [0001 PRIMERA]");
+    EXPECT_NE(dm1, nullptr);
+    Twndprincipal::setRightsCheck({});
+}
+
 // After the rebuild, and on a change of company, no window keeps the old
 // company's tables: the child windows close and Tdm1 is created again.
 TEST_F(FirstShowTest, RebuildAndCompanyChangeRenewTdm1AndCloseTheChildren)
