@@ -156,8 +156,13 @@ void Tdlgmail::benviarClick()
     m.subject = masunto->text();
     m.body = mtexto->toPlainText();
     m.attachment = mfichero->text().trimmed();
-    if (!uiServices().sendMail(m))
-        return;   // failed or dropped: the dialog stays for another try
+    if (!uiServices().sendMail(m)) {
+        // No mail program took it: the user learns it here, the dialog
+        // stays for another try.
+        showMessage(QStringLiteral("No se ha podido pasar el mensaje a un programa de correo: "
+                                   "compruebe que hay uno instalado."));
+        return;
+    }
     showMessage(QStringLiteral("Se ha enviado el mensaje"));
     accept();
 }

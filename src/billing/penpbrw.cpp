@@ -87,7 +87,7 @@ Tbrwpenp::Tbrwpenp(QWidget *parent)
     connect(cobrar, &QToolButton::clicked, this, &Tbrwpenp::cobrarClick);
 
     createFiltro();
-    resize(820, 480);
+    resize(qMax(820, pfiltro->minimumSizeHint().width() + 40), 480);
 }
 
 Tbrwpenp::~Tbrwpenp() = default;
@@ -385,7 +385,8 @@ void Tbrwpenp::createFiltro()
     nomcli->setReadOnly(true);
     nomcli->setText(todosproveedores);
     nomcli->setToolTip(QStringLiteral("Pulse F2 para consultar proveedor"));
-    nomcli->setMinimumWidth(nomcli->fontMetrics().averageCharWidth() * 36);
+    // Room for "TODOS LOS PROVEEDORES" whole beside the buttons.
+    nomcli->setMinimumWidth(nomcli->fontMetrics().horizontalAdvance(todosproveedores) + 16);
     nomcli->installEventFilter(this);
     bproveedor->setObjectName(QStringLiteral("bproveedor"));
     btodos->setObjectName(QStringLiteral("btodos"));

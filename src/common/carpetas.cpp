@@ -18,8 +18,10 @@ QString dirwindows()
 
 QString dirdocumentos()
 {
+    // A file dialog opened on a folder that is not there shows its name
+    // ("Documents") without its files: the home folder then.
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty())
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QDir::homePath();
     return QDir::cleanPath(folder);
 }

@@ -10,7 +10,8 @@
 // missing. No trailing separator.
 QString dirwindows();
 
-// The user's documents folder (the home folder when the desktop names none).
+// The user's documents folder (the home folder when the desktop names none
+// or it does not exist).
 // No trailing separator.
 QString dirdocumentos();
 

@@ -17,6 +17,7 @@ struct Section {
     int minDecimals = 0; // decimals always written
     int maxDecimals = 0; // decimals at most
     bool grouped = false;
+    bool digits = false; // holds a digit placeholder ("0" or "#")
     bool empty = true;   // no placeholder and no text at all
 };
 
@@ -68,6 +69,7 @@ Section parseSection(const QString &text)
         case '0':
         case '#':
             seenPlaceholder = true;
+            s.digits = true;
             if (afterPoint) {
                 ++s.maxDecimals;
                 if (c == QLatin1Char('0'))
@@ -189,6 +191,39 @@ QString formatFloat(const QString &mask, double value)
             return applySection(negative, value, false);
     }
     return applySection(positive, value, value < 0 && !zero);
+}
+
+std::optional<int> maskDecimals(const QString &mask, bool negative)
+{
+    if (mask.isEmpty())
+        return std::nullopt;
+    const QStringList parts = splitSections(mask);
+    Section section = parseSection(parts.at(0));
+    if (negative && parts.size() > 1) {
+        const Section other = parseSection(parts.at(1));
+        if (!other.empty)
+            section = other;
+    }
+    if (!section.digits)
+        return std::nullopt;
+    return section.maxDecimals;
+}
+
+double roundAsFormatted(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return value;
+    long double scale = 1;
+    for (int i = 0; i < decimals; ++i)
+        scale *= 10;
+    const long double scaled = std::fabs(static_cast<long double>(value)) * scale;
+    if (scaled + 0.5L >= 1.8e19L)
+        return value;
+    const long double whole = std::trunc(scaled + 0.5L);
+    if (whole == 0)
+        return 0;
+    const double magnitude = static_cast<double>(whole / scale);
+    return value < 0 ? -magnitude : magnitude;
 }
 
 namespace {

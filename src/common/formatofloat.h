@@ -25,6 +25,16 @@
 // mask writes the value with up to 15 significant digits.
 QString formatFloat(const QString &mask, double value);
 
+// The decimals formatFloat writes at most with a number mask for a value of
+// that sign (the negative section's when the mask has one); nullopt when the
+// mask has no digit placeholder (empty, or a date or text mask).
+std::optional<int> maskDecimals(const QString &mask, bool negative = false);
+
+// The value as formatFloat writes it with that many decimals: halves away
+// from zero on the value as it is stored. Amounts added up this way make the
+// total that their printed figures add up to.
+double roundAsFormatted(double value, int decimals);
+
 // Reads an amount typed in an edit: blanks around it are ignored, "," is the
 // decimal separator; with a comma present, "." groups thousands, without one
 // a single "." is read as the decimal point (the numeric keypad's). nullopt

@@ -10,18 +10,64 @@
 
 #include <exception>
 
+namespace {
+
+// The few texts of Qt's windows that its Spanish catalogue lacks (the file
+// dialogs' kinds of entry: "Folder", "File"...).
+class TextosPropios : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *sourceText, const char *disambiguation,
+                      int n) const override
+    {
+        Q_UNUSED(disambiguation);
+        Q_UNUSED(n);
+        static const char *const textos[][3] = {
+            {"QAbstractFileIconProvider", "Folder", "Carpeta"},
+            {"QAbstractFileIconProvider", "File Folder", "Carpeta"},
+            {"QAbstractFileIconProvider", "File", "Fichero"},
+            {"QAbstractFileIconProvider", "%1 File", "Fichero %1"},
+            {"QAbstractFileIconProvider", "Drive", "Unidad"},
+            {"QAbstractFileIconProvider", "Alias", "Alias"},
+            {"QAbstractFileIconProvider", "Shortcut", "Acceso directo"},
+            {"QFileDialog", "Computer", "Equipo"},
+        };
+        if (!context || !sourceText)
+            return {};
+        for (const auto &t : textos)
+            if (qstrcmp(context, t[0]) == 0 && qstrcmp(sourceText, t[1]) == 0)
+                return QString::fromUtf8(t[2]);
+        return {};
+    }
+};
+
+} // namespace
+
+QList<QTranslator *> instalatraducciones(QObject *dueno)
+{
+    QList<QTranslator *> instalados;
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    auto *translator = new QTranslator(dueno);
+    if (translator->load(QLocale(QLocale::Spanish, QLocale::Spain), QStringLiteral("qtbase"),
+                         QStringLiteral("_"), folder)) {
+        QCoreApplication::installTranslator(translator);
+        instalados << translator;
+    } else {
+        delete translator;
+    }
+    auto *propios = new TextosPropios(dueno);
+    QCoreApplication::installTranslator(propios);
+    instalados << propios;
+    return instalados;
+}
+
 Application::Application(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     if (QLocale::system().language() != QLocale::Spanish)
         QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
-    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    auto *translator = new QTranslator(this);
-    if (translator->load(QLocale(QLocale::Spanish, QLocale::Spain), QStringLiteral("qtbase"),
-                         QStringLiteral("_"), folder))
-        installTranslator(translator);
-    else
-        delete translator;
+    instalatraducciones(this);
 }
 
 Application::~Application() = default;

@@ -6,6 +6,12 @@
 
 #include <exception>
 
+class QTranslator;
+
+// Installs the Spanish Qt translations and the program's own few texts that
+// they lack; the translators belong to dueno. Returns them (for removal).
+QList<QTranslator *> instalatraducciones(QObject *dueno);
+
 class Application : public QApplication {
     Q_OBJECT
 public:

@@ -4,6 +4,8 @@
 
 #include "engine/dataset.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
@@ -255,7 +257,12 @@ void DBGrid::followDataset(int row)
 void DBGrid::applyColumnWidths()
 {
     const QList<GridColumn> columns = m_model->columns();
-    for (int i = 0; i < columns.size(); ++i)
-        if (columns.at(i).width > 0)
-            setColumnWidth(i, columns.at(i).width);
+    const QFontMetrics titulos = horizontalHeader()->fontMetrics();
+    for (int i = 0; i < columns.size(); ++i) {
+        if (columns.at(i).width <= 0)
+            continue;
+        // Never narrower than its title: "Se…" or "Importe Fact…" tell nothing.
+        const QString title = m_model->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+        setColumnWidth(i, std::max(columns.at(i).width, titulos.horizontalAdvance(title) + 10));
+    }
 }

@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QFileDialog>
+#include <QSpacerItem>
+#include <QGridLayout>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -19,6 +21,15 @@
 #include <QUrl>
 
 namespace {
+
+// The width a window needs for its caption in the title bar, with room for
+// the frame's buttons.
+int anchotitulo(const QWidget &ventana, const QString &caption)
+{
+    QFont letra = ventana.font();
+    letra.setBold(true);
+    return QFontMetrics(letra).horizontalAdvance(caption) + 140;
+}
 
 std::unique_ptr<UiServices> &current()
 {
@@ -86,6 +97,11 @@ MessageButton QtUiServices::message(const QString &caption, const QString &text,
         if (b.button == defaultButton)
             box.setDefaultButton(b.standard);
     }
+    // Wide enough for the caption in its title bar ("Nuvra Dorozura" was
+    // cut to "Nu… ra" over a one-word message).
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+        grid->addItem(new QSpacerItem(anchotitulo(box, caption), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     if (buttons.testFlag(MessageButton::Cancel))
         box.setEscapeButton(QMessageBox::Cancel);
     else if (buttons.testFlag(MessageButton::No))
@@ -111,7 +127,10 @@ std::optional<QString> QtUiServices::inputBox(const QString &caption, const QStr
     dialog.setTextEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
     dialog.setOkButtonText(QStringLiteral("Aceptar"));
     dialog.setCancelButtonText(QStringLiteral("Cancelar"));
-    dialog.setMinimumWidth(320);
+    // The dialog's layout sets its size from its controls: the box is
+    // widened so that the caption fits its title bar.
+    if (auto *caja = dialog.findChild<QLineEdit *>())
+        caja->setMinimumWidth(qMax(300, anchotitulo(dialog, caption) - 20));
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();

@@ -71,7 +71,8 @@ ReportDesigner::ReportDesigner(ReportFileRunner *data, QWidget *parent)
         updateTitle();
     });
     connect(m_canvas, &DesignerCanvas::selectionChanged, this, &ReportDesigner::selectionChanged);
-    resize(1180, 780);
+    // Whole, status bar included, on a 768-pixel screen.
+    resize(1180, 690);
     newReport();
 }
 

@@ -52,6 +52,10 @@ QComboBox *combo(const QString &name, const QStringList &items, bool editable = 
     box->setObjectName(name);
     box->addItems(items);
     box->setEditable(editable);
+    // As wide as the panel lets it, not as its longest entry (a font or
+    // field name): the captions beside it keep their room.
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(8);
     return box;
 }
 

@@ -248,12 +248,14 @@ QWidget *mainWindowOf(QWidget *parent)
     for (QWidget *w = parent; w; w = w->parentWidget())
         if (qobject_cast<QMainWindow *>(w) && w->isWindow())
             found = w;
-    if (found)
-        return found;
+    // A browse window of its own (the collections history, a picker) is no
+    // main window: the program's is the largest one shown.
+    const auto area = [](const QWidget *w) { return qint64(w->width()) * w->height(); };
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (qobject_cast<QMainWindow *>(w) && w->isVisible() && !w->parentWidget())
-            return w;
-    return nullptr;
+        if (qobject_cast<QMainWindow *>(w) && w->isVisible() && !w->parentWidget()
+            && (!found || area(w) > area(found)))
+            found = w;
+    return found;
 }
 
 } // namespace

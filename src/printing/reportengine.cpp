@@ -3,6 +3,7 @@
 
 #include "printing/expression.h"
 #include "printing/maskformat.h"
+#include "common/formatofloat.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -72,6 +73,11 @@ struct Accumulator {
     CompiledBand *band = nullptr;      // the band holding the sum
     ReportDataSource *scope = nullptr; // null: the master records
     bool perPage = false;              // held by the page footer: counts the bands printed on the page
+    // Decimals of the sum's own number mask (positive and negative values):
+    // each amount is added as it prints with them, so the total is the sum
+    // of the figures printed above it. -1: added as it is.
+    int decimals = -1;
+    int negativeDecimals = -1;
     double value = 0;
 };
 
@@ -147,7 +153,7 @@ private:
 
     void compile();
     CompiledBand *find(BandType type);
-    void registerSums(CompiledBand *cb, const Expression &e);
+    void registerSums(CompiledBand *cb, const Expression &e, const QString &mask);
     void collectFooterFields(const CompiledBand &cb);
     void markPageSums(CompiledBand *cb);
 
@@ -281,7 +287,7 @@ void ReportRun::compile()
     }
     for (auto &cb : m_bands)
         for (auto &ci : cb->items)
-            registerSums(cb.get(), ci->expr);
+            registerSums(cb.get(), ci->expr, ci->item->mask);
     if (CompiledBand *f = find(BandType::PageFooter))
         markPageSums(f);
     for (CompiledBand *g : m_groups)
@@ -289,10 +295,14 @@ void ReportRun::compile()
             collectFooterFields(*g->footer);
 }
 
-void ReportRun::registerSums(CompiledBand *cb, const Expression &e)
+void ReportRun::registerSums(CompiledBand *cb, const Expression &e, const QString &mask)
 {
+    const std::optional<int> decimals = maskDecimals(mask);
+    const std::optional<int> negativeDecimals = maskDecimals(mask, true);
     for (int i = 0; i < e.sumCount(); ++i) {
         Accumulator a;
+        a.decimals = decimals.value_or(-1);
+        a.negativeDecimals = negativeDecimals.value_or(-1);
         a.expr = &e;
         a.index = i;
         a.band = cb;
@@ -350,8 +360,11 @@ void ReportRun::accumulate(ReportDataSource *scope, bool perPage)
         if (a.scope != scope || a.perPage != perPage)
             continue;
         const QVariant v = a.expr->sumArgument(a.index, *this);
-        if (!v.isNull())
-            a.value += v.toDouble();
+        if (v.isNull())
+            continue;
+        const double x = v.toDouble();
+        const int decimals = x < 0 ? a.negativeDecimals : a.decimals;
+        a.value += decimals >= 0 ? roundAsFormatted(x, decimals) : x;
     }
 }
 

@@ -174,7 +174,7 @@ QWidget *Tdlgcli1::createGenerales()
     gt->setRowStretch(3, 1);
 
     // Bank.
-    const DatosBancarios banco = datosbancarios([this](const QString &campo) { return caja(campo); }, 12);
+    const DatosBancarios banco = datosbancarios([this](const QString &campo) { return caja(campo); }, 10);
 
     // Work.
     auto *laboral = new QGroupBox(QStringLiteral(" Laboral "));

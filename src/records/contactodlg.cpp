@@ -138,6 +138,7 @@ QWidget *Tdlgcontacto::createGenerales()
     g->addLayout(tc, 10, 1, 1, 3);
     fila(g, 11, 0, QStringLiteral("Pers.Contacto"), pcontacto, 3);
     g->setColumnStretch(3, 1);
+    g->setRowStretch(12, 1);
 
     auto *telefonos = new QGroupBox(QStringLiteral(" Teléfonos "));
     auto *gt = new QGridLayout(telefonos);

@@ -30,7 +30,8 @@ DBText *nombrebusqueda(engine::Dataset *tabla, const QString &campo)
     t->setFrameShape(QFrame::StyledPanel);
     t->setFrameShadow(QFrame::Sunken);
     t->setMinimumWidth(t->fontMetrics().averageCharWidth() * 20);
-    t->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // One line high, as the box beside it: spare height of the form goes elsewhere.
+    t->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     t->setAutoFillBackground(true);
     t->setBackgroundRole(QPalette::Button);
     return t;
@@ -70,9 +71,10 @@ DatosBancarios datosbancarios(const std::function<DBEdit *(const QString &)> &ca
     d.dc = caja(QStringLiteral("DC"));
     d.ccc = caja(QStringLiteral("CCC"));
     auto *cuenta = new QHBoxLayout;
-    for (auto [texto, e, n] : {std::tuple{"Entidad", d.entidad, 5}, std::tuple{"Oficina", d.oficina, 5},
-                               std::tuple{"D.C.", d.dc, 3}, std::tuple{"Cuenta", d.ccc, anchocuenta}}) {
-        e->setMaximumWidth(ancho(e, n));
+    for (auto [texto, e, n] : {std::tuple{"Entidad", d.entidad, 4}, std::tuple{"Oficina", d.oficina, 4},
+                               std::tuple{"D.C.", d.dc, 2}, std::tuple{"Cuenta", d.ccc, anchocuenta}}) {
+        // Wide enough for every digit the field holds, whatever the font.
+        e->setFixedWidth(e->fontMetrics().horizontalAdvance(QString(n, QLatin1Char('0'))) + 16);
         auto *l = new QLabel(QString::fromUtf8(texto));
         l->setBuddy(e);
         cuenta->addWidget(l);

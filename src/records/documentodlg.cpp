@@ -156,8 +156,15 @@ TDlgDocumento::TDlgDocumento(Propietario tipo, engine::Table *documentos, engine
     m_checktipo = new CampoTipo(
         vtipo,
         [this] {
+            // Type codes are stored in any case: the stored one is kept.
             const QString tipo = vtipo->field() ? vtipo->field()->asString() : QString();
-            return !tipo.isEmpty() && dm1->tiposd->locate(QStringLiteral("Codigo"), tipo);
+            if (tipo.isEmpty()
+                || !dm1->tiposd->locate(QStringLiteral("Codigo"), tipo, engine::LocateCaseInsensitive))
+                return false;
+            const QVariant codigo = dm1->tiposd->fieldByName(QStringLiteral("Codigo")).value();
+            if (codigo.toString() != tipo)
+                vtipo->field()->setValue(codigo);
+            return true;
         },
         [this] { tipoClick(); });
 

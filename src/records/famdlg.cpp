@@ -4,6 +4,8 @@
 
 #include "forms/dbcheckbox.h"
 #include "forms/dbedit.h"
+#include "engine/field.h"
+#include "engine/table.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -13,6 +15,14 @@ Tdlgfam::Tdlgfam(QWidget *parent)
     : TDlgRegistro(dm1->fam, parent)
 {
     setWindowTitle(QStringLiteral("Conceptos"));
+    // An unticked box stores "N", also one never clicked on a new concept.
+    if (tabla()->state() == engine::DatasetState::Insert) {
+        for (const char *marca : {"Iva", "Irpf", "Editar"}) {
+            engine::Field &f = tabla()->fieldByName(QLatin1String(marca));
+            if (f.isNull())
+                f.setAsString(QStringLiteral("N"));
+        }
+    }
     DBEdit *codigo = caja(QStringLiteral("Codigo"));
     codigo->setObjectName(QStringLiteral("codigo"));
     codigo->setMaximumWidth(codigo->fontMetrics().averageCharWidth() * 10);

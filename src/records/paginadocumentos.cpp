@@ -143,6 +143,18 @@ bool TPaginaDocumentos::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+// Places the document types on the code typed in the box, whatever its case,
+// and writes the code into the box as stored: the list is limited to it.
+bool TPaginaDocumentos::localizatipo(const QString &tipo)
+{
+    if (!dm1->tiposd->locate(QStringLiteral("Codigo"), tipo, engine::LocateCaseInsensitive))
+        return false;
+    const QString codigo = dm1->tiposd->fieldByName(QStringLiteral("Codigo")).asString();
+    if (codigo != tipo)
+        vtipo1->setText(codigo);
+    return true;
+}
+
 // The type the list is limited to: the box's text, except "0" and an empty
 // box, which show every type.
 QString TPaginaDocumentos::tipofiltro() const
@@ -196,8 +208,7 @@ void TPaginaDocumentos::nuevoClick()
     if (!codigolibre(this))
         return;
     const QString tipo = vtipo1->text().trimmed();
-    if (!tipo.isEmpty() && tipo != QLatin1String("0")
-        && !dm1->tiposd->locate(QStringLiteral("Codigo"), tipo)) {
+    if (!tipo.isEmpty() && tipo != QLatin1String("0") && !localizatipo(tipo)) {
         destipo->clear();
         showMessage(QStringLiteral("Tipo de documento no válido"));
         vtipo1->setFocus(Qt::OtherFocusReason);
@@ -300,7 +311,7 @@ bool TPaginaDocumentos::vtipo1Exit()
     const QString tipo = vtipo1->text().trimmed();
     if (tipo.isEmpty() || tipo == QLatin1String("0"))
         return true;
-    if (!dm1->tiposd->locate(QStringLiteral("Codigo"), tipo)) {
+    if (!localizatipo(tipo)) {
         // No name is shown for a code that names no type.
         destipo->clear();
         QTimer::singleShot(0, vtipo1, [this] { vtipo1->setFocus(Qt::OtherFocusReason); });

@@ -47,6 +47,7 @@ private:
     int abrirficha();
     void tipoClick();
     bool vtipo1Exit();
+    bool localizatipo(const QString &tipo);
     QString tipofiltro() const;
 
     Propietario m_propietario;

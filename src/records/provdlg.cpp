@@ -145,7 +145,7 @@ QWidget *Tdlgpro::createGenerales()
     fila(gt, 1, 2, QStringLiteral("Tel #4"), tel3);
     fila(gt, 2, 0, QStringLiteral("Fax"), fax);
 
-    const DatosBancarios banco = datosbancarios([this](const QString &campo) { return caja(campo); }, 11);
+    const DatosBancarios banco = datosbancarios([this](const QString &campo) { return caja(campo); }, 10);
     QGridLayout *gb = banco.rejilla;
     DBEdit *contable = caja(QStringLiteral("CONTABLE"));
     contable->setMaximumWidth(ancho(contable, 13));

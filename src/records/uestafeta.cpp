@@ -13,6 +13,7 @@
 #include "forms/application.h"
 #include "forms/dbgrid.h"
 #include "forms/dbtext.h"
+#include "forms/uiservices.h"
 
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -82,9 +83,12 @@ Testafetadlg::Testafetadlg(QWidget *parent)
         t->setFrameShadow(QFrame::Sunken);
         QFont f = t->font();
         f.setBold(true);
-        f.setPointSize(f.pointSize() + 4);
+        f.setPointSize(f.pointSize() + 2);
         t->setFont(f);
-        t->setMinimumWidth(t->fontMetrics().averageCharWidth() * 7);
+        // Five bold digits whole, whatever the font draws them with.
+        t->setMinimumWidth(t->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 16);
+        t->setMinimumHeight(t->fontMetrics().height() + 8);
+        t->setAlignment(Qt::AlignCenter);
     }
     gcp->addWidget(new QLabel(QStringLiteral("Código Postal Población")), 0, 0);
     gcp->addWidget(cppueblo, 0, 1);
@@ -270,9 +274,13 @@ void Testafetadlg::editarpoblacionClick()
 void Testafetadlg::nuevapoblacionClick()
 {
     accion([] {
+        // A town belongs to a province: none to give it, no town.
+        if (dm1->provin->isEmpty()) {
+            showMessage(QStringLiteral("No hay ninguna provincia: cree antes la provincia de la población"));
+            return;
+        }
         // The province the grid stands on, whatever the box says.
-        const QVariant idprovincia = dm1->provin->isEmpty()
-            ? QVariant() : dm1->provin->fieldByName(QStringLiteral("IdProvincia")).value();
+        const QVariant idprovincia = dm1->provin->fieldByName(QStringLiteral("IdProvincia")).value();
         dm1->pueblos->append();
         dm1->pueblos->fieldByName(QStringLiteral("RefProvincia")).setValue(idprovincia);
         abrirdialogo<Tdlgpoblacion>();
@@ -292,8 +300,11 @@ void Testafetadlg::editarcalleClick()
 void Testafetadlg::nuevacalleClick()
 {
     accion([] {
-        const QVariant idpueblo = dm1->pueblos->isEmpty()
-            ? QVariant() : dm1->pueblos->fieldByName(QStringLiteral("IdPueblo")).value();
+        if (dm1->pueblos->isEmpty()) {
+            showMessage(QStringLiteral("No hay ninguna población: cree antes la población de la calle"));
+            return;
+        }
+        const QVariant idpueblo = dm1->pueblos->fieldByName(QStringLiteral("IdPueblo")).value();
         dm1->calles->append();
         dm1->calles->fieldByName(QStringLiteral("RefPueblo")).setValue(idpueblo);
         abrirdialogo<Tdlgcalles>();

@@ -214,7 +214,7 @@ Tdlgvivien::Tdlgvivien(QWidget *parent)
 
     vmemo = new DBRichEdit(dm1->vivien, QStringLiteral("Notas"));
     vmemo->setObjectName(QStringLiteral("vmemo"));
-    vmemo->setMinimumHeight(120);
+    vmemo->setMinimumHeight(60);
     vmemo->setMaximumHeight(150);
 
     auto *medio = new QHBoxLayout;
@@ -254,7 +254,8 @@ Tdlgvivien::Tdlgvivien(QWidget *parent)
     validarproveedor(QStringLiteral("vadmin"), QStringLiteral("Administrador no válido"));
     validarproveedor(QStringLiteral("vcolabo"), QStringLiteral("Colaborador no válido"));
 
-    resize(1260, 820);
+    // Room on a 768-pixel screen for the title bar and a panel.
+    resize(1260, 690);
     mostrarfoto();
 }
 

@@ -144,7 +144,7 @@ bool compruebafecha(QLineEdit *campo, bool vaciovale)
     const QString t = campo->text().trimmed();
     if ((vaciovale && t.isEmpty()) || textoafecha(t).isValid())
         return true;
-    showMessage(QStringLiteral("'%1' no es una fecha válida").arg(t));
+    showMessage(t.isEmpty() ? QStringLiteral("Falta la fecha") : QStringLiteral("'%1' no es una fecha válida").arg(t));
     campo->setFocus();
     return false;
 }

@@ -37,8 +37,9 @@ QToolBar *barrainforme(QDialog *dialogo, QToolButton *&bsalir, QToolButton *&bim
 // the right, the toolbar above the panel.
 void colocarinforme(QDialog *dialogo, QToolBar *barra, QLayout *panel);
 // Checks a date typed in a report dialog: an empty field passes when
-// vaciovale; a text that names no date gets "'<text>' no es una fecha
-// válida" with the focus back on the field, and false.
+// vaciovale; otherwise an empty field gets "Falta la fecha" and a text that
+// names no date "'<text>' no es una fecha válida", with the focus back on the
+// field, and false.
 bool compruebafecha(QLineEdit *campo, bool vaciovale);
 
 // The rows of a range dialog's query as its report reads them: the query

@@ -230,8 +230,9 @@ QString Tgrupfrasdlg::sql() const
     if (!vcons->isChecked())
         s += QStringLiteral(" and ") + columnane(QStringLiteral("f.ne")) + QStringLiteral(" = :ab");
     s += QLatin1Char(' ');
-    s += agrupacion() == 1 ? QStringLiteral("order by f.inmueble, f.grupo, f.fecha, f.orden")
-                           : QStringLiteral("order by f.grupo, f.inmueble, f.fecha, f.orden");
+    // Invoices of no property (none given, or 0) come together as one.
+    s += agrupacion() == 1 ? QStringLiteral("order by ifnull(f.inmueble, 0), f.grupo, f.fecha, f.orden")
+                           : QStringLiteral("order by f.grupo, ifnull(f.inmueble, 0), f.fecha, f.orden");
     return s;
 }
 
@@ -256,6 +257,8 @@ QStringList Tgrupfrasdlg::campos() const
 void Tgrupfrasdlg::calcula(QVariantMap &f) const
 {
     const auto v = [&](const QString &campo) { return (long double)f.value(campo.toLower()).toDouble(); };
+    // No property given or property 0: one group, "Sin inmueble".
+    f.insert(QStringLiteral("inmueble"), f.value(QStringLiteral("inmueble")).toDouble());
     // The supplier's name as the supplier file holds it.
     f.insert(QStringLiteral("nompro"), f.value(QStringLiteral("nombreproveedor")));
     const double totb = redondea(2, v("base1") + v("base2") + v("base3"));
@@ -312,9 +315,16 @@ Report tfragrurep1(ReportDataSource *fpro, const QDate &desde, const QDate &hast
     for (int i = 0; i < importes.size(); ++i)
         c.add(texto(sitios[i].first, sitios[i].second, titulos[i], true).align(der));
 
-    r.addBand(cabeceragrupo(QStringLiteral("cabinmueble"), QStringLiteral("pieinmueble"),
-                            QStringLiteral("fpro.Inmueble"), QStringLiteral("Inmueble"), QStringLiteral("Inmueble"),
-                            QStringLiteral("nvivien")));
+    Band cabinmueble = cabeceragrupo(QStringLiteral("cabinmueble"), QStringLiteral("pieinmueble"),
+                                     QStringLiteral("fpro.Inmueble"), QStringLiteral("Inmueble"),
+                                     QStringLiteral("Inmueble"), QStringLiteral("nvivien"));
+    for (ReportItem &i : cabinmueble.items)
+        i.when(QStringLiteral("fpro.Inmueble <> 0"));
+    ReportItem sininmueble = texto(0, 60, QStringLiteral("Sin inmueble"), true, 9).when(QStringLiteral("fpro.Inmueble = 0"));
+    sininmueble.name = QStringLiteral("sininmueble");
+    sininmueble.rect.moveTop(1.5);
+    cabinmueble.add(sininmueble);
+    r.addBand(cabinmueble);
     Band g = cabeceragrupo(QStringLiteral("cabgrupo"), QStringLiteral("piegrupo"), QStringLiteral("fpro.Grupo"),
                            QStringLiteral("Grupo de gasto"), QStringLiteral("Grupo"), QStringLiteral("Nomgrupo"));
     for (ReportItem &i : g.items)

@@ -45,6 +45,15 @@ double numero(const QLineEdit *campo)
     return ok ? n : std::numeric_limits<double>::quiet_NaN();
 }
 
+// The threshold as the title writes it, in whole units with thousands dots
+// ("3.005", "1.000.000"), or with a decimal comma ("3005,06"); empty is 0.
+std::optional<double> leelimite(const QString &texto)
+{
+    if (texto.trimmed().isEmpty())
+        return 0.0;
+    return parseGroupedFloat(texto);
+}
+
 // A row of the work table.
 struct Fila347 {
     QString nombre, nif, direccion, cp, poblacion;
@@ -99,7 +108,10 @@ Tsuprep::Tsuprep(QWidget *parent) : TDlgFechasTipo(QStringLiteral("347. Compras 
     g->setRowMinimumHeight(5, 6);
     g->addWidget(li, 6, 0);
     g->addWidget(limite, 6, 1);
-    connect(limite, &QLineEdit::textEdited, this, [this] { m_limite = parseFloat(limite->text()).value_or(0); });
+    connect(limite, &QLineEdit::textEdited, this, [this] {
+        m_limiteleido = leelimite(limite->text());
+        m_limite = m_limiteleido.value_or(0);
+    });
     connect(tb1, &QToolButton::clicked, this, [this] { elegir(true); });
     connect(tb2, &QToolButton::clicked, this, [this] { elegir(false); });
     connect(this, &TDlgFechasTipo::tipocambiado, this, [this] {
@@ -200,8 +212,10 @@ bool Tsuprep::eventFilter(QObject *watched, QEvent *event)
         const auto razon = static_cast<QFocusEvent *>(event)->reason();
         if (razon != Qt::ActiveWindowFocusReason && razon != Qt::PopupFocusReason) {
             if (watched == limite) {
-                // Shown in whole units; the value keeps its decimals.
-                limite->setText(formatFloat(QStringLiteral("0"), m_limite));
+                // Shown in whole units; the value keeps its decimals. A text
+                // that is no amount stays as typed, to be refused.
+                if (m_limiteleido)
+                    limite->setText(formatFloat(QStringLiteral("0"), m_limite));
             } else {
                 auto *campo = static_cast<QLineEdit *>(watched);
                 QMetaObject::invokeMethod(this, [this, campo] {
@@ -227,6 +241,11 @@ bool Tsuprep::calcular(bool *hay)
             campo->setFocus();
             return false;
         }
+    }
+    if (!m_limiteleido) {
+        showMessage(QStringLiteral("'%1' no es un importe válido").arg(limite->text().trimmed()));
+        limite->setFocus();
+        return false;
     }
     const double d1 = numero(desde), d2 = numero(hasta);
     const bool compras = tipo() == Compras;

@@ -13,6 +13,7 @@
 #include "printing/report.h"
 
 #include <memory>
+#include <optional>
 
 class QLabel;
 
@@ -27,7 +28,8 @@ public:
     QLineEdit *cnombre1 = nullptr, *cnombre2 = nullptr;
     QLineEdit *limite = nullptr;
 
-    // The threshold: the amount typed, with its decimals.
+    // The threshold: the amount typed, with its decimals, read with thousands
+    // dots as the title writes it; calcular refuses a text that is no amount.
     double valorlimite() const;
 
     // Fills the work table for the dates, the " Tipo " and the code range;
@@ -56,6 +58,7 @@ private:
     QString mensaje() const;
 
     double m_limite = 0;
+    std::optional<double> m_limiteleido = 0.0;  // nullopt: the box holds no amount
     std::unique_ptr<MemoryDataSource> m_tabla;
     std::unique_ptr<MemoryDataSource> m_datos;
 };

@@ -1,5 +1,7 @@
 #include "ueuros.h"
 
+#include "shell/ventanas.h"
+
 #include "common/formatofloat.h"
 #include "common/redondeo.h"
 
@@ -112,8 +114,6 @@ Tfeuro::~Tfeuro() = default;
 void Tfeuro::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (QScreen *pantalla = screen())
-        move(pantalla->availableGeometry().topLeft());
     e->setFocus();
 }
 
@@ -137,7 +137,9 @@ void Tfeuro::cambioChange()
 
 void abrirconversor()
 {
+    QWidget *sobre = ventanaactiva();
     Tfeuro dialogo;
+    centrarsobre(&dialogo, sobre);
     feuro = &dialogo;
     dialogo.exec();
     feuro = nullptr;

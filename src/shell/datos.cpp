@@ -356,6 +356,8 @@ void Tdm1::aplicarformatos()
            "Cuotar3", "totb", "toti", "totr", "Baseexe", "totalfra", "iretencion"},
           formatototal, formatototaledicion);
     poner(lalb, {"Precio"}, formatoprecio, formatoprecioedicion);
+    // Rates as they are: "21", "19", "7,5" (VAT and IRPF alike).
+    poner(alb, {"Iva1", "Iva2", "Iva3", "Re1", "Re2", "Re3"}, QStringLiteral("0.##"), QStringLiteral("0.##"));
 }
 
 // Calculated fields -------------------------------------------------------------

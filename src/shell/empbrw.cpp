@@ -3,12 +3,15 @@
 #include "about.h"
 #include "arranque.h"
 #include "datos1.h"
+#include "datos2.h"
+#include "datos.h"
 #include "empdlg.h"
 #include "empresas.h"
 
 #include "forms/dbgrid.h"
 #include "forms/uiservices.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -24,6 +27,8 @@ Tbrwemp::Tbrwemp(QWidget *parent)
     setWindowTitle(QStringLiteral("Nuvra Varezuvazo"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setAttribute(Qt::WA_DeleteOnClose, false);
+    if (dm1 && dm2 && dm2->empresas->isActive() && !dm2->empresas->isEmpty())
+        m_trabajo = dm2->empresas->fieldByName(QStringLiteral("CODIGO")).asString();
 
     auto *picture = new QLabel(this);
     picture->setPixmap(TAboutForm::iconoaplicacion().pixmap(64, 64));
@@ -97,6 +102,18 @@ void Tbrwemp::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     DBGrid1->setFocus();
+}
+
+void Tbrwemp::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    if (!isVisible())
+        return;
+    if (dm1 && !m_trabajo.isEmpty() && dm2->empresas->findKey(m_trabajo)) {
+        QDialog::done(QDialog::Rejected);
+        return;
+    }
+    salirClick();
 }
 
 bool Tbrwemp::eventFilter(QObject *watched, QEvent *event)

@@ -22,8 +22,8 @@ public:
     void salirClick();
     void fijarClick();
 
-    // The window has no frame buttons: it closes by choosing a company or
-    // by "Salir" only.
+    // The window asks for no frame buttons: it closes by choosing a company
+    // or by "Salir"; Esc does nothing.
     void reject() override {}
 
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -38,7 +38,12 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Where the window manager draws a close button all the same: with a
+    // working company open the window closes and that company stays (the
+    // grid back on it); without one the program ends, as with "Salir".
+    void closeEvent(QCloseEvent *event) override;
 
 private:
+    QString m_trabajo;                  // code of the company open when the window opened
     QToolButton *boton(const QString &objectName, const QString &hint, const QIcon &icon);
 };

@@ -150,7 +150,7 @@ bool Tdlgemp::FormCloseQuery(int result)
         crearcarpetanueva(codigo, [this](int value, int maximum) {
             pbar1->setMaximum(maximum);
             pbar1->setValue(value);
-        });
+        }, empresas.fieldByName(QStringLiteral("NOMBRE")).asString().trimmed());
         pbar1->hide();
     } catch (const NuvraError &e) {
         pbar1->hide();

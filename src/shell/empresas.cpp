@@ -223,7 +223,7 @@ bool seleccionaempresa()
 // ---------------------------------------------------------------------------
 // Creation
 
-void crearcarpetanueva(const QString &codigo, const Progreso &progreso)
+void crearcarpetanueva(const QString &codigo, const Progreso &progreso, const QString &nombre)
 {
     if (!codigoempresavalido(codigo))
         throw NuvraError(QStringLiteral("Codigo no válido"));
@@ -266,6 +266,7 @@ void crearcarpetanueva(const QString &codigo, const Progreso &progreso)
         }
 
         tablas::crearcarpetaempresa(provisional);
+        tablas::parametrosiniciales(provisional, nombre);
         informa(progreso, ++hecho, total);
 
         if (destinoDir.exists() && !QDir().rmdir(destino))
@@ -290,7 +291,7 @@ void descartacarpetanueva(const QString &codigo)
 void crearempresa(const QString &codigo, const QString &nombre, const QVariant &year,
                   const Progreso &progreso)
 {
-    crearcarpetanueva(codigo, progreso);
+    crearcarpetanueva(codigo, progreso, nombre);
     engine::Table &empresas = *dm2->empresas;
     try {
         empresas.append();

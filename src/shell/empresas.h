@@ -32,11 +32,13 @@ void fijarempresa();
 
 // Builds the folder of a new company from the shared folder: a consistent
 // copy of its tables, every further file it holds, and the company tables it
-// lacks. The folder is built apart and moved into place only when complete.
+// lacks, with its parameters row (named nombre) when the shared folder's
+// PARAMS is empty. The folder is built apart and moved into place only when
+// complete.
 // Throws NuvraError with the message for the user: "Codigo no válido", a
 // code that empresas already holds, a folder that already holds files, or
 // the engine's failure; nothing is left behind then.
-void crearcarpetanueva(const QString &codigo, const Progreso &progreso = {});
+void crearcarpetanueva(const QString &codigo, const Progreso &progreso = {}, const QString &nombre = {});
 // Removes a folder made by crearcarpetanueva (when its row could not be posted).
 void descartacarpetanueva(const QString &codigo);
 

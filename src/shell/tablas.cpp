@@ -170,4 +170,30 @@ void crearcarpetaempresa(const QString &folder)
         engine::DbfFile::create(xsubcta, camposxsubcta());
 }
 
+void parametrosiniciales(const QString &folder, const QString &nombre)
+{
+    auto db = engine::Database::open(folder);
+    if (db->scalar(QStringLiteral("SELECT COUNT(*) FROM PARAMS")).toInt() > 0)
+        return;
+    const QList<QPair<const char *, QVariant>> valores = {
+        {"NOMBRE", nombre.left(40)}, {"VAL_EURO", 166.386}, {"ALBARAN", 1}, {"FACTURAA", 1},
+        {"FACTURAB", 1}, {"FACTURAC", 1}, {"FACTURAD", 1}, {"CLIENTE", 1}, {"IVAN", 21}, {"IVAR", 10},
+        {"IVAS", 4}, {"Re1", 5.2}, {"Re2", 1.4}, {"Re3", 0.5}, {"Irpf", 19}, {"Ivav", 21},
+        {"Decimalesp", 2}, {"Decimalest", 2}, {"CODIGO", 1},
+        // Series A and B with VAT and IRPF, C and D without.
+        {"Ivasa", QStringLiteral("S")}, {"Ivasb", QStringLiteral("S")}, {"Ivasc", QStringLiteral("N")},
+        {"Ivasd", QStringLiteral("N")}, {"Irpfa", QStringLiteral("S")}, {"Irpfb", QStringLiteral("S")},
+        {"Irpfc", QStringLiteral("N")}, {"Irpfd", QStringLiteral("N")},
+    };
+    QStringList campos, marcas;
+    QVariantList datos;
+    for (const auto &[campo, valor] : valores) {
+        campos << QString::fromLatin1(campo);
+        marcas << QStringLiteral("?");
+        datos << valor;
+    }
+    db->execute(QStringLiteral("INSERT INTO PARAMS(%1) VALUES(%2)").arg(campos.join(u','), marcas.join(u',')),
+                datos);
+}
+
 } // namespace tablas

@@ -55,4 +55,10 @@ QStringList completaindices(engine::Database &db);
 // Tables already there are left as they are; missing ones are added.
 void crearcarpetaempresa(const QString &folder);
 
+// Gives a new company folder its parameters row when PARAMS has none: the
+// company's name, every counter at 1 (the next tenant code and the next
+// number of each invoice series), the usual tax rates (series A and B with
+// VAT and IRPF), two decimals and the peseta rate. An existing row is never touched. Throws engine::EngineError.
+void parametrosiniciales(const QString &folder, const QString &nombre);
+
 } // namespace tablas

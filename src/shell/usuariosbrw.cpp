@@ -11,13 +11,13 @@
 #include "engine/field.h"
 #include "engine/table.h"
 #include "forms/dbgrid.h"
+#include "forms/icons.h"
 #include "forms/uiservices.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -35,11 +35,11 @@ Tbrwusuarios::Tbrwusuarios(QWidget *parent)
     setObjectName(QStringLiteral("brwusuarios"));
     setWindowTitle(QStringLiteral("Gestión de usuarios"));
     copiar = anadirboton(QStringLiteral("copiar"), QStringLiteral("Copiar usuario"),
-                         iconoletra(QLatin1Char('C'), QColor(40, 110, 190)));
+                         themeIcon(QStringLiteral("edit-copy")));
     definir = anadirboton(QStringLiteral("definir"), QStringLiteral("Definir derechos"),
-                          iconoletra(QLatin1Char('D'), QColor(150, 80, 170)));
+                          themeIcon(QStringLiteral("preferences-system")));
     bactualizar = anadirboton(QStringLiteral("bactualizar"), QStringLiteral("Actualizar opciones"),
-                              iconoletra(QLatin1Char('A'), QColor(200, 120, 20)));
+                              themeIcon(QStringLiteral("view-refresh")));
     connect(copiar, &QToolButton::clicked, this, &Tbrwusuarios::copiarClick);
     connect(definir, &QToolButton::clicked, this, &Tbrwusuarios::definirClick);
     connect(bactualizar, &QToolButton::clicked, this, &Tbrwusuarios::bactualizarClick);

@@ -8,6 +8,7 @@
 #include "engine/dataset.h"
 #include "forms/uiservices.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHash>
 #include <QStyle>
@@ -100,6 +101,18 @@ bool mostrarbrowse(Twndbrowers *ventana)
 
 void centrarenpantalla(QWidget *ventana)
 {
+    centrarsobre(ventana, nullptr);
+}
+
+QWidget *ventanaactiva()
+{
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    return QApplication::activeWindow();
+}
+
+void centrarsobre(QWidget *ventana, QWidget *sobre)
+{
     // A window keeps the size it asked for; only one that never set a size
     // takes its layout's.
     if (!ventana->testAttribute(Qt::WA_Resized))
@@ -115,7 +128,13 @@ void centrarenpantalla(QWidget *ventana)
     if (ventana->width() > maximo.width() || ventana->height() > maximo.height())
         ventana->resize(ventana->size().boundedTo(maximo).expandedTo(ventana->minimumSizeHint()));
     QRect marco = ventana->frameGeometry();
-    marco.moveCenter(libre.center());
+    sobre = sobre ? sobre->window() : nullptr;
+    marco.moveCenter(sobre && sobre != ventana && sobre->isVisible() ? sobre->frameGeometry().center()
+                                                                      : libre.center());
+    if (marco.right() > libre.right())
+        marco.moveRight(libre.right());
+    if (marco.bottom() > libre.bottom())
+        marco.moveBottom(libre.bottom());
     if (marco.top() < libre.top() + titulo)
         marco.moveTop(libre.top() + titulo);
     if (marco.left() < libre.left())

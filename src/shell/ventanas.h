@@ -134,13 +134,19 @@ template <class T> T *abrirventanamodal(bool lookup = false)
 // (a window that never set one takes its layout's size); on a screen too
 // small for it, it shrinks to fit as far as its controls allow.
 void centrarenpantalla(QWidget *ventana);
+// The same, centred on the window sobre (the one that opens it) and kept on
+// the screen; on the screen when sobre is null.
+void centrarsobre(QWidget *ventana, QWidget *sobre);
+// The window the user works in: the modal one, or else the active one.
+QWidget *ventanaactiva();
 
 // Creates dialog T centred on the screen, shows it modally, frees it in
 // every case and returns its result (QDialog::Accepted for "Aceptar").
 template <class T, class... Args> int abrirdialogo(Args &&...args)
 {
+    QWidget *sobre = ventanaactiva();
     T dialogo(std::forward<Args>(args)...);
-    centrarenpantalla(&dialogo);
+    centrarsobre(&dialogo, sobre);
     return dialogo.exec();
 }
 
@@ -149,8 +155,9 @@ template <class T, class... Args> int abrirdialogo(Args &&...args)
 template <class T, class... Args> bool abrirmodal(Args &&...args)
 {
     if constexpr (std::is_base_of_v<QDialog, T>) {
+        QWidget *sobre = ventanaactiva();
         T forma(std::forward<Args>(args)...);
-        centrarenpantalla(&forma);
+        centrarsobre(&forma, sobre);
         return forma.exec() == QDialog::Accepted;
     } else {
         QPointer<T> forma = new T(std::forward<Args>(args)...);

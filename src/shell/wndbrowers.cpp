@@ -9,6 +9,7 @@
 #include "forms/dbnavigator.h"
 #include "forms/windowplacement.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEventLoop>
@@ -195,6 +196,7 @@ void Twndbrowers::createToolbar()
     indice->setToolTip(QStringLiteral("Selector de indices de busqueda"));
     indice->setFocusPolicy(Qt::ClickFocus);
     indice->setMinimumContentsLength(10);
+    indice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     connect(indice, &QComboBox::activated, this, [this](int entrada) {
         try {
             aplicarorden(entrada);
@@ -256,6 +258,9 @@ void Twndbrowers::FormCreate()
 
 bool Twndbrowers::ejecutarmodal()
 {
+    // Over the window that asked for it, not in a corner over the menu bar
+    // (a stored place, restored on show, wins).
+    centrarsobre(this, ventanaactiva());
     QEventLoop bucle;
     bool elegido = false;
     connect(this, &Twndbrowers::cerrada, &bucle, [&](bool e) {
@@ -299,6 +304,11 @@ void Twndbrowers::setIndices(const QStringList &entradas)
 {
     indice->clear();
     indice->addItems(entradas);
+    // Every entry whole ("Categoria/Codigo" was cut to "Categoria/Codig").
+    qsizetype largo = 10;
+    for (const QString &e : entradas)
+        largo = std::max(largo, e.size() + 2);
+    indice->setMinimumContentsLength(int(largo));
 }
 
 int Twndbrowers::indiceactual() const

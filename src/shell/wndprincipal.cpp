@@ -8,6 +8,7 @@
 #include "empresas.h"
 #include "accesodlg.h"
 #include "globales.h"
+#include "indicadoresteclado.h"
 #include "tienederecho.h"
 #include "usuariosbrw.h"
 #include "ventanas.h"
@@ -496,11 +497,9 @@ void Twndprincipal::reorganizarClick()
     mdiArea->closeAllSubWindows();
     if (!mdiArea->subWindowList().isEmpty())
         return;
-    setUpdatesEnabled(false);
-    struct Repaint {
-        QWidget *window;
-        ~Repaint() { window->setUpdatesEnabled(true); }
-    } repaint{this};
+    // The window keeps painting while the dialog works (its progress lets
+    // the painting through): frozen, it kept the pictures of the menu and
+    // the file dialog closed over it.
     WindowOpeners::open(QStringLiteral("Tdlgregen"));
     try {
         // The dialog freed the company's tables and its in-use mark: both
@@ -773,4 +772,5 @@ void Twndprincipal::createToolBars()
 void Twndprincipal::createStatusBar()
 {
     statusBar()->setSizeGripEnabled(false);
+    indicadores = new IndicadoresTeclado(statusBar());
 }

@@ -14,6 +14,7 @@ class QMdiSubWindow;
 class QMenu;
 class QTimer;
 class QToolBar;
+class IndicadoresTeclado;
 class KeyboardRules;
 
 class Twndprincipal : public QMainWindow {
@@ -53,6 +54,9 @@ public:
     // Opens the window of a class through its registered opener; with an
     // option title, only after the user's right "V" on it.
     void abre(const QString &className, const QString &titulo = QString());
+
+    // The Caps Lock and Num Lock panels of the status bar.
+    IndicadoresTeclado *indicadoresteclado() const { return indicadores; }
 
     // Enables each menu item and button whose window has an opener.
     void actualizaacciones();
@@ -117,6 +121,7 @@ private:
     QToolBar *accesosBar = nullptr;       // "Accesos directos": large buttons
     QTimer *Timer1 = nullptr;             // 3-minute flush
     KeyboardRules *reglas = nullptr;      // the program-wide keyboard rules
+    IndicadoresTeclado *indicadores = nullptr;  // Caps Lock and Num Lock
     QList<QPair<QAction *, QString>> registryActions;  // action -> class it opens
 };
 

@@ -132,6 +132,8 @@ TEST_F(FcliprnTest, UnPdfEntregadoAlCorreoNoSeSobrescribe)
     fila(dm1->alb, {{"Serie", "B"}, {"Albaran", 125}, {"Fecha", QDate(2026, 11, 4)}, {"Cliente", 2},
                     {"Nombre", "MARTINEZ RUIZ, JOSE"}, {"Base0", 80}, {"Conta", "N"}});
     XdgEmailFalso xdg(path(""), 4);   // the mail program stays open
+    for (int i = 0; i < 3; ++i)
+        ui->answerMessage(MessageButton::Ok);   // nothing handed over: the user is told
     ASSERT_TRUE(dm1->alb->findKey(QVariantList{"A", 125}));
     const Correo a = email(true);
     ASSERT_TRUE(dm1->alb->findKey(QVariantList{"B", 125}));
@@ -150,9 +152,12 @@ TEST_F(FcliprnTest, UnPdfEntregadoAlCorreoNoSeSobrescribe)
 TEST_F(FcliprnTest, UnFalloDelProgramaDeCorreoDejaElDialogoAbierto)
 {
     XdgEmailFalso xdg(path(""), 4);
+    ui->answerMessage(MessageButton::Ok);
     const Correo c = email(true);
     EXPECT_TRUE(c.para.endsWith("(abierto)"));
-    EXPECT_TRUE(ui->messages().isEmpty());
+    // Said, not only written to the error output.
+    EXPECT_EQ(ui->messages(), QStringList{"billing_tests: No se ha podido pasar el mensaje a un programa de correo: "
+                                          "compruebe que hay uno instalado."});
     EXPECT_FALSE(xdg.argumentos().isEmpty());
 }
 
@@ -202,8 +207,12 @@ TEST_F(ImpresionTest, DialogoDeCorreoRecuerdaElRemitente)
         m.setClientecorreo(1);
         m.mpara->setText("a@b.es");
         ui->setMailResult(false);
+        ui->answerMessage(MessageButton::Ok);
         m.benviar->click();
         EXPECT_TRUE(m.isVisible());
+        // Without a mail program the user is told so.
+        EXPECT_EQ(ui->messages().value(0).section(": ", 1),
+                  "No se ha podido pasar el mensaje a un programa de correo: compruebe que hay uno instalado.");
     }
     Tdlgmail m;
     m.mde->setText("empresa@x.es");

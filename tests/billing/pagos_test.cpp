@@ -606,6 +606,21 @@ protected:
     }
 };
 
+// At the size it opens with, the filter strip shows "TODOS LOS PROVEEDORES"
+// whole beside its buttons.
+TEST_F(PenpTest, ElFiltroCabeEnLaVentana)
+{
+    Tbrwpenp *w = abrir();
+    QApplication::processEvents();
+    auto *nombre = w->findChild<QLineEdit *>("nomcli");
+    ASSERT_NE(nombre, nullptr);
+    EXPECT_EQ(nombre->text(), "TODOS LOS PROVEEDORES");
+    EXPECT_GE(nombre->width(), nombre->fontMetrics().horizontalAdvance(nombre->text()) + 8);
+    auto *todos = w->findChild<QPushButton *>("btodos");
+    EXPECT_GE(todos->geometry().left(), nombre->geometry().right());
+    EXPECT_LE(w->findChild<QWidget *>("pfiltro")->minimumSizeHint().width(), w->width());
+}
+
 TEST_F(PenpTest, PagoTotalParcialYSuperior)
 {
     factura(1, "A1", 100, 0);

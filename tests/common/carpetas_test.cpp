@@ -43,3 +43,22 @@ TEST_F(CarpetasTest, ListacarpetasSkipsNamesWithDot)
 }
 
 } // namespace
+
+namespace {
+
+// File dialogs open on the documents folder only when it is there.
+TEST_F(CarpetasTest, DocumentosSoloSiExiste)
+{
+    const QByteArray home = qgetenv("HOME"), config = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", tempDir.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", path("config").toUtf8());
+    const QString sin = dirdocumentos();
+    ASSERT_TRUE(QDir().mkpath(path("Documents")));
+    const QString con = dirdocumentos();
+    qputenv("HOME", home);
+    qputenv("XDG_CONFIG_HOME", config);
+    EXPECT_EQ(sin, QDir::cleanPath(tempDir.path()));
+    EXPECT_EQ(con, QDir::cleanPath(path("Documents")));
+}
+
+} // namespace

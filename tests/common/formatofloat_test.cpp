@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -77,6 +78,37 @@ TEST(FormatFloat, SectionsLiteralsAndOddValues)
             << "fila " << c.fila;
     EXPECT_EQ(formatFloat("0.00", std::numeric_limits<double>::quiet_NaN()), "NAN");
     EXPECT_EQ(formatFloat("0.00", -std::numeric_limits<double>::infinity()), "-INF");
+}
+
+// The decimals a mask prints and the value as it prints: the figure a total
+// adds up.
+TEST(FormatFloat, RoundedAsPrinted)
+{
+    EXPECT_EQ(maskDecimals("#,0.00"), 2);
+    EXPECT_EQ(maskDecimals("#,##0.##"), 2);
+    EXPECT_EQ(maskDecimals("0"), 0);
+    EXPECT_EQ(maskDecimals("#,0.000;-#,0", true), 0);
+    EXPECT_EQ(maskDecimals("#,0.000;-#,0"), 3);
+    EXPECT_EQ(maskDecimals("#,0.00;;'cero'", true), 2);
+    EXPECT_EQ(maskDecimals(""), std::nullopt);
+    EXPECT_EQ(maskDecimals("dd/mm/yyyy"), std::nullopt);
+    struct Caso {
+        double valor;
+        int decimales;
+    };
+    for (const Caso c : {Caso{0.005, 2}, Caso{1.005, 2}, Caso{-0.445, 2}, Caso{17902.004, 2}, Caso{2.5, 0},
+                         Caso{-2.5, 0}, Caso{0.0004, 3}, Caso{1e17, 2}}) {
+        SCOPED_TRACE(c.valor);
+        const QString mascara = c.decimales ? "0." + QString(c.decimales, '0') : "0";
+        const double r = roundAsFormatted(c.valor, c.decimales);
+        EXPECT_EQ(formatFloat(mascara, r), formatFloat(mascara, c.valor));
+        // No further decimals hide in the figure.
+        EXPECT_EQ(QString::number(r, 'f', c.decimales).toDouble(), r);
+    }
+    EXPECT_EQ(roundAsFormatted(0.005, 2), 0.01);
+    EXPECT_EQ(roundAsFormatted(-2.5, 0), -3);
+    EXPECT_EQ(roundAsFormatted(-0.004, 2), 0);
+    EXPECT_FALSE(std::signbit(roundAsFormatted(-0.004, 2)));
 }
 
 TEST(ParseFloat, TypedAmounts)

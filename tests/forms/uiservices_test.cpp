@@ -1,7 +1,12 @@
 #include "forms/scripteduiservices.h"
 #include "forms/uiservices.h"
+#include "forms/application.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileIconProvider>
+#include <QFontMetrics>
+#include <QTranslator>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -95,6 +100,53 @@ void pressWhenShown(const QString &buttonText, QStringList *texts)
         else
             box->reject();
     });
+}
+
+// A short message or question under a long caption: the window is wide
+// enough for the caption in its title bar (with room for the frame's buttons).
+TEST_F(UiServicesTest, RealBoxesAreWideEnoughForTheirCaption)
+{
+    const QString caption = "Nuvra Varezuvazo. Control de acceso a la aplicación.";
+    QFont negrita = QApplication::font();
+    negrita.setBold(true);
+    const int titulo = QFontMetrics(negrita).horizontalAdvance(caption);
+    QtUiServices real;
+    int ancho = 0;
+    QTimer::singleShot(0, [&] {
+        QWidget *box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        ancho = box->width();
+        box->close();
+    });
+    real.message(caption, "No.", MessageIcon::Information, MessageButton::Ok, MessageButton::Ok);
+    EXPECT_GT(ancho, titulo + 100);
+
+    ancho = 0;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        ancho = box->width();
+        box->reject();
+    });
+    EXPECT_FALSE(real.inputBox(caption, "Clave", QString(), true).has_value());
+    EXPECT_GT(ancho, titulo + 100);
+}
+
+// The file dialogs list folders and files by kind: in Spanish too, where
+// Qt's own catalogue has no word for them.
+TEST(Traducciones, LosTiposDeLosDialogosDeFicheros)
+{
+    const QList<QTranslator *> instalados = instalatraducciones(qApp);
+    QFileIconProvider iconos;
+    EXPECT_EQ(iconos.type(QFileInfo(QDir::tempPath())), "Carpeta");
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "%1 File").arg("pdf"), "Fichero pdf");
+    // What the catalogue has comes from it.
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), "Ver en:");
+    for (QTranslator *t : instalados) {
+        QCoreApplication::removeTranslator(t);
+        delete t;
+    }
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Folder"), "Folder");
 }
 
 TEST_F(UiServicesTest, RealMessageBoxHasSpanishButtons)

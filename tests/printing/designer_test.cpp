@@ -10,6 +10,7 @@
 #include "printing/reportqueries.h"
 #include "forms/scripteduiservices.h"
 #include "testsupport.h"
+#include "capturas.h"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +158,25 @@ TEST_F(DesignerTest, PageZoomAsInThePreview)
     EXPECT_GT(d.canvas()->width(), vista->viewport()->width() - 40);
     d.setZoom(0.5);
     EXPECT_NEAR(d.canvas()->scale(), real / 2, 1e-9);
+}
+
+// The designer as it opens, with a field selected and its mask box focused:
+// whole on a 768-pixel screen, the captions of the panel uncut.
+TEST_F(DesignerTest, Captura)
+{
+    const QString carpeta = qEnvironmentVariable("NUVRA_CAPTURAS");
+    if (carpeta.isEmpty())
+        GTEST_SKIP() << "NUVRA_CAPTURAS not set";
+    ReportDesigner &d = *designer;
+    d.show();
+    const int detail = bandIndex(QStringLiteral("Detalle"));
+    dropField(detail, {20, 1}, QStringLiteral("pisos"), QStringLiteral("renta"));
+    auto *mascara = d.properties()->findChild<QLineEdit *>(QStringLiteral("mascara"));
+    ASSERT_NE(mascara, nullptr);
+    mascara->setFocus();
+    QTest::qWait(200);
+    EXPECT_LE(d.frameGeometry().height(), 768);
+    captura(&d, QStringLiteral("disenador"));
 }
 
 TEST_F(DesignerTest, AReportMadeWithTheDesignersActionsPrintsAsTheSameReportBuiltInCode)

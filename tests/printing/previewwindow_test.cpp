@@ -243,6 +243,30 @@ TEST(PreviewWindow, ModalPreviewFillsTheMainWindow)
     EXPECT_EQ(ocupa, principal.geometry());
 }
 
+// Opened from a browse window of its own (the collections history, 820 x 380)
+// the preview still covers the program's main window, not that small one.
+TEST(PreviewWindow, ModalPreviewFromASmallWindowFillsTheMainOne)
+{
+    MemoryDataSource rows;
+    fill(rows, 3);
+    Report r = longList(&rows);
+    QMainWindow principal;
+    principal.setGeometry(40, 30, 1300, 700);
+    principal.show();
+    QMainWindow historico;
+    historico.setGeometry(200, 200, 820, 380);
+    historico.show();
+    QRect ocupa;
+    QTimer::singleShot(0, [&] {
+        auto *w = qobject_cast<PreviewWindow *>(QApplication::activeModalWidget());
+        ASSERT_NE(w, nullptr);
+        ocupa = w->geometry();
+        w->close();
+    });
+    PreviewWindow::previewModal(r, {}, &historico);
+    EXPECT_EQ(ocupa, principal.geometry());
+}
+
 // Under a display (xvfb-run) with NUVRA_PREVIEW_SHOT set, saves the preview
 // at 100 % to that file so it can be looked at.
 TEST(PreviewWindow, ScreenshotOfAnA4PageAtFullSize)

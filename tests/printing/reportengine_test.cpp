@@ -260,6 +260,45 @@ TEST(ReportEngine, PageFooterSumCountsTheRowsOfItsOwnPage)
     EXPECT_EQ(out.textsOf("total"), QStringList{QString::number(total, 'f', 2).replace(u'.', u',')});
 }
 
+// Amounts stored with more decimals than they print: each group total, page
+// total and grand total is the sum of the figures printed above it, with the
+// decimals of the total's own mask (a negative section's for negative rows).
+TEST(ReportEngine, TotalsAddTheAmountsAsPrinted)
+{
+    MemoryDataSource rows({QStringLiteral("grupo"), QStringLiteral("importe")});
+    // Three half cents print 0,01 each (0,03) where their sum would print 0,02.
+    for (double v : {0.005, 0.005, 0.005})
+        rows.appendRow({QStringLiteral("A"), v});
+    // Rows that print 17.902,45 where their sum would print 17.902,46.
+    for (double v : {10000.004, 7902.004, 0.004, 0.445})
+        rows.appendRow({QStringLiteral("B"), v});
+    // Negative amounts with a negative section of whole units.
+    for (double v : {-1.4, -1.4})
+        rows.appendRow({QStringLiteral("C"), v});
+    Report r;
+    r.masterDataSet = QStringLiteral("d");
+    r.setDataSource(QStringLiteral("d"), &rows);
+    Band group(BandType::GroupHeader, QStringLiteral("g"), 0);
+    group.groupExpression = QStringLiteral("grupo");
+    group.footerBand = QStringLiteral("pie");
+    r.addBand(group);
+    const QString mascara = QStringLiteral("#,0.00;-#,0");
+    r.addBand(Band(BandType::Detail, QStringLiteral("det"), 5))
+        .add(ReportItem::dataField(QStringLiteral("importe"), {0, 0, 30, 5}, {}, QStringLiteral("importe"), mascara));
+    r.addBand(Band(BandType::GroupFooter, QStringLiteral("pie"), 5))
+        .add(ReportItem::expr(QStringLiteral("suma"), {0, 0, 30, 5}, QStringLiteral("SUM(importe)"), mascara));
+    r.addBand(Band(BandType::Summary, QStringLiteral("res"), 5))
+        .add(ReportItem::expr(QStringLiteral("total"), {0, 0, 30, 5}, QStringLiteral("SUM(importe)"), mascara))
+        .add(ReportItem::expr(QStringLiteral("bruto"), {40, 0, 30, 5}, QStringLiteral("SUM(importe)")));
+    const PreparedReport out = prepareReport(r, {printedAt});
+    EXPECT_EQ(out.textsOf("importe"),
+              (QStringList{"0,01", "0,01", "0,01", "10.000,00", "7.902,00", "0,00", "0,45", "-1", "-1"}));
+    EXPECT_EQ(out.textsOf("suma"), (QStringList{"0,03", "17.902,45", "-2"}));
+    EXPECT_EQ(out.textsOf("total"), QStringList{"17.900,48"});
+    // A sum with no number mask adds the amounts as stored.
+    EXPECT_EQ(out.textsOf("bruto"), QStringList{"17899,672"});
+}
+
 TEST(ReportEngine, PageHeaderAndFooterFlagsForFirstAndLastPage)
 {
     auto rows = std::make_unique<MemoryDataSource>(QStringList{"n"});

@@ -5,11 +5,14 @@
 
 #include "records/clibrw.h"
 #include "records/clidlg1.h"
+#include "records/contactobrw.h"
+#include "records/contactodlg.h"
 #include "records/fambrw.h"
 #include "records/famdlg.h"
 #include "records/fpagbrw.h"
 #include "records/fpagodlg.h"
 #include "records/referencias.h"
+#include "records/uestafeta.h"
 #include "records/ventanasinmuebles.h"
 #include "records/ventanasregistros.h"
 #include "records/vivienbrw.h"
@@ -105,6 +108,22 @@ TEST_F(CapturasTest, Ventanas)
     guardar(abrirbrowse<Tbrwcongi>(false), "tbrwcongi");
     tituloopcion = "Contactos";
     guardar(abrirbrowse<Tbrwtipocon>(false), "tbrwtipocon");
+
+    fila(dm1->contactos, {{"Codigo", 1}, {"Nombre", "FERRER SOLER, ANA"}, {"Tipoc", 2}, {"Telefono", "600 111 222"}});
+    guardar(abrirbrowse<Tbrwcontacto>(false), "tbrwcontacto");
+    dm1->contactos->first();
+    dm1->contactos->edit();
+    {
+        Tdlgcontacto d;
+        guardar(&d, "tdlgcontacto");
+    }
+    dm1->contactos->cancel();
+    fila(dm1->provin, {{"Provincia", "VALENCIA"}});
+    fila(dm1->pueblos, {{"RefProvincia", 1}, {"Pueblo", "VALENCIA"}, {"Codigo", "46001"}});
+    {
+        Testafetadlg d;
+        guardar(&d, "testafetadlg");
+    }
 }
 
 } // namespace
@@ -174,6 +193,8 @@ TEST_F(CapturasTest, VentanasDesdeLosMenus)
         EXPECT_TRUE(d->grab().save(carpeta + "/menu_tdlgderechos.png"));
         qobject_cast<QDialog *>(d)->reject();
     });
+    QTest::qWait(150);
+    EXPECT_TRUE(usuarios.first()->grab().save(carpeta + "/menu_tbrwusuarios.png"));
     usuarios.first()->findChild<QToolButton *>("definir")->click();
     setareamdi(nullptr);
     WindowOpeners::clear();

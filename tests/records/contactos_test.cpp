@@ -18,6 +18,7 @@
 #include "forms/pagerstyle.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -72,9 +73,14 @@ protected:
     }
     void TearDown() override
     {
+        // A window takes its own pop-ups (a combo box's list) with it: each is
+        // deleted only while it is still there.
+        QList<QPointer<QWidget>> ventanas;
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->inherits("QMainWindow") || w->inherits("QDialog"))
-                delete w;
+            ventanas << w;
+        for (const QPointer<QWidget> &w : ventanas)
+            if (w && (w->inherits("QMainWindow") || w->inherits("QDialog")))
+                delete w.data();
         qunsetenv("NUVRARENT_HOME");
         RecordsTest::TearDown();
         if (propio) {

@@ -16,6 +16,7 @@
 #include "shell/globales.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -514,6 +515,29 @@ TEST_F(DialogosTest, DuplicateConceptIsRefused)
     EXPECT_EQ(ui->shown().at(0).text, "Error en la tabla FAMILIAS\nCódigo ya existe");
     EXPECT_TRUE(codigo->hasFocus());
     dm1->fam->cancel();
+}
+
+// The three boxes of a new concept store "N" unticked even when never
+// clicked, and "S" ticked.
+TEST_F(DialogosTest, NewConceptStoresNForBoxesNeverClicked)
+{
+    dm1->fam->append();
+    Tdlgfam dialogo;
+    mostrar(&dialogo);
+    auto *codigo = dialogo.findChild<DBEdit *>("codigo");
+    codigo->setFocus();
+    QTest::keyClicks(codigo, "8");
+    QTest::keyClick(codigo, Qt::Key_Tab);
+    QTest::keyClicks(dialogo.findChild<DBEdit *>("nombre"), "LIMPIEZA");
+    QTest::mouseClick(dialogo.findChild<QCheckBox *>("Irpf"), Qt::LeftButton);
+    dialogo.findChild<QPushButton *>("aceptar")->click();
+    QApplication::processEvents();
+    ASSERT_FALSE(dialogo.isVisible());
+    ASSERT_TRUE(dm1->fam->findKey(8));
+    EXPECT_EQ(dm1->fam->fieldByName("Iva").asString(), "N");
+    EXPECT_EQ(dm1->fam->fieldByName("Irpf").asString(), "S");
+    EXPECT_EQ(dm1->fam->fieldByName("Editar").asString(), "N");
+    EXPECT_FALSE(dm1->fam->fieldByName("Iva").isNull());
 }
 
 } // namespace

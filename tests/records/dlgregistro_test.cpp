@@ -193,7 +193,7 @@ TEST_F(DlgRegistroTest, DialogsAndBrowsesOpenAtTheirDesignedSize)
         QSize tamano;
     } casos[] = {
         {"Tbrwcli", "Tdlgcli1", QSize(900, 720)},
-        {"Tbrwvivien", "Tdlgvivien", QSize(1260, 820)},
+        {"Tbrwvivien", "Tdlgvivien", QSize(1260, 690)},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.clase);

@@ -291,6 +291,47 @@ TEST_F(DocumentosTest, OrdersAndTypeRange)
     EXPECT_EQ(dm1->dvivien->recordCount(), 3);
 }
 
+// Type codes are stored in any case: the box finds "co" typed "CO" (and the
+// other way round) and limits the list to the stored code.
+TEST_F(DocumentosTest, TypeBoxFindsTheCodeWhateverItsCase)
+{
+    fila(dm1->vivien, {{"Codigo", 2}, {"Descipcion", QStringLiteral("LOCAL")}});
+    filas(dm1->tiposd, {{"co", QStringLiteral("CONTRATO")}, {"RE", QStringLiteral("RECIBO")}});
+    const QDate d0(2026, 1, 1);
+    fila(dm1->dvivien, {{"Codigo", 2}, {"Id", 1}, {"Tipo", "co"}, {"Descripcion", "B"}, {"Fecha", d0}});
+    fila(dm1->dvivien, {{"Codigo", 2}, {"Id", 2}, {"Tipo", "RE"}, {"Descripcion", "C"}, {"Fecha", d0}});
+    dm1->vivien->locate(QStringLiteral("Codigo"), 2);
+
+    QWidget contenedor;
+    TPaginaDocumentos *pagina = colocarpaginadocumentos(&contenedor, Propietario::Vivienda);
+    contenedor.show();
+    contenedor.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&contenedor));
+    auto *vtipo1 = contenedor.findChild<QLineEdit *>(QStringLiteral("vtipo1"));
+    auto *buscar = contenedor.findChild<QLineEdit *>(QStringLiteral("buscar"));
+    for (const auto &[tecleado, guardado, id] : {std::tuple{"CO", "co", 1}, std::tuple{"re", "RE", 2}}) {
+        SCOPED_TRACE(tecleado);
+        vtipo1->setFocus();
+        vtipo1->setText(QString::fromLatin1(tecleado));
+        buscar->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        EXPECT_TRUE(ui->messages().isEmpty()) << ui->messages().join('|').toStdString();
+        EXPECT_EQ(vtipo1->text(), QString::fromLatin1(guardado));
+        EXPECT_EQ(dm1->dvivien->recordCount(), 1);
+        EXPECT_EQ(dm1->dvivien->fieldByName("Id").asInteger(), id);
+    }
+
+    // A new document takes the stored code.
+    vtipo1->setText(QStringLiteral("CO"));
+    enelmodal([&](QDialog *d) {
+        EXPECT_EQ(dm1->dvivien->fieldByName("Tipo").asString(), QStringLiteral("co"));
+        ui->answerMessage(MessageButton::Yes);
+        d->reject();
+    });
+    pagina->nuevoClick();
+    EXPECT_TRUE(ui->messages().filter("no válido").isEmpty()) << ui->messages().join('|').toStdString();
+}
+
 TEST_F(DocumentosTest, DeletingATenantsDetailsRemovesRowsAndCopies)
 {
     const QString copia = docs + QStringLiteral("oc4_1.pdf");

@@ -537,6 +537,33 @@ TEST_F(EstafetaTest, NewTownTakesTheGridsProvince)
     EXPECT_EQ(dm1->pueblos->fieldByName("RefProvincia").asFloat(), 1);
 }
 
+// With no province a new town would belong to none, and with no town a new
+// street: both are refused, nothing is stored.
+TEST_F(EstafetaTest, NoProvinceNoNewTown)
+{
+    Testafetadlg dialogo;
+    dm1->pueblos->setIndexName("xprov");
+    dm1->pueblos->setRange(QVariantList{-1}, QVariantList{-1});
+    ASSERT_TRUE(dm1->pueblos->isEmpty());
+    ui->answerMessage(MessageButton::Ok);
+    dialogo.nuevacalleClick();
+    EXPECT_EQ(ui->messages().value(0).section(": ", 1),
+              "No hay ninguna población: cree antes la población de la calle");
+    EXPECT_FALSE(dm1->calles->isEditing());
+    dm1->pueblos->cancelRange();
+
+    ui->clearShown();
+    dm1->provin->setIndexName(QString());
+    dm1->provin->setRange(QVariantList{-1}, QVariantList{-1});
+    ASSERT_TRUE(dm1->provin->isEmpty());
+    ui->answerMessage(MessageButton::Ok);
+    dialogo.nuevapoblacionClick();
+    EXPECT_EQ(ui->messages().value(0).section(": ", 1),
+              "No hay ninguna provincia: cree antes la provincia de la población");
+    EXPECT_FALSE(dm1->pueblos->isEditing());
+    dm1->provin->cancelRange();
+}
+
 } // namespace
 
 namespace {

@@ -130,6 +130,29 @@ TEST_F(GastosTest, PorInmuebleAnidaLosGrupos)
     EXPECT_EQ(prepara(d).textsOf("totalestotbe"), QStringList{"161,00"});
 }
 
+// Invoices with no property, none given or 0, make one group "Sin inmueble",
+// each expense group once within it.
+TEST_F(GastosTest, SinInmuebleEsUnSoloGrupo)
+{
+    fra(1, 1, 7, "N", {{"Base1", 100}});
+    fra(2, 1, 0, "N", {{"Base1", 10}, {"Inmueble", QVariant()}});
+    fra(3, 2, 0, "N", {{"Base1", 20}});
+    fra(4, 1, 0, "N", {{"Base1", 30}});
+    fra(5, 2, 0, "N", {{"Base1", 40}, {"Inmueble", QVariant()}});
+    Tgrupfrasdlg d;
+    d.show();
+    QApplication::processEvents();
+    d.setAgrupacion(1);
+    const PreparedReport p = prepara(d);
+    EXPECT_EQ(p.textsOf("sininmueble"), QStringList{"Sin inmueble"});
+    EXPECT_EQ(p.textsOf("cabinmueblenombre"), QStringList{"PISO MAYOR 12"});
+    EXPECT_EQ(p.textsOf("cabinmueblecodigo"), QStringList{"7"});
+    EXPECT_EQ(p.textsOf("cabgruponombre"), (QStringList{"COMUNIDAD", "REPARACIONES", "COMUNIDAD"}));
+    EXPECT_EQ(p.textsOf("grupototbe"), (QStringList{"40,00", "60,00", "100,00"}));
+    EXPECT_EQ(p.textsOf("inmuebletotbe"), (QStringList{"100,00", "100,00"}));
+    EXPECT_EQ(p.textsOf("totalestotbe"), QStringList{"200,00"});
+}
+
 TEST_F(GastosTest, MarcaNeYConsolidado)
 {
     fra(1, 1, 7, "S", {{"Base1", 100}});

@@ -137,6 +137,12 @@ TEST_F(LibrosIvaTest, SinFacturasOFechaErronea)
     EXPECT_FALSE(d.imprimirClick());
     EXPECT_EQ(ui->messages().value(1).section(": ", 1), "'31/02/2020' no es una fecha válida");
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    // An empty date is missing, not mistyped.
+    d.hastaedit->clear();
+    ui->answerMessage(MessageButton::Ok);
+    EXPECT_FALSE(d.imprimirClick());
+    EXPECT_EQ(ui->messages().value(2).section(": ", 1), "Falta la fecha");
 }
 
 } // namespace

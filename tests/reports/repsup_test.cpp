@@ -123,6 +123,56 @@ TEST_F(Modelo347Test, VentasSuperioresAlUmbral)
     EXPECT_FALSE(t.contains("UMBRAL EXACTO"));
 }
 
+// The threshold reads as the title writes it: dots group thousands, the
+// comma marks decimals; text that is no amount is refused, not taken as 0.
+TEST_F(Modelo347Test, UmbralConPuntosDeMillar)
+{
+    ventas();
+    struct Caso {
+        const char *texto;
+        double valor;   // < 0: refused
+    };
+    const Caso casos[] = {
+        {"3.005", 3005},     {"1.000.000", 1000000}, {"3005,06", 3005.06}, {"3.005,06", 3005.06},
+        {"", 0},             {"12.5", -1},           {"1..000", -1},        {",,", -1},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.texto);
+        ui->clearShown();
+        Tsuprep d;
+        abre(d);
+        d.hasta->setText("10");
+        d.limite->setFocus();
+        d.limite->clear();
+        QTest::keyClicks(d.limite, QString::fromUtf8(c.texto) + "5");
+        QTest::keyClick(d.limite, Qt::Key_Backspace);
+        d.desde->setFocus();
+        QApplication::processEvents();
+        if (c.valor >= 0) {
+            EXPECT_DOUBLE_EQ(d.valorlimite(), c.valor);
+            EXPECT_TRUE(d.calcular());
+            EXPECT_TRUE(ui->messages().isEmpty()) << ui->messages().join('|').toStdString();
+        } else {
+            EXPECT_EQ(d.limite->text(), QString::fromUtf8(c.texto));
+            ui->answerMessage(MessageButton::Ok);
+            EXPECT_FALSE(d.calcular());
+            EXPECT_EQ(ui->messages().value(0).section(": ", 1),
+                      QString("'%1' no es un importe válido").arg(QString::fromUtf8(c.texto)));
+            EXPECT_TRUE(d.limite->hasFocus());
+        }
+    }
+    // A grouped threshold selects as its title says.
+    Tsuprep d;
+    abre(d);
+    d.hasta->setText("10");
+    d.limite->setFocus();
+    d.limite->clear();
+    QTest::keyClicks(d.limite, "3.005");
+    const PreparedReport p = prepara(d);
+    EXPECT_EQ(p.textsOf("codigo"), (QStringList{"2", "3", "4"}));
+    EXPECT_EQ(p.textsOf("titulo"), QStringList{"347. Ventas superiores a 3.005 euros"});
+}
+
 TEST_F(Modelo347Test, UmbralConDecimalesYNombresLargos)
 {
     fila(dm1->cli, {{"Codigo", 30}, {"Nombre", "X"}, {"DOMICILIO", QString(35, 'D')}, {"POBLACION", QString(35, 'P')}});
@@ -255,6 +305,13 @@ TEST_F(Modelo347Test, MensajesDeFechasYCodigos)
     QApplication::processEvents();
     EXPECT_EQ(ui->messages().value(1).section(": ", 1), "'32/01/2020' no es una fecha válida");
     EXPECT_TRUE(d.desdeedit->hasFocus());
+    // An empty one is missing.
+    d.desdeedit->setText("");
+    ui->answerMessage(MessageButton::Ok);
+    d.hastaedit->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(ui->messages().value(2).section(": ", 1), "Falta la fecha");
+    EXPECT_TRUE(d.desdeedit->hasFocus());
     d.desdeedit->setText(QString("01/01/%1").arg(fecha.year()));
 
     // Invoices in the dates but none with VAT: no message, the preview
@@ -267,13 +324,13 @@ TEST_F(Modelo347Test, MensajesDeFechasYCodigos)
     EXPECT_TRUE(d.imprimirClick());
     EXPECT_TRUE(vista);
     EXPECT_EQ(d.datos()->rowCount(), 0);
-    EXPECT_EQ(ui->messages().size(), 2);
+    EXPECT_EQ(ui->messages().size(), 3);
 
     // No invoice in the dates at all.
     d.hastaedit->setText(QString("31/01/%1").arg(fecha.year()));
     ui->answerMessage(MessageButton::Ok);
     EXPECT_FALSE(d.imprimirClick());
-    EXPECT_EQ(ui->messages().value(2).section(": ", 1), "No existe información según criterio");
+    EXPECT_EQ(ui->messages().value(3).section(": ", 1), "No existe información según criterio");
 }
 
 TEST_F(Modelo347Test, ElMenuAbreCadaDialogoPorSuPalabra)

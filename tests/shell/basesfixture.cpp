@@ -12,6 +12,8 @@
 #include "engine/table.h"
 #include "forms/uiservices.h"
 
+#include <QPointer>
+
 #include <utility>
 
 namespace basestest {
@@ -38,9 +40,14 @@ void BasesTest::SetUp()
 void BasesTest::TearDown()
 {
     olvidaesperas();
+    // A window takes its own pop-ups (a combo box's list) with it: each is
+    // deleted only while it is still there.
+    QList<QPointer<QWidget>> ventanas;
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->inherits("QMainWindow") || w->inherits("QDialog"))
-            delete w;
+        ventanas << w;
+    for (const QPointer<QWidget> &w : ventanas)
+        if (w && (w->inherits("QMainWindow") || w->inherits("QDialog")))
+            delete w.data();
     delete dm3;
     dm3 = nullptr;
     setUiServices(nullptr);

@@ -141,7 +141,16 @@ TEST_F(CompaniesTest, DialogCreatesOnOkAndKeepsItselfOpenOnABadCode)
     EXPECT_EQ(dialogo.result(), QDialog::Accepted);
     ASSERT_TRUE(vaaempresa("0002"));
     EXPECT_EQ(dm2->empresas->fieldByName("NOMBRE").asString(), "SEGUNDA");
-    EXPECT_TRUE(engine::Database::open(carpetaempresa("0002"))->tableExists("PARAMS"));
+    // The new company's parameters: its name, the counters at 1 (the first
+    // tenant is proposed code 1), the usual rates and decimals.
+    auto db = engine::Database::open(carpetaempresa("0002"));
+    EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM PARAMS").toInt(), 1);
+    EXPECT_EQ(db->scalar("SELECT NOMBRE FROM PARAMS").toString(), "SEGUNDA");
+    for (const char *contador : {"CLIENTE", "FACTURAA", "FACTURAB", "FACTURAC", "FACTURAD"})
+        EXPECT_EQ(db->scalar(QString("SELECT %1 FROM PARAMS").arg(contador)).toInt(), 1) << contador;
+    EXPECT_EQ(db->scalar("SELECT Ivav FROM PARAMS").toInt(), 21);
+    EXPECT_EQ(db->scalar("SELECT Decimalest FROM PARAMS").toInt(), 2);
+    EXPECT_EQ(db->scalar("SELECT Ivasa || Ivasc FROM PARAMS").toString(), "SN");
 }
 
 TEST_F(CompaniesTest, SelectingPointsTheAliasCreatesTdm1AndStoresTheCompany)

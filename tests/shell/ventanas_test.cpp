@@ -168,6 +168,30 @@ TEST_F(VentanasTest, APickerClosesTheOpenWindowAndHandsBackTheChosenKey)
     setareamdi(nullptr);
 }
 
+// A picker with no stored place opens over the window that asked for it,
+// not in the corner over the menu bar.
+TEST_F(VentanasTest, APickerOpensOverTheWindowThatAsks)
+{
+    QDialog llamante;
+    llamante.setGeometry(380, 150, 400, 300);
+    llamante.show();
+    QApplication::setActiveWindow(&llamante);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&llamante));
+    QRect sitio;
+    cuandoaparezca([&](QWidget *modal) {
+        sitio = modal->frameGeometry();
+        modal->close();
+    });
+    abrirbrowse<Tbrwprueba>(true);
+    // Centred on the caller (the small offscreen screen lets it be so
+    // up and down; across, its middle stays over the caller).
+    const QPoint centro = llamante.frameGeometry().center();
+    EXPECT_NEAR(sitio.center().y(), centro.y(), 2) << sitio.height();
+    EXPECT_GE(sitio.center().x(), llamante.frameGeometry().left());
+    EXPECT_LE(sitio.center().x(), llamante.frameGeometry().right());
+    EXPECT_GT(sitio.top(), 0);
+}
+
 TEST_F(VentanasTest, APickerClosedWithoutChoosingLeavesTheResultCleared)
 {
     selconcepto = 0;

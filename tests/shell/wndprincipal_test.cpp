@@ -3,6 +3,7 @@
 #include "shell/accesodlg.h"
 #include "shell/arranque.h"
 #include "shell/globales.h"
+#include "shell/indicadoresteclado.h"
 #include "shell/datos.h"
 #include "shell/datos1.h"
 #include "shell/empbrw.h"
@@ -281,6 +282,51 @@ TEST_F(MainWindowTest, F1OpensTheConverterWhereverTheFocusIs)
     EXPECT_EQ(converter, 1);
 }
 
+// The lock panels follow the lights as the lock keys go, whichever window
+// has the focus; where the platform tells nothing of them (the offscreen
+// platform here) they are hidden.
+TEST_F(MainWindowTest, LockIndicatorsFollowTheLightsOrHide)
+{
+    {
+        Twndprincipal w;
+        w.show();
+        EXPECT_FALSE(w.indicadoresteclado()->mayusculas()->isVisible());
+        EXPECT_FALSE(w.indicadoresteclado()->numerico()->isVisible());
+    }
+
+    EstadoBloqueo luces;
+    luces.numerico = true;
+    IndicadoresTeclado::setLector([&] { return std::optional<EstadoBloqueo>(luces); });
+    struct Restaura {
+        ~Restaura() { IndicadoresTeclado::setLector({}); }
+    } restaura;
+    Twndprincipal w;
+    w.show();
+    QLabel *mayusculas = w.indicadoresteclado()->mayusculas();
+    QLabel *numerico = w.indicadoresteclado()->numerico();
+    EXPECT_TRUE(mayusculas->isVisible());
+    EXPECT_EQ(mayusculas->text(), "");
+    EXPECT_EQ(numerico->text(), "Bloq Num");
+
+    QDialog dialog(&w);
+    auto *edit = new QLineEdit(&dialog);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    edit->setFocus();
+    luces.mayusculas = true;
+    QTest::keyClick(edit, Qt::Key_CapsLock);
+    EXPECT_EQ(mayusculas->text(), "Bloq Mayús");
+    luces.numerico = false;
+    QTest::keyClick(edit, Qt::Key_NumLock);
+    EXPECT_EQ(numerico->text(), "");
+    // Another key reads nothing.
+    luces.mayusculas = false;
+    QTest::keyClick(edit, Qt::Key_A);
+    EXPECT_EQ(mayusculas->text(), "Bloq Mayús");
+    QTest::keyClick(edit, Qt::Key_CapsLock);
+    EXPECT_EQ(mayusculas->text(), "");
+}
+
 // First show, on a program folder.
 using FirstShowTest = ProgramFolderTest;
 
@@ -341,6 +387,42 @@ TEST_F(FirstShowTest, SalirInTheCompanyWindowEndsTheProgram)
     EXPECT_EQ(w.windowTitle(), "Nuvra Varezuvazo");
 }
 
+// The frame's close button, where the window manager draws one: at start-up
+// (no company yet) it ends the program as "Salir" does; on a change of
+// company it leaves the working company as it was.
+TEST_F(FirstShowTest, ClosingTheCompanyWindowFromItsFrameAtStartEndsTheProgram)
+{
+    creaempresa("0001", "PRIMERA");
+    ASSERT_TRUE(crearadministrador("SECRETO"));
+    Twndprincipal w;
+    entracomo("SECRETO");
+    alaparecer("Tbrwemp", [&](QWidget *modal) { modal->close(); });
+    w.FormShow();
+    EXPECT_TRUE(terminado());
+    EXPECT_EQ(dm1, nullptr);
+}
+
+TEST_F(FirstShowTest, ClosingTheCompanyWindowFromItsFrameKeepsTheWorkingCompany)
+{
+    creaempresa("0001", "PRIMERA");
+    creaempresa("0002", "SEGUNDA");
+    ASSERT_TRUE(vaaempresa("0001"));
+    seleccionaempresa();
+    Twndprincipal w;
+    w.renuevacaption();
+    Twndprincipal::setRightsCheck([](const QString &) { return true; });
+    alaparecer("Tbrwemp", [&](QWidget *modal) {
+        ASSERT_TRUE(vaaempresa("0002"));   // the grid moved, nothing chosen
+        modal->close();
+        EXPECT_FALSE(modal->isVisible());
+    });
+    item(menu(w, "Ficheros"), "Crear - Cambiar de empresa")->trigger();
+    EXPECT_FALSE(terminado());
+    EXPECT_EQ(w.windowTitle(), "Nuvra Varezuvazo [0001 PRIMERA]");
+    EXPECT_NE(dm1, nullptr);
+    Twndprincipal::setRightsCheck({});
+}
+
 // After the rebuild, and on a change of company, no window keeps the old
 // company's tables: the child windows close and Tdm1 is created again.
 TEST_F(FirstShowTest, RebuildAndCompanyChangeRenewTdm1AndCloseTheChildren)
@@ -355,6 +437,9 @@ TEST_F(FirstShowTest, RebuildAndCompanyChangeRenewTdm1AndCloseTheChildren)
     WindowOpeners::add("Tdlgregen", [&] {
         ++rebuilds;
         EXPECT_TRUE(w.areahijas()->subWindowList().isEmpty());
+        // The main window keeps painting itself meanwhile: a menu or a file
+        // dialog closed over it leaves no picture behind.
+        EXPECT_TRUE(w.updatesEnabled());
     });
     w.actualizaacciones();
     w.anadehija(new QLabel("Inquilinos"));
