@@ -74,19 +74,21 @@ public:
         t.replace('.', QByteArray());
         return t.toLongLong();
     }
-    void anadir(const QByteArray &registro)
+    // Starts the new file the records go to as they come.
+    void abrir(const QString &fichero) { m_escritor = std::make_unique<engine::DbfWriter>(fichero, m_campos); }
+    void anadir(const QByteArray &registro) { m_escritor->append(registro); }
+    // Completes the file and puts it on the disk.
+    void terminar()
     {
-        m_registros += registro;
-        ++m_cuenta;
+        m_escritor->finish();
+        m_escritor.reset();
     }
-    void escribir(const QString &fichero) const { engine::DbfFile::write(fichero, m_campos, m_registros, m_cuenta); }
 
 private:
     QList<engine::DbfField> m_campos;
     QHash<QString, int> m_indice;
     QList<int> m_offset;        // where each field starts in a record
-    QByteArray m_registros;     // the records, one after another
-    int m_cuenta = 0;           // records
+    std::unique_ptr<engine::DbfWriter> m_escritor;   // the file being written
 };
 
 // The accounts of the settings record.
@@ -817,6 +819,17 @@ ResultadoEnlace Enlace::ejecutar()
         engine::Transaction transaccion(database);
         Relevo::recuperar(database);
         paso(pasos);
+        // The records go straight to the new files in the link's folder;
+        // the company folder's copies are copied from them once complete.
+        const QString empresa = database.folder();
+        relevo.anadir(enlacarpeta(ruta, QStringLiteral("xdiario.dbf")));
+        relevo.anadir(enlacarpeta(ruta, QStringLiteral("xsubcta.dbf")));
+        relevo.anadir(enlacarpeta(empresa, QString::fromLatin1(tablas::ficheroxdiario)));
+        relevo.anadir(enlacarpeta(empresa, QString::fromLatin1(tablas::ficheroxsubcta)));
+        relevo.preparar(pasos);
+        m_diario.abrir(relevo.ficheros().at(0).temporal);
+        m_subctas.abrir(relevo.ficheros().at(1).temporal);
+        paso(pasos);
         Marcas cabalb{QStringLiteral("CABALB"), {QStringLiteral("Serie"), QStringLiteral("Albaran")}, {}, {}, {}};
         Marcas fraprov{QStringLiteral("FRAPROV"), {QStringLiteral("Orden")}, {}, {}, {}};
         Marcas cobros{QStringLiteral("cobros"), {QStringLiteral("Clave")}, {}, {}, {}};
@@ -872,16 +885,12 @@ ResultadoEnlace Enlace::ejecutar()
             marcar(database, *m);
         paso(pasos);
 
-        const QString empresa = database.folder();
-        relevo.anadir(enlacarpeta(ruta, QStringLiteral("xdiario.dbf")));
-        relevo.anadir(enlacarpeta(ruta, QStringLiteral("xsubcta.dbf")));
-        relevo.anadir(enlacarpeta(empresa, QString::fromLatin1(tablas::ficheroxdiario)));
-        relevo.anadir(enlacarpeta(empresa, QString::fromLatin1(tablas::ficheroxsubcta)));
-        relevo.preparar(pasos);
-        for (const Relevo::Cambio &f : relevo.ficheros()) {
-            const bool diario = QFileInfo(f.destino).fileName().compare(QStringLiteral("xdiario.dbf"),
-                                                                          Qt::CaseInsensitive) == 0;
-            (diario ? m_diario : m_subctas).escribir(f.temporal);
+        m_diario.terminar();
+        paso(pasos);
+        m_subctas.terminar();
+        paso(pasos);
+        for (int i = 2; i < 4; ++i) {
+            engine::DbfWriter::copy(relevo.ficheros().at(i - 2).temporal, relevo.ficheros().at(i).temporal);
             paso(pasos);
         }
         relevo.cambiar(pasos);
