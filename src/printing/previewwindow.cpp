@@ -5,6 +5,7 @@
 #include "printing/reportengine.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -15,6 +16,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -141,7 +143,59 @@ PreviewWindow::PreviewWindow(const PreparedReport &pages, QWidget *parent)
     updateControls();
 }
 
+PreviewWindow::PreviewWindow(std::unique_ptr<ReportPreparer> preparer, QWidget *parent)
+    : PreviewWindow(preparer->pages(), parent)
+{
+    if (preparer->finished())
+        return;
+    m_preparer = std::move(preparer);
+    m_more = new QTimer(this);
+    m_more->setInterval(0);
+    connect(m_more, &QTimer::timeout, this, &PreviewWindow::prepareMore);
+    m_more->start();
+    updateControls();
+}
+
 PreviewWindow::~PreviewWindow() = default;
+
+// Lays out pages for a short while, then lets the user's events in.
+void PreviewWindow::prepareMore()
+{
+    if (!m_preparer)
+        return;
+    const bool hadPages = !m_pages.isEmpty();
+    QElapsedTimer slice;
+    slice.start();
+    bool more = true;
+    try {
+        while (more && slice.elapsed() < 40)
+            more = m_preparer->step();
+    } catch (const NuvraError &e) {
+        more = false;
+        m_more->stop();
+        m_preparer.reset();
+        m_onError(e.message());
+    } catch (...) {
+        m_more->stop();
+        m_preparer.reset();
+        updateControls();
+        throw;
+    }
+    if (!more) {
+        m_more->stop();
+        m_preparer.reset();   // the sources let go of their data now
+    }
+    // The page shown again: its page count may have changed.
+    if (!m_pages.isEmpty()) {
+        if (!hadPages || !m_preparer) {
+            m_shown = m_pages.pages[m_page];
+            m_view->setPage(&m_shown, zoom());
+        }
+    }
+    updateControls();
+    if (!m_preparer)
+        emit completed();
+}
 
 double PreviewWindow::zoom() const
 {
@@ -192,13 +246,15 @@ void PreviewWindow::showPage(int page)
 void PreviewWindow::updateControls()
 {
     const int n = pageCount();
-    m_pageLabel->setText(n == 0 ? QStringLiteral("Sin páginas")
-                                : QStringLiteral("Página %1 de %2").arg(m_page + 1).arg(n));
+    if (n == 0)
+        m_pageLabel->setText(m_preparer ? QStringLiteral("Preparando...") : QStringLiteral("Sin páginas"));
+    else
+        m_pageLabel->setText(QStringLiteral("Página %1 de %2%3").arg(m_page + 1).arg(n).arg(m_preparer ? QStringLiteral("...") : QString()));
     m_first->setEnabled(m_page > 0);
     m_previous->setEnabled(m_page > 0);
     m_next->setEnabled(m_page + 1 < n);
     m_last->setEnabled(m_page + 1 < n);
-    m_print->setEnabled(n > 0);
+    m_print->setEnabled(n > 0 && !m_preparer);
 }
 
 void PreviewWindow::printPages()
@@ -260,7 +316,14 @@ QWidget *mainWindowOf(QWidget *parent)
 
 void PreviewWindow::previewModal(Report &report, const PrintSettings &settings, QWidget *parent)
 {
-    PreviewWindow window(prepareReport(report), parent);
+    // The first pages are laid out before the window opens (a short report
+    // wholly); the rest while it is open.
+    auto preparer = std::make_unique<ReportPreparer>(report);
+    QElapsedTimer first;
+    first.start();
+    while (preparer->step() && (preparer->pages().isEmpty() || first.elapsed() < 300)) {
+    }
+    PreviewWindow window(std::move(preparer), parent);
     window.setPrintSettings(settings);
     window.setWindowModality(Qt::ApplicationModal);
     // Over the whole of the main window, so that a landscape page shows

@@ -8,8 +8,11 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 
 class QComboBox;
+class QTimer;
+class ReportPreparer;
 class QLabel;
 class QScrollArea;
 class QToolButton;
@@ -29,7 +32,15 @@ class PreviewWindow : public QDialog {
     Q_OBJECT
 public:
     explicit PreviewWindow(const PreparedReport &pages, QWidget *parent = nullptr);
+    // The pages of a run still being laid out: those there are show at once,
+    // the rest are added as the run lays them out between the user's events,
+    // and the page count is filled in when it ends. Printing waits for the
+    // last page. Closing the window ends the run.
+    explicit PreviewWindow(std::unique_ptr<ReportPreparer> preparer, QWidget *parent = nullptr);
     ~PreviewWindow() override;
+
+    // True once every page of the report is laid out.
+    bool isComplete() const { return !m_preparer; }
 
     // Printer, copies and tray used by the print button.
     void setPrintSettings(const PrintSettings &settings) { m_settings = settings; }
@@ -51,6 +62,10 @@ public:
     static PreviewWindow *previewWindow(Report &report, const PrintSettings &settings = {},
                                         QWidget *parent = nullptr);
 
+signals:
+    // The run ended: every page is there and the count is final.
+    void completed();
+
 public slots:
     void firstPage() { showPage(0); }
     void previousPage() { showPage(m_page - 1); }
@@ -66,8 +81,11 @@ private:
     void zoomChosen(int index);
     void applyFitZoom();
     void updateControls();
+    void prepareMore();
 
     PreparedReport m_pages;
+    std::unique_ptr<ReportPreparer> m_preparer;   // the run still laying out pages
+    QTimer *m_more = nullptr;          // lays out the next pages between events
     PreparedPage m_shown;              // the current page, read from m_pages
     PrintSettings m_settings;
     std::function<void(const QString &)> m_onError;
