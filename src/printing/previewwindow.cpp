@@ -144,16 +144,29 @@ PreviewWindow::PreviewWindow(const PreparedReport &pages, QWidget *parent)
 }
 
 PreviewWindow::PreviewWindow(std::unique_ptr<ReportPreparer> preparer, QWidget *parent)
-    : PreviewWindow(preparer->pages(), parent)
+    : PreviewWindow(preparer->finished() ? preparer->pages() : PreparedReport{preparer->pages().title,
+                                                                               preparer->pages().page, {}},
+                    parent)
 {
     if (preparer->finished())
         return;
+    // The run's own pages are read while it goes on: a copy would have it
+    // copy every page it adds after.
     m_preparer = std::move(preparer);
+    if (!pages().isEmpty()) {
+        m_shown = pages().pages[0];
+        m_view->setPage(&m_shown, zoom());
+    }
     m_more = new QTimer(this);
     m_more->setInterval(0);
     connect(m_more, &QTimer::timeout, this, &PreviewWindow::prepareMore);
     m_more->start();
     updateControls();
+}
+
+const PreparedReport &PreviewWindow::pages() const
+{
+    return m_preparer ? m_preparer->pages() : m_pages;
 }
 
 PreviewWindow::~PreviewWindow() = default;
@@ -163,7 +176,7 @@ void PreviewWindow::prepareMore()
 {
     if (!m_preparer)
         return;
-    const bool hadPages = !m_pages.isEmpty();
+    const bool hadPages = !pages().isEmpty();
     QElapsedTimer slice;
     slice.start();
     bool more = true;
@@ -173,22 +186,25 @@ void PreviewWindow::prepareMore()
     } catch (const NuvraError &e) {
         more = false;
         m_more->stop();
+        m_pages = m_preparer->pages();
         m_preparer.reset();
         m_onError(e.message());
     } catch (...) {
         m_more->stop();
+        m_pages = m_preparer->pages();
         m_preparer.reset();
         updateControls();
         throw;
     }
-    if (!more) {
+    if (!more && m_preparer) {
         m_more->stop();
+        m_pages = m_preparer->pages();
         m_preparer.reset();   // the sources let go of their data now
     }
     // The page shown again: its page count may have changed.
-    if (!m_pages.isEmpty()) {
+    if (!pages().isEmpty()) {
         if (!hadPages || !m_preparer) {
-            m_shown = m_pages.pages[m_page];
+            m_shown = pages().pages[m_page];
             m_view->setPage(&m_shown, zoom());
         }
     }
@@ -202,7 +218,7 @@ double PreviewWindow::zoom() const
     const double f = m_zoomBox->currentData().toDouble();
     if (f > 0)
         return f;
-    const QSizeF mm = m_pages.isEmpty() ? QSizeF(210, 297) : m_pages.pages.pageSize(m_page);
+    const QSizeF mm = pages().isEmpty() ? QSizeF(210, 297) : pages().pages.pageSize(m_page);
     const QSize room = m_scroll->viewport()->size() - QSize(2 * 12 + 4 + 2, 2 * 12 + 4 + 2);
     const double byWidth = room.width() / (mm.width() * logicalDpiX() / 25.4);
     const double byHeight = room.height() / (mm.height() * logicalDpiY() / 25.4);
@@ -221,7 +237,7 @@ void PreviewWindow::setZoom(double factor)
 
 void PreviewWindow::zoomChosen(int)
 {
-    m_view->setPage(m_pages.isEmpty() ? nullptr : &m_shown, zoom());
+    m_view->setPage(pages().isEmpty() ? nullptr : &m_shown, zoom());
 }
 
 void PreviewWindow::applyFitZoom()
@@ -232,11 +248,11 @@ void PreviewWindow::applyFitZoom()
 
 void PreviewWindow::showPage(int page)
 {
-    if (m_pages.isEmpty())
+    if (pages().isEmpty())
         return;
     const int wanted = std::clamp(page, 0, pageCount() - 1);
     if (wanted != m_page)
-        m_shown = m_pages.pages[wanted];
+        m_shown = pages().pages[wanted];
     m_page = wanted;
     m_view->setPage(&m_shown, zoom());
     m_scroll->verticalScrollBar()->setValue(0);
@@ -260,7 +276,7 @@ void PreviewWindow::updateControls()
 void PreviewWindow::printPages()
 {
     try {
-        printPrepared(m_pages, m_settings, this);
+        printPrepared(pages(), m_settings, this);
     } catch (const NuvraError &e) {
         m_onError(e.message());
     }

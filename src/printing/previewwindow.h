@@ -48,8 +48,9 @@ public:
     void setErrorHandler(std::function<void(const QString &)> handler) { m_onError = std::move(handler); }
 
     int currentPage() const { return m_page; }   // 0-based
-    int pageCount() const { return m_pages.pageCount(); }
-    const PreparedReport &pages() const { return m_pages; }
+    int pageCount() const { return pages().pageCount(); }
+    // The pages laid out so far (all of them once complete).
+    const PreparedReport &pages() const;
     double zoom() const;
     // Zoom as a factor of the real size (1 = 100 %).
     void setZoom(double factor);
@@ -83,7 +84,7 @@ private:
     void updateControls();
     void prepareMore();
 
-    PreparedReport m_pages;
+    PreparedReport m_pages;            // the pages, once the run (if any) is over
     std::unique_ptr<ReportPreparer> m_preparer;   // the run still laying out pages
     QTimer *m_more = nullptr;          // lays out the next pages between events
     PreparedPage m_shown;              // the current page, read from m_pages

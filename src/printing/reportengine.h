@@ -45,8 +45,8 @@ public:
     // Raises ReportError as prepareReport(); the run is then over.
     bool step();
     bool finished() const;
-    // The pages laid out so far; once finished, the whole report. Copies
-    // share the pages, and see the ones added later.
+    // The pages laid out so far; once finished, the whole report. A copy
+    // taken while the run goes on has it copy its pages at the next page.
     const PreparedReport &pages() const;
 
 private:
