@@ -146,14 +146,14 @@ int main(int argc, char **argv)
     }, opens);
     report("open + first 50 rows (x50)", openEngine, openBase);
 
-    // 2. FindNearest on the name index.
+    // 2. FindNearest on the name index (enough finds to time steadily).
     Table t;
     t.setDatabaseName(engineFolder);
     t.setTableName(QStringLiteral("Facturas.DB"));
     t.setIndexName(QStringLiteral("inombre"));
     t.open();
     QList<QString> keys;
-    for (int i = 0; i < 2000; ++i)
+    for (int i = 0; i < 20000; ++i)
         keys << nameOf(int(QRandomGenerator::global()->bounded(rows))).left(10);
     const double nearestEngine = timeMs([&] {
         for (const QString &k : keys) {
@@ -174,7 +174,7 @@ int main(int argc, char **argv)
         }
     });
     sqlite3_finalize(nearest);
-    report("FindNearest x2000", nearestEngine, nearestBase);
+    report("FindNearest x20000", nearestEngine, nearestBase);
 
     // 3. SetRange on a leading index field + record count.
     t.setIndexName(QStringLiteral("igrupo"));
