@@ -85,6 +85,8 @@ int main(int argc, char **argv)
         qint64 facturas = 0;
         qint64 unidades = 0;
         qint64 commits = 0;
+        qint64 escritas = 0;   // pages SQLite wrote to the file so far
+        qint64 leidas = 0;     // pages it had to read from the file
         QHash<QByteArray, Perfil::Suma> sentencias;
     };
     std::vector<Decimo> decimos(11);
@@ -109,6 +111,13 @@ int main(int argc, char **argv)
         d.facturas = hasta.facturas;
         d.unidades = qint64(hasta.facturas) + hasta.recibos + hasta.cobros;
         d.commits = perfil.commits;
+        int actual = 0;
+        int maximo = 0;
+        sqlite3 *h = dm1->alb->database().handle();
+        sqlite3_db_status(h, SQLITE_DBSTATUS_CACHE_WRITE, &actual, &maximo, 0);
+        d.escritas = actual;
+        sqlite3_db_status(h, SQLITE_DBSTATUS_CACHE_MISS, &actual, &maximo, 0);
+        d.leidas = actual;
         d.sentencias = perfil.porsentencia;
     };
     const demo::Resultado r = demo::generar(carpeta, n);
@@ -123,7 +132,7 @@ int main(int argc, char **argv)
     std::printf("invoices/s    %10.0f\n", segundos > 0 ? r.facturas / segundos : 0.0);
     const bool completo = std::all_of(decimos.begin(), decimos.end(), [](const Decimo &d) { return d.ms >= 0; });
     if (completo) {
-        std::printf("tenth   invoices/s   units/invoice   units/s   commit us/invoice\n");
+        std::printf("tenth   invoices/s   units/invoice   units/s   commit us/invoice   pages written/read per invoice\n");
         std::vector<double> ritmos;
         for (size_t k = 1; k <= 10; ++k) {
             const Decimo &a = decimos[k - 1];
@@ -132,9 +141,11 @@ int main(int argc, char **argv)
             const double facturas = double(b.facturas - a.facturas);
             const double unidades = double(b.unidades - a.unidades);
             ritmos.push_back(unidades * 1000.0 / ms);
-            std::printf("%5zu %12.0f %15.2f %9.0f %19.1f\n", k, facturas * 1000.0 / ms,
+            std::printf("%5zu %12.0f %15.2f %9.0f %19.1f %16.1f %6.1f\n", k, facturas * 1000.0 / ms,
                         facturas > 0 ? unidades / facturas : 0.0, ritmos.back(),
-                        facturas > 0 ? (b.commits - a.commits) / 1000.0 / facturas : 0.0);
+                        facturas > 0 ? (b.commits - a.commits) / 1000.0 / facturas : 0.0,
+                        facturas > 0 ? (b.escritas - a.escritas) / facturas : 0.0,
+                        facturas > 0 ? (b.leidas - a.leidas) / facturas : 0.0);
         }
         std::printf("first/last    %10.2f (units of work a second)\n",
                     ritmos.back() > 0 ? ritmos.front() / ritmos.back() : 0.0);
