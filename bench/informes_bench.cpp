@@ -83,9 +83,16 @@ double baseline(const QString &databaseFile, const QString &pdf)
     return t.elapsed();
 }
 
-// Peak resident memory of this process, in MB.
+// Peak resident memory of this process, in MB: the high-water mark of its
+// own address space (getrusage would count the memory of the bench it was
+// forked from).
 double peakMb()
 {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
     rusage use{};
     getrusage(RUSAGE_SELF, &use);
     return use.ru_maxrss / 1024.0;
