@@ -161,6 +161,7 @@ PreviewWindow::PreviewWindow(std::unique_ptr<ReportPreparer> preparer, QWidget *
     m_more->setInterval(0);
     connect(m_more, &QTimer::timeout, this, &PreviewWindow::prepareMore);
     m_more->start();
+    m_refreshed.start();
     updateControls();
 }
 
@@ -201,12 +202,15 @@ void PreviewWindow::prepareMore()
         m_pages = m_preparer->pages();
         m_preparer.reset();   // the sources let go of their data now
     }
-    // The page shown again: its page count may have changed.
-    if (!pages().isEmpty()) {
-        if (!hadPages || !m_preparer) {
-            m_shown = pages().pages[m_page];
+    // The page shown again, with the page count so far printed on it: at
+    // the end, and now and then while pages come (not at every slice: a
+    // page is decoded and painted each time).
+    if (!pages().isEmpty() && (!hadPages || !m_preparer || m_refreshed.elapsed() > 500)) {
+        m_shown = pages().pages[m_page];
+        m_view->update();
+        if (!hadPages)
             m_view->setPage(&m_shown, zoom());
-        }
+        m_refreshed.start();
     }
     updateControls();
     if (!m_preparer)

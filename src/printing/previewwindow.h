@@ -6,6 +6,7 @@
 #include "printing/reportoutput.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 
 #include <functional>
 #include <memory>
@@ -87,6 +88,7 @@ private:
     PreparedReport m_pages;            // the pages, once the run (if any) is over
     std::unique_ptr<ReportPreparer> m_preparer;   // the run still laying out pages
     QTimer *m_more = nullptr;          // lays out the next pages between events
+    QElapsedTimer m_refreshed;         // since the page on show was last read again
     PreparedPage m_shown;              // the current page, read from m_pages
     PrintSettings m_settings;
     std::function<void(const QString &)> m_onError;

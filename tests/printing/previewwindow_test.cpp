@@ -306,3 +306,26 @@ TEST(PreviewWindow, ModalPreviewOfAShortReportOpensComplete)
     EXPECT_TRUE(complete);
     EXPECT_EQ(pages, prepareReport(r).pageCount());
 }
+
+// Under a display with NUVRA_PREVIEW_SHOT set, saves the preview of a run
+// still laying out its pages (the file name with "-parcial" added).
+TEST(PreviewWindow, ScreenshotWhilePagesAreStillComing)
+{
+    const QString shot = qEnvironmentVariable("NUVRA_PREVIEW_SHOT");
+    if (shot.isEmpty())
+        GTEST_SKIP() << "set NUVRA_PREVIEW_SHOT to save a screenshot";
+    MemoryDataSource rows;
+    fill(rows, 3000);
+    Report r = countedList(&rows);
+    auto preparer = std::make_unique<ReportPreparer>(r, PrepareOptions{QDateTime(QDate(2024, 3, 5), QTime(9, 0))});
+    while (preparer->step() && preparer->pages().pageCount() < 3) {
+    }
+    PreviewWindow w(std::move(preparer));
+    w.resize(1280, 1024);
+    w.show();
+    QTest::qWait(20);
+    ASSERT_FALSE(w.isComplete());
+    QString parcial = shot;
+    parcial.insert(parcial.lastIndexOf(QLatin1Char('.')), QStringLiteral("-parcial"));
+    EXPECT_TRUE(w.grab().save(parcial));
+}
