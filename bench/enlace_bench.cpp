@@ -19,10 +19,36 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <sqlite3.h>
+
+namespace {
+
+// Resident memory of the process (kB): "VmHWM" its peak since the last
+// reset, "VmRSS" now.
+qint64 memoria(const char *campo)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray &linea : f.readAll().split('\n'))
+            if (linea.startsWith(campo))
+                return linea.mid(int(qstrlen(campo))).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+// Starts the peak over at the memory the process holds now, so that the
+// next peak is the work's own and not the demo generator's.
+void reiniciarpico()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -58,6 +84,8 @@ int main(int argc, char **argv)
     // invoice, two per collection or payment) and one subaccount per partner
     // encoded and written through one buffered stream, each file copied to
     // its second place, and one UPDATE of the posted flags per group.
+    reiniciarpico();
+    const qint64 antesbase = memoria("VmRSS:");
     QElapsedTimer t;
     t.start();
     int filas = 0;
@@ -125,15 +153,19 @@ int main(int argc, char **argv)
         sqlite3_close(h);
     }
     const qint64 base = t.elapsed();
+    const qint64 picobase = memoria("VmHWM:") - antesbase;
     pendientes();
     db.bumpLocalVersion();
 
     OpcionesEnlace o;
     o.hasta = QDate(2100, 1, 1);
     o.ruta = dir.filePath("contaplus");
+    reiniciarpico();
+    const qint64 antesenlace = memoria("VmRSS:");
     t.restart();
     const ResultadoEnlace res = enlazarcontaplus(o);
     const qint64 enlace = t.elapsed();
+    const qint64 picoenlace = memoria("VmHWM:") - antesenlace;
     engine::DbfFile escrito;
     escrito.open(dir.filePath("contaplus/xdiario.dbf"));
     std::printf("documents %d (baseline %d), journal lines %d (baseline %d)\n",
@@ -152,6 +184,7 @@ int main(int argc, char **argv)
     std::printf("%-28s %10s %10s %8s\n", "operation", "link ms", "plain ms", "ratio");
     std::printf("%-28s %10lld %10lld %8.2f\n", "link of every document", (long long)enlace, (long long)base,
                 base > 0 ? double(enlace) / double(base) : 0.0);
+    std::printf("%-28s %10.1f %10.1f\n", "peak memory added (MB)", picoenlace / 1024.0, picobase / 1024.0);
     liberardm1();
     return 0;
 }
