@@ -110,6 +110,8 @@ int runReport(QApplication &app, const QString &folder)
     QElapsedTimer t;
     t.start();
     int pages = 0;
+    qint64 consulta = 0;
+    qint64 paginas = 0;
     {
         Tclifras d;
         d.show();
@@ -117,12 +119,14 @@ int runReport(QApplication &app, const QString &folder)
         d.setSerie(4);
         d.desdefecha->setText(QStringLiteral("01/01/1990"));
         d.consultar();
+        consulta = t.elapsed();
         Report rep = d.informe();
         const PreparedReport prepared = prepareReport(rep);
+        paginas = t.elapsed();
         pages = prepared.pageCount();
         writePdf(prepared, QDir(folder).filePath(QStringLiteral("informe.pdf")));
     }
-    std::printf("%lld %d %.1f\n", qint64(t.elapsed()), pages, peakMb());
+    std::printf("%lld %d %.1f %lld %lld\n", qint64(t.elapsed()), pages, peakMb(), consulta, paginas);
     liberardm1();
     return 0;
 }
@@ -223,7 +227,8 @@ int main(int argc, char **argv)
     const double oursMs = ours.value(0).toDouble();
     const double baseMs = base.value(0).toDouble();
     std::printf("issued invoices: %d invoices, %s pages\n", r.facturas, qPrintable(ours.value(1)));
-    std::printf("report to PDF     %8.0f ms   peak memory %6.0f MB\n", oursMs, ours.value(2).toDouble());
+    std::printf("report to PDF     %8.0f ms   peak memory %6.0f MB   (query %s ms, pages laid out at %s ms)\n",
+                oursMs, ours.value(2).toDouble(), qPrintable(ours.value(3)), qPrintable(ours.value(4)));
     std::printf("baseline          %8.0f ms   peak memory %6.0f MB\n", baseMs, base.value(1).toDouble());
     std::printf("ratio             %8.2f\n", baseMs > 0 ? oursMs / baseMs : 0.0);
     const QStringList vista = measure({QStringLiteral("--vista"), dir.path()});

@@ -29,6 +29,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <limits>
@@ -421,6 +422,8 @@ FilasConsulta::FilasConsulta(std::unique_ptr<engine::QueryCursor> consulta, cons
         }
     }
     m_vacio = m_consulta->eof();
+    m_leidos.resize(size_t(m_columnasconsulta.size()));
+    m_leidosen.assign(size_t(m_columnasconsulta.size()), -1);
 }
 
 FilasConsulta::~FilasConsulta() = default;
@@ -433,6 +436,8 @@ void FilasConsulta::alcanzar() const
     m_consulta->rewind();
     for (int i = 0; i < m_fila && !m_consulta->eof(); ++i)
         m_consulta->next();
+    std::fill(m_leidosen.begin(), m_leidosen.end(), -1);
+    m_filacalculada = -1;
 }
 
 void FilasConsulta::first()
@@ -510,8 +515,14 @@ QVariant FilasConsulta::value(const QString &field) const
             return m_valores[size_t(*calculado)];
         }
         const auto columna = m_columnas.constFind(nombre);
-        if (columna != m_columnas.constEnd())
-            return m_consulta->value(*columna);
+        if (columna != m_columnas.constEnd()) {
+            const size_t c = size_t(*columna);
+            if (m_leidosen[c] != m_fila) {
+                m_leidos[c] = m_consulta->value(*columna);
+                m_leidosen[c] = m_fila;
+            }
+            return m_leidos[c];
+        }
     }
     return QVariant();
 }

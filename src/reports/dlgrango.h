@@ -87,6 +87,10 @@ private:
     mutable bool m_rebobinar = false;  // the cursor is not on m_fila
     mutable int m_filacalculada = -1;  // the row m_valores belong to
     mutable std::vector<QVariant> m_valores;   // the calculated fields of that row
+    // The query's values of the current row read so far: a report reads a
+    // field several times a row (item, group, sum).
+    mutable std::vector<QVariant> m_leidos;
+    mutable std::vector<int> m_leidosen;       // the row each was read on (-1: none)
 };
 
 class TDlgRango : public QDialog {
