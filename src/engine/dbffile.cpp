@@ -436,6 +436,13 @@ QByteArray DbfFile::encode(const DbfField &field, const QVariant &value, const Q
             throw EngineError(InvalidValue, QStringLiteral("%1 no admite el valor '%2'.")
                                                 .arg(fieldPhrase(field.name, fileName), value.toString()),
                               tableLabel(fileName));
+        int y = 0, m = 0, d = 0;
+        date.getDate(&y, &m, &d);
+        if (y >= 1 && y <= 9999) {
+            char text[9];
+            std::snprintf(text, sizeof text, "%04d%02d%02d", y, m, d);
+            return QByteArray(text, 8);
+        }
         return date.toString(QStringLiteral("yyyyMMdd")).toLatin1();
     }
     case 'L':
