@@ -98,8 +98,9 @@ double peakMb()
     return use.ru_maxrss / 1024.0;
 }
 
-// The report as the user runs it: the dialog's query over every invoice of
-// series D, its banded report prepared and written to PDF.
+// The report as the user runs it: the dialog's query over every invoice
+// (every series, from a date before the first), its banded report prepared
+// and written to PDF.
 int runReport(QApplication &app, const QString &folder)
 {
     qputenv("XDG_CONFIG_HOME", QDir(folder).filePath(QStringLiteral("config")).toUtf8());
@@ -117,7 +118,7 @@ int runReport(QApplication &app, const QString &folder)
         d.show();
         app.processEvents();
         d.setSerie(4);
-        d.desdefecha->setText(QStringLiteral("01/01/1990"));
+        d.desdefecha->setText(QStringLiteral("01/01/1800"));
         d.consultar();
         consulta = t.elapsed();
         Report rep = d.informe();
@@ -149,7 +150,7 @@ int runPreview(QApplication &app, const QString &folder)
         d.show();
         app.processEvents();
         d.setSerie(4);
-        d.desdefecha->setText(QStringLiteral("01/01/1990"));
+        d.desdefecha->setText(QStringLiteral("01/01/1800"));
         QElapsedTimer t;
         QTimer watch;
         watch.setInterval(1);
