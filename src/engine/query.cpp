@@ -189,7 +189,6 @@ std::unique_ptr<QueryCursor> Query::openCursor() const
         c->m_types << fieldTypeOfDecl(decl);
         c->m_typed << (decl != nullptr);
     }
-    c->m_open = true;
     c->step();
     return c;
 }
@@ -215,7 +214,6 @@ void QueryCursor::step()
         return;
     }
     m_eof = true;
-    m_open = false;
     sqlite3_reset(m_stmt);
     if (rc != SQLITE_DONE)
         throwSqlite(m_readOnly ? m_readOnly->db : m_database->handle(), rc);
@@ -247,14 +245,12 @@ QVariant QueryCursor::value(int column) const
 void QueryCursor::rewind()
 {
     sqlite3_reset(m_stmt);
-    m_open = true;
     step();
 }
 
 void QueryCursor::close()
 {
     sqlite3_reset(m_stmt);
-    m_open = false;
     m_eof = true;
 }
 

@@ -106,7 +106,6 @@ private:
     QList<FieldType> m_types;                  // declared types
     QList<bool> m_typed;                       // a type was declared
     bool m_eof = true;
-    bool m_open = false;                       // the statement is running
 };
 
 } // namespace engine
