@@ -146,14 +146,14 @@ int main(int argc, char **argv)
     }, opens);
     report("open + first 50 rows (x50)", openEngine, openBase);
 
-    // 2. FindNearest on the name index.
+    // 2. FindNearest on the name index (enough finds to time steadily).
     Table t;
     t.setDatabaseName(engineFolder);
     t.setTableName(QStringLiteral("Facturas.DB"));
     t.setIndexName(QStringLiteral("inombre"));
     t.open();
     QList<QString> keys;
-    for (int i = 0; i < 2000; ++i)
+    for (int i = 0; i < 20000; ++i)
         keys << nameOf(int(QRandomGenerator::global()->bounded(rows))).left(10);
     const double nearestEngine = timeMs([&] {
         for (const QString &k : keys) {
@@ -174,7 +174,7 @@ int main(int argc, char **argv)
         }
     });
     sqlite3_finalize(nearest);
-    report("FindNearest x2000", nearestEngine, nearestBase);
+    report("FindNearest x20000", nearestEngine, nearestBase);
 
     // 3. SetRange on a leading index field + record count.
     t.setIndexName(QStringLiteral("igrupo"));
@@ -189,7 +189,7 @@ int main(int argc, char **argv)
     sqlite3_stmt *firstRow = nullptr;
     sqlite3_prepare_v2(base, "SELECT COUNT(*) FROM Facturas WHERE Grupo = ?", -1, &count, nullptr);
     sqlite3_prepare_v2(base, "SELECT rowid, Codigo, Nombre, Grupo, Fecha, Importe FROM Facturas WHERE Grupo = ? "
-                             "ORDER BY Grupo, Fecha, rowid LIMIT 32", -1, &firstRow, nullptr);
+                             "ORDER BY Grupo, Fecha, rowid LIMIT 1", -1, &firstRow, nullptr);
     const double rangeBase = timeMs([&] {
         for (int g = 0; g < 100; ++g) {
             sqlite3_bind_double(firstRow, 1, g);
@@ -218,7 +218,7 @@ int main(int argc, char **argv)
     t.cancelRange();
     sqlite3_prepare_v2(base, "SELECT COUNT(*) FROM Facturas WHERE Codigo >= ? AND Codigo <= ?", -1, &count, nullptr);
     sqlite3_prepare_v2(base, "SELECT rowid, Codigo, Nombre, Grupo, Fecha, Importe FROM Facturas "
-                             "WHERE Codigo >= ? AND Codigo <= ? ORDER BY Codigo, rowid LIMIT 32", -1, &firstRow, nullptr);
+                             "WHERE Codigo >= ? AND Codigo <= ? ORDER BY Codigo, rowid LIMIT 1", -1, &firstRow, nullptr);
     const double spanBase = timeMs([&] {
         for (int i = 0; i < 100; ++i) {
             for (sqlite3_stmt *st : {firstRow, count}) {

@@ -1,7 +1,8 @@
-// Speed of the accounting link over the demo generator's invoices, against
-// a plain select-and-write of the same rows: the invoices read with one
-// SQLite query, as many journal records written with the same dBASE writer,
-// and the posted flags set with one UPDATE, in one transaction.
+// Speed of the accounting link over the demo generator's documents, against
+// a plain select-and-write of the same rows: every group the link posts read
+// with one SQLite query, its journal and subaccount records written through
+// one buffered stream each and copied to their second place, and the posted
+// flags set with one UPDATE per group, in one transaction.
 //   enlace_bench [invoices]   (100,000 by default)
 #include "billing/enlacecontable.h"
 #include "demo.h"
@@ -18,9 +19,36 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <sqlite3.h>
+
+namespace {
+
+// Resident memory of the process (kB): "VmHWM" its peak since the last
+// reset, "VmRSS" now.
+qint64 memoria(const char *campo)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray &linea : f.readAll().split('\n'))
+            if (linea.startsWith(campo))
+                return linea.mid(int(qstrlen(campo))).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+// Starts the peak over at the memory the process holds now, so that the
+// next peak is the work's own and not the demo generator's.
+void reiniciarpico()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -43,56 +71,106 @@ int main(int argc, char **argv)
     creardm1();
     QDir().mkpath(dir.filePath("contaplus"));
     engine::Database &db = dm1->alb->database();
-    db.execute("UPDATE CABALB SET Conta = 'N'");
+    const char *const tablasDocumentos[] = {"CABALB", "FRAPROV", "cobros", "cobrosp"};
+    const auto pendientes = [&db, &tablasDocumentos] {
+        for (const char *tabla : tablasDocumentos)
+            db.execute(QStringLiteral("UPDATE %1 SET Conta = 'N'").arg(QLatin1String(tabla)));
+    };
+    pendientes();
 
-    // Baseline: one query, the journal records, one update.
+    // Baseline: the link's work done plainly. Every group the link posts
+    // (client invoices, supplier invoices, collections, payments) read with
+    // one query each in one transaction, their journal lines (three per
+    // invoice, two per collection or payment) and one subaccount per partner
+    // encoded and written through one buffered stream, each file copied to
+    // its second place, and one UPDATE of the posted flags per group.
+    reiniciarpico();
+    const qint64 antesbase = memoria("VmRSS:");
     QElapsedTimer t;
     t.start();
     int filas = 0;
+    int lineas = 0;
     {
         sqlite3 *h = nullptr;
         sqlite3_open(QFile::encodeName(db.filePath()).constData(), &h);
         sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        const QString fichero = dir.filePath("contaplus/base.dbf");
+        const QString diario = dir.filePath("contaplus/base-diario.dbf");
+        const QString subctas = dir.filePath("contaplus/base-subcta.dbf");
         const QList<engine::DbfField> campos = tablas::camposxdiario();
-        engine::DbfFile::create(fichero, campos);
-        engine::DbfFile f;
-        f.open(fichero);
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(h, "SELECT Serie, Albaran, Fecha, Cliente, Base1, Iva1 FROM CABALB "
-                              "WHERE Conta = 'N' ORDER BY Conta, Fecha", -1, &st, nullptr);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            const double base = sqlite3_column_double(st, 4);
-            const double iva = base * sqlite3_column_double(st, 5) / 100;
-            // Three lines per invoice: tenant, sales, VAT.
-            for (int k = 0; k < 3; ++k) {
-                QVariantList fila(campos.size());
-                fila[0] = filas;
-                fila[2] = QStringLiteral("430000001");
-                fila[5] = QStringLiteral("N/FRA.A%1").arg(sqlite3_column_double(st, 1));
-                fila[27] = k == 0 ? base + iva : 0.0;
-                fila[28] = k == 0 ? 0.0 : (k == 1 ? base : iva);
-                f.appendRecord(fila);
+        const QList<engine::DbfField> camposs = tablas::camposxsubcta();
+        engine::DbfWriter fd(diario, campos);
+        engine::DbfWriter fs(subctas, camposs);
+        struct Grupo {
+            const char *sql;
+            int lineas;
+        };
+        const Grupo grupos[] = {
+            {"SELECT Albaran, Cliente, Base1, Iva1, Fecha FROM CABALB WHERE Conta = 'N' ORDER BY Conta, Fecha, rowid", 3},
+            {"SELECT Orden, PROVEEDOR, Base1, Iva1, Fecha FROM FRAPROV WHERE Conta = 'N' ORDER BY Conta, Fecha, rowid", 3},
+            {"SELECT Clave, Cliente, Importe, 0, Fecha FROM cobros WHERE Conta = 'N' ORDER BY Conta, Fecha, rowid", 2},
+            {"SELECT Clave, Proveedor, Importe, 0, Fecha FROM cobrosp WHERE Conta = 'N' ORDER BY Conta, Fecha, rowid", 2},
+        };
+        QSet<QString> socios;
+        for (const Grupo &g : grupos) {
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(h, g.sql, -1, &st, nullptr);
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                const double base = sqlite3_column_double(st, 2);
+                const double iva = base * sqlite3_column_double(st, 3) / 100;
+                const QString cuenta = QStringLiteral("43%1").arg(sqlite3_column_int64(st, 1), 7, 10, QLatin1Char('0'));
+                const QDate fecha = QDate::fromString(
+                    QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 4))), Qt::ISODate);
+                for (int k = 0; k < g.lineas; ++k) {
+                    QVariantList fila(campos.size());
+                    fila[0] = filas;
+                    fila[1] = fecha;
+                    fila[2] = cuenta;
+                    fila[5] = QStringLiteral("N/FRA.A%1").arg(sqlite3_column_double(st, 0));
+                    fila[27] = k == 0 ? base + iva : 0.0;
+                    fila[28] = k == 0 ? 0.0 : (k == 1 ? base : iva);
+                    fd.append(engine::DbfFile::encodeRecord(campos, fila));
+                    ++lineas;
+                }
+                if (!socios.contains(cuenta)) {
+                    socios.insert(cuenta);
+                    QVariantList fila(camposs.size());
+                    fila[0] = cuenta;
+                    fila[1] = QStringLiteral("INQUILINO %1").arg(cuenta);
+                    fs.append(engine::DbfFile::encodeRecord(camposs, fila));
+                }
+                ++filas;
             }
-            ++filas;
+            sqlite3_finalize(st);
         }
-        sqlite3_finalize(st);
-        f.close();
-        sqlite3_exec(h, "UPDATE CABALB SET Conta = 'S' WHERE Conta = 'N'", nullptr, nullptr, nullptr);
+        fd.finish();
+        fs.finish();
+        engine::DbfWriter::copy(diario, dir.filePath("base-diario.dbf"));
+        engine::DbfWriter::copy(subctas, dir.filePath("base-subcta.dbf"));
+        for (const char *tabla : tablasDocumentos)
+            sqlite3_exec(h, QStringLiteral("UPDATE %1 SET Conta = 'S' WHERE Conta = 'N'").arg(QLatin1String(tabla))
+                                .toUtf8().constData(), nullptr, nullptr, nullptr);
         sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_close(h);
     }
     const qint64 base = t.elapsed();
-    db.execute("UPDATE CABALB SET Conta = 'N'");
+    const qint64 picobase = memoria("VmHWM:") - antesbase;
+    pendientes();
     db.bumpLocalVersion();
 
     OpcionesEnlace o;
     o.hasta = QDate(2100, 1, 1);
     o.ruta = dir.filePath("contaplus");
+    reiniciarpico();
+    const qint64 antesenlace = memoria("VmRSS:");
     t.restart();
     const ResultadoEnlace res = enlazarcontaplus(o);
     const qint64 enlace = t.elapsed();
-    std::printf("invoices %d (baseline %d)\n", res.clientes, filas);
+    const qint64 picoenlace = memoria("VmHWM:") - antesenlace;
+    engine::DbfFile escrito;
+    escrito.open(dir.filePath("contaplus/xdiario.dbf"));
+    std::printf("documents %d (baseline %d), journal lines %d (baseline %d)\n",
+                res.clientes + res.proveedores + res.cobros + res.pagos, filas,
+                escrito.recordCount(), lineas);
     // The files' fingerprints (leaving out the day in their headers), to
     // compare runs of different versions.
     for (const char *nombre : {"xdiario.dbf", "xsubcta.dbf"}) {
@@ -104,8 +182,9 @@ int main(int argc, char **argv)
                     QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().constData());
     }
     std::printf("%-28s %10s %10s %8s\n", "operation", "link ms", "plain ms", "ratio");
-    std::printf("%-28s %10lld %10lld %8.2f\n", "link of every invoice", (long long)enlace, (long long)base,
+    std::printf("%-28s %10lld %10lld %8.2f\n", "link of every document", (long long)enlace, (long long)base,
                 base > 0 ? double(enlace) / double(base) : 0.0);
+    std::printf("%-28s %10.1f %10.1f\n", "peak memory added (MB)", picoenlace / 1024.0, picobase / 1024.0);
     liberardm1();
     return 0;
 }

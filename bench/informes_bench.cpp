@@ -1,7 +1,9 @@
 // Speed and peak memory of the issued-invoices report against a
 // hand-written baseline: the report dialog's query, its banded report
 // prepared and written to PDF, against a plain SQLite query of the same rows
-// written line by line with QPdfWriter. Each runs in a process of its own.
+// written line by line with QPdfWriter; and the report's preview over every
+// series, to its first page shown and to its last. Each runs in a process of
+// its own.
 #include "demo.h"
 
 #include "reports/frascli.h"
@@ -10,6 +12,7 @@
 
 #include "engine/database.h"
 #include "engine/session.h"
+#include "printing/previewwindow.h"
 #include "printing/reportengine.h"
 #include "printing/reportoutput.h"
 
@@ -22,6 +25,7 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/resource.h>
@@ -79,16 +83,24 @@ double baseline(const QString &databaseFile, const QString &pdf)
     return t.elapsed();
 }
 
-// Peak resident memory of this process, in MB.
+// Peak resident memory of this process, in MB: the high-water mark of its
+// own address space (getrusage would count the memory of the bench it was
+// forked from).
 double peakMb()
 {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
     rusage use{};
     getrusage(RUSAGE_SELF, &use);
     return use.ru_maxrss / 1024.0;
 }
 
-// The report as the user runs it: the dialog's query over every invoice of
-// series D, its banded report prepared and written to PDF.
+// The report as the user runs it: the dialog's query over every invoice
+// (every series, from a date before the first), its banded report prepared
+// and written to PDF.
 int runReport(QApplication &app, const QString &folder)
 {
     qputenv("XDG_CONFIG_HOME", QDir(folder).filePath(QStringLiteral("config")).toUtf8());
@@ -99,19 +111,69 @@ int runReport(QApplication &app, const QString &folder)
     QElapsedTimer t;
     t.start();
     int pages = 0;
+    qint64 consulta = 0;
+    qint64 paginas = 0;
     {
         Tclifras d;
         d.show();
         app.processEvents();
         d.setSerie(4);
-        d.desdefecha->setText(QStringLiteral("01/01/1990"));
+        d.desdefecha->setText(QStringLiteral("01/01/1800"));
         d.consultar();
+        consulta = t.elapsed();
         Report rep = d.informe();
         const PreparedReport prepared = prepareReport(rep);
+        paginas = t.elapsed();
         pages = prepared.pageCount();
         writePdf(prepared, QDir(folder).filePath(QStringLiteral("informe.pdf")));
     }
-    std::printf("%lld %d %.1f\n", qint64(t.elapsed()), pages, peakMb());
+    std::printf("%lld %d %.1f %lld %lld\n", qint64(t.elapsed()), pages, peakMb(), consulta, paginas);
+    liberardm1();
+    return 0;
+}
+
+// The same report as the user previews it, every series: from the print
+// button to the preview showing its first page, and on to its last page
+// laid out (the page count filled in), with the peak memory of the whole.
+int runPreview(QApplication &app, const QString &folder)
+{
+    qputenv("XDG_CONFIG_HOME", QDir(folder).filePath(QStringLiteral("config")).toUtf8());
+    engine::Session &s = engine::Session::instance();
+    s.setConfigFile(QDir(folder).filePath(QStringLiteral("engine.json")));
+    s.activate();
+    creardm1();
+    qint64 firstPage = -1;
+    qint64 lastPage = -1;
+    int pages = 0;
+    {
+        Tclifras d;
+        d.show();
+        app.processEvents();
+        d.setSerie(4);
+        d.desdefecha->setText(QStringLiteral("01/01/1800"));
+        QElapsedTimer t;
+        QTimer watch;
+        watch.setInterval(1);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto *w = qobject_cast<PreviewWindow *>(QApplication::activeModalWidget());
+            if (!w || firstPage >= 0)
+                return;
+            firstPage = t.elapsed();
+            const auto done = [&, w] {
+                lastPage = t.elapsed();
+                pages = w->pageCount();
+                w->close();
+            };
+            if (w->isComplete())
+                done();
+            else
+                QObject::connect(w, &PreviewWindow::completed, w, done);
+        });
+        watch.start();
+        t.start();
+        d.imprimirClick();
+    }
+    std::printf("%lld %lld %d %.1f\n", firstPage, lastPage, pages, peakMb());
     liberardm1();
     return 0;
 }
@@ -139,6 +201,8 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() == 3 && args[1] == u"--informe")
         return runReport(app, args[2]);
+    if (args.size() == 3 && args[1] == u"--vista")
+        return runPreview(app, args[2]);
     if (args.size() == 4 && args[1] == u"--base") {
         const double ms = baseline(args[2], args[3]);
         std::printf("%.0f %.1f\n", ms, peakMb());
@@ -164,8 +228,13 @@ int main(int argc, char **argv)
     const double oursMs = ours.value(0).toDouble();
     const double baseMs = base.value(0).toDouble();
     std::printf("issued invoices: %d invoices, %s pages\n", r.facturas, qPrintable(ours.value(1)));
-    std::printf("report to PDF     %8.0f ms   peak memory %6.0f MB\n", oursMs, ours.value(2).toDouble());
+    std::printf("report to PDF     %8.0f ms   peak memory %6.0f MB   (query %s ms, pages laid out at %s ms)\n",
+                oursMs, ours.value(2).toDouble(), qPrintable(ours.value(3)), qPrintable(ours.value(4)));
     std::printf("baseline          %8.0f ms   peak memory %6.0f MB\n", baseMs, base.value(1).toDouble());
     std::printf("ratio             %8.2f\n", baseMs > 0 ? oursMs / baseMs : 0.0);
+    const QStringList vista = measure({QStringLiteral("--vista"), dir.path()});
+    std::printf("preview, every series: first page %.0f ms, last of %s pages %.0f ms, peak memory %.0f MB\n",
+                vista.value(0).toDouble(), qPrintable(vista.value(2)), vista.value(1).toDouble(),
+                vista.value(3).toDouble());
     return 0;
 }

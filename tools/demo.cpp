@@ -577,6 +577,8 @@ void facturacion(engine::Database &db, Azar &a, const Cantidades &n, Resultado &
             registrarcobro(recibo);
             ++r.cobros;
         }
+        if (n.facturahecha)
+            n.facturahecha(r);
         avance(f + 1);
     }
     r.lineasfactura = db.scalar(QStringLiteral("SELECT COUNT(*) FROM LINALB")).toInt();

@@ -10,6 +10,8 @@
 
 namespace demo {
 
+struct Resultado;
+
 struct Cantidades {
     int inquilinos = 200;  // tenants
     int inmuebles = 200;   // properties (each with a tenant while there are tenants)
@@ -18,6 +20,9 @@ struct Cantidades {
     unsigned semilla = 1;  // random seed: the same seed gives the same data
     // Told what is being written now and then: a stage and its progress.
     std::function<void(const QString &etapa, qint64 hecho, qint64 total)> progreso;
+    // Told after each client invoice with its receipts and collections,
+    // with the counts so far.
+    std::function<void(const Resultado &hasta)> facturahecha;
 };
 
 struct Resultado {

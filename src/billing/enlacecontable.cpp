@@ -74,19 +74,21 @@ public:
         t.replace('.', QByteArray());
         return t.toLongLong();
     }
-    void anadir(const QByteArray &registro)
+    // Starts the new file the records go to as they come.
+    void abrir(const QString &fichero) { m_escritor = std::make_unique<engine::DbfWriter>(fichero, m_campos); }
+    void anadir(const QByteArray &registro) { m_escritor->append(registro); }
+    // Completes the file and puts it on the disk.
+    void terminar()
     {
-        m_registros += registro;
-        ++m_cuenta;
+        m_escritor->finish();
+        m_escritor.reset();
     }
-    void escribir(const QString &fichero) const { engine::DbfFile::write(fichero, m_campos, m_registros, m_cuenta); }
 
 private:
     QList<engine::DbfField> m_campos;
     QHash<QString, int> m_indice;
     QList<int> m_offset;        // where each field starts in a record
-    QByteArray m_registros;     // the records, one after another
-    int m_cuenta = 0;           // records
+    std::unique_ptr<engine::DbfWriter> m_escritor;   // the file being written
 };
 
 // The accounts of the settings record.
@@ -178,7 +180,9 @@ public:
 
 private:
     // Runs a pass over the documents the query selects, oldest first.
-    void documentos(engine::Query &q, GrupoEnlace grupo, Marcas &marcas,
+    // Posts the documents of a query (its text ordered by fecha, then by
+    // fila, the row: the columns as the text names them) and marks them.
+    void documentos(engine::Query &q, const QString &fecha, const QString &fila, GrupoEnlace grupo, Marcas &marcas,
                     const std::function<void(engine::Query &)> &asiento, int &contador);
     QString subcuenta(bool cliente, const QString &nombre, double numero);
     QString nuevasubcuenta(bool cliente, const QString &nombre, double numero);
@@ -217,6 +221,7 @@ private:
     QList<QVariantList> m_asiento;                       // lines of the entry in hand
     QString m_documento;                                 // the document of the last entry
     int m_numero = 0;                                    // entry counter
+    int m_total = 0;                                     // documents of the group in hand
 };
 
 QVariantList Enlace::linea(const QDate &fecha, const QString &subcta, const QString &concepto,
@@ -325,32 +330,72 @@ QString Enlace::nuevasubcuenta(bool cliente, const QString &nombre, double numer
     return codigo;
 }
 
-void Enlace::documentos(engine::Query &q, GrupoEnlace grupo, Marcas &marcas,
-                        const std::function<void(engine::Query &)> &asiento, int &contador)
+void Enlace::documentos(engine::Query &q, const QString &fecha, const QString &fila, GrupoEnlace grupo,
+                        Marcas &marcas, const std::function<void(engine::Query &)> &asiento, int &contador)
 {
+    engine::Database &database = dm1->fpro->database();
     q.setDatabaseName(aliasempresa);
     q.setParam(QStringLiteral("hasta"), m_op.hasta);
-    q.open();
-    const int total = q.recordCount();
+    // The documents are read a batch at a time, in the query's order, each
+    // batch after the last document of the one before, and marked batch by
+    // batch: a run of any size holds one batch (the transaction keeps every
+    // other writer out meanwhile).
+    const QString texto = q.sql();
+    const qsizetype orden = texto.lastIndexOf(QLatin1String(" ORDER BY "));
+    const QString sinorden = texto.left(orden);
+    const QString despues = QStringLiteral(" AND (%1 > :fechaenlace OR (%1 = :fechaenlace AND %2 > :filaenlace))")
+                                .arg(fecha, fila);
+    {
+        engine::Query cuenta;
+        cuenta.setDatabaseName(aliasempresa);
+        cuenta.setSql(QStringLiteral("SELECT COUNT(*) AS n FROM (") + sinorden + QLatin1Char(')'));
+        for (const char *p : {"hasta", "serie"})
+            if (q.param(QLatin1String(p)).isValid())
+                cuenta.setParam(QLatin1String(p), q.param(QLatin1String(p)));
+        cuenta.open();
+        m_total = cuenta.fieldByName(QStringLiteral("n")).asInteger();
+    }
+    const int total = m_total;
     if (m_avance)
         m_avance(grupo, total, 0);
-    QList<engine::Field *> clave;
-    for (const QString &c : std::as_const(marcas.clave))
-        clave << &q.fieldByName(c);
-    const engine::Field &fila = q.fieldByName(QStringLiteral("filaenlace"));
-    for (q.first(); !q.eof(); q.next()) {
-        ++m_numero;
-        asiento(q);
-        QVariantList valores;
-        for (const engine::Field *f : std::as_const(clave))
-            valores << f->value();
-        marcas.claves << valores;
-        marcas.filas << qint64(fila.asFloat());
-        marcas.documentos << m_documento;
-        ++contador;
-        if (m_avance)
-            m_avance(grupo, total, contador);
+    constexpr int lote = 2000;
+    bool primero = true;
+    for (;;) {
+        q.close();
+        q.setSql((primero ? sinorden : sinorden + despues) + texto.mid(orden) + QStringLiteral(" LIMIT %1").arg(lote));
+        q.open();
+        m_factura.de = nullptr;   // its fields are new
+        primero = false;
+        QList<engine::Field *> clave;
+        for (const QString &c : std::as_const(marcas.clave))
+            clave << &q.fieldByName(c);
+        const engine::Field &numerofila = q.fieldByName(QStringLiteral("filaenlace"));
+        const engine::Field &fechafila = q.fieldByName(fecha.section(QLatin1Char('.'), -1));
+        int leidos = 0;
+        for (q.first(); !q.eof(); q.next()) {
+            ++leidos;
+            ++m_numero;
+            asiento(q);
+            QVariantList valores;
+            for (const engine::Field *f : std::as_const(clave))
+                valores << f->value();
+            marcas.claves << valores;
+            marcas.filas << qint64(numerofila.asFloat());
+            marcas.documentos << m_documento;
+            ++contador;
+            if (m_avance)
+                m_avance(grupo, total, contador);
+            q.setParam(QStringLiteral("fechaenlace"), fechafila.value());
+            q.setParam(QStringLiteral("filaenlace"), numerofila.value());
+        }
+        marcar(database, marcas);
+        marcas.claves.clear();
+        marcas.filas.clear();
+        marcas.documentos.clear();
+        if (leidos < lote)
+            break;
     }
+    q.close();
 }
 
 void Enlace::clientes(engine::Query &alb)
@@ -817,6 +862,17 @@ ResultadoEnlace Enlace::ejecutar()
         engine::Transaction transaccion(database);
         Relevo::recuperar(database);
         paso(pasos);
+        // The records go straight to the new files in the link's folder;
+        // the company folder's copies are copied from them once complete.
+        const QString empresa = database.folder();
+        relevo.anadir(enlacarpeta(ruta, QStringLiteral("xdiario.dbf")));
+        relevo.anadir(enlacarpeta(ruta, QStringLiteral("xsubcta.dbf")));
+        relevo.anadir(enlacarpeta(empresa, QString::fromLatin1(tablas::ficheroxdiario)));
+        relevo.anadir(enlacarpeta(empresa, QString::fromLatin1(tablas::ficheroxsubcta)));
+        relevo.preparar(pasos);
+        m_diario.abrir(relevo.ficheros().at(0).temporal);
+        m_subctas.abrir(relevo.ficheros().at(1).temporal);
+        paso(pasos);
         Marcas cabalb{QStringLiteral("CABALB"), {QStringLiteral("Serie"), QStringLiteral("Albaran")}, {}, {}, {}};
         Marcas fraprov{QStringLiteral("FRAPROV"), {QStringLiteral("Orden")}, {}, {}, {}};
         Marcas cobros{QStringLiteral("cobros"), {QStringLiteral("Clave")}, {}, {}, {}};
@@ -834,7 +890,7 @@ ResultadoEnlace Enlace::ejecutar()
                          .arg(m_op.serie.isEmpty() ? QString() : QStringLiteral(" AND Serie = :serie")));
             if (!m_op.serie.isEmpty())
                 q.setParam(QStringLiteral("serie"), m_op.serie);
-            documentos(q, GrupoEnlace::Clientes, cabalb, [this](engine::Query &d) { clientes(d); }, r.clientes);
+            documentos(q, QStringLiteral("Fecha"), QStringLiteral("rowid"), GrupoEnlace::Clientes, cabalb, [this](engine::Query &d) { clientes(d); }, r.clientes);
         }
         if (m_op.proveedores) {
             engine::Query q;
@@ -846,7 +902,7 @@ ResultadoEnlace Enlace::ejecutar()
             q.setSql(QStringLiteral("SELECT rowid AS filaenlace, * FROM FRAPROV WHERE Conta = 'N' AND %1 IS NOT NULL AND %1 <= :hasta "
                                     "ORDER BY Conta, %1, rowid")
                          .arg(fecha));
-            documentos(q, GrupoEnlace::Proveedores, fraprov, [this](engine::Query &d) { proveedores(d); },
+            documentos(q, fecha, QStringLiteral("rowid"), GrupoEnlace::Proveedores, fraprov, [this](engine::Query &d) { proveedores(d); },
                        r.proveedores);
         }
         if (m_op.cobros) {
@@ -855,7 +911,7 @@ ResultadoEnlace Enlace::ejecutar()
                                     "(SELECT s.Nombre FROM Clientes s WHERE s.Codigo = c.Cliente LIMIT 1) AS nombresocio "
                                     "FROM cobros c WHERE c.Conta = 'N' AND c.Fecha IS NOT NULL AND c.Fecha <= :hasta "
                                     "ORDER BY c.Conta, c.Fecha, c.rowid"));
-            documentos(q, GrupoEnlace::Cobros, cobros, [this](engine::Query &d) { this->cobros(d); }, r.cobros);
+            documentos(q, QStringLiteral("c.Fecha"), QStringLiteral("c.rowid"), GrupoEnlace::Cobros, cobros, [this](engine::Query &d) { this->cobros(d); }, r.cobros);
         }
         if (m_op.pagos) {
             engine::Query q;
@@ -863,25 +919,19 @@ ResultadoEnlace Enlace::ejecutar()
                                     "p.Contable, (SELECT s.NOMBRE FROM proveedo s WHERE s.CODIGO = p.Proveedor "
                                     "LIMIT 1) AS nombresocio FROM cobrosp p WHERE p.Conta = 'N' AND p.Fecha IS NOT "
                                     "NULL AND p.Fecha <= :hasta ORDER BY p.Conta, p.Fecha, p.rowid"));
-            documentos(q, GrupoEnlace::Pagos, cobrosp, [this](engine::Query &d) { pagos(d); }, r.pagos);
+            documentos(q, QStringLiteral("p.Fecha"), QStringLiteral("p.rowid"), GrupoEnlace::Pagos, cobrosp, [this](engine::Query &d) { pagos(d); }, r.pagos);
         }
         r.asientos = m_numero;
         paso(pasos);
 
-        for (const Marcas *m : {&cabalb, &fraprov, &cobros, &cobrosp})
-            marcar(database, *m);
         paso(pasos);
 
-        const QString empresa = database.folder();
-        relevo.anadir(enlacarpeta(ruta, QStringLiteral("xdiario.dbf")));
-        relevo.anadir(enlacarpeta(ruta, QStringLiteral("xsubcta.dbf")));
-        relevo.anadir(enlacarpeta(empresa, QString::fromLatin1(tablas::ficheroxdiario)));
-        relevo.anadir(enlacarpeta(empresa, QString::fromLatin1(tablas::ficheroxsubcta)));
-        relevo.preparar(pasos);
-        for (const Relevo::Cambio &f : relevo.ficheros()) {
-            const bool diario = QFileInfo(f.destino).fileName().compare(QStringLiteral("xdiario.dbf"),
-                                                                          Qt::CaseInsensitive) == 0;
-            (diario ? m_diario : m_subctas).escribir(f.temporal);
+        m_diario.terminar();
+        paso(pasos);
+        m_subctas.terminar();
+        paso(pasos);
+        for (int i = 2; i < 4; ++i) {
+            engine::DbfWriter::copy(relevo.ficheros().at(i - 2).temporal, relevo.ficheros().at(i).temporal);
             paso(pasos);
         }
         relevo.cambiar(pasos);

@@ -29,45 +29,161 @@ QHash<QString, std::weak_ptr<Database>> &registry()
 }
 
 // Spanish order without case or accents: the collation of case-insensitive
-// indexes. Ñ sorts after N.
-QChar foldChar(QChar c)
+// indexes. Ñ sorts after N. Keys are compared as UTF-16 units, each folded
+// (upper case, accents dropped) and weighed; the comparison runs inside every
+// index search, so it reads the UTF-8 bytes in place and allocates nothing.
+
+// The weight of a folded UTF-16 unit: twice its value, so that Ñ can sit
+// between N and O.
+inline int unitWeight(char16_t u)
 {
-    const ushort u = c.unicode();
     if (u < 128)
-        return (u >= 'a' && u <= 'z') ? QChar(u - 32) : c;
+        return ((u >= 'a' && u <= 'z') ? u - 32 : u) * 2;
     switch (u) {
-    case 0xE1: case 0xC1: case 0xE0: case 0xC0: case 0xE4: case 0xC4: case 0xE2: case 0xC2: return QLatin1Char('A');
-    case 0xE9: case 0xC9: case 0xE8: case 0xC8: case 0xEB: case 0xCB: case 0xEA: case 0xCA: return QLatin1Char('E');
-    case 0xED: case 0xCD: case 0xEC: case 0xCC: case 0xEF: case 0xCF: case 0xEE: case 0xCE: return QLatin1Char('I');
-    case 0xF3: case 0xD3: case 0xF2: case 0xD2: case 0xF6: case 0xD6: case 0xF4: case 0xD4: return QLatin1Char('O');
-    case 0xFA: case 0xDA: case 0xF9: case 0xD9: case 0xFC: case 0xDC: case 0xFB: case 0xDB: return QLatin1Char('U');
-    case 0xE7: case 0xC7: return QLatin1Char('C');
-    case 0xF1: case 0xD1: return QChar(0xD1);
+    case 0xE1: case 0xC1: case 0xE0: case 0xC0: case 0xE4: case 0xC4: case 0xE2: case 0xC2: return 'A' * 2;
+    case 0xE9: case 0xC9: case 0xE8: case 0xC8: case 0xEB: case 0xCB: case 0xEA: case 0xCA: return 'E' * 2;
+    case 0xED: case 0xCD: case 0xEC: case 0xCC: case 0xEF: case 0xCF: case 0xEE: case 0xCE: return 'I' * 2;
+    case 0xF3: case 0xD3: case 0xF2: case 0xD2: case 0xF6: case 0xD6: case 0xF4: case 0xD4: return 'O' * 2;
+    case 0xFA: case 0xDA: case 0xF9: case 0xD9: case 0xFC: case 0xDC: case 0xFB: case 0xDB: return 'U' * 2;
+    case 0xE7: case 0xC7: return 'C' * 2;
+    case 0xF1: case 0xD1: return 'N' * 2 + 1;
     }
-    return c.toUpper();
+    return QChar::toUpper(u) * 2;
 }
 
-double foldWeight(QChar c)
-{
-    // Ñ between N and O.
-    if (c.unicode() == 0xD1)
-        return 'N' + 0.5;
-    return c.unicode();
-}
+// Reads UTF-16 units out of a UTF-8 key, one at a time. A byte sequence
+// that is not UTF-8 sets bad (the caller then compares the slow way, as
+// Qt decodes such bytes).
+struct Utf8Units {
+    const unsigned char *p;
+    const unsigned char *end;
+    char16_t low = 0;                  // second unit of a pair still to give
+    bool bad = false;
 
-int spanishCompare(void *, int len1, const void *p1, int len2, const void *p2)
+    bool atEnd() const { return !low && p == end; }
+    char16_t next()
+    {
+        if (low) {
+            const char16_t u = low;
+            low = 0;
+            return u;
+        }
+        const unsigned char b = *p;
+        int extra;
+        char32_t c;
+        if (b < 0x80) {
+            ++p;
+            return b;
+        } else if ((b & 0xE0) == 0xC0) {
+            extra = 1;
+            c = b & 0x1F;
+        } else if ((b & 0xF0) == 0xE0) {
+            extra = 2;
+            c = b & 0x0F;
+        } else if ((b & 0xF8) == 0xF0) {
+            extra = 3;
+            c = b & 0x07;
+        } else {
+            bad = true;
+            return 0;
+        }
+        if (end - p <= extra) {
+            bad = true;
+            return 0;
+        }
+        for (int i = 1; i <= extra; ++i) {
+            if ((p[i] & 0xC0) != 0x80) {
+                bad = true;
+                return 0;
+            }
+            c = (c << 6) | (p[i] & 0x3F);
+        }
+        static constexpr char32_t least[] = {0, 0x80, 0x800, 0x10000};
+        if (c < least[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+            bad = true;
+            return 0;
+        }
+        p += extra + 1;
+        if (c < 0x10000)
+            return char16_t(c);
+        low = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+        return char16_t(0xD800 + ((c - 0x10000) >> 10));
+    }
+};
+
+// The same order over text decoded by Qt: only for keys that are not UTF-8.
+int spanishCompareDecoded(const QString &a, const QString &b)
 {
-    const QString a = QString::fromUtf8(static_cast<const char *>(p1), len1);
-    const QString b = QString::fromUtf8(static_cast<const char *>(p2), len2);
-    const int n = qMin(a.size(), b.size());
-    for (int i = 0; i < n; ++i) {
-        const double wa = foldWeight(foldChar(a[i]));
-        const double wb = foldWeight(foldChar(b[i]));
+    const qsizetype n = qMin(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const int wa = unitWeight(a[i].unicode());
+        const int wb = unitWeight(b[i].unicode());
         if (wa != wb)
             return wa < wb ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
+
+} // namespace
+
+int spanishCompare(void *, int len1, const void *p1, int len2, const void *p2)
+{
+    const auto *a = static_cast<const unsigned char *>(p1);
+    const auto *b = static_cast<const unsigned char *>(p2);
+    // A byte-order mark opening a key is no character of it (Qt drops it too).
+    const auto skipBom = [](const unsigned char *&p, int &len) {
+        if (len >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) {
+            p += 3;
+            len -= 3;
+        }
+    };
+    skipBom(a, len1);
+    skipBom(b, len2);
+    // Plain ASCII needs no decoding.
+    int i = 0;
+    const int n = qMin(len1, len2);
+    for (; i < n; ++i) {
+        const unsigned char ca = a[i];
+        const unsigned char cb = b[i];
+        if ((ca | cb) >= 0x80)
+            break;
+        if (ca != cb) {
+            const int wa = (ca >= 'a' && ca <= 'z') ? ca - 32 : ca;
+            const int wb = (cb >= 'a' && cb <= 'z') ? cb - 32 : cb;
+            if (wa != wb)
+                return wa < wb ? -1 : 1;
+        }
+    }
+    if (i == n)
+        return len1 == len2 ? 0 : (len1 < len2 ? -1 : 1);
+    Utf8Units ua{a + i, a + len1};
+    Utf8Units ub{b + i, b + len2};
+    while (!ua.atEnd() && !ub.atEnd()) {
+        const char16_t xa = ua.next();
+        const char16_t xb = ub.next();
+        if (ua.bad || ub.bad)
+            return spanishCompareDecoded(QString::fromUtf8(reinterpret_cast<const char *>(a), len1),
+                                         QString::fromUtf8(reinterpret_cast<const char *>(b), len2));
+        const int wa = unitWeight(xa);
+        const int wb = unitWeight(xb);
+        if (wa != wb)
+            return wa < wb ? -1 : 1;
+    }
+    if (ua.atEnd() && ub.atEnd())
+        return 0;
+    // A prefix sorts first, unless the longer key turns out not to be UTF-8.
+    const bool firstShorter = ua.atEnd();
+    Utf8Units &rest = firstShorter ? ub : ua;
+    while (!rest.atEnd()) {
+        rest.next();
+        if (rest.bad)
+            return spanishCompareDecoded(QString::fromUtf8(reinterpret_cast<const char *>(a), len1),
+                                         QString::fromUtf8(reinterpret_cast<const char *>(b), len2));
+    }
+    return firstShorter ? -1 : 1;
+}
+
+namespace {
 
 // Busy handler: SQLite found the file locked by another program (a reader
 // while this one commits, or a commit in progress while this one reads).

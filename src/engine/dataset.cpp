@@ -79,6 +79,7 @@ void Dataset::open()
         previous.insert(f->name().toLower(), f->def());
     m_fields.clear();
     m_d->fieldsByName.clear();
+    m_d->nameSlots.fill({});
     m_d->sourceIndex.clear();
     QList<FieldDef> defs = src->fieldDefs();
     auto takeDisplay = [](FieldDef &to, const FieldDef &from) {
@@ -173,12 +174,19 @@ Field *Dataset::findField(const QString &name) const
 {
     // Routines ask for the same few names row after row: each spelling is
     // looked for among the fields once.
+    Private::NameSlot &slot =
+        m_d->nameSlots[(reinterpret_cast<quintptr>(name.constData()) >> 4) % m_d->nameSlots.size()];
+    if (slot.field >= 0 && slot.name.constData() == name.constData() && slot.name.size() == name.size())
+        return m_fields[size_t(slot.field)].get();
     const auto known = m_d->fieldsByName.constFind(name);
-    if (known != m_d->fieldsByName.constEnd())
+    if (known != m_d->fieldsByName.constEnd()) {
+        slot = {name, *known};
         return m_fields[size_t(*known)].get();
+    }
     for (const auto &f : m_fields)
         if (f->name().compare(name, Qt::CaseInsensitive) == 0) {
             m_d->fieldsByName.insert(name, f->index());
+            slot = {name, f->index()};
             return f.get();
         }
     return nullptr;

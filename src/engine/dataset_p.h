@@ -2,6 +2,8 @@
 // rows, edit buffer, calculated values and pending notifications).
 #pragma once
 
+#include <array>
+
 #include "cursorsource_p.h"
 #include "dataset.h"
 
@@ -16,6 +18,15 @@ struct Dataset::Private {
     QList<FieldDef> extraFields;                 // calculated / lookup fields added by addField()
     bool hasComputed = false;                    // some field is calculated or lookup
     mutable QHash<QString, int> fieldsByName;    // names as callers spell them -> field; made again at open
+    // The names asked for last, by the address of their text: a routine
+    // asks with the same literal row after row, and a slot holding the
+    // text keeps that address its own, so an equal address and length is
+    // the same name without hashing it. Emptied with fieldsByName.
+    struct NameSlot {
+        QString name;
+        int field = -1;
+    };
+    mutable std::array<NameSlot, 64> nameSlots;
 
     std::vector<Row> window;                     // contiguous rows of the order around the cursor
     int pos = -1;                                // current row in window; -1: no current record

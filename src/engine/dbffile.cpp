@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace engine {
 
@@ -160,6 +161,84 @@ void DbfFile::write(const QString &fileName, const QList<DbfField> &fields, cons
         || std::fwrite(&eof, 1, 1, dbf.m_file) != 1 || std::fflush(dbf.m_file) != 0
         || ::fsync(fileno(dbf.m_file)) != 0)
         fileError(fileName, "no se puede escribir");
+}
+
+DbfWriter::DbfWriter(const QString &fileName, const QList<DbfField> &fields)
+{
+    DbfFile::create(fileName, fields);
+    m_dbf.m_file = std::fopen(QFile::encodeName(fileName).constData(), "rb+");
+    if (!m_dbf.m_file)
+        fileError(fileName, "no se puede escribir");
+    m_dbf.m_fileName = fileName;
+    m_dbf.m_fields = fields;
+    m_dbf.m_headerLength = headerLengthOf(fields);
+    m_dbf.m_recordLength = recordLengthOf(fields);
+    m_dbf.m_count = 0;
+    std::setvbuf(m_dbf.m_file, nullptr, _IOFBF, 1 << 20);
+    if (std::fseek(m_dbf.m_file, m_dbf.m_headerLength, SEEK_SET) != 0)
+        fileError(fileName, "no se puede escribir");
+}
+
+DbfWriter::~DbfWriter() = default;
+
+void DbfWriter::append(const QByteArray &record)
+{
+    if (!m_dbf.m_file)
+        throw EngineError(NotOpen, m_dbf.m_fileName);
+    if (record.size() != m_dbf.m_recordLength)
+        throw EngineError(InvalidRequest,
+                          QStringLiteral("%1: los registros no tienen la longitud del fichero.").arg(m_dbf.m_fileName));
+    if (std::fwrite(record.constData(), 1, size_t(record.size()), m_dbf.m_file) != size_t(record.size()))
+        fileError(m_dbf.m_fileName, "no se puede escribir");
+    ++m_dbf.m_count;
+}
+
+void DbfWriter::finish()
+{
+    if (!m_dbf.m_file)
+        throw EngineError(NotOpen, m_dbf.m_fileName);
+    const char eof = 0x1A;
+    if (std::fwrite(&eof, 1, 1, m_dbf.m_file) != 1)
+        fileError(m_dbf.m_fileName, "no se puede escribir");
+    m_dbf.writeHeader();
+    if (std::ferror(m_dbf.m_file) || std::fflush(m_dbf.m_file) != 0 || ::fsync(fileno(m_dbf.m_file)) != 0)
+        fileError(m_dbf.m_fileName, "no se puede escribir");
+    m_dbf.close();
+}
+
+void DbfWriter::copy(const QString &from, const QString &to)
+{
+    struct Closer {
+        std::FILE *f;
+        ~Closer()
+        {
+            if (f)
+                std::fclose(f);
+        }
+    };
+    Closer in{std::fopen(QFile::encodeName(from).constData(), "rb")};
+    if (!in.f)
+        fileError(from, "no se puede leer");
+    Closer out{std::fopen(QFile::encodeName(to).constData(), "wb")};
+    if (!out.f)
+        fileError(to, "no se puede crear");
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const size_t n = std::fread(buffer.data(), 1, buffer.size(), in.f);
+        if (n > 0 && std::fwrite(buffer.data(), 1, n, out.f) != n)
+            fileError(to, "no se puede escribir");
+        if (n < buffer.size()) {
+            if (std::ferror(in.f))
+                fileError(from, "no se puede leer");
+            break;
+        }
+    }
+    if (std::fflush(out.f) != 0 || ::fsync(fileno(out.f)) != 0)
+        fileError(to, "no se puede escribir");
+    const int rc = std::fclose(out.f);
+    out.f = nullptr;
+    if (rc != 0)
+        fileError(to, "no se puede escribir");
 }
 
 QByteArray DbfFile::encodeRecord(const QList<DbfField> &fields, const QVariantList &values, const QString &fileName)
@@ -357,6 +436,13 @@ QByteArray DbfFile::encode(const DbfField &field, const QVariant &value, const Q
             throw EngineError(InvalidValue, QStringLiteral("%1 no admite el valor '%2'.")
                                                 .arg(fieldPhrase(field.name, fileName), value.toString()),
                               tableLabel(fileName));
+        int y = 0, m = 0, d = 0;
+        date.getDate(&y, &m, &d);
+        if (y >= 1 && y <= 9999) {
+            char text[9];
+            std::snprintf(text, sizeof text, "%04d%02d%02d", y, m, d);
+            return QByteArray(text, 8);
+        }
         return date.toString(QStringLiteral("yyyyMMdd")).toLatin1();
     }
     case 'L':

@@ -77,6 +77,7 @@ public:
     static QByteArray encode(const DbfField &field, const QVariant &value, const QString &fileName = QString());
 
 private:
+    friend class DbfWriter;
     void writeHeader();
     void lockHeader();
     void unlockHeader();
@@ -87,6 +88,38 @@ private:
     int m_headerLength = 0;        // bytes before the first record
     int m_recordLength = 0;        // bytes per record, deletion flag included
     int m_count = 0;               // records in the file
+};
+
+// A new dBASE III file written front to back, one record after another,
+// through one buffered stream: the same bytes as DbfFile::write() of the
+// same records, without holding them all. The file is complete only after
+// finish(); one left unfinished (an error, a crash) is not a valid file and
+// is the caller's to remove.
+class DbfWriter {
+public:
+    // Creates the file (replacing any), with these fields and no record.
+    // Throws EngineError(InvalidRequest / FileError).
+    DbfWriter(const QString &fileName, const QList<DbfField> &fields);
+    ~DbfWriter();
+    DbfWriter(const DbfWriter &) = delete;
+    DbfWriter &operator=(const DbfWriter &) = delete;
+
+    // Appends one record, as DbfFile::encodeRecord() gives it. Throws
+    // EngineError(InvalidRequest) for a record of another length,
+    // FileError when it cannot be written.
+    void append(const QByteArray &record);
+    int count() const { return m_dbf.m_count; }
+    // Writes the end mark and the record count and has the system put the
+    // file on the disk. Throws EngineError(FileError).
+    void finish();
+
+    // Copies a finished file byte for byte to another name (replacing any)
+    // and has the system put the copy on the disk. Throws
+    // EngineError(FileError).
+    static void copy(const QString &from, const QString &to);
+
+private:
+    DbfFile m_dbf;
 };
 
 } // namespace engine

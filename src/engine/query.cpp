@@ -76,33 +76,56 @@ void Query::setParam(const QString &name, const QVariant &value)
     m_params.insert(key, value);
 }
 
-std::unique_ptr<CursorSource> Query::createSource()
-{
-    std::shared_ptr<Database> database = Session::instance().database(m_databaseName);
-    const QString text = mapTableNames(m_sql.join(QLatin1Char('\n')));
-    std::unique_ptr<ReadOnlyConnection> readOnly;
-    sqlite3 *db = database->handle();
-    if (m_userQuery) {
-        readOnly = std::make_unique<ReadOnlyConnection>(database->filePath());
-        db = readOnly->db;
-    }
+struct QueryCursor::Connection : ReadOnlyConnection {
+    using ReadOnlyConnection::ReadOnlyConnection;
+};
+
+// A statement prepared and bound, with the connection it runs on.
+struct Query::Prepared {
+    std::shared_ptr<Database> database;
+    std::unique_ptr<QueryCursor::Connection> readOnly;
+    sqlite3 *db = nullptr;
     sqlite3_stmt *stmt = nullptr;
+    Prepared() = default;
+    Prepared(Prepared &&o) noexcept
+        : database(std::move(o.database)), readOnly(std::move(o.readOnly)), db(o.db), stmt(o.stmt)
+    {
+        o.stmt = nullptr;
+    }
+    ~Prepared() { sqlite3_finalize(stmt); }
+};
+
+Query::Prepared Query::prepare() const
+{
+    Prepared p;
+    p.database = Session::instance().database(m_databaseName);
+    const QString text = mapTableNames(m_sql.join(QLatin1Char('\n')));
+    p.db = p.database->handle();
+    if (m_userQuery) {
+        p.readOnly = std::make_unique<QueryCursor::Connection>(p.database->filePath());
+        p.db = p.readOnly->db;
+    }
     const QByteArray utf8 = text.toUtf8();
     const char *tail = nullptr;
-    int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, &tail);
+    const int rc = sqlite3_prepare_v2(p.db, utf8.constData(), int(utf8.size()), &p.stmt, &tail);
     if (rc != SQLITE_OK)
-        throw EngineError(SqlError, sqliteErrorText(rc, QString::fromUtf8(sqlite3_errmsg(db))));
-    struct Finalizer {
-        sqlite3_stmt *s;
-        ~Finalizer() { sqlite3_finalize(s); }
-    } finalizer{stmt};
-    if (!stmt)
+        throw EngineError(SqlError, sqliteErrorText(rc, QString::fromUtf8(sqlite3_errmsg(p.db))));
+    if (!p.stmt)
         throw EngineError(SqlError, QStringLiteral("La sentencia está vacía."));
     if (tail && !QByteArray(tail).trimmed().isEmpty() && QByteArray(tail).trimmed() != ";")
         throw EngineError(SqlError, QStringLiteral("Solo se admite una sentencia."));
-    if (!sqlite3_stmt_readonly(stmt))
+    if (!sqlite3_stmt_readonly(p.stmt))
         throw EngineError(SqlError, QStringLiteral("Una consulta solo puede leer datos, no cambiarlos."));
-    bindParams(stmt, m_params);
+    bindParams(p.stmt, m_params);
+    return p;
+}
+
+std::unique_ptr<CursorSource> Query::createSource()
+{
+    Prepared p = prepare();
+    sqlite3 *db = p.db;
+    sqlite3_stmt *stmt = p.stmt;
+    int rc = SQLITE_OK;
     const int columns = sqlite3_column_count(stmt);
     QList<FieldDef> fields;
     QList<bool> typed;
@@ -149,6 +172,86 @@ std::unique_ptr<CursorSource> Query::createSource()
             if (!r.values[c].isNull() && fields[c].type == FieldType::Number)
                 r.values[c] = r.values[c].toDouble();
     return makeMemorySource(QString(), fields, std::move(rows));
+}
+
+std::unique_ptr<QueryCursor> Query::openCursor() const
+{
+    Prepared p = prepare();
+    std::unique_ptr<QueryCursor> c(new QueryCursor);
+    c->m_database = std::move(p.database);
+    c->m_readOnly = std::move(p.readOnly);
+    c->m_stmt = p.stmt;
+    p.stmt = nullptr;
+    const int columns = sqlite3_column_count(c->m_stmt);
+    for (int i = 0; i < columns; ++i) {
+        c->m_names << QString::fromUtf8(sqlite3_column_name(c->m_stmt, i));
+        const char *decl = sqlite3_column_decltype(c->m_stmt, i);
+        c->m_types << fieldTypeOfDecl(decl);
+        c->m_typed << (decl != nullptr);
+    }
+    c->step();
+    return c;
+}
+
+QueryCursor::~QueryCursor()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+int QueryCursor::fieldIndex(const QString &name) const
+{
+    for (int i = 0; i < m_names.size(); ++i)
+        if (m_names.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+void QueryCursor::step()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW) {
+        m_eof = false;
+        return;
+    }
+    m_eof = true;
+    sqlite3_reset(m_stmt);
+    if (rc != SQLITE_DONE)
+        throwSqlite(m_readOnly ? m_readOnly->db : m_database->handle(), rc);
+}
+
+bool QueryCursor::next()
+{
+    if (m_eof)
+        return false;
+    step();
+    return !m_eof;
+}
+
+QVariant QueryCursor::value(int column) const
+{
+    if (m_eof || column < 0 || column >= m_names.size())
+        return QVariant();
+    if (m_typed.at(column))
+        return columnValue(m_stmt, column, m_types.at(column));
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_INTEGER: return columnValue(m_stmt, column, FieldType::Integer);
+    case SQLITE_FLOAT: return columnValue(m_stmt, column, FieldType::Number);
+    case SQLITE_TEXT: return columnValue(m_stmt, column, FieldType::Memo);
+    case SQLITE_BLOB: return columnValue(m_stmt, column, FieldType::Blob);
+    default: return QVariant();
+    }
+}
+
+void QueryCursor::rewind()
+{
+    sqlite3_reset(m_stmt);
+    step();
+}
+
+void QueryCursor::close()
+{
+    sqlite3_reset(m_stmt);
+    m_eof = true;
 }
 
 int Query::execSql()

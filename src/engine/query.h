@@ -7,6 +7,10 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <memory>
+
+struct sqlite3_stmt;
+
 namespace engine {
 
 // Parameters are always bound, never spliced into the text. Table names in
@@ -14,6 +18,8 @@ namespace engine {
 // with an extension ("CABALB.DB") is accepted in double quotes and mapped.
 // A user query (setUserQuery(true)) runs on a read-only connection, so the
 // text can read but never change the folder.
+class QueryCursor;
+
 class Query : public Dataset {
     Q_OBJECT
 public:
@@ -43,14 +49,63 @@ public:
     // read-write connection; returns the changed rows. Refused for user queries.
     int execSql();
 
+    // Runs the text as a forward cursor instead of opening the dataset: its
+    // rows are read one at a time as the cursor moves, never held, so a
+    // result of any length takes the memory of one row. The cursor stands
+    // on the first row. Throws as open().
+    std::unique_ptr<QueryCursor> openCursor() const;
+
 protected:
     std::unique_ptr<CursorSource> createSource() override;
 
 private:
+    struct Prepared;
+    Prepared prepare() const;
+
     QString m_databaseName;   // alias or folder
     QStringList m_sql;        // text lines
     QVariantMap m_params;     // lower-case name -> value
     bool m_userQuery = false; // run on a read-only connection
+};
+
+// The rows of a query read forward, one at a time, straight from SQLite.
+// The statement stays open (and its folder's file shared-locked) only while
+// rows remain to be read: reaching the end, close() or the cursor's end
+// lets go of it. Values have the column's declared type; a column with none
+// (an expression) gives each value its stored type.
+class QueryCursor {
+public:
+    ~QueryCursor();
+    QueryCursor(const QueryCursor &) = delete;
+    QueryCursor &operator=(const QueryCursor &) = delete;
+
+    QStringList fieldNames() const { return m_names; }
+    // The column of a name, case-insensitive; -1 when there is none.
+    int fieldIndex(const QString &name) const;
+    // True past the last row (and for an empty result).
+    bool eof() const { return m_eof; }
+    // Moves to the next row; false once past the last.
+    bool next();
+    // The current row's value of a column; null past the last row.
+    QVariant value(int column) const;
+    // Back on the first row: the statement runs again.
+    void rewind();
+    // Lets go of the statement until rewind(); eof() turns true.
+    void close();
+
+private:
+    friend class Query;
+    QueryCursor() = default;
+    void step();
+
+    struct Connection;
+    std::shared_ptr<Database> m_database;      // keeps the folder open
+    std::unique_ptr<Connection> m_readOnly;    // a user query's own connection
+    sqlite3_stmt *m_stmt = nullptr;
+    QStringList m_names;                       // column names
+    QList<FieldType> m_types;                  // declared types
+    QList<bool> m_typed;                       // a type was declared
+    bool m_eof = true;
 };
 
 } // namespace engine

@@ -35,6 +35,8 @@ public:
             }
         m_columns = cols.join(QLatin1String(", "));
         m_table = quoteId(schema.name());
+        m_selectHead = QStringLiteral("SELECT %1 FROM %2").arg(m_columns, m_table);
+        setOrder({}, false);
     }
 
     QList<FieldDef> fieldDefs() const override
@@ -54,6 +56,27 @@ public:
     {
         m_order = fields;
         m_ci = caseInsensitive;
+        // The terms every statement of this order repeats, made once: finds
+        // and moves run by the thousand.
+        m_orderCols.clear();
+        m_terms.clear();
+        QStringList asc;
+        QStringList desc;
+        for (int j = 0; j < m_order.size(); ++j) {
+            const FieldDef &f = orderField(j);
+            QString c = quoteId(f.name);
+            if (m_ci && (f.type == FieldType::Text || f.type == FieldType::Memo))
+                c += QLatin1String(" COLLATE NUVRAES");
+            m_orderCols << c;
+            m_terms.push_back({c + QStringLiteral(" = ?"), c + QStringLiteral(" IS NULL"), c + QStringLiteral(" >= ?"),
+                               c + QStringLiteral(" > ?"), c + QStringLiteral(" IS NOT NULL")});
+            asc << c;
+            desc << c + QStringLiteral(" DESC");
+        }
+        asc << QStringLiteral("rowid");
+        desc << QStringLiteral("rowid DESC");
+        m_orderAsc = QStringLiteral(" ORDER BY ") + asc.join(QLatin1String(", "));
+        m_orderDesc = QStringLiteral(" ORDER BY ") + desc.join(QLatin1String(", "));
     }
     void setFilter(const KeyFilter &filter) override { m_filter = filter; }
     QList<int> order() const override { return m_order; }
@@ -135,13 +158,14 @@ public:
             for (int j = 0; j < level; ++j)
                 eq(w, j, key.at(j));
             const QVariant v = key.at(level);
+            const Terms &t = m_terms[size_t(level)];
             if (level == m - 1) {
                 if (!v.isNull())
-                    w.add(col(level) + QStringLiteral(" >= ?"), type(level), v);
+                    w.add(t.notLess, type(level), v);
             } else if (v.isNull()) {
-                w.add(col(level) + QStringLiteral(" IS NOT NULL"));
+                w.add(t.notNull);
             } else {
-                w.add(col(level) + QStringLiteral(" > ?"), type(level), v);
+                w.add(t.greater, type(level), v);
             }
             const QList<Row> rows = select(w, false, 1);
             if (!rows.isEmpty())
@@ -339,14 +363,7 @@ private:
 
     const FieldDef &orderField(int j) const { return m_stored.at(m_order.at(j)); }
     FieldType type(int j) const { return orderField(j).type; }
-    QString col(int j) const
-    {
-        const FieldDef &f = orderField(j);
-        QString c = quoteId(f.name);
-        if (m_ci && (f.type == FieldType::Text || f.type == FieldType::Memo))
-            c += QLatin1String(" COLLATE NUVRAES");
-        return c;
-    }
+    const QString &col(int j) const { return m_orderCols.at(j); }
     // The column as a term no index serves (same collation).
     QString plainCol(int j) const { return QLatin1Char('+') + col(j); }
     QVariant keyOf(const Row &row, int j) const { return row.values.value(m_order.at(j)); }
@@ -354,9 +371,9 @@ private:
     void eq(Where &w, int j, const QVariant &v) const
     {
         if (v.isNull())
-            w.add(col(j) + QStringLiteral(" IS NULL"));
+            w.add(m_terms[size_t(j)].isNull);
         else
-            w.add(col(j) + QStringLiteral(" = ?"), type(j), v);
+            w.add(m_terms[size_t(j)].eq, type(j), v);
     }
 
     // One bound of a range on the order fields from..from+m-1 (values are
@@ -457,26 +474,29 @@ private:
         return w;
     }
 
-    QString orderBy(bool desc) const
-    {
-        QStringList parts;
-        for (int j = 0; j < m_order.size(); ++j)
-            parts << col(j) + (desc ? QStringLiteral(" DESC") : QString());
-        parts << (desc ? QStringLiteral("rowid DESC") : QStringLiteral("rowid"));
-        return QStringLiteral(" ORDER BY ") + parts.join(QLatin1String(", "));
-    }
+    const QString &orderBy(bool desc) const { return desc ? m_orderDesc : m_orderAsc; }
 
     QList<Row> select(const Where &w, bool desc, int limit, bool ordered = true, int offset = 0)
     {
         QList<Row> rows;
         if (limit <= 0)
             return rows;
-        QString sql = QStringLiteral("SELECT %1 FROM %2").arg(m_columns, m_table) + w.text();
+        QString sql;
+        sql.reserve(m_selectHead.size() + m_orderDesc.size() + 40 * (w.conds.size() + 1));
+        sql += m_selectHead;
+        if (!w.conds.isEmpty()) {
+            sql += QLatin1String(" WHERE ");
+            for (qsizetype i = 0; i < w.conds.size(); ++i) {
+                if (i > 0)
+                    sql += QLatin1String(" AND ");
+                sql += w.conds.at(i);
+            }
+        }
         if (ordered)
             sql += orderBy(desc);
-        sql += QStringLiteral(" LIMIT ?");
+        sql += QLatin1String(" LIMIT ?");
         if (offset > 0)
-            sql += QStringLiteral(" OFFSET ?");
+            sql += QLatin1String(" OFFSET ?");
         // (OFFSET only serves grid pages; moves and finds go by key.)
         Statement s(*m_db, sql);
         s.setTable(m_schema.name());
@@ -514,6 +534,14 @@ private:
     QString m_table;                  // quoted SQL name
     QList<int> m_order;               // order fields (indexes into m_stored)
     bool m_ci = false;                // text order without case and accents
+    QStringList m_orderCols;          // each order field as a term (collation included)
+    struct Terms {
+        QString eq, isNull, notLess, greater, notNull;   // "<col> = ?", " IS NULL", " >= ?", " > ?", " IS NOT NULL"
+    };
+    std::vector<Terms> m_terms;       // the conditions finds put on each order field
+    QString m_orderAsc;               // " ORDER BY ..., rowid"
+    QString m_orderDesc;              // the same descending
+    QString m_selectHead;             // "SELECT <columns> FROM <table>"
     KeyFilter m_filter;               // master values and range
     bool m_readOnly = false;          // refuse writes
 };

@@ -31,6 +31,9 @@ QString quoteId(const QString &name);
 // Registers the engine's collations (the Spanish order of case-insensitive
 // indexes) on a connection.
 void registerCollations(sqlite3 *db);
+// The comparison of that collation, over two UTF-8 keys: negative, zero or
+// positive as the first sorts before, with or after the second.
+int spanishCompare(void *, int len1, const void *p1, int len2, const void *p2);
 
 // Runs the change check of every data folder open in the process.
 void checkAllDatabasesForChanges();

@@ -5,6 +5,7 @@
 #include "printing/reportengine.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -15,6 +16,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -141,14 +143,86 @@ PreviewWindow::PreviewWindow(const PreparedReport &pages, QWidget *parent)
     updateControls();
 }
 
+PreviewWindow::PreviewWindow(std::unique_ptr<ReportPreparer> preparer, QWidget *parent)
+    : PreviewWindow(preparer->finished() ? preparer->pages() : PreparedReport{preparer->pages().title,
+                                                                               preparer->pages().page, {}},
+                    parent)
+{
+    if (preparer->finished())
+        return;
+    // The run's own pages are read while it goes on: a copy would have it
+    // copy every page it adds after.
+    m_preparer = std::move(preparer);
+    if (!pages().isEmpty()) {
+        m_shown = pages().pages[0];
+        m_view->setPage(&m_shown, zoom());
+    }
+    m_more = new QTimer(this);
+    m_more->setInterval(0);
+    connect(m_more, &QTimer::timeout, this, &PreviewWindow::prepareMore);
+    m_more->start();
+    m_refreshed.start();
+    updateControls();
+}
+
+const PreparedReport &PreviewWindow::pages() const
+{
+    return m_preparer ? m_preparer->pages() : m_pages;
+}
+
 PreviewWindow::~PreviewWindow() = default;
+
+// Lays out pages for a short while, then lets the user's events in.
+void PreviewWindow::prepareMore()
+{
+    if (!m_preparer)
+        return;
+    const bool hadPages = !pages().isEmpty();
+    QElapsedTimer slice;
+    slice.start();
+    bool more = true;
+    try {
+        while (more && slice.elapsed() < 40)
+            more = m_preparer->step();
+    } catch (const NuvraError &e) {
+        more = false;
+        m_more->stop();
+        m_pages = m_preparer->pages();
+        m_preparer.reset();
+        m_onError(e.message());
+    } catch (...) {
+        m_more->stop();
+        m_pages = m_preparer->pages();
+        m_preparer.reset();
+        updateControls();
+        throw;
+    }
+    if (!more && m_preparer) {
+        m_more->stop();
+        m_pages = m_preparer->pages();
+        m_preparer.reset();   // the sources let go of their data now
+    }
+    // The page shown again, with the page count so far printed on it: at
+    // the end, and now and then while pages come (not at every slice: a
+    // page is decoded and painted each time).
+    if (!pages().isEmpty() && (!hadPages || !m_preparer || m_refreshed.elapsed() > 500)) {
+        m_shown = pages().pages[m_page];
+        m_view->update();
+        if (!hadPages)
+            m_view->setPage(&m_shown, zoom());
+        m_refreshed.start();
+    }
+    updateControls();
+    if (!m_preparer)
+        emit completed();
+}
 
 double PreviewWindow::zoom() const
 {
     const double f = m_zoomBox->currentData().toDouble();
     if (f > 0)
         return f;
-    const QSizeF mm = m_pages.isEmpty() ? QSizeF(210, 297) : m_pages.pages.pageSize(m_page);
+    const QSizeF mm = pages().isEmpty() ? QSizeF(210, 297) : pages().pages.pageSize(m_page);
     const QSize room = m_scroll->viewport()->size() - QSize(2 * 12 + 4 + 2, 2 * 12 + 4 + 2);
     const double byWidth = room.width() / (mm.width() * logicalDpiX() / 25.4);
     const double byHeight = room.height() / (mm.height() * logicalDpiY() / 25.4);
@@ -167,7 +241,7 @@ void PreviewWindow::setZoom(double factor)
 
 void PreviewWindow::zoomChosen(int)
 {
-    m_view->setPage(m_pages.isEmpty() ? nullptr : &m_shown, zoom());
+    m_view->setPage(pages().isEmpty() ? nullptr : &m_shown, zoom());
 }
 
 void PreviewWindow::applyFitZoom()
@@ -178,11 +252,11 @@ void PreviewWindow::applyFitZoom()
 
 void PreviewWindow::showPage(int page)
 {
-    if (m_pages.isEmpty())
+    if (pages().isEmpty())
         return;
     const int wanted = std::clamp(page, 0, pageCount() - 1);
     if (wanted != m_page)
-        m_shown = m_pages.pages[wanted];
+        m_shown = pages().pages[wanted];
     m_page = wanted;
     m_view->setPage(&m_shown, zoom());
     m_scroll->verticalScrollBar()->setValue(0);
@@ -192,19 +266,21 @@ void PreviewWindow::showPage(int page)
 void PreviewWindow::updateControls()
 {
     const int n = pageCount();
-    m_pageLabel->setText(n == 0 ? QStringLiteral("Sin páginas")
-                                : QStringLiteral("Página %1 de %2").arg(m_page + 1).arg(n));
+    if (n == 0)
+        m_pageLabel->setText(m_preparer ? QStringLiteral("Preparando...") : QStringLiteral("Sin páginas"));
+    else
+        m_pageLabel->setText(QStringLiteral("Página %1 de %2%3").arg(m_page + 1).arg(n).arg(m_preparer ? QStringLiteral("...") : QString()));
     m_first->setEnabled(m_page > 0);
     m_previous->setEnabled(m_page > 0);
     m_next->setEnabled(m_page + 1 < n);
     m_last->setEnabled(m_page + 1 < n);
-    m_print->setEnabled(n > 0);
+    m_print->setEnabled(n > 0 && !m_preparer);
 }
 
 void PreviewWindow::printPages()
 {
     try {
-        printPrepared(m_pages, m_settings, this);
+        printPrepared(pages(), m_settings, this);
     } catch (const NuvraError &e) {
         m_onError(e.message());
     }
@@ -262,7 +338,14 @@ QWidget *mainWindowOf(QWidget *parent)
 
 void PreviewWindow::previewModal(Report &report, const PrintSettings &settings, QWidget *parent)
 {
-    PreviewWindow window(prepareReport(report), parent);
+    // The first pages are laid out before the window opens (a short report
+    // wholly); the rest while it is open.
+    auto preparer = std::make_unique<ReportPreparer>(report);
+    QElapsedTimer first;
+    first.start();
+    while (preparer->step() && (preparer->pages().isEmpty() || first.elapsed() < 300)) {
+    }
+    PreviewWindow window(std::move(preparer), parent);
     window.setPrintSettings(settings);
     window.setWindowModality(Qt::ApplicationModal);
     // Over the whole of the main window, so that a landscape page shows

@@ -99,6 +99,13 @@ public:
     }
 
     PreparedReport run();
+    // The run a page at a time: begin() lays out what comes before the
+    // first record; step() lays out records until a page is complete or the
+    // data ends, and then closes the report; each returns true while there
+    // is more to lay out.
+    bool begin();
+    bool step();
+    const PreparedReport &output() const { return m_out; }
 
     QVariant fieldValue(const QString &dataSet, const QString &field) const override
     {
@@ -145,6 +152,9 @@ private:
     }
     // The page being laid out goes to the prepared pages.
     void flushPage();
+    std::vector<QVariant> m_previousKeys;   // group keys of the record before
+    bool m_firstRecord = true;              // no record laid out yet
+    Snapshot m_last;                        // the record before, for group footers
 
     bool isMasterRef(const QString &dataSet) const
     {
@@ -738,6 +748,14 @@ void ReportRun::printDetailPass()
 
 PreparedReport ReportRun::run()
 {
+    if (begin())
+        while (step()) {
+        }
+    return m_out;
+}
+
+bool ReportRun::begin()
+{
     if (m_report.onStart)
         m_report.onStart(m_report);
     compile();
@@ -752,49 +770,52 @@ PreparedReport ReportRun::run()
                                   .arg(m_report.masterDataSet));
         m_master->first();
         if (m_master->eof() && !m_report.printIfEmpty)
-            return m_out;
+            return false;
     }
 
     startPage();
-    if (!m_master) {
+    if (!m_master)
         printDetailPass();
-    } else {
-        std::vector<QVariant> previous;
-        bool firstRecord = true;
-        Snapshot last;
-        while (!m_master->eof()) {
-            std::vector<QVariant> keys;
-            for (CompiledBand *g : m_groups)
-                keys.push_back(g->band->enabled ? g->group.evaluate(*this) : QVariant());
-            int changed = firstRecord ? 0 : -1;
-            if (!firstRecord) {
-                for (size_t i = 0; i < keys.size(); ++i) {
-                    if (!(keys[i] == previous[i]) || keys[i].isNull() != previous[i].isNull()) {
-                        changed = int(i);
-                        break;
-                    }
+    return true;
+}
+
+bool ReportRun::step()
+{
+    const int pages = m_out.pages.size();
+    while (m_master && !m_master->eof() && m_out.pages.size() == pages) {
+        std::vector<QVariant> keys;
+        for (CompiledBand *g : m_groups)
+            keys.push_back(g->band->enabled ? g->group.evaluate(*this) : QVariant());
+        int changed = m_firstRecord ? 0 : -1;
+        if (!m_firstRecord) {
+            for (size_t i = 0; i < keys.size(); ++i) {
+                if (!(keys[i] == m_previousKeys[i]) || keys[i].isNull() != m_previousKeys[i].isNull()) {
+                    changed = int(i);
+                    break;
                 }
-                if (changed >= 0)
-                    endGroups(changed, last);
             }
             if (changed >= 0)
-                for (size_t i = size_t(changed); i < m_groups.size(); ++i)
-                    printBand(m_groups[i]);
-            printDetailPass();
-            previous = keys;
-            if (!m_groups.empty())
-                last = takeSnapshot();
-            m_master->next();
-            firstRecord = false;
+                endGroups(changed, m_last);
         }
-        if (!firstRecord)
-            endGroups(0, last);
+        if (changed >= 0)
+            for (size_t i = size_t(changed); i < m_groups.size(); ++i)
+                printBand(m_groups[i]);
+        printDetailPass();
+        m_previousKeys = std::move(keys);
+        if (!m_groups.empty())
+            m_last = takeSnapshot();
+        m_master->next();
+        m_firstRecord = false;
     }
+    if (m_master && !m_master->eof())
+        return true;
+    if (m_master && !m_firstRecord)
+        endGroups(0, m_last);
     if (CompiledBand *s = find(BandType::Summary))
         printBand(s);
     endPage(true);
     flushPage();
-    return m_out;
+    return false;
 }
 
 void ReportRun::flushPage()
@@ -808,39 +829,82 @@ void ReportRun::flushPage()
 
 } // namespace
 
+namespace {
+
+// Every source is left on the record the run found it on, however the run
+// ends. A detail goes back only once its master is back, hence the passes
+// until nothing moves.
+struct Restore {
+    std::vector<ReportDataSource *> sources;
+    explicit Restore(Report &report)
+    {
+        for (const QString &name : report.dataSourceNames()) {
+            ReportDataSource *s = report.dataSource(name);
+            if (std::find(sources.begin(), sources.end(), s) != sources.end())
+                continue; // one source under two names
+            s->beginRun();
+            sources.push_back(s);
+        }
+    }
+    ~Restore()
+    {
+        for (size_t pass = 0; pass <= sources.size(); ++pass) {
+            bool moved = false;
+            for (ReportDataSource *s : sources) {
+                try {
+                    moved = s->endRun() || moved;
+                } catch (...) {
+                    // Nothing to tell from here: the source stays where it is.
+                }
+            }
+            if (!moved)
+                break;
+        }
+    }
+};
+
+} // namespace
+
 PreparedReport prepareReport(Report &report, const PrepareOptions &options)
 {
-    // Every source is left on the record the run found it on, however the
-    // run ends. A detail goes back only once its master is back, hence the
-    // passes until nothing moves.
-    struct Restore {
-        std::vector<ReportDataSource *> sources;
-        ~Restore()
-        {
-            for (size_t pass = 0; pass <= sources.size(); ++pass) {
-                bool moved = false;
-                for (ReportDataSource *s : sources) {
-                    try {
-                        moved = s->endRun() || moved;
-                    } catch (...) {
-                        // Nothing to tell from here: the source stays where it is.
-                    }
-                }
-                if (!moved)
-                    break;
-            }
-        }
-    } restore;
-    for (const QString &name : report.dataSourceNames()) {
-        ReportDataSource *s = report.dataSource(name);
-        if (std::find(restore.sources.begin(), restore.sources.end(), s) != restore.sources.end())
-            continue; // one source under two names
-        s->beginRun();
-        restore.sources.push_back(s);
-    }
+    Restore restore(report);
     ReportRun run(report, options);
     return run.run();
 }
+
+struct ReportPreparer::Private {
+    Private(Report &report, const PrepareOptions &options) : restore(report), run(report, options) {}
+    Restore restore;
+    ReportRun run;
+    bool started = false;
+    bool finished = false;
+};
+
+ReportPreparer::ReportPreparer(Report &report, const PrepareOptions &options)
+    : d(std::make_unique<Private>(report, options))
+{
+}
+
+ReportPreparer::~ReportPreparer() = default;
+
+bool ReportPreparer::step()
+{
+    if (d->finished)
+        return false;
+    try {
+        const bool more = d->started ? d->run.step() : d->run.begin();
+        d->started = true;
+        d->finished = !more;
+    } catch (...) {
+        d->finished = true;
+        throw;
+    }
+    return !d->finished;
+}
+
+bool ReportPreparer::finished() const { return d->finished; }
+
+const PreparedReport &ReportPreparer::pages() const { return d->run.output(); }
 
 QSizeF measureText(const ItemFont &font, const QString &text, double widthMm, bool wrap)
 {

@@ -7,6 +7,8 @@
 
 #include <QDateTime>
 
+#include <memory>
+
 struct PrepareOptions {
     QDateTime now;                     // date and time printed by the run (invalid: the clock)
 };
@@ -26,6 +28,31 @@ struct PrepareOptions {
 //
 // Raises ReportError for a faulty expression or an unknown data source.
 PreparedReport prepareReport(Report &report, const PrepareOptions &options = {});
+
+// The same run laid out a part at a time, so that its first pages can be
+// shown while the rest are laid out. The report and its sources must stay
+// as they are until the preparer is gone; then every source is back on the
+// record the run found it on, whether the run ended or not.
+class ReportPreparer {
+public:
+    explicit ReportPreparer(Report &report, const PrepareOptions &options = {});
+    ~ReportPreparer();
+    ReportPreparer(const ReportPreparer &) = delete;
+    ReportPreparer &operator=(const ReportPreparer &) = delete;
+
+    // Lays out until one more page is complete (the first call: what comes
+    // before the first record) or the report ends; true while there is more.
+    // Raises ReportError as prepareReport(); the run is then over.
+    bool step();
+    bool finished() const;
+    // The pages laid out so far; once finished, the whole report. A copy
+    // taken while the run goes on has it copy its pages at the next page.
+    const PreparedReport &pages() const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
 
 // Size in mm of a text in a font; with wrap, broken at widthMm.
 QSizeF measureText(const ItemFont &font, const QString &text, double widthMm, bool wrap);

@@ -29,6 +29,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <limits>
@@ -394,76 +395,135 @@ QString TDlgRango::columnane(const QString &columna)
     return QStringLiteral("coalesce(nullif(trim(%1), ''), 'N')").arg(columna);
 }
 
-FilasConsulta::FilasConsulta(std::unique_ptr<engine::Query> consulta, const QStringList &campos,
-                             const QStringList &calculados, std::vector<QVariant> valores)
-    : m_consulta(std::move(consulta)), m_campos(campos), m_valores(std::move(valores))
+FilasConsulta::FilasConsulta(std::unique_ptr<engine::QueryCursor> consulta, const QStringList &campos,
+                             const QStringList &calculados, Calculo calcula)
+    : m_consulta(std::move(consulta)), m_campos(campos), m_calcula(std::move(calcula))
 {
-    m_filas = m_consulta->recordCount();
-    m_calculadosporfila = int(calculados.size());
-    for (int k = 0; k < calculados.size(); ++k)
-        m_calculados.insert(calculados.at(k).toLower(), k);
-    // Only the fields the report may read; the calculated ones win.
-    for (const auto &f : m_consulta->fields()) {
-        const QString nombre = f->name().toLower();
-        if (m_campos.contains(nombre, Qt::CaseInsensitive) && !m_calculados.contains(nombre))
-            m_columnas.insert(nombre, f.get());
+    for (const QString &c : m_consulta->fieldNames())
+        m_columnasconsulta << c.toLower();
+    for (const QString &c : calculados) {
+        m_calculados.insert(c.toLower(), int(m_nombrescalculados.size()));
+        m_nombrescalculados << c.toLower();
     }
-    // The names as the dialog spells them too: the report asks for them so,
+    // Only the fields the report may read; the calculated ones win. The
+    // names as the dialog spells them too: the report asks for them so,
     // hundreds of thousands of times, and need not lower-case each.
     for (const QString &campo : std::as_const(m_campos)) {
         const QString nombre = campo.toLower();
-        if (m_calculados.contains(nombre))
+        if (m_calculados.contains(nombre)) {
             m_calculados.insert(campo, m_calculados.value(nombre));
-        else if (m_columnas.contains(nombre))
-            m_columnas.insert(campo, m_columnas.value(nombre));
+            continue;
+        }
+        // A name the query gives twice (a table's column and a joined
+        // one named after it) is the later column.
+        const int columna = int(m_columnasconsulta.lastIndexOf(nombre));
+        if (columna >= 0) {
+            m_columnas.insert(nombre, columna);
+            m_columnas.insert(campo, columna);
+        }
     }
-    first();
+    m_vacio = m_consulta->eof();
+    m_leidos.resize(size_t(m_columnasconsulta.size()));
+    m_leidosen.assign(size_t(m_columnasconsulta.size()), -1);
 }
 
 FilasConsulta::~FilasConsulta() = default;
 
+void FilasConsulta::alcanzar() const
+{
+    if (!m_rebobinar)
+        return;
+    m_rebobinar = false;
+    m_consulta->rewind();
+    for (int i = 0; i < m_fila && !m_consulta->eof(); ++i)
+        m_consulta->next();
+    std::fill(m_leidosen.begin(), m_leidosen.end(), -1);
+    m_filacalculada = -1;
+}
+
 void FilasConsulta::first()
 {
-    m_fila = 0;
-    if (m_filas > 0)
-        m_consulta->first();
+    if (m_fila != 0 || m_rebobinar) {
+        m_fila = 0;
+        m_rebobinar = true;
+    }
+    alcanzar();
 }
 
 void FilasConsulta::next()
 {
-    if (m_fila >= m_filas)
+    alcanzar();
+    if (m_consulta->eof())
         return;
-    if (++m_fila < m_filas)
-        m_consulta->next();
+    ++m_fila;
+    m_consulta->next();
 }
 
-bool FilasConsulta::eof() const { return m_fila >= m_filas; }
+bool FilasConsulta::eof() const
+{
+    alcanzar();
+    return m_consulta->eof();
+}
 
-bool FilasConsulta::isEmpty() const { return m_filas == 0; }
+bool FilasConsulta::isEmpty() const { return m_vacio; }
+
+int FilasConsulta::rowCount()
+{
+    int n = 0;
+    for (first(); !eof(); next())
+        ++n;
+    first();
+    return n;
+}
 
 void FilasConsulta::beginRun() { m_guardada = m_fila; }
 
+// The run is over: the query lets go of its rows (and of the folder's
+// lock) at once; it runs again only if the rows are read again.
 bool FilasConsulta::endRun()
 {
-    if (m_fila == m_guardada)
+    if (m_fila == m_guardada && !m_rebobinar && !m_consulta->eof())
         return false;
+    m_consulta->close();
     m_fila = m_guardada;
-    if (m_fila < m_filas)
-        m_consulta->setRecNo(m_fila + 1);
-    return true;
+    m_rebobinar = true;
+    return false;
+}
+
+void FilasConsulta::calcular() const
+{
+    if (m_filacalculada == m_fila)
+        return;
+    QVariantMap fila;
+    for (int c = 0; c < m_columnasconsulta.size(); ++c)
+        fila.insert(m_columnasconsulta.at(c), m_consulta->value(c));
+    m_calcula(fila);
+    m_valores.assign(size_t(m_nombrescalculados.size()), QVariant());
+    for (int k = 0; k < m_nombrescalculados.size(); ++k)
+        m_valores[size_t(k)] = fila.value(m_nombrescalculados.at(k));
+    m_filacalculada = m_fila;
 }
 
 QVariant FilasConsulta::value(const QString &field) const
 {
-    if (m_fila >= m_filas)
+    alcanzar();
+    if (m_consulta->eof())
         return QVariant();
     for (const QString &nombre : {field, field.toLower()}) {
         const auto calculado = m_calculados.constFind(nombre);
-        if (calculado != m_calculados.constEnd())
-            return m_valores[size_t(m_fila) * size_t(m_calculadosporfila) + size_t(*calculado)];
+        if (calculado != m_calculados.constEnd()) {
+            calcular();
+            return m_valores[size_t(*calculado)];
+        }
         const auto columna = m_columnas.constFind(nombre);
-        if (columna != m_columnas.constEnd())
-            return (*columna)->value();
+        if (columna != m_columnas.constEnd()) {
+            const size_t c = size_t(*columna);
+            if (m_leidosen[c] != m_fila) {
+                m_leidos[c] = m_consulta->value(*columna);
+                m_leidosen[c] = m_fila;
+            }
+            return m_leidos[c];
+        }
     }
     return QVariant();
 }
@@ -489,17 +549,17 @@ bool TDlgRango::consultar()
         prepara(c, fuera);
         m_sininmueblefuera = c.fieldByName(QStringLiteral("n")).asInteger();
     }
-    auto q = std::make_unique<engine::Query>();
-    prepara(*q, sql());
+    m_datos.reset();   // the last report's rows let go of first
+    engine::Query q;
+    q.setDatabaseName(aliasempresa);
+    q.setSql(sql());
+    for (auto it = p.begin(); it != p.end(); ++it)
+        q.setParam(it.key(), it.value());
+    std::unique_ptr<engine::QueryCursor> cursor = q.openCursor();
     const QStringList nombres = campos();
-    // The names in lower case once, not once a row: reports run over
-    // hundreds of thousands of rows.
     QStringList columnas;
-    for (const auto &f : q->fields())
-        columnas << f->name().toLower();
-    QStringList claves;
-    for (const QString &n : nombres)
-        claves << n.toLower();
+    for (const QString &c : cursor->fieldNames())
+        columnas << c.toLower();
     // The fields the dialog works out (or writes over): a row of markers,
     // one per column, shows which the calculation sets.
     QStringList calculados;
@@ -508,26 +568,15 @@ bool TDlgRango::consultar()
         for (const QString &c : std::as_const(columnas))
             prueba.insert(c, QStringLiteral("\x01") + c);
         calcula(prueba);
-        for (const QString &n : std::as_const(claves)) {
-            const auto it = prueba.constFind(n);
-            if (it != prueba.constEnd() && it->toString() != QStringLiteral("\x01") + n)
-                calculados << n;
+        for (const QString &n : nombres) {
+            const QString clave = n.toLower();
+            const auto it = prueba.constFind(clave);
+            if (it != prueba.constEnd() && it->toString() != QStringLiteral("\x01") + clave)
+                calculados << clave;
         }
     }
-    std::vector<QVariant> valores;
-    if (!calculados.isEmpty()) {
-        valores.reserve(size_t(q->recordCount()) * size_t(calculados.size()));
-        for (q->first(); !q->eof(); q->next()) {
-            QVariantMap fila;
-            qsizetype c = 0;
-            for (const auto &f : q->fields())
-                fila.insert(columnas[c++], f->value());
-            calcula(fila);
-            for (const QString &n : std::as_const(calculados))
-                valores.push_back(fila.value(n));
-        }
-    }
-    m_datos = std::make_unique<FilasConsulta>(std::move(q), nombres, calculados, std::move(valores));
+    m_datos = std::make_unique<FilasConsulta>(std::move(cursor), nombres, calculados,
+                                              [this](QVariantMap &fila) { calcula(fila); });
     return true;
 }
 

@@ -18,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-namespace engine { class Field; class Query; }
+namespace engine { class Field; class Query; class QueryCursor; }
 
 class QGridLayout;
 class QLabel;
@@ -42,14 +42,17 @@ void colocarinforme(QDialog *dialogo, QToolBar *barra, QLayout *panel);
 // field, and false.
 bool compruebafecha(QLineEdit *campo, bool vaciovale);
 
-// The rows of a range dialog's query as its report reads them: the query
-// keeps its own rows, and only the fields the dialog works out from them
-// are held beside each row, so a year of invoices is not held twice.
+// The rows of a range dialog's query as its report reads them: read forward
+// from the query straight into the report, one row at a time, so a report
+// of any number of invoices takes the memory of one. Only the fields the
+// dialog names are read, and the ones it works out from a row are worked
+// out as the report reaches it.
 class FilasConsulta : public ReportDataSource {
 public:
-    // calculados: the fields held apart, valores: their values, row by row.
-    FilasConsulta(std::unique_ptr<engine::Query> consulta, const QStringList &campos,
-                  const QStringList &calculados, std::vector<QVariant> valores);
+    using Calculo = std::function<void(QVariantMap &fila)>;
+    // calculados: the fields calcula fills in from a row's query fields.
+    FilasConsulta(std::unique_ptr<engine::QueryCursor> consulta, const QStringList &campos,
+                  const QStringList &calculados, Calculo calcula);
     ~FilasConsulta() override;
 
     void first() override;
@@ -60,19 +63,35 @@ public:
     QVariant value(const QString &field) const override;
     void beginRun() override;
     bool endRun() override;
-    int rowCount() const { return m_filas; }
+    // The number of rows: reads them all once (and stands on the first row
+    // again), so only for small results.
+    int rowCount();
 
 private:
-    std::unique_ptr<engine::Query> m_consulta;
+    // Runs the query again up to the row the source stands on, when a run
+    // ended away from it.
+    void alcanzar() const;
+    void calcular() const;
+
+    std::unique_ptr<engine::QueryCursor> m_consulta;
     QStringList m_campos;
-    // Lower-case name -> the query's field; -> its place among the calculated.
-    QHash<QString, engine::Field *> m_columnas;
+    // Name (as the dialog spells it and in lower case) -> the query's
+    // column; -> its place among the calculated.
+    QHash<QString, int> m_columnas;
     QHash<QString, int> m_calculados;
-    std::vector<QVariant> m_valores;
-    int m_calculadosporfila = 0;
-    int m_filas = 0;
-    int m_fila = 0;        // the current row; m_filas past the last
-    int m_guardada = 0;    // where beginRun() found the source
+    QStringList m_nombrescalculados;   // lower case, in their places
+    QStringList m_columnasconsulta;    // the query's column names, lower case
+    Calculo m_calcula;
+    bool m_vacio = true;
+    int m_fila = 0;                    // the current row (0-based)
+    int m_guardada = 0;                // where beginRun() found the source
+    mutable bool m_rebobinar = false;  // the cursor is not on m_fila
+    mutable int m_filacalculada = -1;  // the row m_valores belong to
+    mutable std::vector<QVariant> m_valores;   // the calculated fields of that row
+    // The query's values of the current row read so far: a report reads a
+    // field several times a row (item, group, sum).
+    mutable std::vector<QVariant> m_leidos;
+    mutable std::vector<int> m_leidosen;       // the row each was read on (-1: none)
 };
 
 class TDlgRango : public QDialog {

@@ -207,3 +207,66 @@ TEST_F(DbfTest, HeaderNamesTheCodePage)
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.at(0).toArray().at(0).toString(), QStringLiteral("Muñoz 5 €"));
 }
+
+// A file written record by record through the writer is the file appends
+// and a whole write give, byte for byte; its copy too; dbfread reads it.
+TEST_F(DbfTest, WriterGivesTheBytesOfAppendsAndOfAWholeWrite)
+{
+    const QList<QVariantList> records = {
+        {1, QDate(2024, 3, 9), QStringLiteral("430000000007"), QStringLiteral("Fra. Núñez 1/€"), 1234.5, false},
+        {2, QDate(1999, 12, 31), QStringLiteral("572"), QString(), -0.75, true},
+        {3, QVariant(), QVariant(), QStringLiteral("vacío"), QVariant(), QVariant()},
+    };
+    const QString appended = path(QStringLiteral("appended.dbf"));
+    DbfFile::create(appended, diarioFields());
+    {
+        DbfFile dbf;
+        dbf.open(appended);
+        for (const QVariantList &r : records)
+            dbf.appendRecord(r);
+    }
+    QByteArray all;
+    for (const QVariantList &r : records)
+        all += DbfFile::encodeRecord(diarioFields(), r);
+    const QString whole = path(QStringLiteral("whole.dbf"));
+    DbfFile::write(whole, diarioFields(), all, int(records.size()));
+    const QString streamed = path(QStringLiteral("streamed.dbf"));
+    {
+        DbfWriter w(streamed, diarioFields());
+        for (const QVariantList &r : records)
+            w.append(DbfFile::encodeRecord(diarioFields(), r));
+        EXPECT_EQ(w.count(), 3);
+        w.finish();
+    }
+    const QString copied = path(QStringLiteral("copied.dbf"));
+    testsupport::writeFile(copied, "an older, longer file in the copy's place");
+    DbfWriter::copy(streamed, copied);
+
+    const QByteArray expected = testsupport::readFile(appended);
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(testsupport::readFile(whole), expected);
+    EXPECT_EQ(testsupport::readFile(streamed), expected);
+    EXPECT_EQ(testsupport::readFile(copied), expected);
+    const QJsonArray rows = readIndependently(copied, QStringLiteral(", encoding='cp1252'"),
+                                              {QStringLiteral("ASIEN"), QStringLiteral("CONCEPTO")});
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows.at(0).toArray().at(1).toString(), QStringLiteral("Fra. Núñez 1/€"));
+    EXPECT_EQ(rows.at(2).toArray().at(0).toInt(), 3);
+
+    // An empty file is the one create() writes.
+    const QString empty = path(QStringLiteral("empty.dbf"));
+    DbfWriter(empty, diarioFields()).finish();
+    const QString created = path(QStringLiteral("created.dbf"));
+    DbfFile::create(created, diarioFields());
+    EXPECT_EQ(testsupport::readFile(empty), testsupport::readFile(created));
+
+    // A record of another length is refused, nothing written for it.
+    DbfWriter w(path(QStringLiteral("short.dbf")), diarioFields());
+    try {
+        w.append(QByteArray(" 1"));
+        FAIL() << "a short record was taken";
+    } catch (const EngineError &e) {
+        EXPECT_EQ(e.code(), InvalidRequest);
+    }
+    EXPECT_EQ(w.count(), 0);
+}

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPrinterInfo>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -285,3 +286,127 @@ TEST(PreviewWindow, ScreenshotOfAnA4PageAtFullSize)
 }
 
 } // namespace
+
+namespace {
+
+// The long list with "Página n de N" in its page header.
+Report countedList(MemoryDataSource *rows)
+{
+    Report r = longList(rows);
+    for (Band &b : r.bands)
+        if (b.type == BandType::PageHeader)
+            b.add(ReportItem::system(QStringLiteral("paginas"), {172, 5, 10, 5}, SystemDataKind::PageCount));
+    return r;
+}
+
+QString labelText(PreviewWindow &w)
+{
+    for (QLabel *l : w.findChildren<QLabel *>())
+        if (l->text().startsWith(QStringLiteral("Página")) || l->text().startsWith(QStringLiteral("Preparando")))
+            return l->text();
+    return QString();
+}
+
+} // namespace
+
+// A run still laying out pages: the first page shows at once, the rest come
+// while the window is open, and the page count (label and page) is filled
+// in at the end; printing waits for it.
+TEST(PreviewWindow, ShowsPagesAsTheyComeAndTheCountAtTheEnd)
+{
+    MemoryDataSource rows;
+    fill(rows, 600);
+    Report r = countedList(&rows);
+    const int total = prepareReport(r).pageCount();
+    ASSERT_GT(total, 5);
+
+    auto preparer = std::make_unique<ReportPreparer>(r);
+    while (preparer->step() && preparer->pages().isEmpty()) {
+    }
+    PreviewWindow w(std::move(preparer));
+    QSignalSpy done(&w, &PreviewWindow::completed);
+    w.show();
+    EXPECT_FALSE(w.isComplete());
+    EXPECT_LT(w.pageCount(), total);
+    EXPECT_GE(w.pageCount(), 1);
+    EXPECT_EQ(labelText(w), QStringLiteral("Página 1 de %1...").arg(w.pageCount()));
+    EXPECT_FALSE(buttonWithTip(&w, QStringLiteral("Imprimir el informe"))->isEnabled());
+
+    ASSERT_TRUE(done.wait(30000));
+    EXPECT_TRUE(w.isComplete());
+    EXPECT_EQ(w.pageCount(), total);
+    EXPECT_EQ(labelText(w), QStringLiteral("Página 1 de %1").arg(total));
+    EXPECT_TRUE(buttonWithTip(&w, QStringLiteral("Imprimir el informe"))->isEnabled());
+    // The page on show has the final count printed on it, and so has the last.
+    EXPECT_EQ(w.pages().pages[0].textsOf(QStringLiteral("paginas")), QStringList{QString::number(total)});
+    QTest::mouseClick(buttonWithTip(&w, QStringLiteral("Última página")), Qt::LeftButton);
+    EXPECT_EQ(w.currentPage(), total - 1);
+    EXPECT_EQ(w.pages().pages[total - 1].textsOf(QStringLiteral("paginas")), QStringList{QString::number(total)});
+    // The same pages as a run laid out at once.
+    const PreparedReport whole = prepareReport(r);
+    for (int i = 0; i < total; ++i)
+        EXPECT_EQ(w.pages().pages[i].texts(), whole.pages[i].texts()) << "page " << i + 1;
+}
+
+// Closing the window before the last page ends the run, and the source is
+// back on the record it stood on.
+TEST(PreviewWindow, ClosingBeforeTheEndLeavesTheSourceWhereItWas)
+{
+    MemoryDataSource rows;
+    fill(rows, 600);
+    rows.moveTo(7);
+    Report r = countedList(&rows);
+    {
+        auto preparer = std::make_unique<ReportPreparer>(r);
+        while (preparer->step() && preparer->pages().isEmpty()) {
+        }
+        PreviewWindow w(std::move(preparer));
+        w.show();
+        ASSERT_FALSE(w.isComplete());
+        w.close();
+    }
+    EXPECT_EQ(rows.position(), 7);
+}
+
+// A short report is laid out wholly before the modal preview opens.
+TEST(PreviewWindow, ModalPreviewOfAShortReportOpensComplete)
+{
+    MemoryDataSource rows;
+    fill(rows, 100);
+    Report r = countedList(&rows);
+    bool complete = false;
+    int pages = 0;
+    QTimer::singleShot(0, [&] {
+        auto *w = qobject_cast<PreviewWindow *>(QApplication::activeModalWidget());
+        ASSERT_NE(w, nullptr);
+        complete = w->isComplete();
+        pages = w->pageCount();
+        w->close();
+    });
+    PreviewWindow::previewModal(r);
+    EXPECT_TRUE(complete);
+    EXPECT_EQ(pages, prepareReport(r).pageCount());
+}
+
+// Under a display with NUVRA_PREVIEW_SHOT set, saves the preview of a run
+// still laying out its pages (the file name with "-parcial" added).
+TEST(PreviewWindow, ScreenshotWhilePagesAreStillComing)
+{
+    const QString shot = qEnvironmentVariable("NUVRA_PREVIEW_SHOT");
+    if (shot.isEmpty())
+        GTEST_SKIP() << "set NUVRA_PREVIEW_SHOT to save a screenshot";
+    MemoryDataSource rows;
+    fill(rows, 3000);
+    Report r = countedList(&rows);
+    auto preparer = std::make_unique<ReportPreparer>(r, PrepareOptions{QDateTime(QDate(2024, 3, 5), QTime(9, 0))});
+    while (preparer->step() && preparer->pages().pageCount() < 3) {
+    }
+    PreviewWindow w(std::move(preparer));
+    w.resize(1280, 1024);
+    w.show();
+    QTest::qWait(20);
+    ASSERT_FALSE(w.isComplete());
+    QString parcial = shot;
+    parcial.insert(parcial.lastIndexOf(QLatin1Char('.')), QStringLiteral("-parcial"));
+    EXPECT_TRUE(w.grab().save(parcial));
+}

@@ -8,6 +8,7 @@
 
 #include "shell/datos.h"
 
+#include "engine/database.h"
 #include "engine/field.h"
 #include "engine/table.h"
 #include "printing/reportengine.h"
@@ -18,6 +19,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+
+#include <sqlite3.h>
 
 using informestest::InformesTest;
 
@@ -251,3 +254,54 @@ TEST_F(InformesFijosTest, CodigoQueNoExisteAlSalirDelCampo)
 }
 
 } // namespace
+
+namespace {
+
+// True when another program could write the company's database now.
+bool otroescribe()
+{
+    sqlite3 *otra = nullptr;
+    sqlite3_open_v2(dm1->alb->database().filePath().toUtf8().constData(), &otra, SQLITE_OPEN_READWRITE, nullptr);
+    const int rc = sqlite3_exec(otra, "BEGIN EXCLUSIVE; ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(otra);
+    return rc == SQLITE_OK;
+}
+
+} // namespace
+
+// The dialog's rows come straight from its query as the report reads them:
+// the same rows and totals on a second run, and the company's file free for
+// other programs once a run ends, whether it reached the last row or not.
+TEST_F(InformesFijosTest, LasFilasSeLeenAlVueloYLiberanLaEmpresa)
+{
+    for (int k = 1; k <= 40; ++k)
+        fila(dm1->pen, {{"Autonum", k}, {"Serie", "A"}, {"Factura", k}, {"Cliente", 1 + k % 2}, {"Inmueble", 7},
+                        {"Pendiente", 10.5 * k}, {"Total", 10.5 * k}, {"Vto", hoy.addDays(-k)},
+                        {"Descripcion", "ALQUILER"}});
+    Tdlgpen1 d;
+    d.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(d.consultar());
+    ASSERT_FALSE(d.datos()->isEmpty());
+    Report r = d.informe();
+    const PreparedReport primera = prepareReport(r);
+    EXPECT_EQ(primera.textsOf("pendiente").size(), 40);
+    EXPECT_EQ(primera.textsOf("total"), QStringList{"8.610,00"});
+    EXPECT_TRUE(otroescribe());
+    // Again over the same rows: the query runs again.
+    const PreparedReport segunda = prepareReport(r);
+    EXPECT_EQ(segunda.texts(), primera.texts());
+    EXPECT_TRUE(otroescribe());
+
+    // A run left after its first page (a preview closed early).
+    ASSERT_TRUE(d.consultar());
+    Report r2 = d.informe();
+    {
+        ReportPreparer p(r2);
+        p.step();
+        p.step();
+        EXPECT_FALSE(otroescribe());   // rows still to read
+    }
+    EXPECT_TRUE(otroescribe());
+    EXPECT_EQ(prepareReport(r2).texts(), primera.texts());
+}
