@@ -79,6 +79,10 @@ private:
     qint64 nextReadable(qint64 after);
     void readLayout();
     QList<qint64> indexedRowIds() const;
+    // In a cut file: the row ids of the table's cells the file's end cut,
+    // and the runs of such cells between whole ones (as the row ids around
+    // them, -1 where not known).
+    void readCut();
     // Route 4: hands over the rows the pages give whose row ids no other
     // route read.
     void readPages(const Sink &sink);
@@ -101,6 +105,8 @@ private:
     std::vector<qint64> m_found;     // row ids read, in the order found
     std::vector<qint64> m_failed;    // row ids whose own read met damage
     std::vector<qint64> m_rejected;  // row ids handed over as no row of the table
+    std::vector<qint64> m_cut;       // row ids whose cells the file's end cut, sorted
+    QList<std::pair<qint64, qint64>> m_cutRuns;
     QString m_rejection;
     QStringList m_lost;
 };

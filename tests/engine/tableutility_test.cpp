@@ -435,6 +435,7 @@ enum class DamageKind {
     CellCount,        // a leaf's cell count beyond what its page can hold
     OrphanLeaf,       // a child pointer of the root turned to the next leaf
     CutFile,          // the file cut inside the table
+    CutThroughACell,  // the file cut in the middle of a row's cell
     FileHeader,       // the magic string and the page size of the file zeroed
     PageSize,         // the page size of the file a quarter of what it is
     SchemaPage,       // the schema page zeroed past the file's header
@@ -523,9 +524,25 @@ TEST_P(DamageKindTest, NoRowIsLostSilentlyNorInvented)
         overwrite(file(), qint64(root - 1) * pageSize + cellAt(2), rootPage.mid(cellAt(3), 4));
         break;
     }
-    case DamageKind::CutFile: {
+    case DamageKind::CutFile:
+    case DamageKind::CutThroughACell: {
+        // SQLite reads what a cut file lacks as zeros: a cell the cut goes
+        // through reads whole, with made-up values.
+        const int leaf = leaves.at(leaves.size() * 2 / 3);
+        qint64 size = qint64(leaf) * pageSize - pageSize / 2;
+        if (c.kind == DamageKind::CutThroughACell) {
+            const QByteArray page = pageOf(before, leaf, pageSize);
+            const auto *p = reinterpret_cast<const unsigned char *>(page.constData());
+            const int cells = (p[3] << 8) | p[4];
+            const int middle = 8 + 2 * (cells / 2);
+            const int at = (p[middle] << 8) | p[middle + 1];
+            qint64 payload = 0, id = 0;
+            const int n = varint(p + at, payload);
+            const int length = n + varint(p + at + n, id) + int(payload);
+            size = qint64(leaf - 1) * pageSize + at + length / 2;
+        }
         QFile f(file());
-        ASSERT_TRUE(f.resize(qint64(leaves.at(leaves.size() * 2 / 3)) * pageSize - pageSize / 2));
+        ASSERT_TRUE(f.resize(size));
         f.close();
         QSet<qint64> readable;
         for (const QString &r : RawFile(file()).readable(QStringLiteral("Clientes"), QStringLiteral("rowid, ") + tenantColumns(), 1200))
@@ -600,6 +617,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DamageKindTest,
                                            DamageCase{"CellCount", DamageKind::CellCount, 1},
                                            DamageCase{"OrphanLeaf", DamageKind::OrphanLeaf, 1},
                                            DamageCase{"CutFile", DamageKind::CutFile, 1},
+                                           DamageCase{"CutThroughACell", DamageKind::CutThroughACell, 1},
                                            DamageCase{"FileHeader", DamageKind::FileHeader, 1},
                                            DamageCase{"PageSize", DamageKind::PageSize, 1},
                                            DamageCase{"SchemaPage", DamageKind::SchemaPage, 1}),
