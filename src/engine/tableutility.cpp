@@ -1436,6 +1436,20 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
                         problemRows << QVariantList{t.fileName, id, reader.rejection(), describe(names, raw)};
                         return;
                     }
+                    // A row whose key could not be read has no place in the
+                    // table: what it held is listed.
+                    QStringList lostKey;
+                    for (const QString &f : t.schema.primaryKeyFields())
+                        if (reader.lostColumns().contains(f, Qt::CaseInsensitive))
+                            lostKey << f;
+                    if (!lostKey.isEmpty()) {
+                        ++(chosen ? result.problems : copy.setAside);
+                        problemRows << QVariantList{t.fileName, id,
+                                                    QStringLiteral("Fila sin clave: no se han podido leer los campos %1")
+                                                        .arg(reader.lostColumns().join(QLatin1String(", "))),
+                                                    describe(names, raw)};
+                        return;
+                    }
                     // A row kept with some value missing or mended is written
                     // and listed too.
                     QStringList mended;

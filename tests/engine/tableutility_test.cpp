@@ -678,6 +678,53 @@ TEST_F(TableUtilityTest, DamagedPictureKeepsTheRestOfItsRecord)
     EXPECT_EQ(utility.verify(QStringLiteral("PARAMS.DB")).level, 0);
 }
 
+// Pictures stored before the key: their overflow pages lost cost each of two
+// rows its picture and its key. A row without its key never reaches the table (two of them
+// would share the empty key); PROBLEM.DB keeps what it held.
+TEST_F(TableUtilityTest, RowWhoseKeyCannotBeReadIsSetAside)
+{
+    TableSchema fotos(QStringLiteral("Fotos.DB"));
+    fotos.add(FieldDef::text(QStringLiteral("Nombre"), 30));
+    fotos.add(FieldDef::graphic(QStringLiteral("Foto")));
+    fotos.add(FieldDef::integer(QStringLiteral("Clave")));
+    fotos.primaryKey({QStringLiteral("Clave")});
+    db->createTable(fotos);
+    QRandomGenerator picture(9);
+    for (int k = 1; k <= 3; ++k) {
+        QByteArray bytes(k == 3 ? 10 : 40000, '\0');
+        for (char &b : bytes)
+            b = char(picture.bounded(256));
+        db->execute(QStringLiteral("INSERT INTO Fotos(Nombre, Foto, Clave) VALUES(?, ?, ?)"),
+                    {QStringLiteral("Foto %1").arg(k), bytes, 100 + k});
+    }
+    closeAll();
+    int pageSize = 0;
+    QList<int> overflow;
+    {
+        RawFile raw(file());
+        pageSize = raw.pageSize();
+        for (const QString &r : raw.rows(QStringLiteral("SELECT pageno FROM dbstat WHERE name = 'Fotos' AND pagetype = 'overflow'")))
+            overflow << r.toInt();
+    }
+    ASSERT_GT(overflow.size(), 8);
+    for (int page : overflow)
+        overwrite(file(), qint64(page - 1) * pageSize, QByteArray(pageSize, '\0'));
+
+    TableUtility utility(folder(), work);
+    EXPECT_EQ(utility.verify(QStringLiteral("Fotos.DB")).level, 1);
+    const RebuildResult r = utility.rebuild(QStringLiteral("Fotos.DB"));
+    expectCountsAddUp(r);
+    EXPECT_EQ(r.written, 1);
+    EXPECT_EQ(r.problems, 2);
+    EXPECT_TRUE(r.salvaged());
+    EXPECT_EQ(RawFile(file()).rows(QStringLiteral("SELECT Clave, Nombre FROM Fotos")), QStringList{QStringLiteral("103|Foto 3")});
+    const QString problems = rowsOf(TableUtility::problemTable()).join('\n');
+    for (int row : {1, 2})
+        EXPECT_TRUE(problems.contains(QStringLiteral("Fotos.DB|%1|Fila sin clave: no se han podido leer los campos Foto, Clave|Nombre=Foto %1 | ").arg(row)))
+            << problems.toStdString();
+    EXPECT_EQ(utility.verify(QStringLiteral("Fotos.DB")).level, 0);
+}
+
 // Rows that cannot be tenants (nothing in them, a row id no row gets) never
 // reach the table: verification names them and the rebuild sets them aside.
 TEST_F(TableUtilityTest, RowsThatCannotBeRowsAreSetAside)
