@@ -592,6 +592,102 @@ TableSalvage::TableSalvage(sqlite3 *db, const QString &table, const QString &col
 {
 }
 
+TableSalvage::~TableSalvage()
+{
+    finalizeChecks();
+}
+
+void TableSalvage::finalizeChecks()
+{
+    for (IndexCheck &c : m_checks)
+        sqlite3_finalize(c.lookUp);
+    m_checks.clear();
+}
+
+void TableSalvage::prepareChecks()
+{
+    finalizeChecks();
+    QHash<QString, int> selected;   // column name -> place in the select list
+    QStringList indexes;
+    try {
+        {
+            Prepared shape(m_db, QStringLiteral("SELECT rowid, %1 FROM %2 LIMIT 0").arg(m_columns, m_table));
+            for (int c = 1; c < sqlite3_column_count(*shape); ++c)
+                selected.insert(QString::fromUtf8(sqlite3_column_name(*shape, c)).toLower(), c);
+        }
+        Prepared s(m_db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?"));
+        const QByteArray name = m_rawName.toUtf8();
+        sqlite3_bind_text(*s, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        while (step(*s) == Step::Row)
+            indexes << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(*s, 0)));
+    } catch (const EngineError &e) {
+        if (e.code() == DatabaseBusy)
+            throw;
+        return;
+    }
+    for (const QString &index : std::as_const(indexes)) {
+        IndexCheck check;
+        QStringList fields;
+        QStringList terms;
+        bool usable = true;
+        try {
+            Prepared info(m_db, QStringLiteral("PRAGMA main.index_xinfo(%1)").arg(quoteId(index)));
+            while (step(*info) == Step::Row) {
+                if (sqlite3_column_int(*info, 5) == 0)
+                    continue;   // the row id and what follows the key
+                const auto *column = reinterpret_cast<const char *>(sqlite3_column_text(*info, 2));
+                const int at = column ? selected.value(QString::fromUtf8(column).toLower(), -1) : -1;
+                if (sqlite3_column_int(*info, 1) < 0 || at < 0) {
+                    usable = false;
+                    break;
+                }
+                const QString field = QString::fromUtf8(column);
+                const auto *collation = reinterpret_cast<const char *>(sqlite3_column_text(*info, 4));
+                check.positions << at;
+                fields << field;
+                terms << QStringLiteral("%1 IS ?%2 COLLATE %3")
+                             .arg(quoteId(field))
+                             .arg(check.positions.size())
+                             .arg(quoteId(QString::fromUtf8(collation ? collation : "BINARY")));
+            }
+        } catch (const EngineError &e) {
+            if (e.code() == DatabaseBusy)
+                throw;
+            usable = false;
+        }
+        if (!usable || fields.isEmpty())
+            continue;
+        terms << QStringLiteral("rowid = ?%1").arg(check.positions.size() + 1);
+        const QByteArray sql = QStringLiteral("SELECT 1 FROM %1 INDEXED BY %2 WHERE %3")
+                                   .arg(m_table, quoteId(index), terms.join(QLatin1String(" AND ")))
+                                   .toUtf8();
+        // An index the planner cannot seek this way (a partial one) is passed over.
+        if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &check.lookUp, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(check.lookUp);
+            continue;
+        }
+        check.fields = fields.join(QLatin1String(", "));
+        m_checks.push_back(std::move(check));
+    }
+}
+
+void TableSalvage::checkIndexes(sqlite3_stmt *stmt)
+{
+    m_doubt.clear();
+    const qint64 id = sqlite3_column_int64(stmt, 0);
+    for (IndexCheck &c : m_checks) {
+        sqlite3_reset(c.lookUp);
+        sqlite3_clear_bindings(c.lookUp);
+        for (int k = 0; k < c.positions.size(); ++k)
+            sqlite3_bind_value(c.lookUp, k + 1, sqlite3_column_value(stmt, c.positions.at(k)));
+        sqlite3_bind_int64(c.lookUp, int(c.positions.size()) + 1, id);
+        // An index that cannot be read says nothing.
+        if (sqlite3_step(c.lookUp) == SQLITE_DONE)
+            m_doubt << c.fields;
+        sqlite3_reset(c.lookUp);
+    }
+}
+
 TableSalvage::Step TableSalvage::step(sqlite3_stmt *stmt) const
 {
     const int rc = sqlite3_step(stmt);
@@ -642,6 +738,10 @@ TableSalvage::Step TableSalvage::scan(sqlite3_stmt *stmt, const Sink &sink, qint
             if (empty)
                 m_rejection = QStringLiteral("Fila sin ningún valor: no es una fila de la tabla");
         }
+        // A value the damage changed shows where an index holds the old one.
+        m_doubt.clear();
+        if (m_rejection.isEmpty() && m_lost.isEmpty())
+            checkIndexes(stmt);
         position = qMax(position, id);
         if (m_rejection.isEmpty()) {
             m_found.push_back(id);
@@ -655,6 +755,7 @@ TableSalvage::Step TableSalvage::scan(sqlite3_stmt *stmt, const Sink &sink, qint
     }
     m_rejection.clear();
     m_lost.clear();
+    m_doubt.clear();
     sqlite3_reset(stmt);
     return s;
 }
@@ -1022,6 +1123,7 @@ QList<UnreadableStretch> TableSalvage::read(const Sink &sink)
     m_rejected.clear();
     readLayout();
     readCut();
+    prepareChecks();
     // Routes 1 and 2: the table's own order, then ranges past each damage.
     // Each gap is (after, before): the row ids strictly between them were
     // jumped over; before is the first row a range gave past the damage, or

@@ -44,6 +44,9 @@ class TableSalvage {
 public:
     // columns: the select list after the row id ("a, b, NULL" or "*").
     TableSalvage(sqlite3 *db, const QString &table, const QString &columns);
+    ~TableSalvage();
+    TableSalvage(const TableSalvage &) = delete;
+    TableSalvage &operator=(const TableSalvage &) = delete;
 
     using Sink = std::function<void(sqlite3_stmt *row)>;
     // Reads the table; returns the stretches of row ids nothing could read,
@@ -58,6 +61,11 @@ public:
     // Of the row being handed to the sink: the stored columns that could not
     // be read and are handed over empty.
     const QStringList &lostColumns() const { return m_lost; }
+    // Of the row being handed to the sink: the indexes of the table (as
+    // their fields, "Serie, Factura") that do not hold the row with the
+    // values it reads with. Damage to the row or to the index: either way
+    // the row is in doubt.
+    const QStringList &doubtingIndexes() const { return m_doubt; }
 
     // What a row handed over by the pages or column by column carries.
     struct Note {
@@ -79,6 +87,12 @@ private:
     qint64 nextReadable(qint64 after);
     void readLayout();
     QList<qint64> indexedRowIds() const;
+    // Prepares, for each index of the table whose fields are all selected,
+    // the look-up of a row's entry by its values and row id.
+    void prepareChecks();
+    void finalizeChecks();
+    // Fills m_doubt for the row stmt is on.
+    void checkIndexes(sqlite3_stmt *stmt);
     // In a cut file: the row ids of the table's cells the file's end cut,
     // and the runs of such cells between whole ones (as the row ids around
     // them, -1 where not known).
@@ -109,6 +123,13 @@ private:
     QList<std::pair<qint64, qint64>> m_cutRuns;
     QString m_rejection;
     QStringList m_lost;
+    QStringList m_doubt;
+    struct IndexCheck {
+        QString fields;          // the index's fields, "Serie, Factura"
+        QList<int> positions;    // their places in the select list
+        sqlite3_stmt *lookUp = nullptr;
+    };
+    std::vector<IndexCheck> m_checks;
 };
 
 // A table a lost schema page can be given back: its SQL name, the statement

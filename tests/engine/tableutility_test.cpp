@@ -678,6 +678,50 @@ TEST_F(TableUtilityTest, DamagedPictureKeepsTheRestOfItsRecord)
     EXPECT_EQ(utility.verify(QStringLiteral("PARAMS.DB")).level, 0);
 }
 
+// A value changed in place reads as well as the one it replaced: where an
+// index still holds the old one, the row is kept as it reads and listed in
+// doubt. A sound row is never in doubt.
+TEST_F(TableUtilityTest, RowThatDisagreesWithAnIndexIsListedInDoubt)
+{
+    closeAll();
+    int pageSize = 0;
+    QList<int> leaves;
+    {
+        RawFile raw(file());
+        pageSize = raw.pageSize();
+        leaves = raw.leaves(QStringLiteral("Clientes"));
+    }
+    const QByteArray bytes = testsupport::readFile(file());
+    const QByteArray name = QStringLiteral("Inquilino número 0123").toUtf8();
+    qint64 at = -1;
+    for (int leaf : leaves) {
+        const int found = bytes.mid(qint64(leaf - 1) * pageSize, pageSize).indexOf(name);
+        if (found >= 0)
+            at = qint64(leaf - 1) * pageSize + found;
+    }
+    ASSERT_GE(at, 0);
+    overwrite(file(), at + name.size() - 3, QByteArray("9"));
+
+    TableUtility utility(folder(), work);
+    const RebuildResult r = utility.rebuild(QStringLiteral("Clientes.DB"));
+    expectCountsAddUp(r);
+    EXPECT_EQ(r.written, 300);
+    EXPECT_EQ(r.repaired, 1);
+    EXPECT_TRUE(r.salvaged());
+    EXPECT_EQ(stored(QStringLiteral("Clientes"), QStringLiteral("Nombre")).contains(QStringLiteral("Inquilino número 0923")), true);
+    const QStringList problems = rowsOf(TableUtility::problemTable());
+    EXPECT_EQ(problems.size(), 1) << problems.join('\n').toStdString();
+    EXPECT_TRUE(problems.value(0).startsWith(
+        QStringLiteral("Clientes.DB|123|Fila dudosa: el índice por Nombre no la guarda con estos valores; se graba tal como se lee|")))
+        << problems.join('\n').toStdString();
+    EXPECT_EQ(utility.verify(QStringLiteral("Clientes.DB")).level, 0);
+
+    // The rebuilt file agrees with itself: nothing is in doubt any more.
+    const RebuildResult again = utility.rebuild(QStringLiteral("Clientes.DB"));
+    EXPECT_EQ(again.written, 300);
+    EXPECT_FALSE(again.salvaged());
+}
+
 // Pictures stored before the key: their overflow pages lost cost each of two
 // rows its picture and its key. A row without its key never reaches the table (two of them
 // would share the empty key); PROBLEM.DB keeps what it held.
