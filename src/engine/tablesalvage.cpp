@@ -712,10 +712,17 @@ TableSalvage::Step TableSalvage::scan(sqlite3_stmt *stmt, const Sink &sink, qint
                                               QRegularExpression::CaseInsensitiveOption);
     const bool valuesTell = !onlyNulls.match(m_columns).hasMatch();
     Step s;
+    std::optional<qint64> previous;
     while ((s = step(stmt)) == Step::Row) {
         const qint64 id = sqlite3_column_int64(stmt, 0);
         if (first && !*first)
             *first = id;
+        // A tree gives its rows in row-id order: one out of order (a leaf
+        // reached twice, so another one not at all) is damage as much as an
+        // error is.
+        if (!notes && previous && id <= *previous)
+            m_disordered = true;
+        previous = id;
         // What SQLite gives of a cell the file's end cut is made up of zeros.
         if (!notes && std::binary_search(m_cut.cbegin(), m_cut.cend(), id)) {
             position = qMax(position, id);
@@ -1121,6 +1128,7 @@ QList<UnreadableStretch> TableSalvage::read(const Sink &sink)
     m_found.clear();
     m_failed.clear();
     m_rejected.clear();
+    m_disordered = false;
     readLayout();
     readCut();
     prepareChecks();
@@ -1200,12 +1208,12 @@ QList<UnreadableStretch> TableSalvage::read(const Sink &sink)
         return read;
     };
     // A row an index names that the table does not give is damage as much
-    // as an error is.
+    // as an error is, and so are rows out of order.
     std::vector<qint64> read = readSoFar();
     const bool indexedMissing = std::any_of(indexed.cbegin(), indexed.cend(), [&](qint64 id) {
         return !std::binary_search(read.begin(), read.end(), id);
     });
-    if (!gaps.isEmpty() || !m_failed.empty() || indexedMissing) {
+    if (!gaps.isEmpty() || !m_failed.empty() || indexedMissing || m_disordered) {
         // Route 4, then route 5 for the rows still missing.
         readPages(sink);
         read = readSoFar();

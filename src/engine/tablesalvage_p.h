@@ -25,10 +25,11 @@ struct StoredRow;
 //    halving, the step), again and again to the table's end;
 // 3. one by one, the row ids inside each stretch the ranges jumped over, and
 //    every row id an index of the table names that no route has read;
-// 4. when any damage was met (an error, or a row an index names that the
-//    table does not give), the table's pages straight from the file: the
-//    whole cells of a page SQLite refuses, and the table leaves of the file
-//    that no tree owns any more whose records fit the table;
+// 4. when any damage was met (an error, a row an index names that the
+//    table does not give, rows out of order), the table's pages straight
+//    from the file: the whole cells of a page SQLite refuses, and the table
+//    leaves of the file that no tree owns any more whose records fit the
+//    table;
 // 5. column by column, each row whose own read fails: what reads is handed
 //    over, the rest left empty (lostColumns() names it).
 // Each row found is handed to the sink once, with column 0 the row id and the
@@ -120,6 +121,7 @@ private:
     std::vector<qint64> m_failed;    // row ids whose own read met damage
     std::vector<qint64> m_rejected;  // row ids handed over as no row of the table
     std::vector<qint64> m_cut;       // row ids whose cells the file's end cut, sorted
+    bool m_disordered = false;       // a scan gave a row id not above the one before
     QList<std::pair<qint64, qint64>> m_cutRuns;
     QString m_rejection;
     QStringList m_lost;

@@ -434,6 +434,7 @@ enum class DamageKind {
     RootPage,         // the table's root page zeroed: its leaves cut off
     CellCount,        // a leaf's cell count beyond what its page can hold
     OrphanLeaf,       // a child pointer of the root turned to the next leaf
+    OrphanLeafNoIndex, // the same in a table whose indexes are gone: no index names the rows
     CutFile,          // the file cut inside the table
     CutThroughACell,  // the file cut in the middle of a row's cell
     FileHeader,       // the magic string and the page size of the file zeroed
@@ -516,8 +517,19 @@ TEST_P(DamageKindTest, NoRowIsLostSilentlyNorInvented)
     case DamageKind::CellCount:
         overwrite(file(), qint64(leaves.at(4) - 1) * pageSize + 3, QByteArray(2, '\xff'));
         break;
+    case DamageKind::OrphanLeafNoIndex:
+        for (const QString &index : RawFile(file()).rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
+                                                                         "AND tbl_name = 'Clientes' AND sql IS NOT NULL"))) {
+            sqlite3 *rw = nullptr;
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(file()).constData(), &rw), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(rw, QStringLiteral("DROP INDEX \"%1\"").arg(index).toUtf8().constData(), nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+            sqlite3_close(rw);
+        }
+        [[fallthrough]];
     case DamageKind::OrphanLeaf: {
-        // The child of the root's third cell is made the child of its fourth.
+        // The child of the root's third cell is made the child of its fourth:
+        // one leaf is read twice, the other not at all.
         const auto *p = reinterpret_cast<const unsigned char *>(rootPage.constData());
         auto cellAt = [&](int k) { return (p[12 + 2 * k] << 8) | p[13 + 2 * k]; };
         ASSERT_GT((p[3] << 8) | p[4], 4);
@@ -616,6 +628,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DamageKindTest,
                                            DamageCase{"RootPage", DamageKind::RootPage, 1},
                                            DamageCase{"CellCount", DamageKind::CellCount, 1},
                                            DamageCase{"OrphanLeaf", DamageKind::OrphanLeaf, 1},
+                                           DamageCase{"OrphanLeafNoIndex", DamageKind::OrphanLeafNoIndex, 1},
                                            DamageCase{"CutFile", DamageKind::CutFile, 1},
                                            DamageCase{"CutThroughACell", DamageKind::CutThroughACell, 1},
                                            DamageCase{"FileHeader", DamageKind::FileHeader, 1},
