@@ -78,7 +78,11 @@ int bigEndian16(const unsigned char *p)
 // The pages of a database file read straight from the file, for the rows of
 // a page SQLite refuses as a whole and for the leaves no tree reaches any
 // more. Only cells whose pointer, sizes and record header agree with each
-// other, and that overlap no other cell of their page, are taken.
+// other, and that overlap no other cell of their page, are taken. In a cut
+// file a page may be there in part: its cells that end before the cut are
+// taken, and the row ids of those the cut reaches (in their page or their
+// overflow pages) are kept apart, since SQLite reads the missing bytes as
+// zeros and would give those rows with made-up values.
 class PageReader {
 public:
     explicit PageReader(QFile &file) : m_file(file)
@@ -102,6 +106,15 @@ public:
     // then reads the missing bytes as zeros, which look like values.
     bool cut() const { return m_ok && (m_file.size() % m_pageSize != 0 || pageCount() < m_headerPages); }
     qint64 pageCount() const { return m_ok ? m_file.size() / m_pageSize : 0; }
+    // The row ids of the cells read so far that the file's end cut.
+    const QSet<qint64> &cutRows() const { return m_cutRows; }
+    // Runs of cells of a leaf the file's end cut, between the row ids of the
+    // whole cells around them (-1 where no whole cell of the page is there).
+    struct CutRun {
+        qint64 after = -1;
+        qint64 before = -1;
+    };
+    const QList<CutRun> &cutRuns() const { return m_cutRuns; }
 
     // Every row a leaf of the tree under root gives; the pages of the tree
     // go to visited.
@@ -113,18 +126,19 @@ public:
         QList<qint64> pending{root};
         while (!pending.isEmpty()) {
             const qint64 number = pending.takeLast();
-            if (number < 1 || number > pageCount() || visited.contains(number))
+            if (number < 1 || number > pagesThere() || visited.contains(number))
                 continue;
             visited.insert(number);
-            const QByteArray page = read((number - 1) * m_pageSize, m_pageSize);
-            if (page.size() != m_pageSize)
-                continue;
+            int present = 0;
+            const QByteArray page = readPage(number, present);
             const auto *d = reinterpret_cast<const unsigned char *>(page.constData());
             const int start = number == 1 ? 100 : 0;
+            if (present < start + 12)
+                continue;
             if (d[start] == 0x05)
-                pending << children(d, start);
+                pending << children(d, start, present);
             else if (d[start] == 0x0d)
-                out << leafRows(d, start);
+                out << leafRows(d, start, present);
         }
         return out;
     }
@@ -148,7 +162,7 @@ public:
             const auto *d = reinterpret_cast<const unsigned char *>(page.constData());
             const int start = number == 1 ? 100 : 0;
             if (d[start] == 0x05 || d[start] == 0x02)
-                pending << children(d, start);
+                pending << children(d, start, m_pageSize);
         }
         // Free pages keep what was deleted from them: that is not to come back.
         QSet<qint64> trunks;
@@ -180,7 +194,7 @@ public:
                 continue;
             const auto *d = reinterpret_cast<const unsigned char *>(page.constData());
             if (d[0] == 0x05 || d[0] == 0x02)
-                for (qint64 child : children(d, 0))
+                for (qint64 child : children(d, 0, m_pageSize))
                     childPages.insert(child);
             if (d[0] == 0x05 || d[0] == 0x0d)
                 tables << number;
@@ -196,16 +210,15 @@ public:
     QList<QList<StoredRow>> orphanLeaves(const QSet<qint64> &owned)
     {
         QList<QList<StoredRow>> out;
-        for (qint64 number = 2; number <= pageCount(); ++number) {
+        for (qint64 number = 2; number <= pagesThere(); ++number) {
             if (owned.contains(number))
                 continue;
-            const QByteArray page = read((number - 1) * m_pageSize, m_pageSize);
-            if (page.size() != m_pageSize)
-                continue;
+            int present = 0;
+            const QByteArray page = readPage(number, present);
             const auto *d = reinterpret_cast<const unsigned char *>(page.constData());
-            if (d[0] != 0x0d)
+            if (present < 8 || d[0] != 0x0d)
                 continue;
-            QList<StoredRow> rows = leafRows(d, 0);
+            QList<StoredRow> rows = leafRows(d, 0, present);
             if (!rows.isEmpty())
                 out << rows;
         }
@@ -219,11 +232,21 @@ private:
             return {};
         return m_file.read(length);
     }
+    // The pages the file holds, the last perhaps in part.
+    qint64 pagesThere() const { return m_ok ? (m_file.size() + m_pageSize - 1) / m_pageSize : 0; }
+    // A page, padded with zeros to its size; present: the bytes the file holds.
+    QByteArray readPage(qint64 number, int &present)
+    {
+        QByteArray page = number >= 1 ? read((number - 1) * m_pageSize, m_pageSize) : QByteArray();
+        present = int(page.size());
+        page.append(QByteArray(m_pageSize - present, '\0'));
+        return page;
+    }
 
     // The offsets of a page's cells its pointers give. A cell count the
     // pointer area cannot hold is not believed: the pointers are then read
     // up to the first cell, and every one that points into the page is taken.
-    QList<int> cellOffsets(const unsigned char *d, int start) const
+    QList<int> cellOffsets(const unsigned char *d, int start, int present, bool *pointersCut = nullptr) const
     {
         const int type = d[start];
         const int pointers = start + (type == 0x05 || type == 0x02 ? 12 : 8);
@@ -236,6 +259,11 @@ private:
             const int p = pointers + 2 * k;
             if (!plausible && p + 2 > lowest)
                 break;
+            if (p + 2 > present) {
+                if (pointersCut)
+                    *pointersCut = true;
+                break;
+            }
             const int at = bigEndian16(d + p);
             if (at < p + 2 || at < pointers + 2 * (plausible ? cells : 0) || at >= m_usable)
                 continue;
@@ -246,11 +274,11 @@ private:
     }
 
     // The child pages of an interior page, its right-most one last.
-    QList<qint64> children(const unsigned char *d, int start) const
+    QList<qint64> children(const unsigned char *d, int start, int present) const
     {
         QList<qint64> out;
-        for (int at : cellOffsets(d, start))
-            if (at + 4 <= m_usable)
+        for (int at : cellOffsets(d, start, present))
+            if (at + 4 <= qMin(m_usable, present))
                 out << bigEndian32(d + at);
         out << bigEndian32(d + start + 8);
         return out;
@@ -258,23 +286,37 @@ private:
 
     // The rows of a table leaf's cells that hold together and overlap no
     // other cell taken.
-    QList<StoredRow> leafRows(const unsigned char *d, int start)
+    QList<StoredRow> leafRows(const unsigned char *d, int start, int present)
     {
         QList<StoredRow> out;
         QList<std::pair<int, int>> taken;
-        for (int at : cellOffsets(d, start)) {
+        bool pointersCut = false;
+        // The row id of the last whole cell, and whether cells the cut
+        // reached came after it.
+        qint64 last = -1;
+        bool cutSince = false;
+        for (int at : cellOffsets(d, start, present, &pointersCut)) {
             StoredRow row;
             int end = 0;
-            if (!cell(d, at, row, end))
+            m_wasCut = at >= present;
+            if (!cell(d, at, present, row, end)) {
+                cutSince = cutSince || m_wasCut;
                 continue;
+            }
             const bool overlaps = std::any_of(taken.cbegin(), taken.cend(), [&](const std::pair<int, int> &t) {
                 return at < t.second && t.first < end;
             });
             if (overlaps)
                 continue;
             taken.append({at, end});
+            if (cutSince)
+                m_cutRuns.append({last, row.rowId});
+            cutSince = false;
+            last = row.rowId;
             out << row;
         }
+        if (cutSince || pointersCut)
+            m_cutRuns.append({last, -1});
         return out;
     }
 
@@ -302,18 +344,33 @@ private:
     // The leaf cell at offset at: its row id and record, with its overflow
     // pages, and where the cell ends in its page; false when any part of it
     // does not hold together.
-    bool cell(const unsigned char *d, int at, StoredRow &row, int &cellEnd)
+    bool cell(const unsigned char *d, int at, int present, StoredRow &row, int &cellEnd)
     {
         const unsigned char *end = d + m_usable;
         qint64 payload = 0;
         int n = varint(d + at, end, payload);
+        if (at + qMax(n, 1) > present) {
+            m_wasCut = true;
+            return false;
+        }
         if (!n || payload < 1 || payload > 1000000000)
             return false;
         const unsigned char *p = d + at + n;
         n = varint(p, end, row.rowId);
+        if (p + qMax(n, 1) - d > present) {
+            m_wasCut = true;
+            return false;
+        }
         if (!n)
             return false;
         p += n;
+        // Where the file's end cuts the cell, the row is not there to read.
+        auto cutOff = [&] {
+            if (p - d <= present)
+                m_cutRows.insert(row.rowId);
+            m_wasCut = true;
+            return false;
+        };
         // What the page itself holds of the record, then the overflow chain.
         const qint64 most = m_usable - 35;
         qint64 local = payload;
@@ -325,20 +382,23 @@ private:
         if (p + local + (local < payload ? 4 : 0) > end)
             return false;
         cellEnd = int(p + local + (local < payload ? 4 : 0) - d);
+        if (cellEnd > present)
+            return cutOff();
         QByteArray record(reinterpret_cast<const char *>(p), int(local));
         if (local < payload) {
             qint64 next = bigEndian32(p + local);
             QSet<qint64> seen;
             while (record.size() < payload) {
-                if (next < 1 || next > pageCount() || seen.contains(next))
+                if (next < 1 || next > qMax(pagesThere(), m_headerPages) || seen.contains(next))
                     return false;
                 seen.insert(next);
                 const QByteArray page = read((next - 1) * m_pageSize, m_pageSize);
-                if (page.size() != m_pageSize)
-                    return false;
+                const int wanted = int(qMin<qint64>(m_usable - 4, payload - record.size()));
+                if (page.size() < 4 + wanted)
+                    return cutOff();
                 const auto *o = reinterpret_cast<const unsigned char *>(page.constData());
                 next = bigEndian32(o);
-                record.append(page.constData() + 4, int(qMin<qint64>(m_usable - 4, payload - record.size())));
+                record.append(page.constData() + 4, wanted);
             }
         }
         return decode(record, row.values);
@@ -401,6 +461,9 @@ private:
     qint64 m_freeTrunk = 0;
     qint64 m_headerPages = 0;
     bool m_ok = false;
+    QSet<qint64> m_cutRows;
+    QList<CutRun> m_cutRuns;
+    bool m_wasCut = false;   // the last cell read was cut by the file's end
 };
 
 // Whether a stored value can be one of a column of the declared type, by the
@@ -529,6 +592,102 @@ TableSalvage::TableSalvage(sqlite3 *db, const QString &table, const QString &col
 {
 }
 
+TableSalvage::~TableSalvage()
+{
+    finalizeChecks();
+}
+
+void TableSalvage::finalizeChecks()
+{
+    for (IndexCheck &c : m_checks)
+        sqlite3_finalize(c.lookUp);
+    m_checks.clear();
+}
+
+void TableSalvage::prepareChecks()
+{
+    finalizeChecks();
+    QHash<QString, int> selected;   // column name -> place in the select list
+    QStringList indexes;
+    try {
+        {
+            Prepared shape(m_db, QStringLiteral("SELECT rowid, %1 FROM %2 LIMIT 0").arg(m_columns, m_table));
+            for (int c = 1; c < sqlite3_column_count(*shape); ++c)
+                selected.insert(QString::fromUtf8(sqlite3_column_name(*shape, c)).toLower(), c);
+        }
+        Prepared s(m_db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?"));
+        const QByteArray name = m_rawName.toUtf8();
+        sqlite3_bind_text(*s, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        while (step(*s) == Step::Row)
+            indexes << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(*s, 0)));
+    } catch (const EngineError &e) {
+        if (e.code() == DatabaseBusy)
+            throw;
+        return;
+    }
+    for (const QString &index : std::as_const(indexes)) {
+        IndexCheck check;
+        QStringList fields;
+        QStringList terms;
+        bool usable = true;
+        try {
+            Prepared info(m_db, QStringLiteral("PRAGMA main.index_xinfo(%1)").arg(quoteId(index)));
+            while (step(*info) == Step::Row) {
+                if (sqlite3_column_int(*info, 5) == 0)
+                    continue;   // the row id and what follows the key
+                const auto *column = reinterpret_cast<const char *>(sqlite3_column_text(*info, 2));
+                const int at = column ? selected.value(QString::fromUtf8(column).toLower(), -1) : -1;
+                if (sqlite3_column_int(*info, 1) < 0 || at < 0) {
+                    usable = false;
+                    break;
+                }
+                const QString field = QString::fromUtf8(column);
+                const auto *collation = reinterpret_cast<const char *>(sqlite3_column_text(*info, 4));
+                check.positions << at;
+                fields << field;
+                terms << QStringLiteral("%1 IS ?%2 COLLATE %3")
+                             .arg(quoteId(field))
+                             .arg(check.positions.size())
+                             .arg(quoteId(QString::fromUtf8(collation ? collation : "BINARY")));
+            }
+        } catch (const EngineError &e) {
+            if (e.code() == DatabaseBusy)
+                throw;
+            usable = false;
+        }
+        if (!usable || fields.isEmpty())
+            continue;
+        terms << QStringLiteral("rowid = ?%1").arg(check.positions.size() + 1);
+        const QByteArray sql = QStringLiteral("SELECT 1 FROM %1 INDEXED BY %2 WHERE %3")
+                                   .arg(m_table, quoteId(index), terms.join(QLatin1String(" AND ")))
+                                   .toUtf8();
+        // An index the planner cannot seek this way (a partial one) is passed over.
+        if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &check.lookUp, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(check.lookUp);
+            continue;
+        }
+        check.fields = fields.join(QLatin1String(", "));
+        m_checks.push_back(std::move(check));
+    }
+}
+
+void TableSalvage::checkIndexes(sqlite3_stmt *stmt)
+{
+    m_doubt.clear();
+    const qint64 id = sqlite3_column_int64(stmt, 0);
+    for (IndexCheck &c : m_checks) {
+        sqlite3_reset(c.lookUp);
+        sqlite3_clear_bindings(c.lookUp);
+        for (int k = 0; k < c.positions.size(); ++k)
+            sqlite3_bind_value(c.lookUp, k + 1, sqlite3_column_value(stmt, c.positions.at(k)));
+        sqlite3_bind_int64(c.lookUp, int(c.positions.size()) + 1, id);
+        // An index that cannot be read says nothing.
+        if (sqlite3_step(c.lookUp) == SQLITE_DONE)
+            m_doubt << c.fields;
+        sqlite3_reset(c.lookUp);
+    }
+}
+
 TableSalvage::Step TableSalvage::step(sqlite3_stmt *stmt) const
 {
     const int rc = sqlite3_step(stmt);
@@ -553,10 +712,23 @@ TableSalvage::Step TableSalvage::scan(sqlite3_stmt *stmt, const Sink &sink, qint
                                               QRegularExpression::CaseInsensitiveOption);
     const bool valuesTell = !onlyNulls.match(m_columns).hasMatch();
     Step s;
+    std::optional<qint64> previous;
     while ((s = step(stmt)) == Step::Row) {
         const qint64 id = sqlite3_column_int64(stmt, 0);
         if (first && !*first)
             *first = id;
+        // A tree gives its rows in row-id order: one out of order (a leaf
+        // reached twice, so another one not at all) is damage as much as an
+        // error is.
+        if (!notes && previous && id <= *previous)
+            m_disordered = true;
+        previous = id;
+        // What SQLite gives of a cell the file's end cut is made up of zeros.
+        if (!notes && std::binary_search(m_cut.cbegin(), m_cut.cend(), id)) {
+            position = qMax(position, id);
+            m_failed.push_back(id);
+            continue;
+        }
         m_rejection.clear();
         m_lost.clear();
         if (notes) {
@@ -573,6 +745,10 @@ TableSalvage::Step TableSalvage::scan(sqlite3_stmt *stmt, const Sink &sink, qint
             if (empty)
                 m_rejection = QStringLiteral("Fila sin ningún valor: no es una fila de la tabla");
         }
+        // A value the damage changed shows where an index holds the old one.
+        m_doubt.clear();
+        if (m_rejection.isEmpty() && m_lost.isEmpty())
+            checkIndexes(stmt);
         position = qMax(position, id);
         if (m_rejection.isEmpty()) {
             m_found.push_back(id);
@@ -586,6 +762,7 @@ TableSalvage::Step TableSalvage::scan(sqlite3_stmt *stmt, const Sink &sink, qint
     }
     m_rejection.clear();
     m_lost.clear();
+    m_doubt.clear();
     sqlite3_reset(stmt);
     return s;
 }
@@ -773,6 +950,27 @@ void TableSalvage::handOver(const QList<StoredRow> &rows, const QList<Note> &not
     exec(QStringLiteral("DROP TABLE %1").arg(holder));
 }
 
+void TableSalvage::readCut()
+{
+    m_cut.clear();
+    m_cutRuns.clear();
+    const char *fileName = sqlite3_db_filename(m_db, "main");
+    if (m_root < 1 || !fileName || !*fileName)
+        return;
+    QFile file(QString::fromUtf8(fileName));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    PageReader pages(file);
+    if (!pages.cut())
+        return;
+    QSet<qint64> visited;
+    pages.rows(m_root, visited);
+    m_cut.assign(pages.cutRows().cbegin(), pages.cutRows().cend());
+    std::sort(m_cut.begin(), m_cut.end());
+    for (const PageReader::CutRun &run : pages.cutRuns())
+        m_cutRuns.append({run.after, run.before});
+}
+
 void TableSalvage::readPages(const Sink &sink)
 {
     const char *fileName = sqlite3_db_filename(m_db, "main");
@@ -930,7 +1128,10 @@ QList<UnreadableStretch> TableSalvage::read(const Sink &sink)
     m_found.clear();
     m_failed.clear();
     m_rejected.clear();
+    m_disordered = false;
     readLayout();
+    readCut();
+    prepareChecks();
     // Routes 1 and 2: the table's own order, then ranges past each damage.
     // Each gap is (after, before): the row ids strictly between them were
     // jumped over; before is the first row a range gave past the damage, or
@@ -1007,12 +1208,12 @@ QList<UnreadableStretch> TableSalvage::read(const Sink &sink)
         return read;
     };
     // A row an index names that the table does not give is damage as much
-    // as an error is.
+    // as an error is, and so are rows out of order.
     std::vector<qint64> read = readSoFar();
     const bool indexedMissing = std::any_of(indexed.cbegin(), indexed.cend(), [&](qint64 id) {
         return !std::binary_search(read.begin(), read.end(), id);
     });
-    if (!gaps.isEmpty() || !m_failed.empty() || indexedMissing) {
+    if (!gaps.isEmpty() || !m_failed.empty() || indexedMissing || m_disordered) {
         // Route 4, then route 5 for the rows still missing.
         readPages(sink);
         read = readSoFar();
@@ -1022,6 +1223,26 @@ QList<UnreadableStretch> TableSalvage::read(const Sink &sink)
                 missing.push_back(id);
         readColumns(sink, missing);
         read = readSoFar();
+    }
+
+    // The cells of a leaf the file's end cut lie between the whole cells
+    // around them: where those are not on the page, between the rows read
+    // nearest.
+    for (const auto &[cutAfter, cutBefore] : std::as_const(m_cutRuns)) {
+        if (cutAfter < 0 && cutBefore < 0)
+            continue;
+        qint64 after = cutAfter;
+        qint64 before = cutBefore;
+        if (after < 0) {
+            const auto it = std::lower_bound(read.begin(), read.end(), before);
+            after = it == read.begin() ? 0 : *(it - 1);
+        }
+        if (before < 0) {
+            const auto it = std::upper_bound(read.begin(), read.end(), after);
+            before = it == read.end() ? noEnd : *it;
+        }
+        if (before - after > 1)
+            gaps.append({after, before});
     }
 
     // What nothing read: inside each gap, the row ids between the rows read

@@ -25,10 +25,11 @@ struct StoredRow;
 //    halving, the step), again and again to the table's end;
 // 3. one by one, the row ids inside each stretch the ranges jumped over, and
 //    every row id an index of the table names that no route has read;
-// 4. when any damage was met (an error, or a row an index names that the
-//    table does not give), the table's pages straight from the file: the
-//    whole cells of a page SQLite refuses, and the table leaves of the file
-//    that no tree owns any more whose records fit the table;
+// 4. when any damage was met (an error, a row an index names that the
+//    table does not give, rows out of order), the table's pages straight
+//    from the file: the whole cells of a page SQLite refuses, and the table
+//    leaves of the file that no tree owns any more whose records fit the
+//    table;
 // 5. column by column, each row whose own read fails: what reads is handed
 //    over, the rest left empty (lostColumns() names it).
 // Each row found is handed to the sink once, with column 0 the row id and the
@@ -44,6 +45,9 @@ class TableSalvage {
 public:
     // columns: the select list after the row id ("a, b, NULL" or "*").
     TableSalvage(sqlite3 *db, const QString &table, const QString &columns);
+    ~TableSalvage();
+    TableSalvage(const TableSalvage &) = delete;
+    TableSalvage &operator=(const TableSalvage &) = delete;
 
     using Sink = std::function<void(sqlite3_stmt *row)>;
     // Reads the table; returns the stretches of row ids nothing could read,
@@ -58,6 +62,11 @@ public:
     // Of the row being handed to the sink: the stored columns that could not
     // be read and are handed over empty.
     const QStringList &lostColumns() const { return m_lost; }
+    // Of the row being handed to the sink: the indexes of the table (as
+    // their fields, "Serie, Factura") that do not hold the row with the
+    // values it reads with. Damage to the row or to the index: either way
+    // the row is in doubt.
+    const QStringList &doubtingIndexes() const { return m_doubt; }
 
     // What a row handed over by the pages or column by column carries.
     struct Note {
@@ -79,6 +88,16 @@ private:
     qint64 nextReadable(qint64 after);
     void readLayout();
     QList<qint64> indexedRowIds() const;
+    // Prepares, for each index of the table whose fields are all selected,
+    // the look-up of a row's entry by its values and row id.
+    void prepareChecks();
+    void finalizeChecks();
+    // Fills m_doubt for the row stmt is on.
+    void checkIndexes(sqlite3_stmt *stmt);
+    // In a cut file: the row ids of the table's cells the file's end cut,
+    // and the runs of such cells between whole ones (as the row ids around
+    // them, -1 where not known).
+    void readCut();
     // Route 4: hands over the rows the pages give whose row ids no other
     // route read.
     void readPages(const Sink &sink);
@@ -101,8 +120,18 @@ private:
     std::vector<qint64> m_found;     // row ids read, in the order found
     std::vector<qint64> m_failed;    // row ids whose own read met damage
     std::vector<qint64> m_rejected;  // row ids handed over as no row of the table
+    std::vector<qint64> m_cut;       // row ids whose cells the file's end cut, sorted
+    bool m_disordered = false;       // a scan gave a row id not above the one before
+    QList<std::pair<qint64, qint64>> m_cutRuns;
     QString m_rejection;
     QStringList m_lost;
+    QStringList m_doubt;
+    struct IndexCheck {
+        QString fields;          // the index's fields, "Serie, Factura"
+        QList<int> positions;    // their places in the select list
+        sqlite3_stmt *lookUp = nullptr;
+    };
+    std::vector<IndexCheck> m_checks;
 };
 
 // A table a lost schema page can be given back: its SQL name, the statement

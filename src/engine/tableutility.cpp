@@ -724,6 +724,18 @@ QString repeatedText(Outcome outcome)
                                           : QStringLiteral("Clave repetida: ya se ha leído otra fila con esa clave");
 }
 
+// A row the old file's indexes do not hold with the values it reads with.
+QString doubtText(const QStringList &indexes)
+{
+    QStringList each;
+    for (const QString &i : indexes)
+        each << QStringLiteral("por %1").arg(i);
+    return QStringLiteral("Fila dudosa: %1 no la %2 con estos valores; se graba tal como se lee")
+        .arg(indexes.size() == 1 ? QStringLiteral("el índice ") + each.first()
+                                 : QStringLiteral("los índices ") + each.join(QLatin1String(", ")),
+             indexes.size() == 1 ? QStringLiteral("guarda") : QStringLiteral("guardan"));
+}
+
 QString unreadableText(const UnreadableStretch &u)
 {
     if (u.first == u.last)
@@ -1436,6 +1448,20 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
                         problemRows << QVariantList{t.fileName, id, reader.rejection(), describe(names, raw)};
                         return;
                     }
+                    // A row whose key could not be read has no place in the
+                    // table: what it held is listed.
+                    QStringList lostKey;
+                    for (const QString &f : t.schema.primaryKeyFields())
+                        if (reader.lostColumns().contains(f, Qt::CaseInsensitive))
+                            lostKey << f;
+                    if (!lostKey.isEmpty()) {
+                        ++(chosen ? result.problems : copy.setAside);
+                        problemRows << QVariantList{t.fileName, id,
+                                                    QStringLiteral("Fila sin clave: no se han podido leer los campos %1")
+                                                        .arg(reader.lostColumns().join(QLatin1String(", "))),
+                                                    describe(names, raw)};
+                        return;
+                    }
                     // A row kept with some value missing or mended is written
                     // and listed too.
                     QStringList mended;
@@ -1471,12 +1497,14 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
                         for (int k = 0; k < fields.size(); ++k)
                             sqlite3_bind_value(insert.handle(), k + 2, sqlite3_column_value(row, k + 1));
                     }
-                    if (!mended.isEmpty()) {
+                    if (!mended.isEmpty() || !reader.doubtingIndexes().isEmpty())
                         ++(chosen ? result.repaired : copy.repaired);
+                    if (!mended.isEmpty())
                         problemRows << QVariantList{t.fileName, id,
                                                     QStringLiteral("Fila grabada incompleta: %1").arg(mended.join(QLatin1String("; "))),
                                                     describe(names, raw)};
-                    }
+                    if (!reader.doubtingIndexes().isEmpty())
+                        problemRows << QVariantList{t.fileName, id, doubtText(reader.doubtingIndexes()), describe(names, raw)};
                     const Outcome outcome = stepInsert(fresh.db(), insert.handle(), t.name);
                     if (outcome == Outcome::Written) {
                         ++(chosen ? result.written : copy.written);
@@ -1526,14 +1554,16 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
                     problemRows << QVariantList{t, id, reader.rejection(), describe(names, raw)};
                     return;
                 }
-                if (!reader.lostColumns().isEmpty()) {
+                if (!reader.lostColumns().isEmpty() || !reader.doubtingIndexes().isEmpty())
                     ++copy.repaired;
+                if (!reader.lostColumns().isEmpty())
                     problemRows << QVariantList{t, id,
                                                 QStringLiteral("Fila grabada incompleta: no se han podido leer los campos %1, "
                                                                "que quedan vacíos")
                                                     .arg(reader.lostColumns().join(QLatin1String(", "))),
                                                 describe(names, raw)};
-                }
+                if (!reader.doubtingIndexes().isEmpty())
+                    problemRows << QVariantList{t, id, doubtText(reader.doubtingIndexes()), describe(names, raw)};
                 for (int k = 0; k < columns; ++k)
                     sqlite3_bind_value(insert.handle(), k + 1, sqlite3_column_value(row, k + 1));
                 const Outcome outcome = stepInsert(fresh.db(), insert.handle(), t);

@@ -69,9 +69,10 @@ struct TableCopy {
 // PROBLEM.DB (a value cannot be stored as its field's type, or the row
 // cannot be one of the table: no values, an impossible row id, too few
 // values for its key): read == written + keyViolations + problems. Rows
-// written with some value left empty (it could not be read) or mended (text
-// whose bytes do not form characters) are counted in repaired and listed in
-// PROBLEM.DB with what they held. The stretches of row ids nothing could
+// written with some value left empty (it could not be read), mended (text
+// whose bytes do not form characters) or in doubt (an index of the old file
+// does not hold them with the values they read with) are counted in
+// repaired and listed in PROBLEM.DB with what they held. The stretches of row ids nothing could
 // read are listed apart, each also a row of PROBLEM.DB.
 struct RebuildResult {
     int read = 0;

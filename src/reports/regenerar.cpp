@@ -448,9 +448,9 @@ QString Tdlgregen::informesalvamento(const QString &table, const engine::Rebuild
                      .arg(noleidas(result.unreadable), unaFila(result.unreadable) ? QStringLiteral("anotada")
                                                                                   : QStringLiteral("anotadas"));
     if (result.repaired == 1)
-        lines << QStringLiteral("1 registro se ha grabado con algún campo vacío o corregido (anotado en PROBLEM.DB).");
+        lines << QStringLiteral("1 registro se ha grabado con algún campo vacío o corregido, o en duda (anotado en PROBLEM.DB).");
     else if (result.repaired > 1)
-        lines << QStringLiteral("%1 registros se han grabado con algún campo vacío o corregido (anotados en PROBLEM.DB).")
+        lines << QStringLiteral("%1 registros se han grabado con algún campo vacío o corregido, o en duda (anotados en PROBLEM.DB).")
                      .arg(result.repaired);
     if (result.headerMended)
         lines << QStringLiteral("La cabecera del fichero de base de datos estaba dañada; se ha leído reparada.");
@@ -472,7 +472,7 @@ QString Tdlgregen::informesalvamento(const QString &table, const engine::Rebuild
                            .arg(t.written)
                            .arg(t.setAside);
         if (t.repaired > 0)
-            line += QStringLiteral(" %1 de ellos con algún campo vacío.").arg(t.repaired);
+            line += QStringLiteral(" %1 de ellos con algún campo vacío, corregido o en duda.").arg(t.repaired);
         if (!t.unreadable.isEmpty())
             line += QStringLiteral(" %1.").arg(noleidas(t.unreadable));
         lines << line;

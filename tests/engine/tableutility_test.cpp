@@ -434,7 +434,9 @@ enum class DamageKind {
     RootPage,         // the table's root page zeroed: its leaves cut off
     CellCount,        // a leaf's cell count beyond what its page can hold
     OrphanLeaf,       // a child pointer of the root turned to the next leaf
+    OrphanLeafNoIndex, // the same in a table whose indexes are gone: no index names the rows
     CutFile,          // the file cut inside the table
+    CutThroughACell,  // the file cut in the middle of a row's cell
     FileHeader,       // the magic string and the page size of the file zeroed
     PageSize,         // the page size of the file a quarter of what it is
     SchemaPage,       // the schema page zeroed past the file's header
@@ -515,17 +517,44 @@ TEST_P(DamageKindTest, NoRowIsLostSilentlyNorInvented)
     case DamageKind::CellCount:
         overwrite(file(), qint64(leaves.at(4) - 1) * pageSize + 3, QByteArray(2, '\xff'));
         break;
+    case DamageKind::OrphanLeafNoIndex:
+        for (const QString &index : RawFile(file()).rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
+                                                                         "AND tbl_name = 'Clientes' AND sql IS NOT NULL"))) {
+            sqlite3 *rw = nullptr;
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(file()).constData(), &rw), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(rw, QStringLiteral("DROP INDEX \"%1\"").arg(index).toUtf8().constData(), nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+            sqlite3_close(rw);
+        }
+        [[fallthrough]];
     case DamageKind::OrphanLeaf: {
-        // The child of the root's third cell is made the child of its fourth.
+        // The child of the root's third cell is made the child of its fourth:
+        // one leaf is read twice, the other not at all.
         const auto *p = reinterpret_cast<const unsigned char *>(rootPage.constData());
         auto cellAt = [&](int k) { return (p[12 + 2 * k] << 8) | p[13 + 2 * k]; };
         ASSERT_GT((p[3] << 8) | p[4], 4);
         overwrite(file(), qint64(root - 1) * pageSize + cellAt(2), rootPage.mid(cellAt(3), 4));
         break;
     }
-    case DamageKind::CutFile: {
+    case DamageKind::CutFile:
+    case DamageKind::CutThroughACell: {
+        // SQLite reads what a cut file lacks as zeros: a cell the cut goes
+        // through reads whole, with made-up values.
+        const int leaf = leaves.at(leaves.size() * 2 / 3);
+        qint64 size = qint64(leaf) * pageSize - pageSize / 2;
+        if (c.kind == DamageKind::CutThroughACell) {
+            const QByteArray page = pageOf(before, leaf, pageSize);
+            const auto *p = reinterpret_cast<const unsigned char *>(page.constData());
+            const int cells = (p[3] << 8) | p[4];
+            const int middle = 8 + 2 * (cells / 2);
+            const int at = (p[middle] << 8) | p[middle + 1];
+            qint64 payload = 0, id = 0;
+            const int n = varint(p + at, payload);
+            const int length = n + varint(p + at + n, id) + int(payload);
+            size = qint64(leaf - 1) * pageSize + at + length / 2;
+        }
         QFile f(file());
-        ASSERT_TRUE(f.resize(qint64(leaves.at(leaves.size() * 2 / 3)) * pageSize - pageSize / 2));
+        ASSERT_TRUE(f.resize(size));
         f.close();
         QSet<qint64> readable;
         for (const QString &r : RawFile(file()).readable(QStringLiteral("Clientes"), QStringLiteral("rowid, ") + tenantColumns(), 1200))
@@ -599,7 +628,9 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DamageKindTest,
                                            DamageCase{"RootPage", DamageKind::RootPage, 1},
                                            DamageCase{"CellCount", DamageKind::CellCount, 1},
                                            DamageCase{"OrphanLeaf", DamageKind::OrphanLeaf, 1},
+                                           DamageCase{"OrphanLeafNoIndex", DamageKind::OrphanLeafNoIndex, 1},
                                            DamageCase{"CutFile", DamageKind::CutFile, 1},
+                                           DamageCase{"CutThroughACell", DamageKind::CutThroughACell, 1},
                                            DamageCase{"FileHeader", DamageKind::FileHeader, 1},
                                            DamageCase{"PageSize", DamageKind::PageSize, 1},
                                            DamageCase{"SchemaPage", DamageKind::SchemaPage, 1}),
@@ -658,6 +689,97 @@ TEST_F(TableUtilityTest, DamagedPictureKeepsTheRestOfItsRecord)
                                                  "Email, Iva, que quedan vacíos|")))
         << problems.toStdString();
     EXPECT_EQ(utility.verify(QStringLiteral("PARAMS.DB")).level, 0);
+}
+
+// A value changed in place reads as well as the one it replaced: where an
+// index still holds the old one, the row is kept as it reads and listed in
+// doubt. A sound row is never in doubt.
+TEST_F(TableUtilityTest, RowThatDisagreesWithAnIndexIsListedInDoubt)
+{
+    closeAll();
+    int pageSize = 0;
+    QList<int> leaves;
+    {
+        RawFile raw(file());
+        pageSize = raw.pageSize();
+        leaves = raw.leaves(QStringLiteral("Clientes"));
+    }
+    const QByteArray bytes = testsupport::readFile(file());
+    const QByteArray name = QStringLiteral("Inquilino número 0123").toUtf8();
+    qint64 at = -1;
+    for (int leaf : leaves) {
+        const int found = bytes.mid(qint64(leaf - 1) * pageSize, pageSize).indexOf(name);
+        if (found >= 0)
+            at = qint64(leaf - 1) * pageSize + found;
+    }
+    ASSERT_GE(at, 0);
+    overwrite(file(), at + name.size() - 3, QByteArray("9"));
+
+    TableUtility utility(folder(), work);
+    const RebuildResult r = utility.rebuild(QStringLiteral("Clientes.DB"));
+    expectCountsAddUp(r);
+    EXPECT_EQ(r.written, 300);
+    EXPECT_EQ(r.repaired, 1);
+    EXPECT_TRUE(r.salvaged());
+    EXPECT_EQ(stored(QStringLiteral("Clientes"), QStringLiteral("Nombre")).contains(QStringLiteral("Inquilino número 0923")), true);
+    const QStringList problems = rowsOf(TableUtility::problemTable());
+    EXPECT_EQ(problems.size(), 1) << problems.join('\n').toStdString();
+    EXPECT_TRUE(problems.value(0).startsWith(
+        QStringLiteral("Clientes.DB|123|Fila dudosa: el índice por Nombre no la guarda con estos valores; se graba tal como se lee|")))
+        << problems.join('\n').toStdString();
+    EXPECT_EQ(utility.verify(QStringLiteral("Clientes.DB")).level, 0);
+
+    // The rebuilt file agrees with itself: nothing is in doubt any more.
+    const RebuildResult again = utility.rebuild(QStringLiteral("Clientes.DB"));
+    EXPECT_EQ(again.written, 300);
+    EXPECT_FALSE(again.salvaged());
+}
+
+// Pictures stored before the key: their overflow pages lost cost each of two
+// rows its picture and its key. A row without its key never reaches the table (two of them
+// would share the empty key); PROBLEM.DB keeps what it held.
+TEST_F(TableUtilityTest, RowWhoseKeyCannotBeReadIsSetAside)
+{
+    TableSchema fotos(QStringLiteral("Fotos.DB"));
+    fotos.add(FieldDef::text(QStringLiteral("Nombre"), 30));
+    fotos.add(FieldDef::graphic(QStringLiteral("Foto")));
+    fotos.add(FieldDef::integer(QStringLiteral("Clave")));
+    fotos.primaryKey({QStringLiteral("Clave")});
+    db->createTable(fotos);
+    QRandomGenerator picture(9);
+    for (int k = 1; k <= 3; ++k) {
+        QByteArray bytes(k == 3 ? 10 : 40000, '\0');
+        for (char &b : bytes)
+            b = char(picture.bounded(256));
+        db->execute(QStringLiteral("INSERT INTO Fotos(Nombre, Foto, Clave) VALUES(?, ?, ?)"),
+                    {QStringLiteral("Foto %1").arg(k), bytes, 100 + k});
+    }
+    closeAll();
+    int pageSize = 0;
+    QList<int> overflow;
+    {
+        RawFile raw(file());
+        pageSize = raw.pageSize();
+        for (const QString &r : raw.rows(QStringLiteral("SELECT pageno FROM dbstat WHERE name = 'Fotos' AND pagetype = 'overflow'")))
+            overflow << r.toInt();
+    }
+    ASSERT_GT(overflow.size(), 8);
+    for (int page : overflow)
+        overwrite(file(), qint64(page - 1) * pageSize, QByteArray(pageSize, '\0'));
+
+    TableUtility utility(folder(), work);
+    EXPECT_EQ(utility.verify(QStringLiteral("Fotos.DB")).level, 1);
+    const RebuildResult r = utility.rebuild(QStringLiteral("Fotos.DB"));
+    expectCountsAddUp(r);
+    EXPECT_EQ(r.written, 1);
+    EXPECT_EQ(r.problems, 2);
+    EXPECT_TRUE(r.salvaged());
+    EXPECT_EQ(RawFile(file()).rows(QStringLiteral("SELECT Clave, Nombre FROM Fotos")), QStringList{QStringLiteral("103|Foto 3")});
+    const QString problems = rowsOf(TableUtility::problemTable()).join('\n');
+    for (int row : {1, 2})
+        EXPECT_TRUE(problems.contains(QStringLiteral("Fotos.DB|%1|Fila sin clave: no se han podido leer los campos Foto, Clave|Nombre=Foto %1 | ").arg(row)))
+            << problems.toStdString();
+    EXPECT_EQ(utility.verify(QStringLiteral("Fotos.DB")).level, 0);
 }
 
 // Rows that cannot be tenants (nothing in them, a row id no row gets) never
