@@ -185,13 +185,7 @@ public:
     bool storedAnywhere(const QList<int> &fields, const QVariantList &values) override
     {
         Where w;
-        for (int i = 0; i < fields.size(); ++i) {
-            const FieldDef &f = m_stored.at(fields.at(i));
-            if (values.value(i).isNull())
-                w.add(quoteId(f.name) + QStringLiteral(" IS NULL"));
-            else
-                w.add(quoteId(f.name) + QStringLiteral(" = ?"), f.type, values.value(i));
-        }
+        addEquals(w, fields, values);
         return !select(w, false, 1, false).isEmpty();
     }
 
@@ -261,13 +255,7 @@ public:
     std::optional<Row> lookup(const QList<int> &fields, const QVariantList &values) override
     {
         Where w = baseWhere();
-        for (int i = 0; i < fields.size(); ++i) {
-            const FieldDef &f = m_stored.at(fields.at(i));
-            if (values.value(i).isNull())
-                w.add(quoteId(f.name) + QStringLiteral(" IS NULL"));
-            else
-                w.add(quoteId(f.name) + QStringLiteral(" = ?"), f.type, values.value(i));
-        }
+        addEquals(w, fields, values);
         const QList<Row> rows = select(w, false, 1, false);
         return rows.isEmpty() ? std::nullopt : std::optional<Row>(rows.first());
     }
@@ -443,6 +431,18 @@ private:
         }
         w.conds << QLatin1Char('(') + alternatives.join(QLatin1String(" OR ")) + QLatin1Char(')');
         w.params += params;
+    }
+
+    // Each field equal to its value; a null value asks for a null field.
+    void addEquals(Where &w, const QList<int> &fields, const QVariantList &values) const
+    {
+        for (int i = 0; i < fields.size(); ++i) {
+            const FieldDef &f = m_stored.at(fields.at(i));
+            if (values.value(i).isNull())
+                w.add(quoteId(f.name) + QStringLiteral(" IS NULL"));
+            else
+                w.add(quoteId(f.name) + QStringLiteral(" = ?"), f.type, values.value(i));
+        }
     }
 
     Where baseWhere() const

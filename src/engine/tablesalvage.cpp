@@ -615,11 +615,7 @@ void TableSalvage::prepareChecks()
             for (int c = 1; c < sqlite3_column_count(*shape); ++c)
                 selected.insert(QString::fromUtf8(sqlite3_column_name(*shape, c)).toLower(), c);
         }
-        Prepared s(m_db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?"));
-        const QByteArray name = m_rawName.toUtf8();
-        sqlite3_bind_text(*s, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-        while (step(*s) == Step::Row)
-            indexes << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(*s, 0)));
+        indexes = indexNames();
     } catch (const EngineError &e) {
         if (e.code() == DatabaseBusy)
             throw;
@@ -844,15 +840,23 @@ void TableSalvage::readLayout()
     }
 }
 
+// The names of the table's indexes, as the file's schema lists them.
+QStringList TableSalvage::indexNames() const
+{
+    QStringList names;
+    Prepared s(m_db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?"));
+    const QByteArray name = m_rawName.toUtf8();
+    sqlite3_bind_text(*s, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    while (step(*s) == Step::Row)
+        names << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(*s, 0)));
+    return names;
+}
+
 QList<qint64> TableSalvage::indexedRowIds() const
 {
     QStringList indexes;
     try {
-        Prepared s(m_db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?"));
-        const QByteArray name = m_rawName.toUtf8();
-        sqlite3_bind_text(*s, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-        while (step(*s) == Step::Row)
-            indexes << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(*s, 0)));
+        indexes = indexNames();
     } catch (const EngineError &e) {
         if (e.code() == DatabaseBusy)
             throw;

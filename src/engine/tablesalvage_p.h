@@ -87,6 +87,7 @@ private:
     // its end); 0 when none does.
     qint64 nextReadable(qint64 after);
     void readLayout();
+    QStringList indexNames() const;
     QList<qint64> indexedRowIds() const;
     // Prepares, for each index of the table whose fields are all selected,
     // the look-up of a row's entry by its values and row id.
