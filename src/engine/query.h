@@ -8,7 +8,10 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <vector>
 
+class QDataStream;
+class QTemporaryFile;
 struct sqlite3_stmt;
 
 namespace engine {
@@ -93,10 +96,28 @@ public:
     // Lets go of the statement until rewind(); eof() turns true.
     void close();
 
+    // From the current row on, the rows read are kept in a temporary file
+    // in folder (gone with the cursor), so that drain() can let go of the
+    // statement early. Called on the first row.
+    void keepRows(const QString &folder);
+    // Reads every row left into that file at once and lets go of the
+    // statement, and of the folder's lock, for good: the cursor stays on its
+    // row and reads on from the file, and rewind() reads the same rows
+    // again from it. Nothing without keepRows(). Throws as next().
+    void drain();
+    // The rows are read from the file now, not from the statement.
+    bool drained() const { return m_drained; }
+
 private:
     friend class Query;
     QueryCursor() = default;
     void step();
+    // The current row's value read from the statement.
+    QVariant statementValue(int column) const;
+    // The statement's current row into m_row, and into the file.
+    void keepRow();
+    // The file's next row into m_row; eof() past the last.
+    void readRow();
 
     struct Connection;
     std::shared_ptr<Database> m_database;      // keeps the folder open
@@ -106,6 +127,12 @@ private:
     QList<FieldType> m_types;                  // declared types
     QList<bool> m_typed;                       // a type was declared
     bool m_eof = true;
+    // Kept rows: the file, its stream, the current row's values, and
+    // whether the file holds every row (the statement is gone).
+    std::unique_ptr<QTemporaryFile> m_file;
+    std::unique_ptr<QDataStream> m_stream;
+    std::vector<QVariant> m_row;
+    bool m_drained = false;
 };
 
 } // namespace engine
