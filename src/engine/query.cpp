@@ -268,43 +268,51 @@ void QueryCursor::rewind()
         readRow();
         return;
     }
-    if (m_file) {
-        // Closed before its end: kept again from the first row.
-        m_file->resize(0);
-        m_file->seek(0);
-    }
+    // Run again from the first row, and the rows kept again.
     sqlite3_reset(m_stmt);
+    if (!m_folder.isEmpty())
+        newFile();
     step();
 }
 
 void QueryCursor::close()
 {
-    if (!m_drained) {
-        sqlite3_reset(m_stmt);
-        if (m_file) {
-            m_file->resize(0);
-            m_file->seek(0);
-        }
-    }
+    sqlite3_reset(m_stmt);
+    m_stream.reset();
+    m_file.reset();
+    m_drained = false;
     m_eof = true;
 }
 
 void QueryCursor::keepRows(const QString &folder)
 {
-    if (m_file)
+    if (!m_folder.isEmpty())
         return;
-    m_file = std::make_unique<QTemporaryFile>(QDir(folder).filePath(QStringLiteral("nuvrafilas-XXXXXX")));
+    m_folder = folder;
+    newFile();
+    if (!m_eof)
+        keepRow();
+}
+
+void QueryCursor::newFile()
+{
+    m_stream.reset();
+    m_drained = false;
+    m_file = std::make_unique<QTemporaryFile>(QDir(m_folder).filePath(QStringLiteral("nuvrafilas-XXXXXX")));
     if (!m_file->open()) {
         const QString error = m_file->errorString();
         m_file.reset();
         throw EngineError(DatabaseError, QStringLiteral("No se puede crear el archivo temporal en %1: %2")
-                                             .arg(QDir::toNativeSeparators(folder), error));
+                                             .arg(QDir::toNativeSeparators(m_folder), error));
     }
     m_stream = std::make_unique<QDataStream>(m_file.get());
     m_stream->setVersion(QDataStream::Qt_6_4);
-    m_row.resize(size_t(m_names.size()));
-    if (!m_eof)
-        keepRow();
+    m_row.assign(size_t(m_names.size()), QVariant());
+}
+
+QString QueryCursor::keptFile() const
+{
+    return m_file ? m_file->fileName() : QString();
 }
 
 void QueryCursor::keepRow()
@@ -348,9 +356,7 @@ void QueryCursor::drain()
                 *m_stream << statementValue(c);
         }
     }
-    sqlite3_finalize(m_stmt);
-    m_stmt = nullptr;
-    m_readOnly.reset();
+    sqlite3_reset(m_stmt);
     if (m_stream->status() != QDataStream::Ok || !m_file->flush())
         throw EngineError(DatabaseError, QStringLiteral("No se puede escribir el archivo temporal %1: %2")
                                              .arg(QDir::toNativeSeparators(m_file->fileName()), m_file->errorString()));

@@ -93,20 +93,24 @@ public:
     QVariant value(int column) const;
     // Back on the first row: the statement runs again.
     void rewind();
-    // Lets go of the statement until rewind(); eof() turns true.
+    // Lets go of the statement, and of the rows kept, until rewind(); eof()
+    // turns true.
     void close();
 
     // From the current row on, the rows read are kept in a temporary file
-    // in folder (gone with the cursor), so that drain() can let go of the
-    // statement early. Called on the first row.
+    // in folder, so that drain() can let go of the statement early; after
+    // close() a rewind() keeps them again in a new file. Called on the first
+    // row. The file goes with close() and with the cursor.
     void keepRows(const QString &folder);
     // Reads every row left into that file at once and lets go of the
-    // statement, and of the folder's lock, for good: the cursor stays on its
-    // row and reads on from the file, and rewind() reads the same rows
-    // again from it. Nothing without keepRows(). Throws as next().
+    // statement, and of the folder's lock: the cursor stays on its row and
+    // reads on from the file, and rewind() reads the same rows again from
+    // it. Nothing without keepRows(). Throws as next().
     void drain();
     // The rows are read from the file now, not from the statement.
     bool drained() const { return m_drained; }
+    // The file the rows are kept in; empty when none.
+    QString keptFile() const;
 
 private:
     friend class Query;
@@ -118,6 +122,8 @@ private:
     void keepRow();
     // The file's next row into m_row; eof() past the last.
     void readRow();
+    // A new, empty file in m_folder.
+    void newFile();
 
     struct Connection;
     std::shared_ptr<Database> m_database;      // keeps the folder open
@@ -129,6 +135,7 @@ private:
     bool m_eof = true;
     // Kept rows: the file, its stream, the current row's values, and
     // whether the file holds every row (the statement is gone).
+    QString m_folder;
     std::unique_ptr<QTemporaryFile> m_file;
     std::unique_ptr<QDataStream> m_stream;
     std::vector<QVariant> m_row;
