@@ -1,5 +1,6 @@
 // Local SQL queries: parameters bound by name, results read into memory and
-// browsed with the dataset cursor; user queries on a read-only connection.
+// browsed with the dataset cursor, or read forward (kept in a temporary file
+// when asked); user queries on a read-only connection.
 #include "query.h"
 #include "sqliteerror.h"
 

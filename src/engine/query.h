@@ -73,9 +73,9 @@ private:
 
 // The rows of a query read forward, one at a time, straight from SQLite.
 // The statement stays open (and its folder's file shared-locked) only while
-// rows remain to be read: reaching the end, close() or the cursor's end
-// lets go of it. Values have the column's declared type; a column with none
-// (an expression) gives each value its stored type.
+// rows remain to be read: reaching the end, drain(), close() or the
+// cursor's end lets go of it. Values have the column's declared type; a
+// column with none (an expression) gives each value its stored type.
 class QueryCursor {
 public:
     ~QueryCursor();
@@ -91,7 +91,8 @@ public:
     bool next();
     // The current row's value of a column; null past the last row.
     QVariant value(int column) const;
-    // Back on the first row: the statement runs again.
+    // Back on the first row: the statement runs again (once drained, the
+    // kept rows are read again instead).
     void rewind();
     // Lets go of the statement, and of the rows kept, until rewind(); eof()
     // turns true.
@@ -134,7 +135,7 @@ private:
     QList<bool> m_typed;                       // a type was declared
     bool m_eof = true;
     // Kept rows: the file, its stream, the current row's values, and
-    // whether the file holds every row (the statement is gone).
+    // whether the file holds every row (the statement is let go of).
     QString m_folder;
     std::unique_ptr<QTemporaryFile> m_file;
     std::unique_ptr<QDataStream> m_stream;
