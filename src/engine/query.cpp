@@ -1,5 +1,6 @@
 // Local SQL queries: parameters bound by name, results read into memory and
-// browsed with the dataset cursor; user queries on a read-only connection.
+// browsed with the dataset cursor, or read forward (kept in a temporary file
+// when asked); user queries on a read-only connection.
 #include "query.h"
 #include "sqliteerror.h"
 
@@ -8,7 +9,10 @@
 #include "session.h"
 #include "storage_p.h"
 
+#include <QDataStream>
+#include <QDir>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 
 namespace engine {
 
@@ -211,26 +215,31 @@ void QueryCursor::step()
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) {
         m_eof = false;
+        if (m_file)
+            keepRow();
         return;
     }
     m_eof = true;
     sqlite3_reset(m_stmt);
     if (rc != SQLITE_DONE)
         throwSqlite(m_readOnly ? m_readOnly->db : m_database->handle(), rc);
+    if (m_file)
+        drain();   // every row is in the file: the statement goes now
 }
 
 bool QueryCursor::next()
 {
     if (m_eof)
         return false;
-    step();
+    if (m_drained)
+        readRow();
+    else
+        step();
     return !m_eof;
 }
 
-QVariant QueryCursor::value(int column) const
+QVariant QueryCursor::statementValue(int column) const
 {
-    if (m_eof || column < 0 || column >= m_names.size())
-        return QVariant();
     if (m_typed.at(column))
         return columnValue(m_stmt, column, m_types.at(column));
     switch (sqlite3_column_type(m_stmt, column)) {
@@ -242,16 +251,118 @@ QVariant QueryCursor::value(int column) const
     }
 }
 
+QVariant QueryCursor::value(int column) const
+{
+    if (m_eof || column < 0 || column >= m_names.size())
+        return QVariant();
+    if (m_file)
+        return m_row[size_t(column)];
+    return statementValue(column);
+}
+
 void QueryCursor::rewind()
 {
+    if (m_file && !m_drained && !m_eof)
+        drain();   // the rows the first pass saw, and the rest
+    if (m_drained) {
+        m_file->seek(0);
+        readRow();
+        return;
+    }
+    // Run again from the first row, and the rows kept again.
     sqlite3_reset(m_stmt);
+    if (!m_folder.isEmpty())
+        newFile();
     step();
 }
 
 void QueryCursor::close()
 {
     sqlite3_reset(m_stmt);
+    m_stream.reset();
+    m_file.reset();
+    m_drained = false;
     m_eof = true;
+}
+
+void QueryCursor::keepRows(const QString &folder)
+{
+    if (!m_folder.isEmpty())
+        return;
+    m_folder = folder;
+    newFile();
+    if (!m_eof)
+        keepRow();
+}
+
+void QueryCursor::newFile()
+{
+    m_stream.reset();
+    m_drained = false;
+    m_file = std::make_unique<QTemporaryFile>(QDir(m_folder).filePath(QStringLiteral("nuvrafilas-XXXXXX")));
+    if (!m_file->open()) {
+        const QString error = m_file->errorString();
+        m_file.reset();
+        throw EngineError(DatabaseError, QStringLiteral("No se puede crear el archivo temporal en %1: %2")
+                                             .arg(QDir::toNativeSeparators(m_folder), error));
+    }
+    m_stream = std::make_unique<QDataStream>(m_file.get());
+    m_stream->setVersion(QDataStream::Qt_6_4);
+    m_row.assign(size_t(m_names.size()), QVariant());
+}
+
+QString QueryCursor::keptFile() const
+{
+    return m_file ? m_file->fileName() : QString();
+}
+
+void QueryCursor::keepRow()
+{
+    for (int c = 0; c < m_names.size(); ++c) {
+        m_row[size_t(c)] = statementValue(c);
+        *m_stream << m_row[size_t(c)];
+    }
+}
+
+void QueryCursor::readRow()
+{
+    if (m_stream->atEnd()) {
+        m_eof = true;
+        return;
+    }
+    for (QVariant &v : m_row)
+        *m_stream >> v;
+    m_eof = false;
+    if (m_stream->status() != QDataStream::Ok)
+        throw EngineError(DatabaseError, QStringLiteral("No se puede leer el archivo temporal %1.")
+                                             .arg(QDir::toNativeSeparators(m_file->fileName())));
+}
+
+void QueryCursor::drain()
+{
+    if (!m_file || m_drained)
+        return;
+    // Where the row after the current one starts.
+    const qint64 after = m_file->pos();
+    if (!m_eof) {
+        for (;;) {
+            const int rc = sqlite3_step(m_stmt);
+            if (rc == SQLITE_DONE)
+                break;
+            if (rc != SQLITE_ROW) {
+                sqlite3_reset(m_stmt);
+                throwSqlite(m_readOnly ? m_readOnly->db : m_database->handle(), rc);
+            }
+            for (int c = 0; c < m_names.size(); ++c)
+                *m_stream << statementValue(c);
+        }
+    }
+    sqlite3_reset(m_stmt);
+    if (m_stream->status() != QDataStream::Ok || !m_file->flush())
+        throw EngineError(DatabaseError, QStringLiteral("No se puede escribir el archivo temporal %1: %2")
+                                             .arg(QDir::toNativeSeparators(m_file->fileName()), m_file->errorString()));
+    m_drained = true;
+    m_file->seek(after);
 }
 
 int Query::execSql()

@@ -8,7 +8,10 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <vector>
 
+class QDataStream;
+class QTemporaryFile;
 struct sqlite3_stmt;
 
 namespace engine {
@@ -70,9 +73,9 @@ private:
 
 // The rows of a query read forward, one at a time, straight from SQLite.
 // The statement stays open (and its folder's file shared-locked) only while
-// rows remain to be read: reaching the end, close() or the cursor's end
-// lets go of it. Values have the column's declared type; a column with none
-// (an expression) gives each value its stored type.
+// rows remain to be read: reaching the end, drain(), close() or the
+// cursor's end lets go of it. Values have the column's declared type; a
+// column with none (an expression) gives each value its stored type.
 class QueryCursor {
 public:
     ~QueryCursor();
@@ -88,15 +91,40 @@ public:
     bool next();
     // The current row's value of a column; null past the last row.
     QVariant value(int column) const;
-    // Back on the first row: the statement runs again.
+    // Back on the first row: the statement runs again (once drained, the
+    // kept rows are read again instead).
     void rewind();
-    // Lets go of the statement until rewind(); eof() turns true.
+    // Lets go of the statement, and of the rows kept, until rewind(); eof()
+    // turns true.
     void close();
+
+    // From the current row on, the rows read are kept in a temporary file
+    // in folder, so that drain() can let go of the statement early; after
+    // close() a rewind() keeps them again in a new file. Called on the first
+    // row. The file goes with close() and with the cursor.
+    void keepRows(const QString &folder);
+    // Reads every row left into that file at once and lets go of the
+    // statement, and of the folder's lock: the cursor stays on its row and
+    // reads on from the file, and rewind() reads the same rows again from
+    // it. Nothing without keepRows(). Throws as next().
+    void drain();
+    // The rows are read from the file now, not from the statement.
+    bool drained() const { return m_drained; }
+    // The file the rows are kept in; empty when none.
+    QString keptFile() const;
 
 private:
     friend class Query;
     QueryCursor() = default;
     void step();
+    // The current row's value read from the statement.
+    QVariant statementValue(int column) const;
+    // The statement's current row into m_row, and into the file.
+    void keepRow();
+    // The file's next row into m_row; eof() past the last.
+    void readRow();
+    // A new, empty file in m_folder.
+    void newFile();
 
     struct Connection;
     std::shared_ptr<Database> m_database;      // keeps the folder open
@@ -106,6 +134,13 @@ private:
     QList<FieldType> m_types;                  // declared types
     QList<bool> m_typed;                       // a type was declared
     bool m_eof = true;
+    // Kept rows: the file, its stream, the current row's values, and
+    // whether the file holds every row (the statement is let go of).
+    QString m_folder;
+    std::unique_ptr<QTemporaryFile> m_file;
+    std::unique_ptr<QDataStream> m_stream;
+    std::vector<QVariant> m_row;
+    bool m_drained = false;
 };
 
 } // namespace engine

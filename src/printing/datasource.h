@@ -43,6 +43,10 @@ public:
     // had to move (a detail may need a second call once its master is back).
     virtual void beginRun() {}
     virtual bool endRun() { return false; }
+    // Once a run's first page is laid out: a source whose reading holds its
+    // data locked (a query read forward) reads the rest into a place of its
+    // own now and lets go, so that the rest of the run holds nothing.
+    virtual void drain() {}
 };
 
 // A small table held in memory: the work tables of fixed reports, the rows of

@@ -154,6 +154,7 @@ private:
     void flushPage();
     std::vector<QVariant> m_previousKeys;   // group keys of the record before
     bool m_firstRecord = true;              // no record laid out yet
+    bool m_drained = false;                 // the sources were told to drain
     Snapshot m_last;                        // the record before, for group footers
 
     bool isMasterRef(const QString &dataSet) const
@@ -781,6 +782,14 @@ bool ReportRun::begin()
 
 bool ReportRun::step()
 {
+    if (!m_drained && !m_out.pages.isEmpty()) {
+        // The first page is out: the sources let go of their data before
+        // the rest is laid out.
+        m_drained = true;
+        for (const QString &name : m_report.dataSourceNames())
+            if (ReportDataSource *s = m_report.dataSource(name))
+                s->drain();
+    }
     const int pages = m_out.pages.size();
     while (m_master && !m_master->eof() && m_out.pages.size() == pages) {
         std::vector<QVariant> keys;

@@ -4,6 +4,7 @@
 #include "records/provbrw.h"
 #include "records/referencias.h"
 #include "records/vivienbrw.h"
+#include "shell/arranque.h"
 #include "shell/datos.h"
 #include "shell/globales.h"
 #include "shell/impresion.h"
@@ -17,6 +18,8 @@
 #include "printing/msgaviso.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QStyle>
 #include <QGridLayout>
@@ -423,6 +426,8 @@ FilasConsulta::FilasConsulta(std::unique_ptr<engine::QueryCursor> consulta, cons
         }
     }
     m_vacio = m_consulta->eof();
+    const bool temporal = !carpetatemporal.isEmpty() && QFileInfo(carpetatemporal).isDir();
+    m_consulta->keepRows(temporal ? carpetatemporal : QDir::tempPath());
     m_leidos.resize(size_t(m_columnasconsulta.size()));
     m_leidosen.assign(size_t(m_columnasconsulta.size()), -1);
 }
@@ -488,6 +493,11 @@ bool FilasConsulta::endRun()
     m_fila = m_guardada;
     m_rebobinar = true;
     return false;
+}
+
+void FilasConsulta::drain()
+{
+    m_consulta->drain();
 }
 
 void FilasConsulta::calcular() const

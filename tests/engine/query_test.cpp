@@ -6,6 +6,9 @@
 #include "engine/engineerror.h"
 #include "engine/query.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <sqlite3.h>
 
 using namespace engine;
@@ -103,4 +106,112 @@ TEST_F(QueryCursorTest, RefusesWhatAQueryRefuses)
     EXPECT_THROW(q.openCursor(), EngineError);
     q.setSql(QStringLiteral("select * from Clientes where Codigo > 10"));
     EXPECT_TRUE(q.openCursor()->eof());
+}
+
+// Kept rows: once drained, the rest of the rows come from a temporary file,
+// the same values of the same types as from the statement, the folder's file
+// free for another program at once, and the kept file gone on close and with
+// the cursor.
+TEST_F(QueryCursorTest, DrainedRowsComeFromAFileAndTheFolderIsFree)
+{
+    Query q;
+    q.setDatabaseName(folder());
+    q.setSql(QStringLiteral("select Codigo, Nombre, Alta, Saldo, Codigo * 2 as doble, Saldo / 3 as tercio, "
+                            "null as nada from Clientes order by Codigo"));
+    const auto filas = [](QueryCursor &c) {
+        QList<QVariantList> todas;
+        for (; !c.eof(); c.next()) {
+            QVariantList f;
+            for (int i = 0; i < c.fieldNames().size(); ++i)
+                f << c.value(i);
+            todas << f;
+        }
+        return todas;
+    };
+    const auto tipos = [](const QList<QVariantList> &todas) {
+        QList<QList<int>> t;
+        for (const QVariantList &f : todas) {
+            QList<int> ids;
+            for (const QVariant &v : f)
+                ids << v.typeId();
+            t << ids;
+        }
+        return t;
+    };
+    const QList<QVariantList> directas = filas(*q.openCursor());
+    ASSERT_EQ(directas.size(), 4);
+
+    const QString temporal = path(QStringLiteral("tmp"));
+    QDir().mkpath(temporal);
+    std::unique_ptr<QueryCursor> c = q.openCursor();
+    c->keepRows(temporal);
+    const QString fichero = c->keptFile();
+    EXPECT_TRUE(fichero.startsWith(temporal + QLatin1Char('/')));
+    EXPECT_TRUE(QFile::exists(fichero));
+    ASSERT_TRUE(c->next());
+    EXPECT_FALSE(otherCanWrite());
+    c->drain();
+    EXPECT_TRUE(c->drained());
+    EXPECT_TRUE(otherCanWrite());
+    // Still on the second row, and on from there.
+    EXPECT_EQ(c->value(0).toInt(), 2);
+
+    // What another program writes now is not seen: the rows are the first
+    // pass's, again after a rewind.
+    {
+        sqlite3 *other = nullptr;
+        sqlite3_open_v2(db->filePath().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr);
+        EXPECT_EQ(sqlite3_exec(other, "update Clientes set Saldo = Saldo + 100", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(other);
+    }
+    QList<QVariantList> leidas = {directas.at(0)};
+    leidas << filas(*c);
+    EXPECT_EQ(leidas, directas);
+    EXPECT_EQ(tipos(leidas), tipos(directas));
+    c->rewind();
+    EXPECT_TRUE(otherCanWrite());
+    const QList<QVariantList> otravez = filas(*c);
+    EXPECT_EQ(otravez, directas);
+    EXPECT_EQ(tipos(otravez), tipos(directas));
+
+    // Closed: the file goes; a rewind runs the query again into a new one.
+    c->close();
+    EXPECT_FALSE(QFile::exists(fichero));
+    c->rewind();
+    EXPECT_EQ(c->value(3).toDouble(), 101.5);
+    const QString nuevo = c->keptFile();
+    EXPECT_TRUE(QFile::exists(nuevo));
+    c.reset();
+    EXPECT_FALSE(QFile::exists(nuevo));
+    EXPECT_TRUE(QDir(temporal).isEmpty());
+}
+
+// Read to its end, a cursor that keeps its rows has them all in its file:
+// the statement is let go of, and a rewind reads the file.
+TEST_F(QueryCursorTest, KeptRowsReadToTheEndAreReadAgainFromTheFile)
+{
+    Query q;
+    q.setDatabaseName(folder());
+    q.setSql(QStringLiteral("select Codigo from Clientes order by Codigo"));
+    std::unique_ptr<QueryCursor> c = q.openCursor();
+    c->keepRows(folder());
+    int n = 0;
+    for (; !c->eof(); c->next())
+        ++n;
+    EXPECT_EQ(n, 4);
+    EXPECT_TRUE(c->drained());
+    EXPECT_TRUE(otherCanWrite());
+    c->rewind();
+    EXPECT_TRUE(otherCanWrite());
+    EXPECT_EQ(c->value(0).toInt(), 1);
+
+    // An empty result keeps an empty file.
+    q.setSql(QStringLiteral("select Codigo from Clientes where Codigo > 10"));
+    std::unique_ptr<QueryCursor> vacio = q.openCursor();
+    vacio->keepRows(folder());
+    vacio->drain();
+    EXPECT_TRUE(vacio->eof());
+    vacio->rewind();
+    EXPECT_TRUE(vacio->eof());
 }

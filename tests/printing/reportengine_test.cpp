@@ -562,3 +562,51 @@ TEST(ReportEngine, FaultsAreReportedClearly)
 }
 
 } // namespace
+
+namespace {
+
+// Notes when the run tells it to drain, and on which record.
+class DrainedSource : public MemoryDataSource {
+public:
+    using MemoryDataSource::MemoryDataSource;
+    void drain() override { drainedAt << position(); }
+    QList<int> drainedAt;
+};
+
+} // namespace
+
+// A run tells its sources to let go of their data once, as soon as its first
+// page is out and before the second is laid out; one that ends on its first
+// page has nothing to let go of.
+TEST(ReportEngine, SourcesDrainOnceTheFirstPageIsOut)
+{
+    DrainedSource pen({QStringLiteral("inmueble"), QStringLiteral("ndes"), QStringLiteral("cliente"),
+                       QStringLiteral("pendiente")});
+    for (int k = 0; k < 400; ++k)
+        pen.appendRow({k / 50, QStringLiteral("Inmueble %1").arg(k / 50), k / 10, 1.0 * k});
+    Report r = groupedReport(&pen);
+    {
+        ReportPreparer p(r, {printedAt});
+        while (p.pages().isEmpty() && p.step()) {
+        }
+        EXPECT_TRUE(pen.drainedAt.isEmpty());
+        ASSERT_TRUE(p.step());
+        ASSERT_EQ(pen.drainedAt.size(), 1);
+        EXPECT_GT(pen.drainedAt.first(), 0);
+        EXPECT_LT(pen.drainedAt.first(), 400);
+        while (p.step()) {
+        }
+        EXPECT_EQ(pen.drainedAt.size(), 1);
+        EXPECT_GT(p.pages().pageCount(), 2);
+    }
+    pen.drainedAt.clear();
+    prepareReport(r, {printedAt});
+    EXPECT_EQ(pen.drainedAt.size(), 1);
+
+    DrainedSource corto({QStringLiteral("inmueble"), QStringLiteral("ndes"), QStringLiteral("cliente"),
+                         QStringLiteral("pendiente")});
+    corto.appendRow({1, QStringLiteral("Piso Mayor"), 10, 100.0});
+    Report breve = groupedReport(&corto);
+    EXPECT_EQ(prepareReport(breve, {printedAt}).pageCount(), 1);
+    EXPECT_TRUE(corto.drainedAt.isEmpty());
+}

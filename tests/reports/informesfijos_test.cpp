@@ -6,19 +6,27 @@
 #include "reports/frasprov.h"
 #include "reports/pen1dlg.h"
 
+#include "shell/arranque.h"
 #include "shell/datos.h"
 
 #include "engine/database.h"
 #include "engine/field.h"
 #include "engine/table.h"
+#include "printing/previewwindow.h"
 #include "printing/reportengine.h"
 #include "printing/reportoutput.h"
 
 #include <QApplication>
 #include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTest>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QSignalSpy>
+#include <QToolButton>
 
 #include <sqlite3.h>
 
@@ -304,4 +312,171 @@ TEST_F(InformesFijosTest, LasFilasSeLeenAlVueloYLiberanLaEmpresa)
     }
     EXPECT_TRUE(otroescribe());
     EXPECT_EQ(prepareReport(r2).texts(), primera.texts());
+}
+
+namespace {
+
+// The files in a folder, and those the program holds open there: a
+// temporary file may have no name in the folder until it is asked for one.
+QStringList ficherosfilas(const QString &carpeta)
+{
+    QStringList ficheros = QDir(carpeta).entryList(QDir::Files);
+    const QString dentro = QDir(carpeta).canonicalPath() + QLatin1Char('/');
+    for (const QFileInfo &fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files))
+        if (fd.symLinkTarget().startsWith(dentro))
+            ficheros << fd.symLinkTarget();
+    ficheros.removeDuplicates();
+    return ficheros;
+}
+
+} // namespace
+
+// Another workstation: one transaction through the engine that raises every
+// pending amount, then "escrito" and the milliseconds it took.
+TEST(VistaPreviaOtroPuesto, Escribe)
+{
+    const QString programa = qEnvironmentVariable("NUVRA_VISTA_PROGRAMA");
+    if (programa.isEmpty())
+        GTEST_SKIP() << "only run by InformesFijosTest.OtroPuestoEscribeMientrasLaVistaPreviaSigue";
+    ScriptedUiServices::install().setFailureHandler([](const QString &) {});
+    empresatest::abrirempresahijo(programa);
+    QElapsedTimer t;
+    t.start();
+    engine::Database &empresa = dm1->pen->database();
+    engine::Transaction tr(empresa);
+    empresa.execute(QStringLiteral("update pendient set Pendiente = Pendiente + 1000"));
+    tr.commit();
+    std::printf("escrito %lld\n", qint64(t.elapsed()));
+    std::fflush(stdout);
+}
+
+// A range report's preview that is still laying out pages holds no lock on
+// the company: once its first page is out the rest of its rows are in a file
+// of its own, so another workstation's write goes through at once, and the
+// pages and totals that follow are those of the rows the preview began
+// with. The file goes when the run ends, however it ends.
+TEST_F(InformesFijosTest, OtroPuestoEscribeMientrasLaVistaPreviaSigue)
+{
+    carpetatemporal = path("tmp");
+    ASSERT_TRUE(QDir().mkpath(carpetatemporal));
+    {
+        engine::Transaction tr(dm1->pen->database());
+        for (int k = 1; k <= 300; ++k)
+            fila(dm1->pen, {{"Autonum", k}, {"Serie", "A"}, {"Factura", k}, {"Cliente", 1 + k % 2},
+                            {"Inmueble", 7}, {"Pendiente", 10.5 * k}, {"Total", 10.5 * k},
+                            {"Vto", hoy.addDays(-1 - k % 50)}, {"Descripcion", "ALQUILER"}});
+        tr.commit();
+    }
+    Tdlgpen1 d;
+    d.show();
+    QApplication::processEvents();
+
+    // Alone: every page at once, and no file left.
+    ASSERT_TRUE(d.consultar());
+    Report sola = d.informe();
+    const PreparedReport esperadas = prepareReport(sola);
+    ASSERT_GE(esperadas.pageCount(), 4);
+    EXPECT_EQ(esperadas.textsOf("total"), QStringList{"474.075,00"});
+    EXPECT_TRUE(ficherosfilas(carpetatemporal).isEmpty());
+
+    // The preview shows its first page with the rest still to lay out.
+    ASSERT_TRUE(d.consultar());
+    Report r = d.informe();
+    auto preparer = std::make_unique<ReportPreparer>(r);
+    while (preparer->pages().isEmpty() && preparer->step()) {
+    }
+    EXPECT_FALSE(otroescribe());   // the first page's rows are read from the query
+    ASSERT_TRUE(preparer->step());
+    EXPECT_EQ(ficherosfilas(carpetatemporal).size(), 1);
+    {
+        PreviewWindow w(std::move(preparer));
+        QSignalSpy hecho(&w, &PreviewWindow::completed);
+        w.show();
+        ASSERT_FALSE(w.isComplete());
+
+        // Another workstation writes meanwhile, without waiting.
+        QProcess hijo;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("NUVRA_VISTA_PROGRAMA", programa);
+        hijo.setProcessEnvironment(env);
+        hijo.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=VistaPreviaOtroPuesto.*"});
+        ASSERT_TRUE(hijo.waitForFinished(60000));
+        const QString salida = QString::fromUtf8(hijo.readAllStandardOutput());
+        EXPECT_EQ(hijo.exitCode(), 0) << salida.toStdString() << hijo.readAllStandardError().toStdString();
+        const QStringList escrito = salida.section(QStringLiteral("escrito "), 1).split(QLatin1Char('\n'));
+        ASSERT_FALSE(escrito.isEmpty()) << salida.toStdString();
+        EXPECT_LT(escrito.first().toInt(), 2000) << salida.toStdString();
+        ASSERT_FALSE(w.isComplete());
+
+        ASSERT_TRUE(hecho.wait(30000));
+        EXPECT_EQ(w.pages().texts(), esperadas.texts());
+        EXPECT_EQ(w.pages().textsOf("total"), QStringList{"474.075,00"});
+        EXPECT_TRUE(ficherosfilas(carpetatemporal).isEmpty());
+    }
+    // The write is there for the next run.
+    ASSERT_TRUE(d.consultar());
+    Report despues = d.informe();
+    EXPECT_EQ(prepareReport(despues).textsOf("total"), QStringList{"774.075,00"});
+    EXPECT_TRUE(ficherosfilas(carpetatemporal).isEmpty());
+}
+
+// The kept rows' file goes when the preview is closed before its last page
+// and when a run is left half way, and the company is free as soon as the
+// first page is out.
+TEST_F(InformesFijosTest, ElFicheroDeFilasNoQuedaSiLaVistaSeCierraAntes)
+{
+    carpetatemporal = path("tmp");
+    ASSERT_TRUE(QDir().mkpath(carpetatemporal));
+    {
+        engine::Transaction tr(dm1->pen->database());
+        for (int k = 1; k <= 200; ++k)
+            fila(dm1->pen, {{"Autonum", k}, {"Serie", "A"}, {"Factura", k}, {"Cliente", 1 + k % 2},
+                            {"Inmueble", 7}, {"Pendiente", 2.0 * k}, {"Total", 2.0 * k},
+                            {"Vto", hoy.addDays(-k)}, {"Descripcion", "ALQUILER"}});
+        tr.commit();
+    }
+    Tdlgpen1 d;
+    d.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(d.consultar());
+    Report r = d.informe();
+    const auto primeras = [&] {
+        auto p = std::make_unique<ReportPreparer>(r);
+        while (p->pages().isEmpty() && p->step()) {
+        }
+        p->step();
+        return p;
+    };
+
+    // The preview closed by the user on its first page.
+    {
+        PreviewWindow w(primeras());
+        w.show();
+        ASSERT_FALSE(w.isComplete());
+        EXPECT_EQ(ficherosfilas(carpetatemporal).size(), 1);
+        EXPECT_TRUE(otroescribe());
+        QToolButton *cerrar = nullptr;
+        for (QToolButton *b : w.findChildren<QToolButton *>())
+            if (b->toolTip() == QStringLiteral("Cerrar la vista previa"))
+                cerrar = b;
+        ASSERT_NE(cerrar, nullptr);
+        QTest::mouseClick(cerrar, Qt::LeftButton);
+        EXPECT_FALSE(w.isVisible());
+    }
+    EXPECT_TRUE(ficherosfilas(carpetatemporal).isEmpty());
+
+    // A run left half way.
+    primeras().reset();
+    EXPECT_TRUE(ficherosfilas(carpetatemporal).isEmpty());
+    EXPECT_TRUE(otroescribe());
+
+    // A dialog gone with its rows unread: nothing either.
+    {
+        Tdlgpen1 otro;
+        otro.show();
+        QApplication::processEvents();
+        ASSERT_TRUE(otro.consultar());
+        EXPECT_EQ(ficherosfilas(carpetatemporal).size(), 1);
+    }
+    EXPECT_TRUE(ficherosfilas(carpetatemporal).isEmpty());
 }
