@@ -165,13 +165,9 @@ struct CamposDiario {
         eurohaber, baseeuro;
 };
 
-// The documents of one table a run marks as posted, by their key.
+// The table whose documents a pass marks as posted.
 struct Marcas {
-    QString tabla;              // SQL name
-    QStringList clave;          // key fields
-    QList<QVariantList> claves; // each document's key
-    QList<qint64> filas;        // each document's row
-    QStringList documentos;     // each document as the messages name it
+    QString tabla;   // SQL name
 };
 
 // The run: both files, the entry counter and the documents to mark.
@@ -200,7 +196,10 @@ private:
     void debe(engine::DbfRecord &l, double pta, double euros) const;
     void haber(engine::DbfRecord &l, double pta, double euros) const;
     void cerrarasiento(const QString &documento);
-    void marcar(engine::Database &database, const Marcas &marcas);
+    // Marks the documents of a batch, read by the query lectura with these
+    // parameters; leidos is how many it read.
+    void marcar(engine::Database &database, const Marcas &marcas, const QString &lectura,
+                const QVariantMap &parametros, int leidos);
 
     void clientes(engine::Query &alb);
     void proveedores(engine::Query &fpro);
@@ -364,13 +363,17 @@ void Enlace::documentos(engine::Query &q, const QString &fecha, const QString &f
     bool primero = true;
     for (;;) {
         q.close();
-        q.setSql((primero ? sinorden : sinorden + despues) + texto.mid(orden) + QStringLiteral(" LIMIT %1").arg(lote));
+        const QString lectura =
+            (primero ? sinorden : sinorden + despues) + texto.mid(orden) + QStringLiteral(" LIMIT %1").arg(lote);
+        q.setSql(lectura);
+        // The batch as its query reads it, for marking it afterwards.
+        QVariantMap parametros;
+        for (const char *p : {"hasta", "serie", "fechaenlace", "filaenlace"})
+            if (q.param(QLatin1String(p)).isValid())
+                parametros.insert(QLatin1String(p), q.param(QLatin1String(p)));
         q.open();
         m_factura.de = nullptr;   // its fields are new
         primero = false;
-        QList<engine::Field *> clave;
-        for (const QString &c : std::as_const(marcas.clave))
-            clave << &q.fieldByName(c);
         const engine::Field &numerofila = q.fieldByName(QStringLiteral("filaenlace"));
         const engine::Field &fechafila = q.fieldByName(fecha.section(QLatin1Char('.'), -1));
         int leidos = 0;
@@ -386,22 +389,18 @@ void Enlace::documentos(engine::Query &q, const QString &fecha, const QString &f
                 throw NuvraError(QStringLiteral("El documento %1 no cabe en el fichero de Contaplus: %2")
                                      .arg(m_enmano, e.message()));
             }
-            QVariantList valores;
-            for (const engine::Field *f : std::as_const(clave))
-                valores << f->value();
-            marcas.claves << valores;
-            marcas.filas << qint64(numerofila.asFloat());
-            marcas.documentos << m_documento;
+            // A document another user has in hand is not marked under them.
+            if (database.lockFile().isLocked(marcas.tabla, qint64(numerofila.asFloat())))
+                throw NuvraError(QStringLiteral("El documento %1 está bloqueado por otro usuario; no se ha "
+                                                "traspasado nada.")
+                                     .arg(m_documento));
             ++contador;
             if (m_avance)
                 m_avance(grupo, total, contador);
             q.setParam(QStringLiteral("fechaenlace"), fechafila.value());
             q.setParam(QStringLiteral("filaenlace"), numerofila.value());
         }
-        marcar(database, marcas);
-        marcas.claves.clear();
-        marcas.filas.clear();
-        marcas.documentos.clear();
+        marcar(database, marcas, lectura, parametros, leidos);
         if (leidos < lote)
             break;
     }
@@ -580,37 +579,18 @@ void Enlace::pagos(engine::Query &cobp)
     cerrarasiento(m_enmano);
 }
 
-void Enlace::marcar(engine::Database &database, const Marcas &marcas)
+void Enlace::marcar(engine::Database &database, const Marcas &marcas, const QString &lectura,
+                    const QVariantMap &parametros, int leidos)
 {
-    // A document another user has in hand is not marked under them.
-    for (int i = 0; i < marcas.filas.size(); ++i)
-        if (database.lockFile().isLocked(marcas.tabla, marcas.filas[i]))
-            throw NuvraError(QStringLiteral("El documento %1 está bloqueado por otro usuario; no se ha traspasado "
-                                            "nada.")
-                                 .arg(marcas.documentos[i]));
-    // By key, a batch of documents a statement (the run's transaction has
-    // kept every other writer out since they were read). Each key of the
-    // batch is looked up in the table's key index: a list of keys of more
-    // than one field after IN would be matched against every row instead.
-    constexpr int lote = 500;
-    const QString fila = QStringLiteral("(") + QStringList(marcas.clave.size(), QStringLiteral("?")).join(',')
-                         + QStringLiteral(")");
-    QStringList iguales;
-    for (int k = 0; k < marcas.clave.size(); ++k)
-        iguales << QStringLiteral("%1.%2 = v.column%3").arg(marcas.tabla, marcas.clave[k]).arg(k + 1);
-    for (int desde = 0; desde < marcas.claves.size(); desde += lote) {
-        const int n = qMin(lote, int(marcas.claves.size()) - desde);
-        QVariantList valores;
-        for (int i = desde; i < desde + n; ++i)
-            valores += marcas.claves[i];
-        const QString sql = QStringLiteral("UPDATE %1 SET Conta = 'S' FROM (VALUES %2) AS v WHERE %3")
-                                .arg(marcas.tabla, QStringList(n, fila).join(','),
-                                     iguales.join(QStringLiteral(" AND ")));
-        if (database.execute(sql, valores) != n)
-            throw NuvraError(QStringLiteral("Otro usuario ha cambiado los documentos de la tabla %1 durante el "
-                                            "traspaso; no se ha traspasado nada.")
-                                 .arg(marcas.tabla.toUpper()));
-    }
+    // The batch again, by the query that read it, in one statement: the
+    // run's transaction has kept every other writer out since it was read,
+    // so anything but the same documents is another's change.
+    const QString sql = QStringLiteral("UPDATE %1 SET Conta = 'S' WHERE rowid IN (SELECT filaenlace FROM (%2))")
+                            .arg(marcas.tabla, lectura);
+    if (database.execute(sql, parametros) != leidos)
+        throw NuvraError(QStringLiteral("Otro usuario ha cambiado los documentos de la tabla %1 durante el "
+                                        "traspaso; no se ha traspasado nada.")
+                             .arg(marcas.tabla.toUpper()));
 }
 
 // A file of a folder whatever the case of its name; the given name when
@@ -887,10 +867,10 @@ ResultadoEnlace Enlace::ejecutar()
         m_diario.abrir(relevo.ficheros().at(0).temporal);
         m_subctas.abrir(relevo.ficheros().at(1).temporal);
         paso(pasos);
-        Marcas cabalb{QStringLiteral("CABALB"), {QStringLiteral("Serie"), QStringLiteral("Albaran")}, {}, {}, {}};
-        Marcas fraprov{QStringLiteral("FRAPROV"), {QStringLiteral("Orden")}, {}, {}, {}};
-        Marcas cobros{QStringLiteral("cobros"), {QStringLiteral("Clave")}, {}, {}, {}};
-        Marcas cobrosp{QStringLiteral("cobrosp"), {QStringLiteral("Clave")}, {}, {}, {}};
+        Marcas cabalb{QStringLiteral("CABALB")};
+        Marcas fraprov{QStringLiteral("FRAPROV")};
+        Marcas cobros{QStringLiteral("cobros")};
+        Marcas cobrosp{QStringLiteral("cobrosp")};
         if (m_op.clientes) {
             engine::Query q;
             for (const auto &f : dm1->alb->fields())
