@@ -192,7 +192,7 @@ private:
     const QHash<double, Socio> &socios(bool cliente);
     // A line of the entry in hand.
     engine::DbfRecord linea(const QDate &fecha, const QString &subcta, const QString &concepto,
-                       const QString &documento);
+                            const QString &documento);
     void debe(engine::DbfRecord &l, double pta, double euros) const;
     void haber(engine::DbfRecord &l, double pta, double euros) const;
     void cerrarasiento(const QString &documento);
@@ -232,7 +232,7 @@ private:
 };
 
 engine::DbfRecord Enlace::linea(const QDate &fecha, const QString &subcta, const QString &concepto,
-                           const QString &documento)
+                                const QString &documento)
 {
     engine::DbfRecord l = m_diario.nueva();
     m_diario.pon(l, m_d.asien, double(m_numero));
