@@ -37,7 +37,7 @@ namespace {
 // they go in.
 class Fichero {
 public:
-    explicit Fichero(QList<engine::DbfField> campos) : m_campos(std::move(campos))
+    explicit Fichero(QList<engine::DbfField> campos) : m_campos(std::move(campos)), m_blanco(m_campos)
     {
         int offset = 1;
         for (int i = 0; i < m_campos.size(); ++i) {
@@ -55,24 +55,30 @@ public:
             throw NuvraError(QStringLiteral("Campo %1 desconocido").arg(QLatin1String(nombre)));
         return i;
     }
-    QVariantList nueva() const { return QVariantList(m_campos.size()); }
-    // Sets a field of a record; a text is cut to the field's width.
-    void pon(QVariantList &fila, int i, const QVariant &valor) const
+    // A new record, every field blank.
+    engine::DbfRecord nueva() const { return m_blanco; }
+    // Sets a field of a record; a text is cut to the field's width. Raises
+    // when a value does not fit its field (nothing numeric is cut).
+    void pon(engine::DbfRecord &fila, int i, const QString &valor) const
     {
-        const engine::DbfField &f = m_campos[i];
-        fila[i] = (f.type == 'C' && valor.typeId() == QMetaType::QString) ? QVariant(valor.toString().left(f.length))
-                                                                           : valor;
+        fila.setText(i, m_campos[i].type == 'C' ? QStringView(valor).left(m_campos[i].length) : QStringView(valor));
     }
-    // A record as the file will hold it; raises when a value does not fit
-    // its field (nothing numeric is cut).
-    QByteArray codificar(const QVariantList &fila) const { return engine::DbfFile::encodeRecord(m_campos, fila); }
+    void pon(engine::DbfRecord &fila, int i, double valor) const { fila.setNumber(i, valor); }
+    void pon(engine::DbfRecord &fila, int i, const QDate &valor) const { fila.setDate(i, valor); }
     // The number a numeric field of an encoded record holds, in units of its
     // last decimal.
     qint64 unidades(const QByteArray &registro, int i) const
     {
-        QByteArray t = registro.mid(m_offset[i], m_campos[i].length).trimmed();
-        t.replace('.', QByteArray());
-        return t.toLongLong();
+        qint64 n = 0;
+        bool negativo = false;
+        const char *p = registro.constData() + m_offset[i];
+        for (int k = 0; k < m_campos[i].length; ++k) {
+            if (p[k] == '-')
+                negativo = true;
+            else if (p[k] >= '0' && p[k] <= '9')
+                n = n * 10 + (p[k] - '0');
+        }
+        return negativo ? -n : n;
     }
     // Starts the new file the records go to as they come.
     void abrir(const QString &fichero) { m_escritor = std::make_unique<engine::DbfWriter>(fichero, m_campos); }
@@ -88,6 +94,7 @@ private:
     QList<engine::DbfField> m_campos;
     QHash<QString, int> m_indice;
     QList<int> m_offset;        // where each field starts in a record
+    engine::DbfRecord m_blanco; // a record of blank fields
     std::unique_ptr<engine::DbfWriter> m_escritor;   // the file being written
 };
 
@@ -158,13 +165,9 @@ struct CamposDiario {
         eurohaber, baseeuro;
 };
 
-// The documents of one table a run marks as posted, by their key.
+// The table whose documents a pass marks as posted.
 struct Marcas {
-    QString tabla;              // SQL name
-    QStringList clave;          // key fields
-    QList<QVariantList> claves; // each document's key
-    QList<qint64> filas;        // each document's row
-    QStringList documentos;     // each document as the messages name it
+    QString tabla;   // SQL name
 };
 
 // The run: both files, the entry counter and the documents to mark.
@@ -188,12 +191,15 @@ private:
     QString nuevasubcuenta(bool cliente, const QString &nombre, double numero);
     const QHash<double, Socio> &socios(bool cliente);
     // A line of the entry in hand.
-    QVariantList linea(const QDate &fecha, const QString &subcta, const QString &concepto,
-                       const QString &documento);
-    void debe(QVariantList &l, double pta, double euros) const;
-    void haber(QVariantList &l, double pta, double euros) const;
+    engine::DbfRecord linea(const QDate &fecha, const QString &subcta, const QString &concepto,
+                            const QString &documento);
+    void debe(engine::DbfRecord &l, double pta, double euros) const;
+    void haber(engine::DbfRecord &l, double pta, double euros) const;
     void cerrarasiento(const QString &documento);
-    void marcar(engine::Database &database, const Marcas &marcas);
+    // Marks the documents of a batch, read by the query lectura with these
+    // parameters; leidos is how many it read.
+    void marcar(engine::Database &database, const Marcas &marcas, const QString &lectura,
+                const QVariantMap &parametros, int leidos);
 
     void clientes(engine::Query &alb);
     void proveedores(engine::Query &fpro);
@@ -218,32 +224,34 @@ private:
         const engine::Field *bases[3], *cuotas[3], *tipos[3];
         const engine::Field *base0, *birpf, *ire1;
     } m_factura;
-    QList<QVariantList> m_asiento;                       // lines of the entry in hand
+    QList<engine::DbfRecord> m_asiento;                  // lines of the entry in hand
+    QString m_enmano;                                    // its document, as the messages name it
     QString m_documento;                                 // the document of the last entry
     int m_numero = 0;                                    // entry counter
     int m_total = 0;                                     // documents of the group in hand
 };
 
-QVariantList Enlace::linea(const QDate &fecha, const QString &subcta, const QString &concepto,
-                           const QString &documento)
+engine::DbfRecord Enlace::linea(const QDate &fecha, const QString &subcta, const QString &concepto,
+                                const QString &documento)
 {
-    QVariantList l = m_diario.nueva();
-    m_diario.pon(l, m_d.asien, m_numero);
-    m_diario.pon(l, m_d.fecha, fecha.isValid() ? QVariant(fecha) : QVariant());
+    engine::DbfRecord l = m_diario.nueva();
+    m_diario.pon(l, m_d.asien, double(m_numero));
+    m_diario.pon(l, m_d.fecha, fecha);
     m_diario.pon(l, m_d.subcta, subcta);
     m_diario.pon(l, m_d.concepto, concepto);
     m_diario.pon(l, m_d.documento, documento);
-    m_diario.pon(l, m_d.monedauso, QStringLiteral("2"));
+    static const QString euros = QStringLiteral("2");
+    m_diario.pon(l, m_d.monedauso, euros);
     return l;
 }
 
-void Enlace::debe(QVariantList &l, double pta, double euros) const
+void Enlace::debe(engine::DbfRecord &l, double pta, double euros) const
 {
     m_diario.pon(l, m_d.ptadebe, pta);
     m_diario.pon(l, m_d.eurodebe, euros);
 }
 
-void Enlace::haber(QVariantList &l, double pta, double euros) const
+void Enlace::haber(engine::DbfRecord &l, double pta, double euros) const
 {
     m_diario.pon(l, m_d.ptahaber, pta);
     m_diario.pon(l, m_d.eurohaber, euros);
@@ -251,27 +259,20 @@ void Enlace::haber(QVariantList &l, double pta, double euros) const
 
 void Enlace::cerrarasiento(const QString &documento)
 {
-    QList<QByteArray> registros;
-    try {
-        for (const QVariantList &l : std::as_const(m_asiento))
-            registros << m_diario.codificar(l);
-    } catch (const engine::EngineError &e) {
-        throw NuvraError(QStringLiteral("El documento %1 no cabe en el fichero de Contaplus: %2")
-                             .arg(documento, e.message()));
-    }
     // The accounting package takes an entry only when it balances, to the
     // cent, as the file states it.
     qint64 saldo = 0;
-    for (const QByteArray &r : std::as_const(registros))
-        saldo += m_diario.unidades(r, m_d.eurodebe) - m_diario.unidades(r, m_d.eurohaber);
+    for (const engine::DbfRecord &l : std::as_const(m_asiento))
+        saldo += m_diario.unidades(l.bytes(), m_d.eurodebe) - m_diario.unidades(l.bytes(), m_d.eurohaber);
     if (saldo != 0)
         throw NuvraError(QStringLiteral("El asiento del documento %1 no cuadra: el debe y el haber difieren en %2 "
                                         "euros. Revise sus importes; no se ha traspasado nada.")
                              .arg(documento, QString::number(double(saldo) / 100, 'f', 2).replace('.', ',')));
-    for (const QByteArray &r : std::as_const(registros))
-        m_diario.anadir(r);
+    for (const engine::DbfRecord &l : std::as_const(m_asiento))
+        m_diario.anadir(l.bytes());
     m_asiento.clear();
-    m_documento = documento;
+    m_documento = documento;   // before m_enmano, which documento may be
+    m_enmano.clear();
 }
 
 const QHash<double, Socio> &Enlace::socios(bool cliente)
@@ -315,7 +316,7 @@ QString Enlace::nuevasubcuenta(bool cliente, const QString &nombre, double numer
     codigo = codigo.left(12);
     if (m_codigos.contains(codigo))
         return codigo;
-    QVariantList fila = m_subctas.nueva();
+    engine::DbfRecord fila = m_subctas.nueva();
     m_subctas.pon(fila, m_subctas.campo("COD"), codigo);
     m_subctas.pon(fila, m_subctas.campo("TITULO"), nombre);
     if (existe) {
@@ -325,7 +326,7 @@ QString Enlace::nuevasubcuenta(bool cliente, const QString &nombre, double numer
         m_subctas.pon(fila, m_subctas.campo("PROVINCIA"), socio->provincia);
         m_subctas.pon(fila, m_subctas.campo("CODPOSTAL"), socio->cpostal);
     }
-    m_subctas.anadir(m_subctas.codificar(fila));
+    m_subctas.anadir(fila.bytes());
     m_codigos.insert(codigo, true);
     return codigo;
 }
@@ -362,36 +363,44 @@ void Enlace::documentos(engine::Query &q, const QString &fecha, const QString &f
     bool primero = true;
     for (;;) {
         q.close();
-        q.setSql((primero ? sinorden : sinorden + despues) + texto.mid(orden) + QStringLiteral(" LIMIT %1").arg(lote));
+        const QString lectura =
+            (primero ? sinorden : sinorden + despues) + texto.mid(orden) + QStringLiteral(" LIMIT %1").arg(lote);
+        q.setSql(lectura);
+        // The batch as its query reads it, for marking it afterwards.
+        QVariantMap parametros;
+        for (const char *p : {"hasta", "serie", "fechaenlace", "filaenlace"})
+            if (q.param(QLatin1String(p)).isValid())
+                parametros.insert(QLatin1String(p), q.param(QLatin1String(p)));
         q.open();
         m_factura.de = nullptr;   // its fields are new
         primero = false;
-        QList<engine::Field *> clave;
-        for (const QString &c : std::as_const(marcas.clave))
-            clave << &q.fieldByName(c);
         const engine::Field &numerofila = q.fieldByName(QStringLiteral("filaenlace"));
         const engine::Field &fechafila = q.fieldByName(fecha.section(QLatin1Char('.'), -1));
         int leidos = 0;
         for (q.first(); !q.eof(); q.next()) {
             ++leidos;
             ++m_numero;
-            asiento(q);
-            QVariantList valores;
-            for (const engine::Field *f : std::as_const(clave))
-                valores << f->value();
-            marcas.claves << valores;
-            marcas.filas << qint64(numerofila.asFloat());
-            marcas.documentos << m_documento;
+            try {
+                asiento(q);
+            } catch (const engine::EngineError &e) {
+                // A value of the entry in hand that does not fit its field.
+                if (m_enmano.isEmpty())
+                    throw;
+                throw NuvraError(QStringLiteral("El documento %1 no cabe en el fichero de Contaplus: %2")
+                                     .arg(m_enmano, e.message()));
+            }
+            // A document another user has in hand is not marked under them.
+            if (database.lockFile().isLocked(marcas.tabla, qint64(numerofila.asFloat())))
+                throw NuvraError(QStringLiteral("El documento %1 está bloqueado por otro usuario; no se ha "
+                                                "traspasado nada.")
+                                     .arg(m_documento));
             ++contador;
             if (m_avance)
                 m_avance(grupo, total, contador);
             q.setParam(QStringLiteral("fechaenlace"), fechafila.value());
             q.setParam(QStringLiteral("filaenlace"), numerofila.value());
         }
-        marcar(database, marcas);
-        marcas.claves.clear();
-        marcas.filas.clear();
-        marcas.documentos.clear();
+        marcar(database, marcas, lectura, parametros, leidos);
         if (leidos < lote)
             break;
     }
@@ -415,14 +424,15 @@ void Enlace::clientes(engine::Query &alb)
     const QString concepto = QStringLiteral("N/FRA.") + documento + QLatin1Char(' ') + nombre;
     const QDate fecha = k.fecha->asDate();
     const QString cuenta = subcuenta(true, nombre, k.cliente->asFloat());
+    m_enmano = documento;
 
-    QVariantList cliente = linea(fecha, cuenta, concepto, documento);
+    engine::DbfRecord cliente = linea(fecha, cuenta, concepto, documento);
     const double total = k.total->asFloat();
     debe(cliente, pesetas(total, v), total);
     m_asiento << cliente;
     // The sales line carries every taxable base, so that the entry balances.
     const long double bases = (long double)k.bases[0]->asFloat() + k.bases[1]->asFloat() + k.bases[2]->asFloat();
-    QVariantList ventas = linea(fecha, m_c.ventas, concepto, documento);
+    engine::DbfRecord ventas = linea(fecha, m_c.ventas, concepto, documento);
     haber(ventas, pesetas(bases, v), redondea(2, bases));
     m_asiento << ventas;
     const QString cuentasiva[] = {m_c.iva16, m_c.iva7, m_c.iva4};
@@ -431,7 +441,7 @@ void Enlace::clientes(engine::Query &alb)
         if (iva == 0)
             continue;
         const double base = k.bases[n]->asFloat();
-        QVariantList l = linea(fecha, cuentasiva[n], concepto, documento);
+        engine::DbfRecord l = linea(fecha, cuentasiva[n], concepto, documento);
         haber(l, pesetas(iva, v), redondea(2, iva));
         m_diario.pon(l, m_d.iva, double(qRound64(k.tipos[n]->asFloat())));
         m_diario.pon(l, m_d.baseimpo, pesetas(base, v));
@@ -441,7 +451,7 @@ void Enlace::clientes(engine::Query &alb)
     }
     const double exenta = k.base0->asFloat();
     if (exenta != 0) {
-        QVariantList l = linea(fecha, m_c.exento, concepto, documento);
+        engine::DbfRecord l = linea(fecha, m_c.exento, concepto, documento);
         m_diario.pon(l, m_d.eurohaber, redondea(2, exenta));
         m_diario.pon(l, m_d.baseimpo, pesetas(exenta, v));
         m_diario.pon(l, m_d.baseeuro, exenta);
@@ -450,7 +460,7 @@ void Enlace::clientes(engine::Query &alb)
     }
     if (k.birpf->asFloat() != 0) {
         const double retencion = k.ire1->asFloat();
-        QVariantList l = linea(fecha, m_c.irpfv, concepto, documento);
+        engine::DbfRecord l = linea(fecha, m_c.irpfv, concepto, documento);
         debe(l, pesetas(retencion, v), redondea(2, retencion));
         m_diario.pon(l, m_d.contra, cuenta);
         m_asiento << l;
@@ -468,10 +478,11 @@ void Enlace::proveedores(engine::Query &fpro)
     const QString conceptoiva = QStringLiteral("S/FRA.") + factura + QLatin1Char(' ') + nombre;
     const QDate fecha = fpro.fieldByName(m_op.fechadocumento ? QStringLiteral("Fechafra") : QStringLiteral("Fecha")).asDate();
     const QString cuenta = subcuenta(false, nombre, f("PROVEEDOR"));
+    m_enmano = factura;
 
     const long double bases = (long double)f("Base1") + f("Base2") + f("Base3");
     const QString contable = fpro.fieldByName(QStringLiteral("Contable")).asString().trimmed();
-    QVariantList gasto = linea(fecha, contable.isEmpty() ? m_c.puente : contable, concepto, factura);
+    engine::DbfRecord gasto = linea(fecha, contable.isEmpty() ? m_c.puente : contable, concepto, factura);
     debe(gasto, pesetaspar(bases, v), double(bases));
     m_asiento << gasto;
     const QString cuentasiva[] = {m_c.ivas16, m_c.ivas07, m_c.ivas04};
@@ -486,7 +497,7 @@ void Enlace::proveedores(engine::Query &fpro)
         if (base == 0)
             continue;
         const double cuota = f(cuotas[n]);
-        QVariantList l = linea(fecha, cuentasiva[n], conceptoiva, factura);
+        engine::DbfRecord l = linea(fecha, cuentasiva[n], conceptoiva, factura);
         debe(l, pesetas(cuota, v), cuota);
         m_diario.pon(l, m_d.iva, f(tipos[n]));
         m_diario.pon(l, m_d.baseimpo, pesetas(base, v));
@@ -496,7 +507,7 @@ void Enlace::proveedores(engine::Query &fpro)
         const double recargo = f(recargos[n]);
         if (recargo == 0)
             continue;
-        QVariantList r = linea(fecha, cuentasre[n], conceptoiva, factura);
+        engine::DbfRecord r = linea(fecha, cuentasre[n], conceptoiva, factura);
         debe(r, pesetas(recargo, v), redondea(2, recargo));
         m_diario.pon(r, m_d.iva, f(tiposre[n]));
         m_diario.pon(r, m_d.baseimpo, pesetas(base, v));
@@ -506,7 +517,7 @@ void Enlace::proveedores(engine::Query &fpro)
     }
     const double exenta = f("Baseexe");
     if (exenta != 0) {
-        QVariantList l = linea(fecha, m_c.exento, concepto, factura);
+        engine::DbfRecord l = linea(fecha, m_c.exento, concepto, factura);
         m_diario.pon(l, m_d.eurodebe, redondea(2, exenta));
         m_diario.pon(l, m_d.baseimpo, pesetas(exenta, v));
         m_diario.pon(l, m_d.baseeuro, exenta);
@@ -515,13 +526,13 @@ void Enlace::proveedores(engine::Query &fpro)
     }
     const double retencion = f("iretencion");
     if (retencion != 0) {
-        QVariantList l = linea(fecha, m_c.irpfc, concepto, factura);
+        engine::DbfRecord l = linea(fecha, m_c.irpfc, concepto, factura);
         haber(l, pesetas(retencion, v), redondea(2, retencion));
         m_diario.pon(l, m_d.contra, cuenta);
         m_asiento << l;
     }
     const double total = f("totalfra");
-    QVariantList proveedor = linea(fecha, cuenta, concepto, factura);
+    engine::DbfRecord proveedor = linea(fecha, cuenta, concepto, factura);
     haber(proveedor, pesetas(total, v), total);
     m_asiento << proveedor;
     cerrarasiento(factura);
@@ -539,12 +550,13 @@ void Enlace::cobros(engine::Query &cob)
     const QDate fecha = cob.fieldByName(QStringLiteral("Fecha")).asDate();
     const double importe = cob.fieldByName(QStringLiteral("Importe")).asFloat();
     const QString contable = cob.fieldByName(QStringLiteral("Contable")).asString().trimmed();
-    QVariantList caja = linea(fecha, contable.isEmpty() ? m_c.caja : contable, concepto, factura);
+    m_enmano = QStringLiteral("COBRO ") + factura + QLatin1Char(' ') + serie;
+    engine::DbfRecord caja = linea(fecha, contable.isEmpty() ? m_c.caja : contable, concepto, factura);
     debe(caja, pesetaspar(importe, v), importe);
-    QVariantList inquilino = linea(fecha, cuenta, concepto, factura);
+    engine::DbfRecord inquilino = linea(fecha, cuenta, concepto, factura);
     haber(inquilino, pesetas(importe, v), importe);
     m_asiento << caja << inquilino;
-    cerrarasiento(QStringLiteral("COBRO ") + factura + QLatin1Char(' ') + serie);
+    cerrarasiento(m_enmano);
 }
 
 void Enlace::pagos(engine::Query &cobp)
@@ -558,45 +570,27 @@ void Enlace::pagos(engine::Query &cobp)
     const QDate fecha = cobp.fieldByName(QStringLiteral("Fecha")).asDate();
     const double importe = cobp.fieldByName(QStringLiteral("Importe")).asFloat();
     const QString contable = cobp.fieldByName(QStringLiteral("Contable")).asString().trimmed();
-    QVariantList caja = linea(fecha, contable.isEmpty() ? m_c.caja : contable, concepto, factura);
+    m_enmano = QStringLiteral("PAGO ") + factura;
+    engine::DbfRecord caja = linea(fecha, contable.isEmpty() ? m_c.caja : contable, concepto, factura);
     haber(caja, pesetaspar(importe, v), importe);
-    QVariantList suministrador = linea(fecha, cuenta, concepto, factura);
+    engine::DbfRecord suministrador = linea(fecha, cuenta, concepto, factura);
     debe(suministrador, pesetas(importe, v), importe);
     m_asiento << caja << suministrador;
-    cerrarasiento(QStringLiteral("PAGO ") + factura);
+    cerrarasiento(m_enmano);
 }
 
-void Enlace::marcar(engine::Database &database, const Marcas &marcas)
+void Enlace::marcar(engine::Database &database, const Marcas &marcas, const QString &lectura,
+                    const QVariantMap &parametros, int leidos)
 {
-    // A document another user has in hand is not marked under them.
-    for (int i = 0; i < marcas.filas.size(); ++i)
-        if (database.lockFile().isLocked(marcas.tabla, marcas.filas[i]))
-            throw NuvraError(QStringLiteral("El documento %1 está bloqueado por otro usuario; no se ha traspasado "
-                                            "nada.")
-                                 .arg(marcas.documentos[i]));
-    // By key, a batch of documents a statement (the run's transaction has
-    // kept every other writer out since they were read). Each key of the
-    // batch is looked up in the table's key index: a list of keys of more
-    // than one field after IN would be matched against every row instead.
-    constexpr int lote = 500;
-    const QString fila = QStringLiteral("(") + QStringList(marcas.clave.size(), QStringLiteral("?")).join(',')
-                         + QStringLiteral(")");
-    QStringList iguales;
-    for (int k = 0; k < marcas.clave.size(); ++k)
-        iguales << QStringLiteral("%1.%2 = v.column%3").arg(marcas.tabla, marcas.clave[k]).arg(k + 1);
-    for (int desde = 0; desde < marcas.claves.size(); desde += lote) {
-        const int n = qMin(lote, int(marcas.claves.size()) - desde);
-        QVariantList valores;
-        for (int i = desde; i < desde + n; ++i)
-            valores += marcas.claves[i];
-        const QString sql = QStringLiteral("UPDATE %1 SET Conta = 'S' FROM (VALUES %2) AS v WHERE %3")
-                                .arg(marcas.tabla, QStringList(n, fila).join(','),
-                                     iguales.join(QStringLiteral(" AND ")));
-        if (database.execute(sql, valores) != n)
-            throw NuvraError(QStringLiteral("Otro usuario ha cambiado los documentos de la tabla %1 durante el "
-                                            "traspaso; no se ha traspasado nada.")
-                                 .arg(marcas.tabla.toUpper()));
-    }
+    // The batch again, by the query that read it, in one statement: the
+    // run's transaction has kept every other writer out since it was read,
+    // so anything but the same documents is another's change.
+    const QString sql = QStringLiteral("UPDATE %1 SET Conta = 'S' WHERE rowid IN (SELECT filaenlace FROM (%2))")
+                            .arg(marcas.tabla, lectura);
+    if (database.execute(sql, parametros) != leidos)
+        throw NuvraError(QStringLiteral("Otro usuario ha cambiado los documentos de la tabla %1 durante el "
+                                        "traspaso; no se ha traspasado nada.")
+                             .arg(marcas.tabla.toUpper()));
 }
 
 // A file of a folder whatever the case of its name; the given name when
@@ -873,10 +867,10 @@ ResultadoEnlace Enlace::ejecutar()
         m_diario.abrir(relevo.ficheros().at(0).temporal);
         m_subctas.abrir(relevo.ficheros().at(1).temporal);
         paso(pasos);
-        Marcas cabalb{QStringLiteral("CABALB"), {QStringLiteral("Serie"), QStringLiteral("Albaran")}, {}, {}, {}};
-        Marcas fraprov{QStringLiteral("FRAPROV"), {QStringLiteral("Orden")}, {}, {}, {}};
-        Marcas cobros{QStringLiteral("cobros"), {QStringLiteral("Clave")}, {}, {}, {}};
-        Marcas cobrosp{QStringLiteral("cobrosp"), {QStringLiteral("Clave")}, {}, {}, {}};
+        Marcas cabalb{QStringLiteral("CABALB")};
+        Marcas fraprov{QStringLiteral("FRAPROV")};
+        Marcas cobros{QStringLiteral("cobros")};
+        Marcas cobrosp{QStringLiteral("cobrosp")};
         if (m_op.clientes) {
             engine::Query q;
             for (const auto &f : dm1->alb->fields())

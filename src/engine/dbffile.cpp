@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QFile>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -101,6 +102,118 @@ int lockRange(std::FILE *file, short type, qint64 start, qint64 length)
     fl.l_start = start;
     fl.l_len = length;
     return ::fcntl(fileno(file), F_OFD_SETLK, &fl);
+}
+
+
+// The fast forms of DbfFile::encode() for the values records mostly hold,
+// writing straight into the record; each gives the bytes encode() gives, or
+// false where only encode() can say (it then raises or does the rare case).
+
+// A number with the field's decimals, right-justified. Taken here only when
+// the number times 10^decimals lies within a quarter of an integer n below
+// 2^40: then the exact value rounds to n whatever the rule for halves, so
+// the text is the one QByteArray::number() gives (a negative zero without
+// its sign, as encode() writes it).
+bool numberInto(const DbfField &field, double value, char *out)
+{
+    static constexpr double scale[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    if (field.decimals < 0 || field.decimals > 9 || !std::isfinite(value))
+        return false;
+    const double scaled = value * scale[field.decimals];
+    if (!(std::fabs(scaled) < 0x1p40))
+        return false;
+    const double nearest = std::nearbyint(scaled);
+    if (std::fabs(scaled - nearest) >= 0.25)
+        return false;
+    const qint64 n = qint64(nearest);
+    quint64 u = quint64(n < 0 ? -n : n);
+    char text[32];
+    int pos = int(sizeof text);
+    for (int d = 0; d < field.decimals; ++d) {
+        text[--pos] = char('0' + u % 10);
+        u /= 10;
+    }
+    if (field.decimals > 0)
+        text[--pos] = '.';
+    do {
+        text[--pos] = char('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    if (n < 0)
+        text[--pos] = '-';
+    const int size = int(sizeof text) - pos;
+    if (size > field.length)
+        return false;
+    std::memset(out, ' ', size_t(field.length - size));
+    std::memcpy(out + field.length - size, text + pos, size_t(size));
+    return true;
+}
+
+// Windows-1252 text, space-padded.
+bool textInto(const DbfField &field, QStringView text, char *out)
+{
+    if (text.size() > field.length)
+        return false;
+    int k = 0;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            out[k++] = char(u);
+            continue;
+        }
+        int found = -1;
+        for (int i = 0; i < 32 && found < 0; ++i)
+            if (cp1252High[i] == u)
+                found = i;
+        if (found < 0)
+            return false;
+        out[k++] = char(0x80 + found);
+    }
+    std::memset(out + k, ' ', size_t(field.length - k));
+    return true;
+}
+
+// A date of the years 1 to 9999 as YYYYMMDD.
+bool dateInto(const DbfField &field, const QDate &date, char *out)
+{
+    if (field.length != 8 || !date.isValid())
+        return false;
+    int y = 0, m = 0, d = 0;
+    date.getDate(&y, &m, &d);
+    if (y < 1 || y > 9999)
+        return false;
+    const int digits[8] = {y / 1000, y / 100 % 10, y / 10 % 10, y % 10, m / 10, m % 10, d / 10, d % 10};
+    for (int i = 0; i < 8; ++i)
+        out[i] = char('0' + digits[i]);
+    return true;
+}
+
+// One value of a record straight into its bytes, by the fast forms where
+// they apply and encode() otherwise. The value is not empty.
+void encodeInto(const DbfField &field, const QVariant &value, char *out, const QString &fileName)
+{
+    const int type = value.typeId();
+    bool done = false;
+    switch (field.type) {
+    case 'N': case 'F':
+        if (type == QMetaType::Double || type == QMetaType::Int || type == QMetaType::LongLong)
+            done = numberInto(field, value.toDouble(), out);
+        break;
+    case 'D':
+        if (type == QMetaType::QDate)
+            done = dateInto(field, value.toDate(), out);
+        break;
+    case 'L': case 'M':
+        break;
+    default:
+        if (type == QMetaType::QString)
+            done = textInto(field, value.toString(), out);
+        break;
+    }
+    if (!done) {
+        const QByteArray bytes = DbfFile::encode(field, value, fileName);
+        std::memcpy(out, bytes.constData(), size_t(bytes.size()));
+    }
 }
 
 } // namespace
@@ -241,6 +354,50 @@ void DbfWriter::copy(const QString &from, const QString &to)
         fileError(to, "no se puede escribir");
 }
 
+DbfRecord::DbfRecord(const QList<DbfField> &fields, const QString &fileName)
+    : m_fields(fields), m_fileName(fileName), m_bytes(recordLengthOf(fields), ' ')
+{
+    int offset = 1;
+    for (const DbfField &f : fields) {
+        m_offsets << offset;
+        offset += f.length;
+    }
+}
+
+void DbfRecord::clear()
+{
+    m_bytes.fill(' ');
+}
+
+void DbfRecord::setText(int i, QStringView text)
+{
+    const DbfField &f = m_fields.at(i);
+    char *out = m_bytes.data() + m_offsets.at(i);
+    const bool isText = f.type != 'N' && f.type != 'F' && f.type != 'D' && f.type != 'L';
+    if (text.isEmpty())
+        std::memset(out, ' ', size_t(f.length));
+    else if (!isText || !textInto(f, text, out))
+        encodeInto(f, text.toString(), out, m_fileName);
+}
+
+void DbfRecord::setNumber(int i, double value)
+{
+    const DbfField &f = m_fields.at(i);
+    char *out = m_bytes.data() + m_offsets.at(i);
+    if ((f.type != 'N' && f.type != 'F') || !numberInto(f, value, out))
+        encodeInto(f, value, out, m_fileName);
+}
+
+void DbfRecord::setDate(int i, const QDate &date)
+{
+    const DbfField &f = m_fields.at(i);
+    char *out = m_bytes.data() + m_offsets.at(i);
+    if (!date.isValid())
+        std::memset(out, ' ', size_t(f.length));
+    else if (f.type != 'D' || !dateInto(f, date, out))
+        encodeInto(f, date, out, m_fileName);
+}
+
 QByteArray DbfFile::encodeRecord(const QList<DbfField> &fields, const QVariantList &values, const QString &fileName)
 {
     int length = 1;
@@ -251,10 +408,10 @@ QByteArray DbfFile::encodeRecord(const QList<DbfField> &fields, const QVariantLi
     int offset = 1;
     for (int i = 0; i < fields.size(); ++i) {
         const DbfField &f = fields.at(i);
-        const QVariant v = values.value(i);
-        if (v.isValid() && !v.isNull()) {
-            const QByteArray bytes = encode(f, v, fileName);
-            std::memcpy(rec.data() + offset, bytes.constData(), size_t(bytes.size()));
+        if (i < values.size()) {
+            const QVariant &v = values.at(i);
+            if (v.isValid() && !v.isNull())
+                encodeInto(f, v, rec.data() + offset, fileName);
         }
         offset += f.length;
     }

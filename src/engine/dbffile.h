@@ -90,6 +90,30 @@ private:
     int m_count = 0;               // records in the file
 };
 
+// One record filled field by field, each value encoded into the record as
+// it goes in: the bytes DbfFile::encodeRecord() gives for the same values,
+// without a list of values or a buffer per field. A value that does not fit
+// its field raises as DbfFile::encode() and leaves the field as it was.
+class DbfRecord {
+public:
+    explicit DbfRecord(const QList<DbfField> &fields, const QString &fileName = QString());
+
+    // Every field blank, as a record of empty values.
+    void clear();
+    // Field i (0-based) of the descriptors.
+    void setText(int i, QStringView text);
+    void setNumber(int i, double value);
+    void setDate(int i, const QDate &date);   // an invalid date leaves it blank
+    // The record, deletion flag first, as a file holds it.
+    const QByteArray &bytes() const { return m_bytes; }
+
+private:
+    QList<DbfField> m_fields;
+    QList<int> m_offsets;   // where each field starts
+    QString m_fileName;     // names the table in the errors
+    QByteArray m_bytes;
+};
+
 // A new dBASE III file written front to back, one record after another,
 // through one buffered stream: the same bytes as DbfFile::write() of the
 // same records, without holding them all. The file is complete only after

@@ -10,6 +10,7 @@
 #include "engine/field.h"
 
 #include <QFileInfo>
+#include <QHash>
 
 #include <cmath>
 
@@ -369,6 +370,18 @@ double Tdm1::redondeo(long double value) const
 
 namespace {
 
+// A field's name given as a literal, made a string once per thread: the
+// dataset finds a name it has seen by the address of its text, so a
+// calculation run row after row builds no string.
+const QString &nombre(const char *name)
+{
+    thread_local QHash<const char *, QString> hechos;
+    auto it = hechos.constFind(name);
+    if (it == hechos.constEnd())
+        it = hechos.insert(name, QString::fromLatin1(name));
+    return *it;
+}
+
 // One item of a calculation: an empty operand or a failed read skips it.
 void item(const std::function<void()> &f)
 {
@@ -379,23 +392,23 @@ void item(const std::function<void()> &f)
 void itemcero(engine::Dataset &d, const char *target, const std::function<void()> &f)
 {
     if (!engine::calcItem(f))
-        engine::calcItem([&] { d.fieldByName(QLatin1String(target)).setAsFloat(0); });
+        engine::calcItem([&] { d.fieldByName(nombre(target)).setAsFloat(0); });
 }
 
 long double v(engine::Dataset &d, const char *name)
 {
-    return d.fieldByName(QLatin1String(name)).asFloatStrict();
+    return d.fieldByName(nombre(name)).asFloatStrict();
 }
 
 // An amount: an empty one counts as 0 (a rate or a quantity must be there).
 long double importe(engine::Dataset &d, const char *name)
 {
-    return d.fieldByName(QLatin1String(name)).asFloat();
+    return d.fieldByName(nombre(name)).asFloat();
 }
 
 void set(engine::Dataset &d, const char *name, double value)
 {
-    d.fieldByName(QLatin1String(name)).setAsFloat(value);
+    d.fieldByName(nombre(name)).setAsFloat(value);
 }
 
 // The reduced (2) or super-reduced (3) part of an invoice total: nothing when
@@ -404,10 +417,12 @@ void set(engine::Dataset &d, const char *name, double value)
 // otherwise that part's total, which must be there.
 long double tramo(engine::Dataset &d, int k)
 {
-    const engine::Field &base = d.fieldByName(QStringLiteral("Base%1").arg(k));
+    static const char *const bases[] = {"Base0", "Base1", "Base2", "Base3"};
+    static const char *const totales[] = {"total0", "total1", "total2", "total3"};
+    const engine::Field &base = d.fieldByName(nombre(bases[k]));
     if (base.isNull() || base.asFloat() == 0)
         return 0;
-    return d.fieldByName(QStringLiteral("total%1").arg(k)).asFloatStrict();
+    return d.fieldByName(nombre(totales[k])).asFloatStrict();
 }
 
 } // namespace

@@ -479,6 +479,58 @@ TEST_F(EnlaceRelevoTest, UnProgramaQueMuereEnCadaPaso)
     EXPECT_TRUE(QDir(path("contaplus")).entryList({"~*"}, QDir::Files).isEmpty());
 }
 
+// Another workstation editing the collection of the fixture until its
+// standard input closes, on the program folder NUVRA_ENLACE_PROGRAMA.
+TEST(EnlaceHijo, TieneUnCobro)
+{
+    const QString programa = qEnvironmentVariable("NUVRA_ENLACE_COBRO");
+    if (programa.isEmpty())
+        GTEST_SKIP() << "only run by UnDocumentoQueOtroPuestoTieneNoSeMarca";
+    ScriptedUiServices::install();
+    empresatest::abrirempresahijo(programa);
+    dm1->cob->refresh();
+    dm1->cob->first();
+    dm1->cob->edit();
+    std::printf("bloqueado\n");
+    std::fflush(stdout);
+    char c;
+    while (std::fread(&c, 1, 1, stdin) == 1) {
+    }
+    dm1->cob->cancel();
+}
+
+TEST_F(EnlaceTest, UnDocumentoQueOtroPuestoTieneNoSeMarca)
+{
+    QProcess hijo;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("NUVRA_ENLACE_COBRO", tempDir.path());
+    hijo.setProcessEnvironment(env);
+    hijo.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=EnlaceHijo.TieneUnCobro"});
+    QString salida;
+    while (!salida.contains("bloqueado") && hijo.waitForReadyRead(30000))
+        salida += QString::fromUtf8(hijo.readAllStandardOutput());
+    ASSERT_TRUE(salida.contains("bloqueado")) << salida.toStdString();
+    const QMap<QString, QByteArray> antes = contenido({path("contaplus"), path("db01")});
+    try {
+        enlazarcontaplus(opciones());
+        ADD_FAILURE() << "a collection another workstation holds was marked";
+    } catch (const NuvraError &e) {
+        EXPECT_TRUE(e.message().contains("COBRO 125 A")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("bloqueado")) << e.message().toStdString();
+    }
+    hijo.closeWriteChannel();
+    ASSERT_TRUE(hijo.waitForFinished(30000));
+    EXPECT_EQ(hijo.exitCode(), 0);
+    EXPECT_EQ(contenido({path("contaplus"), path("db01")}), antes);
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM CABALB WHERE Conta = 'S'"), 0);
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM FRAPROV WHERE Conta = 'S'"), 0);
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM cobros WHERE Conta = 'S'"), 0);
+
+    // Once it lets go, the same run goes through.
+    EXPECT_EQ(enlazarcontaplus(opciones()).asientos, 5);
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM cobros WHERE Conta = 'S'"), 1);
+}
+
 TEST_F(EnlaceTest, AsientoQueNoCuadraNoSeEscribe)
 {
     ASSERT_TRUE(testsupport::writeFile(path("contaplus/xdiario.dbf"), "viejo diario"));

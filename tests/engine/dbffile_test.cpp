@@ -270,3 +270,63 @@ TEST_F(DbfTest, WriterGivesTheBytesOfAppendsAndOfAWholeWrite)
     }
     EXPECT_EQ(w.count(), 0);
 }
+
+// A record filled field by field holds the bytes the general encoder gives
+// for each value, halves, negative zeros and values past the fast forms
+// included, and refuses what encode() refuses.
+TEST_F(DbfTest, RecordFilledFieldByFieldGivesTheEncodersBytes)
+{
+    const QList<DbfField> fields = {{QStringLiteral("IMPORTE"), 'N', 16, 2}, {QStringLiteral("PESETAS"), 'N', 16, 0},
+                                    {QStringLiteral("TIPO"), 'N', 5, 2},     {QStringLiteral("FECHA"), 'D', 8, 0},
+                                    {QStringLiteral("CONCEPTO"), 'C', 12, 0}};
+    const double numbers[] = {0,       -0.0,        0.125,         0.375,        -0.125,          2.675,
+                              1.005,   -0.004,      -0.005,        9.995,        0.5,             1.5,
+                              2.5,     -2.5,        1234.56,       -1234.56,     0.1 + 0.2,       1e-9,
+                              123456789012.34,      1099511627776.5,             -987654321098765.0,
+                              99.994999999999,      4.35,          1e13,         1e15,            -1e14};
+    for (const double n : numbers)
+        for (int i = 0; i < 3; ++i) {
+            DbfRecord r(fields);
+            QByteArray expected;
+            bool refused = false;
+            try {
+                expected = DbfFile::encode(fields[i], n);
+            } catch (const EngineError &) {
+                refused = true;
+            }
+            QVariantList values(fields.size());
+            values[i] = n;
+            if (refused) {
+                EXPECT_THROW(r.setNumber(i, n), EngineError) << n << " in " << fields[i].name.toStdString();
+                EXPECT_THROW(DbfFile::encodeRecord(fields, values), EngineError) << n;
+                continue;
+            }
+            r.setNumber(i, n);
+            int offset = 1;
+            for (int k = 0; k < i; ++k)
+                offset += fields[k].length;
+            EXPECT_EQ(r.bytes().mid(offset, fields[i].length), expected) << n << " in " << fields[i].name.toStdString();
+            EXPECT_EQ(DbfFile::encodeRecord(fields, values), r.bytes()) << n;
+        }
+    const QVariant dates[] = {QDate(2026, 1, 5), QDate(1, 1, 1), QDate(9999, 12, 31), QDate(1900, 2, 28)};
+    const QString texts[] = {QString(), QStringLiteral("Núñez €"), QStringLiteral("ABCDEFGHIJKL")};
+    for (int k = 0; k < 4; ++k) {
+        DbfRecord r(fields);
+        r.setDate(3, dates[k].toDate());
+        if (k < 3)
+            r.setText(4, texts[k]);
+        QVariantList values(fields.size());
+        values[3] = dates[k];
+        if (k < 3)
+            values[4] = texts[k];
+        EXPECT_EQ(r.bytes(), DbfFile::encodeRecord(fields, values)) << k;
+        EXPECT_EQ(r.bytes().mid(1 + 16 + 16 + 5, 8), DbfFile::encode(fields[3], dates[k])) << k;
+    }
+    DbfRecord r(fields);
+    EXPECT_THROW(r.setText(4, QStringLiteral("ABCDEFGHIJKLM")), EngineError);   // one too many
+    EXPECT_THROW(r.setText(4, QStringLiteral("√")), EngineError);               // no Windows-1252 byte
+    r.setText(0, QStringLiteral("12,5"));                                       // a number as text
+    EXPECT_EQ(r.bytes().mid(1, 16), DbfFile::encode(fields[0], QStringLiteral("12,5")));
+    r.clear();
+    EXPECT_EQ(r.bytes(), QByteArray(1 + 16 + 16 + 5 + 8 + 12, ' '));
+}
