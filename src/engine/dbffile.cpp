@@ -253,17 +253,23 @@ void DbfFile::create(const QString &fileName, const QList<DbfField> &fields)
         fileError(fileName, "no se puede escribir");
 }
 
-void DbfFile::write(const QString &fileName, const QList<DbfField> &fields, const QByteArray &records, int count)
+void DbfFile::openNew(const QString &fileName, const QList<DbfField> &fields)
 {
     create(fileName, fields);
-    DbfFile dbf;
-    dbf.m_file = std::fopen(QFile::encodeName(fileName).constData(), "rb+");
-    if (!dbf.m_file)
+    m_file = std::fopen(QFile::encodeName(fileName).constData(), "rb+");
+    if (!m_file)
         fileError(fileName, "no se puede escribir");
-    dbf.m_fileName = fileName;
-    dbf.m_fields = fields;
-    dbf.m_headerLength = headerLengthOf(fields);
-    dbf.m_recordLength = recordLengthOf(fields);
+    m_fileName = fileName;
+    m_fields = fields;
+    m_headerLength = headerLengthOf(fields);
+    m_recordLength = recordLengthOf(fields);
+    m_count = 0;
+}
+
+void DbfFile::write(const QString &fileName, const QList<DbfField> &fields, const QByteArray &records, int count)
+{
+    DbfFile dbf;
+    dbf.openNew(fileName, fields);
     if (records.size() != qint64(count) * dbf.m_recordLength)
         throw EngineError(InvalidRequest, QStringLiteral("%1: los registros no tienen la longitud del fichero.").arg(fileName));
     dbf.m_count = count;
@@ -278,15 +284,7 @@ void DbfFile::write(const QString &fileName, const QList<DbfField> &fields, cons
 
 DbfWriter::DbfWriter(const QString &fileName, const QList<DbfField> &fields)
 {
-    DbfFile::create(fileName, fields);
-    m_dbf.m_file = std::fopen(QFile::encodeName(fileName).constData(), "rb+");
-    if (!m_dbf.m_file)
-        fileError(fileName, "no se puede escribir");
-    m_dbf.m_fileName = fileName;
-    m_dbf.m_fields = fields;
-    m_dbf.m_headerLength = headerLengthOf(fields);
-    m_dbf.m_recordLength = recordLengthOf(fields);
-    m_dbf.m_count = 0;
+    m_dbf.openNew(fileName, fields);
     std::setvbuf(m_dbf.m_file, nullptr, _IOFBF, 1 << 20);
     if (std::fseek(m_dbf.m_file, m_dbf.m_headerLength, SEEK_SET) != 0)
         fileError(fileName, "no se puede escribir");

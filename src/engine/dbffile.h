@@ -78,6 +78,8 @@ public:
 
 private:
     friend class DbfWriter;
+    // Creates the file with no records and opens it to write them.
+    void openNew(const QString &fileName, const QList<DbfField> &fields);
     void writeHeader();
     void lockHeader();
     void unlockHeader();
