@@ -24,6 +24,7 @@
 #include <QJsonObject>
 #include <QUuid>
 
+#include <array>
 #include <cstdio>
 #include <optional>
 #include <fcntl.h>
@@ -185,8 +186,12 @@ private:
     // Runs a pass over the documents the query selects, oldest first.
     // Posts the documents of a query (its text ordered by fecha, then by
     // fila, the row: the columns as the text names them) and marks them.
+    // A group whose entries need calculated fields reads each batch into the
+    // query (asiento); any other reads it forward, a row at a time and only
+    // its columns (directo). One of the two is given.
     void documentos(engine::Query &q, const QString &fecha, const QString &fila, GrupoEnlace grupo, Marcas &marcas,
-                    const std::function<void(engine::Query &)> &asiento, int &contador);
+                    const std::function<void(engine::Query &)> &asiento,
+                    const std::function<void(const engine::QueryCursor &)> &directo, int &contador);
     QString subcuenta(bool cliente, const QString &nombre, double numero);
     QString nuevasubcuenta(bool cliente, const QString &nombre, double numero);
     const QHash<double, Socio> &socios(bool cliente);
@@ -203,8 +208,10 @@ private:
 
     void clientes(engine::Query &alb);
     void proveedores(engine::Query &fpro);
-    void cobros(engine::Query &cob);
-    void pagos(engine::Query &cobp);
+    void cobros(const engine::QueryCursor &cob);
+    void pagos(const engine::QueryCursor &cobp);
+    // The columns of the cursor of a batch, found by name at its first row.
+    int columna(const engine::QueryCursor &c, int n, const char *nombre);
 
     const OpcionesEnlace &m_op;
     const AvanceEnlace &m_avance;
@@ -224,6 +231,8 @@ private:
         const engine::Field *bases[3], *cuotas[3], *tipos[3];
         const engine::Field *base0, *birpf, *ire1;
     } m_factura;
+    const engine::QueryCursor *m_cursor = nullptr;       // the cursor m_columnas are of
+    std::array<int, 8> m_columnas{};
     QList<engine::DbfRecord> m_asiento;                  // lines of the entry in hand
     QString m_enmano;                                    // its document, as the messages name it
     QString m_documento;                                 // the document of the last entry
@@ -332,9 +341,11 @@ QString Enlace::nuevasubcuenta(bool cliente, const QString &nombre, double numer
 }
 
 void Enlace::documentos(engine::Query &q, const QString &fecha, const QString &fila, GrupoEnlace grupo,
-                        Marcas &marcas, const std::function<void(engine::Query &)> &asiento, int &contador)
+                        Marcas &marcas, const std::function<void(engine::Query &)> &asiento,
+                        const std::function<void(const engine::QueryCursor &)> &directo, int &contador)
 {
     engine::Database &database = dm1->fpro->database();
+    const engine::RecordLockFile::Table cerrojo(marcas.tabla);
     q.setDatabaseName(aliasempresa);
     q.setParam(QStringLiteral("hasta"), m_op.hasta);
     // The documents are read a batch at a time, in the query's order, each
@@ -359,8 +370,35 @@ void Enlace::documentos(engine::Query &q, const QString &fecha, const QString &f
     const int total = m_total;
     if (m_avance)
         m_avance(grupo, total, 0);
+    const QString columnafecha = fecha.section(QLatin1Char('.'), -1);
     constexpr int lote = 2000;
     bool primero = true;
+    int leidos = 0;
+    // One document of the batch: its entry, then the check that nobody
+    // holds it; fechav and filav are its place in the query's order.
+    auto documento = [&](const std::function<void()> &entrada, const QVariant &fechav, const QVariant &filav) {
+        ++leidos;
+        ++m_numero;
+        try {
+            entrada();
+        } catch (const engine::EngineError &e) {
+            // A value of the entry in hand that does not fit its field.
+            if (m_enmano.isEmpty())
+                throw;
+            throw NuvraError(QStringLiteral("El documento %1 no cabe en el fichero de Contaplus: %2")
+                                 .arg(m_enmano, e.message()));
+        }
+        // A document another user has in hand is not marked under them.
+        if (database.lockFile().isLocked(cerrojo, qint64(filav.toDouble())))
+            throw NuvraError(QStringLiteral("El documento %1 está bloqueado por otro usuario; no se ha "
+                                            "traspasado nada.")
+                                 .arg(m_documento));
+        ++contador;
+        if (m_avance)
+            m_avance(grupo, total, contador);
+        q.setParam(QStringLiteral("fechaenlace"), fechav);
+        q.setParam(QStringLiteral("filaenlace"), filav);
+    };
     for (;;) {
         q.close();
         const QString lectura =
@@ -371,40 +409,46 @@ void Enlace::documentos(engine::Query &q, const QString &fecha, const QString &f
         for (const char *p : {"hasta", "serie", "fechaenlace", "filaenlace"})
             if (q.param(QLatin1String(p)).isValid())
                 parametros.insert(QLatin1String(p), q.param(QLatin1String(p)));
-        q.open();
-        m_factura.de = nullptr;   // its fields are new
         primero = false;
-        const engine::Field &numerofila = q.fieldByName(QStringLiteral("filaenlace"));
-        const engine::Field &fechafila = q.fieldByName(fecha.section(QLatin1Char('.'), -1));
-        int leidos = 0;
-        for (q.first(); !q.eof(); q.next()) {
-            ++leidos;
-            ++m_numero;
-            try {
-                asiento(q);
-            } catch (const engine::EngineError &e) {
-                // A value of the entry in hand that does not fit its field.
-                if (m_enmano.isEmpty())
-                    throw;
-                throw NuvraError(QStringLiteral("El documento %1 no cabe en el fichero de Contaplus: %2")
-                                     .arg(m_enmano, e.message()));
-            }
-            // A document another user has in hand is not marked under them.
-            if (database.lockFile().isLocked(marcas.tabla, qint64(numerofila.asFloat())))
-                throw NuvraError(QStringLiteral("El documento %1 está bloqueado por otro usuario; no se ha "
-                                                "traspasado nada.")
-                                     .arg(m_documento));
-            ++contador;
-            if (m_avance)
-                m_avance(grupo, total, contador);
-            q.setParam(QStringLiteral("fechaenlace"), fechafila.value());
-            q.setParam(QStringLiteral("filaenlace"), numerofila.value());
+        leidos = 0;
+        if (directo) {
+            // The statement is let go of before the batch is marked.
+            const std::unique_ptr<engine::QueryCursor> c = q.openCursor();
+            m_cursor = nullptr;   // its columns are new
+            const int numerofila = c->fieldIndex(QStringLiteral("filaenlace"));
+            const int fechafila = c->fieldIndex(columnafecha);
+            for (; !c->eof(); c->next())
+                documento([&] { directo(*c); }, c->value(fechafila), c->value(numerofila));
+            c->close();
+        } else {
+            q.open();
+            m_factura.de = nullptr;   // its fields are new
+            const engine::Field &numerofila = q.fieldByName(QStringLiteral("filaenlace"));
+            const engine::Field &fechafila = q.fieldByName(columnafecha);
+            for (q.first(); !q.eof(); q.next())
+                documento([&] { asiento(q); }, fechafila.value(), numerofila.value());
+            q.close();
         }
         marcar(database, marcas, lectura, parametros, leidos);
         if (leidos < lote)
             break;
     }
     q.close();
+}
+
+int Enlace::columna(const engine::QueryCursor &c, int n, const char *nombre)
+{
+    if (m_cursor != &c) {
+        m_cursor = &c;
+        m_columnas.fill(-2);
+    }
+    int &i = m_columnas.at(size_t(n));
+    if (i == -2) {
+        i = c.fieldIndex(QLatin1String(nombre));
+        if (i < 0)
+            throw NuvraError(QStringLiteral("Campo %1 desconocido").arg(QLatin1String(nombre)));
+    }
+    return i;
 }
 
 void Enlace::clientes(engine::Query &alb)
@@ -538,18 +582,19 @@ void Enlace::proveedores(engine::Query &fpro)
     cerrarasiento(factura);
 }
 
-void Enlace::cobros(engine::Query &cob)
+void Enlace::cobros(const engine::QueryCursor &cob)
 {
     const double v = m_c.valeuro;
-    const double cliente = cob.fieldByName(QStringLiteral("Cliente")).asFloat();
-    const QString nombre = cob.fieldByName(QStringLiteral("nombresocio")).asString();
+    auto c = [this, &cob](int n, const char *campo) { return cob.value(columna(cob, n, campo)); };
+    const double cliente = c(0, "Cliente").toDouble();
+    const QString nombre = c(1, "nombresocio").toString();
     const QString cuenta = subcuenta(true, nombre, cliente);
-    const QString factura = texto(cob.fieldByName(QStringLiteral("Factura")).asFloat());
-    const QString serie = cob.fieldByName(QStringLiteral("Serie")).asString();
+    const QString factura = texto(c(2, "Factura").toDouble());
+    const QString serie = c(3, "Serie").toString();
     const QString concepto = QStringLiteral("COBRO N/FRA.") + factura + QLatin1Char(' ') + serie;
-    const QDate fecha = cob.fieldByName(QStringLiteral("Fecha")).asDate();
-    const double importe = cob.fieldByName(QStringLiteral("Importe")).asFloat();
-    const QString contable = cob.fieldByName(QStringLiteral("Contable")).asString().trimmed();
+    const QDate fecha = c(4, "Fecha").toDate();
+    const double importe = c(5, "Importe").toDouble();
+    const QString contable = c(6, "Contable").toString().trimmed();
     m_enmano = QStringLiteral("COBRO ") + factura + QLatin1Char(' ') + serie;
     engine::DbfRecord caja = linea(fecha, contable.isEmpty() ? m_c.caja : contable, concepto, factura);
     debe(caja, pesetaspar(importe, v), importe);
@@ -559,17 +604,18 @@ void Enlace::cobros(engine::Query &cob)
     cerrarasiento(m_enmano);
 }
 
-void Enlace::pagos(engine::Query &cobp)
+void Enlace::pagos(const engine::QueryCursor &cobp)
 {
     const double v = m_c.valeuro;
-    const double proveedor = cobp.fieldByName(QStringLiteral("Proveedor")).asFloat();
-    const QString nombre = cobp.fieldByName(QStringLiteral("nombresocio")).asString();
+    auto c = [this, &cobp](int n, const char *campo) { return cobp.value(columna(cobp, n, campo)); };
+    const double proveedor = c(0, "Proveedor").toDouble();
+    const QString nombre = c(1, "nombresocio").toString();
     const QString cuenta = subcuenta(false, nombre, proveedor);
-    const QString factura = cobp.fieldByName(QStringLiteral("Factura")).asString();
-    const QString concepto = QStringLiteral("PAGO S/FRA.") + cobp.fieldByName(QStringLiteral("Concepto")).asString();
-    const QDate fecha = cobp.fieldByName(QStringLiteral("Fecha")).asDate();
-    const double importe = cobp.fieldByName(QStringLiteral("Importe")).asFloat();
-    const QString contable = cobp.fieldByName(QStringLiteral("Contable")).asString().trimmed();
+    const QString factura = c(2, "Factura").toString();
+    const QString concepto = QStringLiteral("PAGO S/FRA.") + c(3, "Concepto").toString();
+    const QDate fecha = c(4, "Fecha").toDate();
+    const double importe = c(5, "Importe").toDouble();
+    const QString contable = c(6, "Contable").toString().trimmed();
     m_enmano = QStringLiteral("PAGO ") + factura;
     engine::DbfRecord caja = linea(fecha, contable.isEmpty() ? m_c.caja : contable, concepto, factura);
     haber(caja, pesetaspar(importe, v), importe);
@@ -884,7 +930,7 @@ ResultadoEnlace Enlace::ejecutar()
                          .arg(m_op.serie.isEmpty() ? QString() : QStringLiteral(" AND Serie = :serie")));
             if (!m_op.serie.isEmpty())
                 q.setParam(QStringLiteral("serie"), m_op.serie);
-            documentos(q, QStringLiteral("Fecha"), QStringLiteral("rowid"), GrupoEnlace::Clientes, cabalb, [this](engine::Query &d) { clientes(d); }, r.clientes);
+            documentos(q, QStringLiteral("Fecha"), QStringLiteral("rowid"), GrupoEnlace::Clientes, cabalb, [this](engine::Query &d) { clientes(d); }, {}, r.clientes);
         }
         if (m_op.proveedores) {
             engine::Query q;
@@ -896,7 +942,7 @@ ResultadoEnlace Enlace::ejecutar()
             q.setSql(QStringLiteral("SELECT rowid AS filaenlace, * FROM FRAPROV WHERE Conta = 'N' AND %1 IS NOT NULL AND %1 <= :hasta "
                                     "ORDER BY Conta, %1, rowid")
                          .arg(fecha));
-            documentos(q, fecha, QStringLiteral("rowid"), GrupoEnlace::Proveedores, fraprov, [this](engine::Query &d) { proveedores(d); },
+            documentos(q, fecha, QStringLiteral("rowid"), GrupoEnlace::Proveedores, fraprov, [this](engine::Query &d) { proveedores(d); }, {},
                        r.proveedores);
         }
         if (m_op.cobros) {
@@ -905,7 +951,7 @@ ResultadoEnlace Enlace::ejecutar()
                                     "(SELECT s.Nombre FROM Clientes s WHERE s.Codigo = c.Cliente LIMIT 1) AS nombresocio "
                                     "FROM cobros c WHERE c.Conta = 'N' AND c.Fecha IS NOT NULL AND c.Fecha <= :hasta "
                                     "ORDER BY c.Conta, c.Fecha, c.rowid"));
-            documentos(q, QStringLiteral("c.Fecha"), QStringLiteral("c.rowid"), GrupoEnlace::Cobros, cobros, [this](engine::Query &d) { this->cobros(d); }, r.cobros);
+            documentos(q, QStringLiteral("c.Fecha"), QStringLiteral("c.rowid"), GrupoEnlace::Cobros, cobros, {}, [this](const engine::QueryCursor &d) { this->cobros(d); }, r.cobros);
         }
         if (m_op.pagos) {
             engine::Query q;
@@ -913,7 +959,7 @@ ResultadoEnlace Enlace::ejecutar()
                                     "p.Contable, (SELECT s.NOMBRE FROM proveedo s WHERE s.CODIGO = p.Proveedor "
                                     "LIMIT 1) AS nombresocio FROM cobrosp p WHERE p.Conta = 'N' AND p.Fecha IS NOT "
                                     "NULL AND p.Fecha <= :hasta ORDER BY p.Conta, p.Fecha, p.rowid"));
-            documentos(q, QStringLiteral("p.Fecha"), QStringLiteral("p.rowid"), GrupoEnlace::Pagos, cobrosp, [this](engine::Query &d) { pagos(d); }, r.pagos);
+            documentos(q, QStringLiteral("p.Fecha"), QStringLiteral("p.rowid"), GrupoEnlace::Pagos, cobrosp, {}, [this](const engine::QueryCursor &d) { pagos(d); }, r.pagos);
         }
         r.asientos = m_numero;
         paso(pasos);

@@ -5,6 +5,7 @@
 #include "engineerror.h"
 
 #include <QCryptographicHash>
+#include <QVarLengthArray>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -86,14 +87,17 @@ bool RecordLockFile::isReadOnly()
     throw EngineError(ReadOnlyFolder, QFileInfo(path).absolutePath());
 }
 
-qint64 RecordLockFile::offsetOf(const QString &table, qint64 rowId) const
+RecordLockFile::Table::Table(const QString &table) : key(table.toLower().toUtf8()) {}
+
+qint64 RecordLockFile::offsetOf(const Table &table, qint64 rowId)
 {
     // A stable 62-bit offset per (table, row); the range leaves room below
     // the largest file offset the system accepts.
-    QCryptographicHash h(QCryptographicHash::Sha1);
-    h.addData(table.toLower().toUtf8());
-    h.addData(QByteArrayView(reinterpret_cast<const char *>(&rowId), sizeof rowId));
-    const QByteArray digest = h.result();
+    QVarLengthArray<char, 64> data(table.key.size() + qsizetype(sizeof rowId));
+    std::memcpy(data.data(), table.key.constData(), size_t(table.key.size()));
+    std::memcpy(data.data() + table.key.size(), &rowId, sizeof rowId);
+    const QByteArray digest =
+        QCryptographicHash::hash(QByteArrayView(data.constData(), data.size()), QCryptographicHash::Sha1);
     quint64 v = 0;
     std::memcpy(&v, digest.constData(), sizeof v);
     return qint64(v & 0x3fffffffffffffffULL) | 1;
@@ -203,6 +207,11 @@ void RecordLockFile::unlockWrites()
 }
 
 bool RecordLockFile::isLocked(const QString &table, qint64 rowId)
+{
+    return isLocked(Table(table), rowId);
+}
+
+bool RecordLockFile::isLocked(const Table &table, qint64 rowId)
 {
     const qint64 offset = offsetOf(table, rowId);
     if (m_owners.contains(offset))

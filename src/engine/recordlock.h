@@ -2,6 +2,7 @@
 // locks held by the operating system on the folder's lock file.
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 
@@ -38,6 +39,13 @@ public:
     void unlock(const QString &table, qint64 rowId, const void *owner);
     // True when anyone (this process or another) holds the lock.
     bool isLocked(const QString &table, qint64 rowId);
+    // A table's name as the lock offsets take it, made once for a run over
+    // many of its rows.
+    struct Table {
+        explicit Table(const QString &table);
+        QByteArray key;
+    };
+    bool isLocked(const Table &table, qint64 rowId);
 
     // The folder's writer turn: byte 0 of the lock file, taken before a write
     // transaction begins and given back after it ends, so that writers of
@@ -61,7 +69,8 @@ public:
     bool isReadOnly();
 
 private:
-    qint64 offsetOf(const QString &table, qint64 rowId) const;
+    static qint64 offsetOf(const QString &table, qint64 rowId) { return offsetOf(Table(table), rowId); }
+    static qint64 offsetOf(const Table &table, qint64 rowId);
     int openFile();
     QString m_path;                       // lock file path
     int m_fd = -1;                        // open descriptor (opened on first lock)
