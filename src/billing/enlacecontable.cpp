@@ -206,7 +206,7 @@ private:
     void marcar(engine::Database &database, const Marcas &marcas, const QString &lectura,
                 const QVariantMap &parametros, int leidos);
 
-    void clientes(engine::Query &alb);
+    void clientes(const engine::QueryCursor &alb);
     void proveedores(engine::Query &fpro);
     void cobros(const engine::QueryCursor &cob);
     void pagos(const engine::QueryCursor &cobp);
@@ -224,15 +224,8 @@ private:
     QHash<double, QString> m_cuentasprov;                // supplier number -> subaccount
     std::optional<QHash<double, Socio>> m_inquilinos;    // read at the first need
     std::optional<QHash<double, Socio>> m_proveedores;
-    // The fields of the client invoices' query, found once.
-    struct CamposFactura {
-        const engine::Dataset *de = nullptr;
-        const engine::Field *serie, *albaran, *nombre, *fecha, *cliente, *total;
-        const engine::Field *bases[3], *cuotas[3], *tipos[3];
-        const engine::Field *base0, *birpf, *ire1;
-    } m_factura;
     const engine::QueryCursor *m_cursor = nullptr;       // the cursor m_columnas are of
-    std::array<int, 8> m_columnas{};
+    std::array<int, 16> m_columnas{};
     QList<engine::DbfRecord> m_asiento;                  // lines of the entry in hand
     QString m_enmano;                                    // its document, as the messages name it
     QString m_documento;                                 // the document of the last entry
@@ -422,7 +415,6 @@ void Enlace::documentos(engine::Query &q, const QString &fecha, const QString &f
             c->close();
         } else {
             q.open();
-            m_factura.de = nullptr;   // its fields are new
             const engine::Field &numerofila = q.fieldByName(QStringLiteral("filaenlace"));
             const engine::Field &fechafila = q.fieldByName(columnafecha);
             for (q.first(); !q.eof(); q.next())
@@ -451,49 +443,89 @@ int Enlace::columna(const engine::QueryCursor &c, int n, const char *nombre)
     return i;
 }
 
-void Enlace::clientes(engine::Query &alb)
+namespace {
+
+// The amounts of an invoice its calculated fields give (the data module's
+// calculation of CABALB, here on the values of a row): a quota whose rate is
+// empty, and a total that needs it, are empty; an empty withholding rate
+// makes the withholding 0.
+struct ImportesFactura {
+    std::optional<double> cuotas[3];
+    double retencion = 0;
+    std::optional<double> total;
+};
+
+ImportesFactura importesfactura(const double bases[4], const QVariant tipos[3], const QVariant &birpf,
+                                const QVariant &re1)
 {
-    // The fields are found by name once per query, not at every invoice.
-    if (m_factura.de != &alb) {
-        auto c = [&alb](const char *campo) { return &alb.fieldByName(QLatin1String(campo)); };
-        m_factura = {&alb, c("Serie"), c("Albaran"), c("Nombre"), c("Fecha"), c("Cliente"), c("total"),
-                     {c("Base1"), c("Base2"), c("Base3")}, {c("iiva1"), c("iiva2"), c("iiva3")},
-                     {c("Iva1"), c("Iva2"), c("Iva3")}, c("Base0"), c("Birpf"), c("ire1")};
-    }
-    const CamposFactura &k = m_factura;
+    const auto r = [](long double x) { return redondea(dm1->decimalestotal, x); };
+    ImportesFactura i;
+    for (int n = 0; n < 3; ++n)
+        if (!tipos[n].isNull())
+            i.cuotas[n] = r((long double)bases[n + 1] * (long double)tipos[n].toDouble() / 100);
+    if (!re1.isNull())
+        i.retencion = r((long double)birpf.toDouble() * (long double)re1.toDouble() / 100);
+    std::optional<double> totales[3];
+    if (i.cuotas[0])
+        totales[0] = r((long double)bases[1] + (long double)*i.cuotas[0] - (long double)i.retencion);
+    for (int n = 1; n < 3; ++n)
+        if (i.cuotas[n])
+            totales[n] = r((long double)bases[n + 1] + (long double)*i.cuotas[n]);
+    // The reduced and super-reduced parts count only with a base.
+    long double tramos[2] = {0, 0};
+    for (int n = 1; n < 3; ++n)
+        if (bases[n + 1] != 0) {
+            if (!totales[n])
+                return i;
+            tramos[n - 1] = *totales[n];
+        }
+    if (totales[0])
+        i.total = r((long double)bases[0] + (long double)*totales[0] + tramos[0] + tramos[1]);
+    return i;
+}
+
+} // namespace
+
+void Enlace::clientes(const engine::QueryCursor &alb)
+{
+    auto c = [this, &alb](int n, const char *campo) { return alb.value(columna(alb, n, campo)); };
+    const double basesfra[4] = {c(0, "Base0").toDouble(), c(1, "Base1").toDouble(), c(2, "Base2").toDouble(),
+                                c(3, "Base3").toDouble()};
+    const QVariant tiposfra[3] = {c(4, "Iva1"), c(5, "Iva2"), c(6, "Iva3")};
+    const ImportesFactura importes = importesfactura(basesfra, tiposfra, c(7, "Birpf"), c(8, "Re1"));
     const double v = m_c.valeuro;
-    const QString serie = k.serie->asString().trimmed();
-    const QString documento = serie + texto(k.albaran->asFloat());
-    const QString nombre = k.nombre->asString();
+    const QString serie = c(9, "Serie").toString().trimmed();
+    const QString documento = serie + texto(c(10, "Albaran").toDouble());
+    const QString nombre = c(11, "Nombre").toString();
     const QString concepto = QStringLiteral("N/FRA.") + documento + QLatin1Char(' ') + nombre;
-    const QDate fecha = k.fecha->asDate();
-    const QString cuenta = subcuenta(true, nombre, k.cliente->asFloat());
+    const QDate fecha = c(12, "Fecha").toDate();
+    const QString cuenta = subcuenta(true, nombre, c(13, "Cliente").toDouble());
     m_enmano = documento;
 
     engine::DbfRecord cliente = linea(fecha, cuenta, concepto, documento);
-    const double total = k.total->asFloat();
+    const double total = importes.total.value_or(0);
     debe(cliente, pesetas(total, v), total);
     m_asiento << cliente;
     // The sales line carries every taxable base, so that the entry balances.
-    const long double bases = (long double)k.bases[0]->asFloat() + k.bases[1]->asFloat() + k.bases[2]->asFloat();
+    const long double bases = (long double)basesfra[1] + basesfra[2] + basesfra[3];
     engine::DbfRecord ventas = linea(fecha, m_c.ventas, concepto, documento);
     haber(ventas, pesetas(bases, v), redondea(2, bases));
     m_asiento << ventas;
     const QString cuentasiva[] = {m_c.iva16, m_c.iva7, m_c.iva4};
     for (int n = 0; n < 3; ++n) {
-        const double iva = k.cuotas[n]->asFloat();
+        const double iva = importes.cuotas[n].value_or(0);
         if (iva == 0)
             continue;
-        const double base = k.bases[n]->asFloat();
+        const double base = basesfra[n + 1];
         engine::DbfRecord l = linea(fecha, cuentasiva[n], concepto, documento);
         haber(l, pesetas(iva, v), redondea(2, iva));
-        m_diario.pon(l, m_d.iva, double(qRound64(k.tipos[n]->asFloat())));
+        m_diario.pon(l, m_d.iva, double(qRound64(tiposfra[n].toDouble())));
         m_diario.pon(l, m_d.baseimpo, pesetas(base, v));
         m_diario.pon(l, m_d.baseeuro, base);
         m_diario.pon(l, m_d.contra, cuenta);
         m_asiento << l;
     }
-    const double exenta = k.base0->asFloat();
+    const double exenta = basesfra[0];
     if (exenta != 0) {
         engine::DbfRecord l = linea(fecha, m_c.exento, concepto, documento);
         m_diario.pon(l, m_d.eurohaber, redondea(2, exenta));
@@ -502,8 +534,8 @@ void Enlace::clientes(engine::Query &alb)
         m_diario.pon(l, m_d.contra, cuenta);
         m_asiento << l;
     }
-    if (k.birpf->asFloat() != 0) {
-        const double retencion = k.ire1->asFloat();
+    if (c(7, "Birpf").toDouble() != 0) {
+        const double retencion = importes.retencion;
         engine::DbfRecord l = linea(fecha, m_c.irpfv, concepto, documento);
         debe(l, pesetas(retencion, v), redondea(2, retencion));
         m_diario.pon(l, m_d.contra, cuenta);
@@ -919,10 +951,6 @@ ResultadoEnlace Enlace::ejecutar()
         Marcas cobrosp{QStringLiteral("cobrosp")};
         if (m_op.clientes) {
             engine::Query q;
-            for (const auto &f : dm1->alb->fields())
-                if (f->isCalculated())
-                    q.addField(f->def());
-            q.onCalcFields = [](engine::Dataset &d) { dm1->albCalcFields(d); };
             // Only the fields the entry and the invoice's totals read.
             q.setSql(QStringLiteral("SELECT rowid AS filaenlace, Serie, Albaran, Nombre, Fecha, Cliente, Base0, Base1, "
                                     "Base2, Base3, Iva1, Iva2, Iva3, Re1, Birpf FROM CABALB WHERE Conta = 'N' "
@@ -930,7 +958,7 @@ ResultadoEnlace Enlace::ejecutar()
                          .arg(m_op.serie.isEmpty() ? QString() : QStringLiteral(" AND Serie = :serie")));
             if (!m_op.serie.isEmpty())
                 q.setParam(QStringLiteral("serie"), m_op.serie);
-            documentos(q, QStringLiteral("Fecha"), QStringLiteral("rowid"), GrupoEnlace::Clientes, cabalb, [this](engine::Query &d) { clientes(d); }, {}, r.clientes);
+            documentos(q, QStringLiteral("Fecha"), QStringLiteral("rowid"), GrupoEnlace::Clientes, cabalb, {}, [this](const engine::QueryCursor &d) { clientes(d); }, r.clientes);
         }
         if (m_op.proveedores) {
             engine::Query q;

@@ -573,6 +573,59 @@ TEST_F(EnlaceTest, ImportesVaciosCuentanComoCero)
         EXPECT_NEAR(it.value(), 0, 0.005) << "entry " << it.key();
 }
 
+TEST_F(EnlaceTest, CadaFacturaLlevaLosImportesDeSusCamposCalculados)
+{
+    // Invoice B/7 (withholding, an exempt base) with rates left empty: the
+    // entry carries what the invoice's calculated fields give, and an
+    // invoice whose total cannot be worked out is refused, nothing written.
+    const char *const casos[] = {
+        "Re1 = NULL",
+        "Iva2 = NULL, Iva3 = NULL",
+        "Base3 = 100, Iva3 = NULL",
+        "Iva1 = NULL",
+        "Base2 = 40, Base3 = 20, Re1 = 15",
+    };
+    for (const char *caso : casos) {
+        SCOPED_TRACE(caso);
+        db().execute("UPDATE CABALB SET Conta = 'N', Base0 = 50, Base1 = 500, Iva1 = 21, Base2 = 0, Iva2 = 10, "
+                     "Base3 = 0, Iva3 = 4, Birpf = 500, Re1 = 19 WHERE Serie = 'B' AND Albaran = 7");
+        db().execute(QStringLiteral("UPDATE CABALB SET %1 WHERE Serie = 'B' AND Albaran = 7").arg(QLatin1String(caso)));
+        // The invoice as the data module works it out.
+        engine::Query q;
+        for (const auto &f : dm1->alb->fields())
+            if (f->isCalculated())
+                q.addField(f->def());
+        q.onCalcFields = [](engine::Dataset &d) { dm1->albCalcFields(d); };
+        q.setDatabaseName(aliasempresa);
+        q.setSql("SELECT * FROM CABALB WHERE Serie = 'B' AND Albaran = 7");
+        q.open();
+        const QVariant total = q.fieldByName("total").value();
+        const double retencion = q.fieldByName("ire1").asFloat();
+        const double cuota1 = q.fieldByName("iiva1").asFloat();
+        OpcionesEnlace o = opciones();
+        o.serie = "B";
+        o.proveedores = o.cobros = o.pagos = false;
+        if (total.isNull()) {
+            EXPECT_THROW(enlazarcontaplus(o), NuvraError);
+            continue;
+        }
+        enlazarcontaplus(o);
+        double cliente = -1, irpf = -1, iva = -1;
+        for (const QJsonValue &v : leer(path("contaplus/xdiario.dbf"))) {
+            const QJsonObject l = v.toObject();
+            if (l.value("SUBCTA").toString() == "430999002")
+                cliente = num(l, "EURODEBE");
+            else if (l.value("SUBCTA").toString() == "473000000")
+                irpf = num(l, "EURODEBE");
+            else if (l.value("SUBCTA").toString() == "477000021")
+                iva = num(l, "EUROHABER");
+        }
+        EXPECT_DOUBLE_EQ(cliente, total.toDouble());
+        EXPECT_DOUBLE_EQ(irpf, retencion);
+        EXPECT_DOUBLE_EQ(iva, cuota1);
+    }
+}
+
 TEST_F(EnlaceTest, AvanceCuentaSoloLaSerieElegida)
 {
     QList<QList<int>> avance;
