@@ -5,10 +5,10 @@
 #include "engineerror.h"
 
 #include <QCryptographicHash>
-#include <QVarLengthArray>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QVarLengthArray>
 
 #include <cerrno>
 #include <cstring>
