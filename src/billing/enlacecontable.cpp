@@ -443,56 +443,13 @@ int Enlace::columna(const engine::QueryCursor &c, int n, const char *nombre)
     return i;
 }
 
-namespace {
-
-// The amounts of an invoice its calculated fields give (the data module's
-// calculation of CABALB, here on the values of a row): a quota whose rate is
-// empty, and a total that needs it, are empty; an empty withholding rate
-// makes the withholding 0.
-struct ImportesFactura {
-    std::optional<double> cuotas[3];
-    double retencion = 0;
-    std::optional<double> total;
-};
-
-ImportesFactura importesfactura(const double bases[4], const QVariant tipos[3], const QVariant &birpf,
-                                const QVariant &re1)
-{
-    const auto r = [](long double x) { return redondea(dm1->decimalestotal, x); };
-    ImportesFactura i;
-    for (int n = 0; n < 3; ++n)
-        if (!tipos[n].isNull())
-            i.cuotas[n] = r((long double)bases[n + 1] * (long double)tipos[n].toDouble() / 100);
-    if (!re1.isNull())
-        i.retencion = r((long double)birpf.toDouble() * (long double)re1.toDouble() / 100);
-    std::optional<double> totales[3];
-    if (i.cuotas[0])
-        totales[0] = r((long double)bases[1] + (long double)*i.cuotas[0] - (long double)i.retencion);
-    for (int n = 1; n < 3; ++n)
-        if (i.cuotas[n])
-            totales[n] = r((long double)bases[n + 1] + (long double)*i.cuotas[n]);
-    // The reduced and super-reduced parts count only with a base.
-    long double tramos[2] = {0, 0};
-    for (int n = 1; n < 3; ++n)
-        if (bases[n + 1] != 0) {
-            if (!totales[n])
-                return i;
-            tramos[n - 1] = *totales[n];
-        }
-    if (totales[0])
-        i.total = r((long double)bases[0] + (long double)*totales[0] + tramos[0] + tramos[1]);
-    return i;
-}
-
-} // namespace
-
 void Enlace::clientes(const engine::QueryCursor &alb)
 {
     auto c = [this, &alb](int n, const char *campo) { return alb.value(columna(alb, n, campo)); };
     const double basesfra[4] = {c(0, "Base0").toDouble(), c(1, "Base1").toDouble(), c(2, "Base2").toDouble(),
                                 c(3, "Base3").toDouble()};
     const QVariant tiposfra[3] = {c(4, "Iva1"), c(5, "Iva2"), c(6, "Iva3")};
-    const ImportesFactura importes = importesfactura(basesfra, tiposfra, c(7, "Birpf"), c(8, "Re1"));
+    const Tdm1::ImportesFactura importes = dm1->importesfactura(basesfra, tiposfra, c(7, "Birpf"), c(8, "Re1"));
     const double v = m_c.valeuro;
     const QString serie = c(9, "Serie").toString().trimmed();
     const QString documento = serie + texto(c(10, "Albaran").toDouble());

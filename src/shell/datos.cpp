@@ -411,20 +411,6 @@ void set(engine::Dataset &d, const char *name, double value)
     d.fieldByName(nombre(name)).setAsFloat(value);
 }
 
-// The reduced (2) or super-reduced (3) part of an invoice total: nothing when
-// the invoice has no base at that rate (empty or 0), so that a header without
-// such lines keeps the total it always had, whatever its rate fields hold;
-// otherwise that part's total, which must be there.
-long double tramo(engine::Dataset &d, int k)
-{
-    static const char *const bases[] = {"Base0", "Base1", "Base2", "Base3"};
-    static const char *const totales[] = {"total0", "total1", "total2", "total3"};
-    const engine::Field &base = d.fieldByName(nombre(bases[k]));
-    if (base.isNull() || base.asFloat() == 0)
-        return 0;
-    return d.fieldByName(nombre(totales[k])).asFloatStrict();
-}
-
 } // namespace
 
 void Tdm1::albCalcFields(engine::Dataset &d)
@@ -433,16 +419,54 @@ void Tdm1::albCalcFields(engine::Dataset &d)
     calbCalcFields(d);
 }
 
+Tdm1::ImportesFactura Tdm1::importesfactura(const double bases[4], const QVariant tipos[3], const QVariant &birpf,
+                                            const QVariant &re1) const
+{
+    ImportesFactura i;
+    for (int n = 0; n < 3; ++n)
+        if (!tipos[n].isNull())
+            i.cuotas[n] = redondeo((long double)bases[n + 1] * (long double)tipos[n].toDouble() / 100);
+    if (!re1.isNull())
+        i.retencion = redondeo((long double)birpf.toDouble() * (long double)re1.toDouble() / 100);
+    if (i.cuotas[0])
+        i.totales[0] = redondeo((long double)bases[1] + (long double)*i.cuotas[0] - (long double)i.retencion);
+    for (int n = 1; n < 3; ++n)
+        if (i.cuotas[n])
+            i.totales[n] = redondeo((long double)bases[n + 1] + (long double)*i.cuotas[n]);
+    // The reduced and super-reduced parts count only with a base, and then
+    // their total must be there.
+    long double tramos[2] = {0, 0};
+    for (int n = 1; n < 3; ++n)
+        if (bases[n + 1] != 0) {
+            if (!i.totales[n])
+                return i;
+            tramos[n - 1] = *i.totales[n];
+        }
+    if (i.totales[0])
+        i.total = redondeo((long double)bases[0] + (long double)*i.totales[0] + tramos[0] + tramos[1]);
+    return i;
+}
+
 void Tdm1::calbCalcFields(engine::Dataset &d)
 {
-    item([&] { set(d, "iiva1", redondeo(importe(d, "Base1") * v(d, "Iva1") / 100)); });
-    item([&] { set(d, "iiva2", redondeo(importe(d, "Base2") * v(d, "Iva2") / 100)); });
-    item([&] { set(d, "iiva3", redondeo(importe(d, "Base3") * v(d, "Iva3") / 100)); });
-    itemcero(d, "ire1", [&] { set(d, "ire1", redondeo(importe(d, "Birpf") * v(d, "Re1") / 100)); });
-    item([&] { set(d, "total1", redondeo(importe(d, "Base1") + v(d, "iiva1") - v(d, "ire1"))); });
-    item([&] { set(d, "total2", redondeo(importe(d, "Base2") + v(d, "iiva2"))); });
-    item([&] { set(d, "total3", redondeo(importe(d, "Base3") + v(d, "iiva3"))); });
-    item([&] { set(d, "total", redondeo(importe(d, "Base0") + v(d, "total1") + tramo(d, 2) + tramo(d, 3))); });
+    item([&] {
+        const double bases[4] = {double(importe(d, "Base0")), double(importe(d, "Base1")),
+                                 double(importe(d, "Base2")), double(importe(d, "Base3"))};
+        const auto valor = [&d](const char *name) { return d.fieldByName(nombre(name)).value(); };
+        const QVariant tipos[3] = {valor("Iva1"), valor("Iva2"), valor("Iva3")};
+        const ImportesFactura i = importesfactura(bases, tipos, valor("Birpf"), valor("Re1"));
+        static const char *const cuotas[] = {"iiva1", "iiva2", "iiva3"};
+        static const char *const totales[] = {"total1", "total2", "total3"};
+        for (int n = 0; n < 3; ++n) {
+            if (i.cuotas[n])
+                set(d, cuotas[n], *i.cuotas[n]);
+            if (i.totales[n])
+                set(d, totales[n], *i.totales[n]);
+        }
+        set(d, "ire1", i.retencion);
+        if (i.total)
+            set(d, "total", *i.total);
+    });
 }
 
 void Tdm1::lalbCalcFields(engine::Dataset &d)

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 // Aliases of the company folder and of the shared folder.
@@ -124,6 +125,19 @@ public:
     void releer(const QStringList &ficheros);
 
     // Calculated-field events.
+    // The amounts of an invoice header, as its calculated fields give them,
+    // from its bases, VAT rates, withholding base and rate: a quota whose rate
+    // is empty, and a total that needs it, are empty; an empty withholding
+    // rate makes the withholding 0.
+    struct ImportesFactura {
+        std::optional<double> cuotas[3];
+        double retencion = 0;
+        std::optional<double> totales[3];
+        std::optional<double> total;
+    };
+    ImportesFactura importesfactura(const double bases[4], const QVariant tipos[3], const QVariant &birpf,
+                                    const QVariant &re1) const;
+
     void albCalcFields(engine::Dataset &d);
     void calbCalcFields(engine::Dataset &d);
     void calb1CalcFields(engine::Dataset &d) { calbCalcFields(d); }
