@@ -182,6 +182,9 @@ protected:
     // umbralrango.
     QString columnarango(const QString &tabla, const QString &columna, const QString &prefijo,
                          const QVariant &desde, const QVariant &hasta) const;
+    // True when the property range reaches from the lowest property code to
+    // the highest, or the dialog has no property range.
+    bool inmueblescompletos() const;
     // The flag Ne of a supplier invoice as the reports read it: empty is "N".
     static QString columnane(const QString &columna);
     // Fills each row's calculated fields (the row holds the query's fields).
@@ -209,7 +212,6 @@ private:
     void picker(Rango &r, bool desde);
     bool compruebacodigos();
     bool compruebafechas();
-    bool inmueblescompletos() const;
 
     QVBoxLayout *m_panel = nullptr;
     QGridLayout *m_rejilla = nullptr;

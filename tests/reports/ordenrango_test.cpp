@@ -115,6 +115,7 @@ const OrdenRangoTest::Rango rangos[] = {
     {"todo, todas las series", "", "31/12/2026", "1", "4", "7", "9", 4},
     {"todo, serie A", "", "31/12/2026", "1", "4", "7", "9", 0},
     {"un inquilino", "", "31/12/2026", "3", "3", "7", "9", 4},
+    {"un inquilino, serie A", "", "31/12/2026", "3", "3", "7", "9", 0},
     {"unos meses", "01/03/2026", "31/05/2026", "1", "4", "7", "9", 4},
     {"un inmueble", "", "31/12/2026", "1", "4", "9", "9", 0},
     {"nada", "", "31/12/2026", "5", "8", "7", "9", 4},
@@ -151,9 +152,12 @@ TEST_F(OrdenRangoTest, UnRangoAnchoNoOrdenaLasFilas)
         EXPECT_FALSE(p.contains("TEMP B-TREE")) << qPrintable(p);
     }
     // A narrow range is found through its column's index.
-    const QString inquilino = plan(rangos[2]);
-    EXPECT_TRUE(inquilino.contains("icliente")) << qPrintable(inquilino);
-    const QString meses = plan(rangos[3]);
+    for (const Rango &r : {rangos[2], rangos[3]}) {
+        SCOPED_TRACE(r.nombre);
+        const QString p = plan(r);
+        EXPECT_TRUE(p.contains("icliente")) << qPrintable(p);
+    }
+    const QString meses = plan(rangos[4]);
     EXPECT_TRUE(meses.contains("fec")) << qPrintable(meses);
 }
 
