@@ -135,8 +135,13 @@ int runReport(QApplication &app, const QString &folder)
 // The same report as the user previews it, every series: from the print
 // button to the preview showing its first page, and on to its last page
 // laid out (the page count filled in), with the peak memory of the whole.
-int runPreview(QApplication &app, const QString &folder)
+// With "antes" the dialog leaves every range column as it stands (SQLite
+// alone chooses the plan, as before wide ranges were read in key order);
+// with a tenant's code, only that tenant's invoices.
+int runPreview(QApplication &app, const QString &folder, const QString &modo, const QString &cliente)
 {
+    if (modo == u"antes")
+        TDlgRango::umbralrango = 0;
     qputenv("XDG_CONFIG_HOME", QDir(folder).filePath(QStringLiteral("config")).toUtf8());
     engine::Session &s = engine::Session::instance();
     s.setConfigFile(QDir(folder).filePath(QStringLiteral("engine.json")));
@@ -151,6 +156,10 @@ int runPreview(QApplication &app, const QString &folder)
         app.processEvents();
         d.setSerie(4);
         d.desdefecha->setText(QStringLiteral("01/01/1800"));
+        if (!cliente.isEmpty()) {
+            d.mcli1->setText(cliente);
+            d.mcli2->setText(cliente);
+        }
         QElapsedTimer t;
         QTimer watch;
         watch.setInterval(1);
@@ -201,40 +210,83 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() == 3 && args[1] == u"--informe")
         return runReport(app, args[2]);
-    if (args.size() == 3 && args[1] == u"--vista")
-        return runPreview(app, args[2]);
+    if (args.size() == 5 && args[1] == u"--vista")
+        return runPreview(app, args[2], args[3], args[4]);
     if (args.size() == 4 && args[1] == u"--base") {
         const double ms = baseline(args[2], args[3]);
         std::printf("%.0f %.1f\n", ms, peakMb());
         return 0;
     }
     const int facturas = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
-    QTemporaryDir dir;
-    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
-    demo::Cantidades n;
-    n.facturas = facturas;
+    // With a folder the company is kept there; a folder that holds one
+    // already is measured again, its previews only.
+    QTemporaryDir temporal;
+    const QString carpeta = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temporal.path();
+    QDir dir(carpeta);
+    dir.mkpath(QStringLiteral("."));
+    const QString nota = dir.filePath(QStringLiteral("empresa.txt"));
     engine::Session &s = engine::Session::instance();
+    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
     s.setConfigFile(dir.filePath(QStringLiteral("engine.json")));
-    s.activate();
-    // The generator leaves the aliases on the folders it wrote; the report's
-    // process reads them from the configuration file.
-    const demo::Resultado r = demo::generar(dir.path(), n);
-    s.saveConfig();
+    QString carpetaempresa;
+    int escritas = 0;
+    const bool repetir = argc > 2 && QFileInfo::exists(nota);
+    if (repetir) {
+        QFile f(nota);
+        f.open(QIODevice::ReadOnly);
+        const QStringList n = QString::fromUtf8(f.readAll()).split(u'\n');
+        carpetaempresa = n.value(0);
+        escritas = n.value(1).toInt();
+    } else {
+        demo::Cantidades n;
+        n.facturas = facturas;
+        s.activate();
+        // The generator leaves the aliases on the folders it wrote; the
+        // report's process reads them from the configuration file.
+        const demo::Resultado r = demo::generar(dir.path(), n);
+        s.saveConfig();
+        carpetaempresa = r.carpetaempresa;
+        escritas = r.facturas;
+        QFile f(nota);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(QStringLiteral("%1\n%2\n").arg(carpetaempresa).arg(escritas).toUtf8());
+    }
+    const QString base = QDir(carpetaempresa).filePath(engine::Database::databaseFileName());
 
-    const QStringList ours = measure({QStringLiteral("--informe"), dir.path()});
-    const QStringList base = measure({QStringLiteral("--base"),
-                                      QDir(r.carpetaempresa).filePath(engine::Database::databaseFileName()),
-                                      dir.filePath(QStringLiteral("base.pdf"))});
-    const double oursMs = ours.value(0).toDouble();
-    const double baseMs = base.value(0).toDouble();
-    std::printf("issued invoices: %d invoices, %s pages\n", r.facturas, qPrintable(ours.value(1)));
-    std::printf("report to PDF     %8.0f ms   peak memory %6.0f MB   (query %s ms, pages laid out at %s ms)\n",
-                oursMs, ours.value(2).toDouble(), qPrintable(ours.value(3)), qPrintable(ours.value(4)));
-    std::printf("baseline          %8.0f ms   peak memory %6.0f MB\n", baseMs, base.value(1).toDouble());
-    std::printf("ratio             %8.2f\n", baseMs > 0 ? oursMs / baseMs : 0.0);
-    const QStringList vista = measure({QStringLiteral("--vista"), dir.path()});
-    std::printf("preview, every series: first page %.0f ms, last of %s pages %.0f ms, peak memory %.0f MB\n",
-                vista.value(0).toDouble(), qPrintable(vista.value(2)), vista.value(1).toDouble(),
-                vista.value(3).toDouble());
+    if (!repetir) {
+        const QStringList ours = measure({QStringLiteral("--informe"), dir.path()});
+        const QStringList basel = measure({QStringLiteral("--base"), base, dir.filePath(QStringLiteral("base.pdf"))});
+        const double oursMs = ours.value(0).toDouble();
+        const double baseMs = basel.value(0).toDouble();
+        std::printf("issued invoices: %d invoices, %s pages\n", escritas, qPrintable(ours.value(1)));
+        std::printf("report to PDF     %8.0f ms   peak memory %6.0f MB   (query %s ms, pages laid out at %s ms)\n",
+                    oursMs, ours.value(2).toDouble(), qPrintable(ours.value(3)), qPrintable(ours.value(4)));
+        std::printf("baseline          %8.0f ms   peak memory %6.0f MB\n", baseMs, basel.value(1).toDouble());
+        std::printf("ratio             %8.2f\n", baseMs > 0 ? oursMs / baseMs : 0.0);
+    } else {
+        std::printf("issued invoices: %d invoices\n", escritas);
+    }
+    // The tenant of the invoice halfway through, for the narrow range.
+    QString cliente;
+    {
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(base.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT Cliente FROM CABALB ORDER BY Serie, Albaran LIMIT 1 "
+                               "OFFSET (SELECT count(*) / 2 FROM CABALB)", -1, &st, nullptr);
+        if (sqlite3_step(st) == SQLITE_ROW)
+            cliente = QString::number(sqlite3_column_int64(st, 0));
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+    }
+    for (const QString &modo : {QStringLiteral("antes"), QStringLiteral("ahora")})
+        for (const QString &c : {QStringLiteral(""), cliente}) {
+            const QStringList vista = measure({QStringLiteral("--vista"), dir.path(), modo, c});
+            std::printf("preview, %-28s %s: first page %6.0f ms, last of %s pages %6.0f ms, peak memory %4.0f MB\n",
+                        qPrintable(c.isEmpty() ? QStringLiteral("every series") : QStringLiteral("tenant ") + c),
+                        modo == u"antes" ? "columns as they stand" : "wide ranges in key order",
+                        vista.value(0).toDouble(), qPrintable(vista.value(2)), vista.value(1).toDouble(),
+                        vista.value(3).toDouble());
+        }
     return 0;
 }

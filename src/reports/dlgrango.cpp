@@ -393,6 +393,24 @@ QString TDlgRango::condicioninmueble(const QString &columna, const QString &desd
     return inmueblescompletos() ? QStringLiteral("((%1) or %2)").arg(rango, sin) : QStringLiteral("(%1)").arg(rango);
 }
 
+QString TDlgRango::columnarango(const QString &tabla, const QString &columna, const QString &prefijo,
+                                const QVariant &desde, const QVariant &hasta) const
+{
+    const QString nombre = prefijo + QLatin1Char('.') + columna;
+    if (umbralrango <= 0)
+        return nombre;
+    engine::Query q;
+    q.setDatabaseName(aliasempresa);
+    q.setSql(QStringLiteral("select count(*) as n from (select 1 from %1 where %2 >= :desde and %2 <= :hasta "
+                            "limit %3)")
+                 .arg(tabla, columna)
+                 .arg(umbralrango));
+    q.setParam(QStringLiteral("desde"), desde);
+    q.setParam(QStringLiteral("hasta"), hasta);
+    q.open();
+    return q.fieldByName(QStringLiteral("n")).asInteger() >= umbralrango ? QLatin1Char('+') + nombre : nombre;
+}
+
 QString TDlgRango::columnane(const QString &columna)
 {
     return QStringLiteral("coalesce(nullif(trim(%1), ''), 'N')").arg(columna);

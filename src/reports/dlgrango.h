@@ -140,6 +140,10 @@ public:
     // preview). False (after the message) when a date or a code is refused.
     bool consultar();
     FilasConsulta *datos() const { return m_datos.get(); }
+    // How many rows make a range wide (see columnarango): their sort would
+    // delay the first page noticeably. 0 counts no range and leaves every
+    // column as it stands (SQLite alone chooses the plan).
+    static inline int umbralrango = 20000;
     // Rows without a property that the last consultar() left out because
     // the property range does not cover every property.
     int sininmueblefuera() const { return m_sininmueblefuera; }
@@ -169,6 +173,18 @@ protected:
     // parameters desde and hasta: the codes of the range and, when the range
     // covers every property, the rows without one (no code or 0) as well.
     QString condicioninmueble(const QString &columna, const QString &desde, const QString &hasta) const;
+    // A range condition's column as the query should name it: as it stands
+    // when the rows of tabla between desde and hasta are few, so that its
+    // index finds them and their sort is short; with a unary '+' when they
+    // are many (a wide range), so that the index giving the report's order
+    // reads them and the first row comes at once instead of after sorting
+    // them all. The rows are counted through the column's index, up to
+    // umbralrango.
+    QString columnarango(const QString &tabla, const QString &columna, const QString &prefijo,
+                         const QVariant &desde, const QVariant &hasta) const;
+    // True when the property range reaches from the lowest property code to
+    // the highest, or the dialog has no property range.
+    bool inmueblescompletos() const;
     // The flag Ne of a supplier invoice as the reports read it: empty is "N".
     static QString columnane(const QString &columna);
     // Fills each row's calculated fields (the row holds the query's fields).
@@ -196,7 +212,6 @@ private:
     void picker(Rango &r, bool desde);
     bool compruebacodigos();
     bool compruebafechas();
-    bool inmueblescompletos() const;
 
     QVBoxLayout *m_panel = nullptr;
     QGridLayout *m_rejilla = nullptr;

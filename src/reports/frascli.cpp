@@ -56,16 +56,34 @@ QString Tclifras::sql() const
 {
     // "Todas" takes every invoice whose series is not a single blank. Only
     // the columns the report reads: a year of invoices is held in memory.
-    const QString condicion = serieelegida() == 4 ? QStringLiteral("a.serie <> :xserie")
-                                                   : QStringLiteral("a.serie = :xserie");
+    // Wide ranges are read in the order of the key (series and number), so
+    // that the preview's first page does not wait for every row to be
+    // sorted; a narrow one through its column's index, the series then
+    // left out of the choice (its part of the key would scan the series).
+    const QVariantMap p = parametros();
+    const auto columna = [&](const QString &c, const QString &desde, const QString &hasta) {
+        return columnarango(QStringLiteral("cabalb"), c, QStringLiteral("a"), p.value(desde), p.value(hasta));
+    };
+    // A range over every property takes the invoices without one as well:
+    // no index serves that condition.
+    const QString inmueble = umbralrango > 0 && inmueblescompletos()
+                                 ? QStringLiteral("+a.inmueble")
+                                 : columna(QStringLiteral("inmueble"), QStringLiteral("inmueble1"),
+                                           QStringLiteral("inmueble2"));
+    const QString fecha = columna(QStringLiteral("fecha"), QStringLiteral("fecha1"), QStringLiteral("fecha2"));
+    const QString cliente = columna(QStringLiteral("cliente"), QStringLiteral("cli1"), QStringLiteral("cli2"));
+    const bool estrecho = umbralrango > 0 && !(inmueble.startsWith(u'+') && fecha.startsWith(u'+')
+                                               && cliente.startsWith(u'+'));
+    const QString serie = estrecho ? QStringLiteral("+a.serie") : QStringLiteral("a.serie");
+    const QString condicion = serieelegida() == 4 ? serie + QStringLiteral(" <> :xserie")
+                                                   : serie + QStringLiteral(" = :xserie");
     return QStringLiteral(
                "select a.Serie, a.Albaran, a.Fecha, a.Cliente, a.Nombre, a.Observ, a.Base0, a.Base1, a.Base2, "
                "a.Base3, a.Birpf, a.Iva1, a.Iva2, a.Iva3, a.Re1, a.Factura, a.Inmueble, v.Descipcion as ndes "
                "from cabalb a left join inmuebles v on v.Codigo = a.Inmueble where ")
-        + condicioninmueble(QStringLiteral("a.inmueble"), QStringLiteral("inmueble1"), QStringLiteral("inmueble2"))
-        + QStringLiteral(
-               " and a.fecha >= :fecha1 and a.fecha <= :fecha2 "
-               "and a.cliente >= :cli1 and a.cliente <= :cli2 and ")
+        + condicioninmueble(inmueble, QStringLiteral("inmueble1"), QStringLiteral("inmueble2"))
+        + QStringLiteral(" and %1 >= :fecha1 and %1 <= :fecha2 and %2 >= :cli1 and %2 <= :cli2 and ")
+              .arg(fecha, cliente)
         + condicion + QStringLiteral(" order by a.serie, a.albaran");
 }
 
