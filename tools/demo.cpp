@@ -681,6 +681,21 @@ void facturacion(engine::Database &db, Azar &a, const Cantidades &n, Resultado &
     r.apuntescaja = db.scalar(QStringLiteral("SELECT COUNT(*) FROM caixa")).toInt();
 }
 
+// The company's connection for the generator. The generator is the
+// folder's only user and starts again after a failure: its commits need not
+// wait for the disk. With grande, a page cache of 256 MB; without it, the
+// program's own. The connection is a new one when nothing else holds the
+// company open.
+std::shared_ptr<engine::Database> abrirempresa(const QString &carpeta, bool grande)
+{
+    auto db = engine::Database::open(carpeta);
+    if (grande)
+        sqlite3_exec(db->handle(), "PRAGMA cache_size = -262144", nullptr, nullptr, nullptr);
+    sqlite3_exec(db->handle(), "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+    sqlite3_exec(db->handle(), "PRAGMA journal_mode = MEMORY", nullptr, nullptr, nullptr);
+    return db;
+}
+
 } // namespace
 
 Resultado generar(const QString &programa, const Cantidades &n)
@@ -709,13 +724,9 @@ Resultado generar(const QString &programa, const Cantidades &n)
         ini.save();
     }
 
-    auto db = engine::Database::open(r.carpetaempresa);
-    // The generator is the folder's only user and starts again after a
-    // failure: its commits need not wait for the disk, and a large page
-    // cache keeps the big transactions in memory until their commit.
-    sqlite3_exec(db->handle(), "PRAGMA cache_size = -262144", nullptr, nullptr, nullptr);
-    sqlite3_exec(db->handle(), "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
-    sqlite3_exec(db->handle(), "PRAGMA journal_mode = MEMORY", nullptr, nullptr, nullptr);
+    // The bulk stages' transactions are large: a large page cache keeps
+    // them in memory until their commit.
+    auto db = abrirempresa(r.carpetaempresa, true);
     referencias(*db);
 
     // Properties and their billing lines, figured first: a tenant's monthly
@@ -901,6 +912,13 @@ Resultado generar(const QString &programa, const Cantidades &n)
             vaciar(*db, u(t));
         tr.commit();
     }
+    // The billing is one small transaction per document, on a connection
+    // opened afresh with the program's own page cache. SQLite goes through
+    // its whole page cache's hash table at the commit of a transaction that
+    // split a b-tree page: the bulk stages' cache, holding every page of a
+    // growing file, made each invoice's commit slower as the company grew.
+    db.reset();
+    db = abrirempresa(r.carpetaempresa, false);
     creardm1();
     ajustes(n.inquilinos + 1);
     facturacion(*db, a, n, r, *respuestas, formas, morosos, hoy);
