@@ -7,7 +7,11 @@
 // The ratio of the first tenth's rate to the last's shows a cost that grows
 // with the company as a ratio above 1; the statements whose time per invoice
 // grew most from the first tenth to the slowest are listed, to find why.
-//   demo_bench [tenants] [invoices] [folder]
+// A shim over SQLite's file layer shows what the commits cost at the
+// operating system (writes, flushes, the rollback journal's file) and which
+// tables and indexes the written pages belong to. The optional pragmas are
+// set on the company's connection for the billing, to compare settings.
+//   demo_bench [tenants] [invoices] [folder] ["pragma; pragma"]
 #include "demo.h"
 
 #include "engine/database.h"
