@@ -330,6 +330,11 @@ Database::Database(const QString &folder) : d(std::make_unique<Private>())
             d->readOnly = true;
         lockFile().markOpen(Session::instance().busyLimit());
         d->exec("PRAGMA synchronous=FULL");
+        // The page cache stays at SQLite's default size. SQLite 3.40 walks
+        // the whole page cache at the commit of a transaction that split a
+        // b-tree page, so a cache large enough to hold a growing company
+        // makes every save slower as the company grows (demo_bench shows it
+        // with "cache_size=-262144").
         // Opening only reads, unless the folder is new: it never waits for
         // another program's transaction.
         int present = 0;
