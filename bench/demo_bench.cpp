@@ -327,6 +327,7 @@ int main(int argc, char **argv)
         qint64 escritas = 0;   // pages SQLite wrote to the file so far
         qint64 leidas = 0;     // pages it had to read from the file
         qint64 ncommits = 0;
+        qint64 cache = 0;      // bytes SQLite's page cache holds
         Disco disco;
 // Database pages written (page number -> times) in the tenth being recorded.
 std::unordered_map<quint32, quint32> *paginas = nullptr;
@@ -384,6 +385,8 @@ std::unordered_map<quint32, quint32> *paginas = nullptr;
         d.escritas = actual;
         sqlite3_db_status(h, SQLITE_DBSTATUS_CACHE_MISS, &actual, &maximo, 0);
         d.leidas = actual;
+        sqlite3_db_status(h, SQLITE_DBSTATUS_CACHE_USED, &actual, &maximo, 0);
+        d.cache = actual;
         d.sentencias = perfil.porsentencia;
     };
     const demo::Resultado r = demo::generar(carpeta, n);
@@ -419,9 +422,12 @@ std::unordered_map<quint32, quint32> *paginas = nullptr;
         // the database file's writes and flushes, the rollback journal's
         // opening, writes, flushes and deletion (none with an in-memory
         // journal), the runs of consecutive pages the writes form and how far
-        // apart they land, and the file's size at the tenth's end.
+        // apart they land, the file's size at the tenth's end, the slow
+        // writes, the memory SQLite's page cache holds and the commits' time
+        // spent in SQLite itself (the commit time less the database's writes
+        // and flushes and the journal's flushes and deletion).
         std::printf("tenth commits  db writes    us  db syncs     us  journal open/write/sync/delete us"
-                    "  runs  pages apart  file MB  slow writes  us\n");
+                    "  runs  pages apart  file MB  slow writes  us  cache MB  commit us in SQLite\n");
         for (size_t k = 1; k <= 10; ++k) {
             const Decimo &a = decimos[k - 1];
             const Decimo &b = decimos[k];
@@ -429,7 +435,12 @@ std::unordered_map<quint32, quint32> *paginas = nullptr;
             const Disco &x = a.disco;
             const Disco &y = b.disco;
             const double tramos = double(y.tramos - x.tramos);
-            std::printf("%5zu %7.2f %10.1f %5.1f %9.2f %6.1f %9.1f %6.1f %6.1f %7.1f %10.1f %12.0f %8.1f %12.2f %5.1f\n", k,
+            // What the commit does at the file layer (the journal is opened
+            // and written earlier, as the statements change pages).
+            const double fuera = double(y.base.nsescribir - x.base.nsescribir + y.base.nssync - x.base.nssync +
+                                        y.diario.nssync - x.diario.nssync + y.nsborrar - x.nsborrar);
+            std::printf("%5zu %7.2f %10.1f %5.1f %9.2f %6.1f %9.1f %6.1f %6.1f %7.1f %10.1f %12.0f %8.1f %12.2f %5.1f"
+                        " %9.1f %20.1f\n", k,
                         (b.ncommits - a.ncommits) / f, (y.base.escrituras - x.base.escrituras) / f,
                         (y.base.nsescribir - x.base.nsescribir) / 1000.0 / f, (y.base.syncs - x.base.syncs) / f,
                         (y.base.nssync - x.base.nssync) / 1000.0 / f,
@@ -437,7 +448,8 @@ std::unordered_map<quint32, quint32> *paginas = nullptr;
                         (y.diario.nsescribir - x.diario.nsescribir) / 1000.0 / f,
                         (y.diario.nssync - x.diario.nssync) / 1000.0 / f, (y.nsborrar - x.nsborrar) / 1000.0 / f,
                         tramos / f, tramos > 0 ? (y.saltos - x.saltos) / tramos : 0.0, y.tamano / 1048576.0,
-                        (y.base.lentas - x.base.lentas) / f, (y.base.nslentas - x.base.nslentas) / 1000.0 / f);
+                        (y.base.lentas - x.base.lentas) / f, (y.base.nslentas - x.base.nslentas) / 1000.0 / f,
+                        b.cache / 1048576.0, (double(b.commits - a.commits) - fuera) / 1000.0 / f);
         }
         // The statements whose time per invoice grew most from the first
         // tenth to the slowest.
