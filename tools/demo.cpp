@@ -681,16 +681,16 @@ void facturacion(engine::Database &db, Azar &a, const Cantidades &n, Resultado &
     r.apuntescaja = db.scalar(QStringLiteral("SELECT COUNT(*) FROM caixa")).toInt();
 }
 
-// The company's connection for the generator. The generator is the
-// folder's only user and starts again after a failure: its commits need not
-// wait for the disk. With grande, a page cache of 256 MB; without it, the
-// program's own. The connection is a new one when nothing else holds the
-// company open.
-std::shared_ptr<engine::Database> abrirempresa(const QString &carpeta, bool grande)
+// The company's connection for the generator, with a page cache of the
+// size given (as PRAGMA cache_size takes it). The generator is the folder's
+// only user and starts again after a failure: its commits need not wait for
+// the disk. The connection is a new one when nothing else holds the company
+// open.
+std::shared_ptr<engine::Database> abrirempresa(const QString &carpeta, qint64 cache)
 {
     auto db = engine::Database::open(carpeta);
-    if (grande)
-        sqlite3_exec(db->handle(), "PRAGMA cache_size = -262144", nullptr, nullptr, nullptr);
+    sqlite3_exec(db->handle(), ("PRAGMA cache_size = " + QByteArray::number(cache)).constData(), nullptr, nullptr,
+                 nullptr);
     sqlite3_exec(db->handle(), "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
     sqlite3_exec(db->handle(), "PRAGMA journal_mode = MEMORY", nullptr, nullptr, nullptr);
     return db;
@@ -724,9 +724,11 @@ Resultado generar(const QString &programa, const Cantidades &n)
         ini.save();
     }
 
-    // The bulk stages' transactions are large: a large page cache keeps
+    // The bulk stages' transactions are large: a page cache of 256 MB keeps
     // them in memory until their commit.
-    auto db = abrirempresa(r.carpetaempresa, true);
+    const qint64 cachepropia =
+        engine::Database::open(r.carpetaempresa)->scalar(QStringLiteral("PRAGMA cache_size")).toLongLong();
+    auto db = abrirempresa(r.carpetaempresa, -262144);
     referencias(*db);
 
     // Properties and their billing lines, figured first: a tenant's monthly
@@ -918,7 +920,7 @@ Resultado generar(const QString &programa, const Cantidades &n)
     // split a b-tree page: the bulk stages' cache, holding every page of a
     // growing file, made each invoice's commit slower as the company grew.
     db.reset();
-    db = abrirempresa(r.carpetaempresa, false);
+    db = abrirempresa(r.carpetaempresa, cachepropia);
     creardm1();
     ajustes(n.inquilinos + 1);
     facturacion(*db, a, n, r, *respuestas, formas, morosos, hoy);
