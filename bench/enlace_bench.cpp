@@ -20,9 +20,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
+#include <cmath>
 #include <cstdio>
+#include <functional>
 #include <sqlite3.h>
 
 namespace {
@@ -100,15 +103,40 @@ int main(int argc, char **argv)
         const QList<engine::DbfField> camposs = tablas::camposxsubcta();
         engine::DbfWriter fd(diario, campos);
         engine::DbfWriter fs(subctas, camposs);
+        // The journal lines of a document, as many as the link writes for
+        // it: the partner's and the other side's, and one for each VAT
+        // quota, surcharge, exempt base and withholding that is not zero.
+        const auto d = [](sqlite3_stmt *st, int columna) { return sqlite3_column_double(st, columna); };
+        const auto cuota = [](double base, double tipo) { return std::fabs(base * tipo / 100) >= 0.005; };
         struct Grupo {
             const char *sql;
-            int lineas;
+            const char *prefijo;   // of the partner's subaccount
+            std::function<int(sqlite3_stmt *)> lineas;
         };
         const Grupo grupos[] = {
-            {"SELECT Albaran, Cliente, Base1, Iva1, Fecha FROM CABALB WHERE Conta = 'N' ORDER BY Conta, Fecha, rowid", 3},
-            {"SELECT Orden, PROVEEDOR, Base1, Iva1, Fecha FROM FRAPROV WHERE Conta = 'N' ORDER BY Conta, Fecha, rowid", 3},
-            {"SELECT Clave, Cliente, Importe, 0, Fecha FROM cobros WHERE Conta = 'N' ORDER BY Conta, Fecha, rowid", 2},
-            {"SELECT Clave, Proveedor, Importe, 0, Fecha FROM cobrosp WHERE Conta = 'N' ORDER BY Conta, Fecha, rowid", 2},
+            {"SELECT Albaran, Cliente, Base1, Iva1, Fecha, Base2, Iva2, Base3, Iva3, Base0, Birpf FROM CABALB "
+             "WHERE Conta = 'N' ORDER BY Conta, Fecha, rowid",
+             "43",
+             [&](sqlite3_stmt *st) {
+                 return 2 + cuota(d(st, 2), d(st, 3)) + cuota(d(st, 5), d(st, 6)) + cuota(d(st, 7), d(st, 8))
+                        + (d(st, 9) != 0) + (d(st, 10) != 0);
+             }},
+            {"SELECT Orden, PROVEEDOR, Base1, Iva1, Fecha, Base2, Base3, Cuotar1, Cuotar2, Cuotar3, Baseexe, "
+             "Retencion FROM FRAPROV WHERE Conta = 'N' ORDER BY Conta, Fecha, rowid",
+             "40",
+             [&](sqlite3_stmt *st) {
+                 const double bases[3] = {d(st, 2), d(st, 5), d(st, 6)};
+                 int n = 2 + (d(st, 10) != 0) + cuota(bases[0] + bases[1] + bases[2], d(st, 11));
+                 for (int k = 0; k < 3; ++k)
+                     if (bases[k] != 0)
+                         n += 1 + (d(st, 7 + k) != 0);
+                 return n;
+             }},
+            {"SELECT Clave, Cliente, Importe, 0, Fecha FROM cobros WHERE Conta = 'N' ORDER BY Conta, Fecha, rowid",
+             "43", [](sqlite3_stmt *) { return 2; }},
+            {"SELECT Clave, Proveedor, Importe, 0, Fecha FROM cobrosp WHERE Conta = 'N' ORDER BY Conta, Fecha, "
+             "rowid",
+             "40", [](sqlite3_stmt *) { return 2; }},
         };
         QSet<QString> socios;
         for (const Grupo &g : grupos) {
@@ -117,10 +145,12 @@ int main(int argc, char **argv)
             while (sqlite3_step(st) == SQLITE_ROW) {
                 const double base = sqlite3_column_double(st, 2);
                 const double iva = base * sqlite3_column_double(st, 3) / 100;
-                const QString cuenta = QStringLiteral("43%1").arg(sqlite3_column_int64(st, 1), 7, 10, QLatin1Char('0'));
+                const QString cuenta = QLatin1String(g.prefijo)
+                                       + QStringLiteral("%1").arg(sqlite3_column_int64(st, 1), 7, 10, QLatin1Char('0'));
                 const QDate fecha = QDate::fromString(
                     QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 4))), Qt::ISODate);
-                for (int k = 0; k < g.lineas; ++k) {
+                const int n = g.lineas(st);
+                for (int k = 0; k < n; ++k) {
                     QVariantList fila(campos.size());
                     fila[0] = filas;
                     fila[1] = fecha;
@@ -171,6 +201,12 @@ int main(int argc, char **argv)
     std::printf("documents %d (baseline %d), journal lines %d (baseline %d)\n",
                 res.clientes + res.proveedores + res.cobros + res.pagos, filas,
                 escrito.recordCount(), lineas);
+    // Both sides' files, of the same sizes when they wrote as many records.
+    std::printf("files: link %lld + %lld bytes, baseline %lld + %lld bytes\n",
+                (long long)QFileInfo(dir.filePath("contaplus/xdiario.dbf")).size(),
+                (long long)QFileInfo(dir.filePath("contaplus/xsubcta.dbf")).size(),
+                (long long)QFileInfo(dir.filePath("base-diario.dbf")).size(),
+                (long long)QFileInfo(dir.filePath("base-subcta.dbf")).size());
     // The files' fingerprints (leaving out the day in their headers), to
     // compare runs of different versions.
     for (const char *nombre : {"xdiario.dbf", "xsubcta.dbf"}) {
