@@ -27,6 +27,8 @@
 #include <array>
 #include <cstdio>
 #include <optional>
+#include <utility>
+#include <vector>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -364,13 +366,16 @@ void Enlace::documentos(engine::Query &q, const QString &fecha, const QString &f
     constexpr int lote = 2000;
     bool primero = true;
     int leidos = 0;
-    // One document of the batch: its entry, then the check that nobody
-    // holds it; fechav and filav are its place in the query's order.
-    auto documento = [&](const std::function<void()> &entrada, const QVariant &fechav, const QVariant &filav) {
+    // The documents of the batch in hand: their rows, and their names as
+    // the messages give them.
+    std::vector<std::pair<qint64, QString>> hechos;
+    hechos.reserve(lote);
+    // One document of the batch: its entry.
+    auto documento = [&](const engine::QueryCursor &c, qint64 filav) {
         ++leidos;
         ++m_numero;
         try {
-            entrada();
+            asiento(c);
         } catch (const engine::EngineError &e) {
             // A value of the entry in hand that does not fit its field.
             if (m_enmano.isEmpty())
@@ -378,16 +383,10 @@ void Enlace::documentos(engine::Query &q, const QString &fecha, const QString &f
             throw NuvraError(QStringLiteral("El documento %1 no cabe en el fichero de Contaplus: %2")
                                  .arg(m_enmano, e.message()));
         }
-        // A document another user has in hand is not marked under them.
-        if (database.lockFile().isLocked(cerrojo, qint64(filav.toDouble())))
-            throw NuvraError(QStringLiteral("El documento %1 está bloqueado por otro usuario; no se ha "
-                                            "traspasado nada.")
-                                 .arg(m_documento));
+        hechos.emplace_back(filav, m_documento);
         ++contador;
         if (m_avance)
             m_avance(grupo, total, contador);
-        q.setParam(QStringLiteral("fechaenlace"), fechav);
-        q.setParam(QStringLiteral("filaenlace"), filav);
     };
     for (;;) {
         q.close();
@@ -401,16 +400,35 @@ void Enlace::documentos(engine::Query &q, const QString &fecha, const QString &f
                 parametros.insert(QLatin1String(p), q.param(QLatin1String(p)));
         primero = false;
         leidos = 0;
+        hechos.clear();
         {
             // The statement is let go of before the batch is marked.
             const std::unique_ptr<engine::QueryCursor> c = q.openCursor();
             m_cursor = nullptr;   // its columns are new
             const int numerofila = c->fieldIndex(QStringLiteral("filaenlace"));
             const int fechafila = c->fieldIndex(columnafecha);
-            for (; !c->eof(); c->next())
-                documento([&] { asiento(*c); }, c->value(fechafila), c->value(numerofila));
+            QVariant fechav, filav;
+            for (; !c->eof(); c->next()) {
+                filav = c->value(numerofila);
+                fechav = c->value(fechafila);
+                documento(*c, qint64(filav.toDouble()));
+            }
             c->close();
+            // The next batch starts after the last document of this one.
+            if (leidos > 0) {
+                q.setParam(QStringLiteral("fechaenlace"), fechav);
+                q.setParam(QStringLiteral("filaenlace"), filav);
+            }
         }
+        // A document another user has in hand is not marked under them. The
+        // lock file is looked at once for the batch, and each document only
+        // when someone holds some lock.
+        if (database.lockFile().anyLocked())
+            for (const auto &[fila, nombre] : hechos)
+                if (database.lockFile().isLocked(cerrojo, fila))
+                    throw NuvraError(QStringLiteral("El documento %1 está bloqueado por otro usuario; no se ha "
+                                                    "traspasado nada.")
+                                         .arg(nombre));
         marcar(database, marcas, lectura, parametros, leidos);
         if (leidos < lote)
             break;
