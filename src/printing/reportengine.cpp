@@ -133,6 +133,10 @@ public:
         }
         if (const CompiledCalc *c = calcField(dataSet, field))
             return calcValue(*c);
+        if (!dataSet.isEmpty()) {
+            const ReportDataSource *s = sourceNamed(dataSet);
+            return s ? s->value(field) : QVariant();
+        }
         return m_report.currentValue(dataSet, field);
     }
     int pageNumber() const override { return m_pageNumber; }
@@ -178,8 +182,21 @@ private:
 
     bool isMasterRef(const QString &dataSet) const
     {
-        return dataSet.isEmpty() || dataSet.compare(m_report.masterDataSet, Qt::CaseInsensitive) == 0;
+        return dataSet.isEmpty() || dataSet == m_report.masterDataSet
+            || dataSet.compare(m_report.masterDataSet, Qt::CaseInsensitive) == 0;
     }
+    // The source of a name, as the report gives it; the last name asked for
+    // is remembered, the sources staying the same for the whole run.
+    ReportDataSource *sourceNamed(const QString &name) const
+    {
+        if (!m_lastSourceName || *m_lastSourceName != name) {
+            m_lastSourceName = name;
+            m_lastSource = m_report.dataSource(name);
+        }
+        return m_lastSource;
+    }
+    mutable std::optional<QString> m_lastSourceName;
+    mutable ReportDataSource *m_lastSource = nullptr;
 
     void compile();
     CompiledBand *find(BandType type);
