@@ -152,6 +152,7 @@ double pesetaspar(long double euros, double valeuro)
 // A tenant or supplier as its subaccount record needs it.
 struct Socio {
     QString contable, cif, domicilio, poblacion, provincia, cpostal;
+    QString nombre;   // as it stands
 };
 
 // The positions of the journal's fields.
@@ -192,6 +193,9 @@ private:
     void documentos(engine::Query &q, const QString &fecha, const QString &fila, GrupoEnlace grupo, Marcas &marcas,
                     const std::function<void(const engine::QueryCursor &)> &asiento, int &contador);
     QString subcuenta(bool cliente, const QString &nombre, double numero);
+    // The subaccount of a tenant or supplier by its number (a null one has
+    // no name), a new one titled with the partner's name.
+    QString subcuentasocio(bool cliente, const QVariant &numero);
     QString nuevasubcuenta(bool cliente, const QString &nombre, double numero);
     const QHash<double, Socio> &socios(bool cliente);
     // A line of the entry in hand.
@@ -283,14 +287,17 @@ const QHash<double, Socio> &Enlace::socios(bool cliente)
         hechos.emplace();
         engine::Query q;
         q.setDatabaseName(aliasempresa);
-        q.setSql(QStringLiteral("SELECT %1 AS codigo, CONTABLE, CIF, DOMICILIO, POBLACION, PROVINCIA, CPOSTAL FROM %2")
+        q.setSql(QStringLiteral("SELECT %1 AS codigo, CONTABLE, CIF, DOMICILIO, POBLACION, PROVINCIA, CPOSTAL, %2 AS "
+                                "nombre FROM %3")
                      .arg(cliente ? QStringLiteral("Codigo") : QStringLiteral("CODIGO"),
+                          cliente ? QStringLiteral("Nombre") : QStringLiteral("NOMBRE"),
                           cliente ? QStringLiteral("Clientes") : QStringLiteral("proveedo")));
         q.open();
         auto t = [&q](int i) { return q.fields()[i]->asString().trimmed(); };
         for (q.first(); !q.eof(); q.next())
             if (!q.fields()[0]->isNull() && !hechos->contains(q.fields()[0]->asFloat()))
-                hechos->insert(q.fields()[0]->asFloat(), Socio{t(1), t(2), t(3), t(4), t(5), t(6)});
+                hechos->insert(q.fields()[0]->asFloat(),
+                               Socio{t(1), t(2), t(3), t(4), t(5), t(6), q.fields()[7]->asString()});
     }
     return *hechos;
 }
@@ -304,6 +311,22 @@ QString Enlace::subcuenta(bool cliente, const QString &nombre, double numero)
     const QString codigo = nuevasubcuenta(cliente, nombre, numero);
     hechos.insert(numero, codigo);
     return codigo;
+}
+
+QString Enlace::subcuentasocio(bool cliente, const QVariant &numero)
+{
+    const double n = numero.toDouble();
+    const QHash<double, QString> &hechos = cliente ? m_cuentascli : m_cuentasprov;
+    if (auto it = hechos.constFind(n); it != hechos.constEnd())
+        return it.value();
+    // The name is looked for only for a subaccount still to write.
+    QString nombre;
+    if (!numero.isNull()) {
+        const QHash<double, Socio> &todos = socios(cliente);
+        if (const auto socio = todos.constFind(n); socio != todos.constEnd())
+            nombre = socio->nombre;
+    }
+    return subcuenta(cliente, nombre, n);
 }
 
 QString Enlace::nuevasubcuenta(bool cliente, const QString &nombre, double numero)
@@ -590,9 +613,7 @@ void Enlace::cobros(const engine::QueryCursor &cob)
 {
     const double v = m_c.valeuro;
     auto c = [this, &cob](int n, const char *campo) { return cob.value(columna(cob, n, campo)); };
-    const double cliente = c(0, "Cliente").toDouble();
-    const QString nombre = c(1, "nombresocio").toString();
-    const QString cuenta = subcuenta(true, nombre, cliente);
+    const QString cuenta = subcuentasocio(true, c(0, "Cliente"));
     const QString factura = texto(c(2, "Factura").toDouble());
     const QString serie = c(3, "Serie").toString();
     const QString concepto = QStringLiteral("COBRO N/FRA.") + factura + QLatin1Char(' ') + serie;
@@ -612,9 +633,7 @@ void Enlace::pagos(const engine::QueryCursor &cobp)
 {
     const double v = m_c.valeuro;
     auto c = [this, &cobp](int n, const char *campo) { return cobp.value(columna(cobp, n, campo)); };
-    const double proveedor = c(0, "Proveedor").toDouble();
-    const QString nombre = c(1, "nombresocio").toString();
-    const QString cuenta = subcuenta(false, nombre, proveedor);
+    const QString cuenta = subcuentasocio(false, c(0, "Proveedor"));
     const QString factura = c(2, "Factura").toString();
     const QString concepto = QStringLiteral("PAGO S/FRA.") + c(3, "Concepto").toString();
     const QDate fecha = c(4, "Fecha").toDate();
@@ -947,8 +966,8 @@ ResultadoEnlace Enlace::ejecutar()
         }
         if (m_op.cobros) {
             engine::Query q;
-            q.setSql(QStringLiteral("SELECT c.rowid AS filaenlace, c.Clave, c.Cliente, c.Serie, c.Factura, c.Fecha, c.Importe, c.Contable, "
-                                    "(SELECT s.Nombre FROM Clientes s WHERE s.Codigo = c.Cliente LIMIT 1) AS nombresocio "
+            // The tenant's name is looked for only for a new subaccount.
+            q.setSql(QStringLiteral("SELECT c.rowid AS filaenlace, c.Clave, c.Cliente, c.Serie, c.Factura, c.Fecha, c.Importe, c.Contable "
                                     "FROM cobros c WHERE c.Conta = 'N' AND c.Fecha IS NOT NULL AND c.Fecha <= :hasta "
                                     "ORDER BY c.Conta, c.Fecha, c.rowid"));
             documentos(q, QStringLiteral("c.Fecha"), QStringLiteral("c.rowid"), GrupoEnlace::Cobros, cobros, [this](const engine::QueryCursor &d) { this->cobros(d); }, r.cobros);
@@ -956,8 +975,7 @@ ResultadoEnlace Enlace::ejecutar()
         if (m_op.pagos) {
             engine::Query q;
             q.setSql(QStringLiteral("SELECT p.rowid AS filaenlace, p.Clave, p.Proveedor, p.Factura, p.Concepto, p.Fecha, p.Importe, "
-                                    "p.Contable, (SELECT s.NOMBRE FROM proveedo s WHERE s.CODIGO = p.Proveedor "
-                                    "LIMIT 1) AS nombresocio FROM cobrosp p WHERE p.Conta = 'N' AND p.Fecha IS NOT "
+                                    "p.Contable FROM cobrosp p WHERE p.Conta = 'N' AND p.Fecha IS NOT "
                                     "NULL AND p.Fecha <= :hasta ORDER BY p.Conta, p.Fecha, p.rowid"));
             documentos(q, QStringLiteral("p.Fecha"), QStringLiteral("p.rowid"), GrupoEnlace::Pagos, cobrosp, [this](const engine::QueryCursor &d) { pagos(d); }, r.pagos);
         }
