@@ -675,6 +675,29 @@ TEST_F(EnlaceTest, CadaFacturaDeProveedorLlevaLosImportesDeSusCamposCalculados)
     }
 }
 
+TEST_F(EnlaceTest, LaSubcuentaQueAbreUnCobroOUnPagoLlevaElNombreDelSocio)
+{
+    // Partners whose first document is a collection or a payment: the new
+    // subaccount takes the name of their record, blank for a tenant that
+    // has none.
+    fila(dm1->cob, {{"Clave", 2}, {"Cliente", 9}, {"Serie", "A"}, {"Factura", 130},
+                    {"Fecha", QDate(2026, 3, 16)}, {"Importe", 80}, {"Conta", "N"}});
+    fila(dm1->cobp, {{"Proveedor", 2}, {"Factura", "E-5"}, {"Concepto", "FRA Nº :E-5"},
+                     {"Fecha", QDate(2026, 3, 21)}, {"Importe", 60}, {"Conta", "N"}});
+    OpcionesEnlace o = opciones();
+    o.clientes = o.proveedores = false;
+    enlazarcontaplus(o);
+    QMap<QString, QString> titulos;
+    for (const QJsonValue &v : leer(path("contaplus/xsubcta.dbf")))
+        titulos.insert(v.toObject().value("COD").toString(), v.toObject().value("TITULO").toString());
+    EXPECT_EQ(titulos.value("430000001"), "GARCIA LOPEZ, MARIA DEL CARMEN");
+    EXPECT_TRUE(titulos.contains("430000009"));
+    EXPECT_EQ(titulos.value("430000009"), "");
+    EXPECT_EQ(titulos.value("400000001"), "FONTANERIA LOPEZ SL");
+    EXPECT_EQ(titulos.value("400000002"), "ELECTRICIDAD PEREZ");
+    EXPECT_EQ(titulos.size(), 4) << QStringList(titulos.keys()).join(' ').toStdString();
+}
+
 TEST_F(EnlaceTest, AvanceCuentaSoloLaSerieElegida)
 {
     QList<QList<int>> avance;
