@@ -230,6 +230,13 @@ private:
     const engine::QueryCursor *m_cursor = nullptr;       // the cursor m_columnas are of
     std::array<int, 32> m_columnas{};
     QList<engine::DbfRecord> m_asiento;                  // lines of the entry in hand
+    // The fields of the last line that the next line of its entry shares.
+    struct Comunes {
+        int numero = -1;
+        QDate fecha;
+        QString concepto, documento;
+        std::optional<engine::DbfRecord> registro;
+    } m_comunes;
     QString m_enmano;                                    // its document, as the messages name it
     QString m_documento;                                 // the document of the last entry
     int m_numero = 0;                                    // entry counter
@@ -239,14 +246,21 @@ private:
 engine::DbfRecord Enlace::linea(const QDate &fecha, const QString &subcta, const QString &concepto,
                                 const QString &documento)
 {
-    engine::DbfRecord l = m_diario.nueva();
-    m_diario.pon(l, m_d.asien, double(m_numero));
-    m_diario.pon(l, m_d.fecha, fecha);
+    // The fields the lines of an entry share are encoded once for them.
+    Comunes &c = m_comunes;
+    if (!c.registro || c.numero != m_numero || c.fecha != fecha || c.concepto != concepto
+        || c.documento != documento) {
+        engine::DbfRecord l = m_diario.nueva();
+        m_diario.pon(l, m_d.asien, double(m_numero));
+        m_diario.pon(l, m_d.fecha, fecha);
+        m_diario.pon(l, m_d.concepto, concepto);
+        m_diario.pon(l, m_d.documento, documento);
+        static const QString euros = QStringLiteral("2");
+        m_diario.pon(l, m_d.monedauso, euros);
+        c = Comunes{m_numero, fecha, concepto, documento, std::move(l)};
+    }
+    engine::DbfRecord l = *c.registro;
     m_diario.pon(l, m_d.subcta, subcta);
-    m_diario.pon(l, m_d.concepto, concepto);
-    m_diario.pon(l, m_d.documento, documento);
-    static const QString euros = QStringLiteral("2");
-    m_diario.pon(l, m_d.monedauso, euros);
     return l;
 }
 
