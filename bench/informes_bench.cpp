@@ -1,15 +1,17 @@
 // Speed and peak memory of the issued-invoices report against a
 // hand-written baseline: the report dialog's query, its banded report
 // prepared and written to PDF, against a plain SQLite query of the same rows
-// written line by line with QPdfWriter; and the report's preview over every
-// series, to its first page shown and to its last. Each runs in a process of
-// its own.
+// drawn by hand with QPainter into the same pages (the same cells, fonts,
+// page breaks, headers and totals); and the report's preview over every
+// series, to its first page shown and to its last. Each runs in a process
+// of its own.
 #include "demo.h"
 
 #include "reports/frascli.h"
 
 #include "shell/datos.h"
 
+#include "common/redondeo.h"
 #include "engine/database.h"
 #include "engine/session.h"
 #include "printing/previewwindow.h"
@@ -20,6 +22,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPdfWriter>
@@ -28,13 +31,51 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sys/resource.h>
 #include <sqlite3.h>
 
 namespace {
 
-double baseline(const QString &databaseFile, const QString &pdf)
+// An amount as the report's masks print it ("#,0.00" with grouping, "0.00"
+// without): comma for decimals, dot between thousands.
+QString amountText(double value, bool grouping)
 {
+    char digits[64];
+    std::snprintf(digits, sizeof digits, "%.2f", value);
+    const char *p = digits;
+    QString out;
+    if (*p == '-') {
+        out += u'-';
+        ++p;
+    }
+    const int whole = int(std::strchr(p, '.') - p);
+    for (int i = 0; i < whole; ++i) {
+        if (grouping && i > 0 && (whole - i) % 3 == 0)
+            out += u'.';
+        out += QLatin1Char(p[i]);
+    }
+    out += u',';
+    out += QLatin1String(p + whole + 1);
+    return out;
+}
+
+// The issued-invoices report written by hand: a plain SQLite query of the
+// same rows, and every page as the report prints it (the same cells at the
+// same places in the same fonts, the page header with the range and the
+// page number, the column captions, each series' header and totals, a line
+// for each further VAT base, the grand totals), drawn straight with
+// QPainter on a QPdfWriter of the report's resolution and paper. The range
+// texts of the header are the dialog's, as the report's run left them in
+// the file rangeFile.
+double baseline(const QString &databaseFile, const QString &pdf, const QString &rangeFile)
+{
+    QStringList range;
+    {
+        QFile f(rangeFile);
+        if (f.open(QIODevice::ReadOnly))
+            range = QString::fromUtf8(f.readAll()).split(u'\n');
+    }
     QElapsedTimer t;
     t.start();
     sqlite3 *db = nullptr;
@@ -42,41 +83,207 @@ double baseline(const QString &databaseFile, const QString &pdf)
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(db,
                        "SELECT a.Serie, a.Albaran, a.Fecha, a.Cliente, a.Nombre, v.Descipcion, a.Base0, a.Base1, "
-                       "a.Iva1, a.Re1, a.Birpf FROM CABALB a LEFT JOIN inmuebles v ON v.Codigo = a.Inmueble "
-                       "ORDER BY a.Serie, a.Albaran",
+                       "a.Base2, a.Base3, a.Iva1, a.Iva2, a.Iva3, a.Re1, a.Birpf FROM CABALB a "
+                       "LEFT JOIN inmuebles v ON v.Codigo = a.Inmueble WHERE a.Serie <> ' ' "
+                       "AND a.Fecha >= ?1 AND a.Fecha <= ?2 ORDER BY a.Serie, a.Albaran",
                        -1, &st, nullptr);
-    QPdfWriter writer(pdf);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setPageOrientation(QPageLayout::Landscape);
-    writer.setResolution(300);
-    QPainter p(&writer);
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSizeF(8);
-    p.setFont(f);
-    const int line = writer.resolution() * 5 / 25;   // 5 mm
-    const int bottom = writer.height() - line;
-    int y = line;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        const double base1 = sqlite3_column_double(st, 7);
-        const double iva = base1 * sqlite3_column_double(st, 8) / 100;
-        const double ret = sqlite3_column_double(st, 10) * sqlite3_column_double(st, 9) / 100;
-        const QString text = QStringLiteral("%1 %2  %3  %4 %5  %6  %7  %8  %9")
-                                 .arg(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 2))))
-                                 .arg(sqlite3_column_double(st, 1))
-                                 .arg(sqlite3_column_double(st, 3))
-                                 .arg(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 4))))
-                                 .arg(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 5))))
-                                 .arg(base1, 0, 'f', 2)
-                                 .arg(iva, 0, 'f', 2)
-                                 .arg(ret, 0, 'f', 2)
-                                 .arg(base1 + iva - ret + sqlite3_column_double(st, 6), 0, 'f', 2);
-        p.drawText(line, y, text);
-        y += line;
-        if (y > bottom) {
-            writer.newPage();
-            y = line;
-        }
+    for (int i = 0; i < 2; ++i) {
+        const QByteArray iso = QDate::fromString(range.value(i), QStringLiteral("dd/MM/yyyy")).toString(Qt::ISODate).toUtf8();
+        sqlite3_bind_text(st, i + 1, iso.constData(), int(iso.size()), SQLITE_TRANSIENT);
     }
+    QPdfWriter writer(pdf);
+    writer.setResolution(1200);
+    writer.setCreator(QStringLiteral("nuvrarent"));
+    writer.setTitle(QStringLiteral("Facturas emitidas a clientes"));
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(0, 0, 0, 0),
+                                     QPageLayout::Millimeter));
+    QPainter p(&writer);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    const double mm = writer.logicalDpiX() / 25.4;
+    const auto font = [](double points, bool bold) {
+        QFont f(QStringLiteral("Arial"));
+        f.setPointSizeF(points);
+        f.setBold(bold);
+        f.setHintingPreference(QFont::PreferNoHinting);
+        return f;
+    };
+    const QFont plain = font(8, false), bold = font(8, true), caption = font(9, true), title = font(13, true);
+    const QFont *current = nullptr;
+    const auto use = [&](const QFont &f) {
+        if (current != &f) {
+            p.setFont(f);
+            current = &f;
+        }
+    };
+    // Texts that may not fit their column are cut with an ellipsis, measured
+    // as the report measures them.
+    QImage measure(1, 1, QImage::Format_ARGB32);
+    measure.setDotsPerMeterX(int(720 / 0.0254 + 0.5));
+    measure.setDotsPerMeterY(int(720 / 0.0254 + 0.5));
+    const QFontMetricsF plainMetrics(plain, &measure), boldMetrics(bold, &measure);
+    const auto fit = [](const QFontMetricsF &m, const QString &text, double width) {
+        const double w = width * 720 / 25.4;
+        return m.horizontalAdvance(text) <= w ? text : m.elidedText(text, Qt::ElideRight, w);
+    };
+    constexpr double left = 10, top = 10, width = 277, bottom = 200;
+    constexpr int right = Qt::AlignRight | Qt::AlignTop, leftAlign = Qt::AlignLeft | Qt::AlignTop;
+    double y = top;
+    int page = 0;
+    bool body = false;
+    // A cell of the band that starts at y: x, top, width and height in mm.
+    const auto cell = [&](const QFont &f, double x, double cy, double w, const QString &text, int align) {
+        if (text.isEmpty())
+            return;
+        use(f);
+        p.drawText(QRectF((left + x) * mm, (y + cy) * mm, w * mm, 4.2 * mm), align | Qt::TextDontClip, text);
+    };
+    const auto rule = [&](double at, double pen) {
+        QPen line(Qt::black);
+        line.setWidthF(std::max(pen * mm, 1.0));
+        p.setPen(line);
+        p.drawLine(QPointF(left * mm, at * mm), QPointF((left + width) * mm, at * mm));
+        p.setPen(QPen(Qt::black));
+    };
+    const QString today = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+    const auto startPage = [&] {
+        if (page > 0)
+            writer.newPage();
+        ++page;
+        y = top;
+        body = false;
+        cell(title, 0, 0, width - 70, QStringLiteral("Facturas emitidas a clientes"), leftAlign);
+        cell(plain, width - 68, 0.5, 14, QStringLiteral("Fecha:"), leftAlign);
+        cell(plain, width - 54, 0.5, 22, today, leftAlign);
+        cell(plain, width - 32, 0.5, 20, QStringLiteral("Página Nº:"), leftAlign);
+        cell(plain, width - 12, 0.5, 12, QString::number(page), right);
+        const char *const captions[] = {"Desde fecha", "Hasta fecha", "Desde cliente", "Hasta cliente",
+                                        "Desde inmueble", "Hasta inmueble"};
+        for (int i = 0; i < 6; ++i) {
+            const double x = (i / 2) * 60, cy = i % 2 ? 12.5 : 8;
+            cell(plain, x, cy, 24, QString::fromUtf8(captions[i]), leftAlign);
+            cell(bold, x + 24, cy, 24, fit(boldMetrics, range.value(i), 24), leftAlign);
+        }
+        y += 18;
+        const struct {
+            double x, w;
+            const char *text;
+            int align;
+        } columns[] = {{0, 17, "Fecha", leftAlign},        {18, 16, "Nº Factura", leftAlign},
+                       {36, 60, "Cliente", leftAlign},     {98, 42, "Inmueble", leftAlign},
+                       {142, 22, "Base", right},           {166, 20, "Base Exe", right},
+                       {188, 11, "%IVA.", right},          {200, 11, "%Irpf", right},
+                       {213, 20, "IVA", right},            {235, 19, "Retención", right},
+                       {256, 21, "Total Factura", right}};
+        for (const auto &c : columns)
+            cell(bold, c.x, 0.6, c.w, QString::fromUtf8(c.text), c.align);
+        rule(y, 0.2);
+        rule(y + 6, 0.2);
+        y += 6;
+    };
+    // Each band goes to a new page when it does not fit on this one.
+    const auto band = [&](double height) {
+        if (page == 0 || (body && y + height > bottom + 1e-6))
+            startPage();
+    };
+    const auto placed = [&](double height) {
+        y += height;
+        body = true;
+    };
+    struct Totals {
+        double bases = 0, exenta = 0, ivas = 0, retencion = 0, total = 0;
+        void add(double b, const QVariant &e, double i, double r, double tot)
+        {
+            bases += b;
+            if (!e.isNull())
+                exenta += e.toDouble();
+            ivas += i;
+            retencion += r;
+            total += tot;
+        }
+    };
+    const auto totals = [&](const Totals &s, const QString &caption, double height, double pen) {
+        band(height);
+        cell(bold, 98, 0.6, 40, caption, leftAlign);
+        cell(bold, 142, 0.6, 22, amountText(s.bases, true), right);
+        cell(bold, 166, 0.6, 20, amountText(s.exenta, true), right);
+        cell(bold, 213, 0.6, 20, amountText(s.ivas, true), right);
+        cell(bold, 235, 0.6, 19, amountText(s.retencion, true), right);
+        cell(bold, 256, 0.6, 21, amountText(s.total, true), right);
+        rule(y, pen);
+        placed(height);
+    };
+    const auto text = [&st](int column) {
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, column)));
+    };
+    const auto number = [&st](int column) {
+        return sqlite3_column_type(st, column) == SQLITE_NULL ? QVariant() : QVariant(sqlite3_column_double(st, column));
+    };
+    Totals series, all;
+    QString serie;
+    bool first = true;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const QString s = text(0);
+        if (first || s != serie) {
+            if (!first) {
+                totals(series, QStringLiteral("TOTAL SERIE"), 7, 0.2);
+                series = Totals();
+            }
+            band(7);
+            cell(caption, 0, 1.5, 25, QStringLiteral("Serie Factura"), leftAlign);
+            cell(bold, 25, 1.5, 10, fit(boldMetrics, s, 10), leftAlign);
+            placed(7);
+            serie = s;
+            first = false;
+        }
+        const QVariant base0 = number(6);
+        double bases[3], rates[3], quotas[3];
+        long double sumBases = 0, sumQuotas = 0;
+        for (int k = 0; k < 3; ++k) {
+            bases[k] = sqlite3_column_double(st, 7 + k);
+            rates[k] = sqlite3_column_double(st, 10 + k);
+            quotas[k] = redondea(2, (long double)bases[k] * rates[k] / 100);
+            sumBases += bases[k];
+            sumQuotas += quotas[k];
+        }
+        const double withheld = redondea(2, (long double)sqlite3_column_double(st, 14) * sqlite3_column_double(st, 13) / 100);
+        const double total = redondea(2, sumBases + sumQuotas + base0.toDouble() - withheld);
+        band(5);
+        const QDate date = QDate::fromString(text(2), Qt::ISODate);
+        cell(plain, 0, 0.6, 17, date.toString(QStringLiteral("dd/MM/yyyy")), leftAlign);
+        cell(plain, 18, 0.6, 16, QString::number(qint64(sqlite3_column_double(st, 1))), leftAlign);
+        cell(plain, 36, 0.6, 10, QString::number(qint64(sqlite3_column_double(st, 3))), right);
+        cell(plain, 48, 0.6, 48, fit(plainMetrics, text(4), 48), leftAlign);
+        cell(plain, 98, 0.6, 42, fit(plainMetrics, text(5), 42), leftAlign);
+        if (sqlite3_column_type(st, 7) != SQLITE_NULL)
+            cell(plain, 142, 0.6, 22, amountText(bases[0], true), right);
+        if (!base0.isNull())
+            cell(plain, 166, 0.6, 20, amountText(base0.toDouble(), true), right);
+        if (sqlite3_column_type(st, 10) != SQLITE_NULL)
+            cell(plain, 188, 0.6, 11, amountText(rates[0], false), right);
+        if (sqlite3_column_type(st, 13) != SQLITE_NULL)
+            cell(plain, 200, 0.6, 11, amountText(sqlite3_column_double(st, 13), false), right);
+        cell(plain, 213, 0.6, 20, amountText(quotas[0], true), right);
+        cell(plain, 235, 0.6, 19, amountText(withheld, true), right);
+        cell(plain, 256, 0.6, 21, amountText(total, true), right);
+        placed(5);
+        for (int k = 1; k < 3; ++k) {
+            if (bases[k] == 0)
+                continue;
+            band(5);
+            cell(plain, 142, 0.6, 22, amountText(bases[k], true), right);
+            if (sqlite3_column_type(st, 10 + k) != SQLITE_NULL)
+                cell(plain, 188, 0.6, 11, amountText(rates[k], false), right);
+            cell(plain, 213, 0.6, 20, amountText(quotas[k], true), right);
+            placed(5);
+        }
+        const double b = redondea(2, sumBases), i = redondea(2, sumQuotas);
+        series.add(b, base0, i, withheld, total);
+        all.add(b, base0, i, withheld, total);
+    }
+    if (!first)
+        totals(series, QStringLiteral("TOTAL SERIE"), 7, 0.2);
+    totals(all, QStringLiteral("TOTALES"), 8, 0.4);
     p.end();
     sqlite3_finalize(st);
     sqlite3_close(db);
@@ -121,6 +328,13 @@ int runReport(QApplication &app, const QString &folder)
         d.desdefecha->setText(QStringLiteral("01/01/1800"));
         d.consultar();
         consulta = t.elapsed();
+        // The range as the page header prints it, for the baseline.
+        QFile range(QDir(folder).filePath(QStringLiteral("rango.txt")));
+        if (range.open(QIODevice::WriteOnly))
+            range.write(QStringList{d.desdefecha->text(), d.hastafecha->text(), d.mcli1->text(), d.mcli2->text(),
+                                    d.mviv1->text(), d.mviv2->text()}
+                            .join(u'\n')
+                            .toUtf8());
         Report rep = d.informe();
         const PreparedReport prepared = prepareReport(rep);
         paginas = t.elapsed();
@@ -212,14 +426,15 @@ int main(int argc, char **argv)
         return runReport(app, args[2]);
     if (args.size() == 5 && args[1] == u"--vista")
         return runPreview(app, args[2], args[3], args[4]);
-    if (args.size() == 4 && args[1] == u"--base") {
-        const double ms = baseline(args[2], args[3]);
+    if (args.size() == 5 && args[1] == u"--base") {
+        const double ms = baseline(args[2], args[3], args[4]);
         std::printf("%.0f %.1f\n", ms, peakMb());
         return 0;
     }
     const int facturas = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
     // With a folder the company is kept there; a folder that holds one
-    // already is measured again, its previews only.
+    // already is measured again without writing it anew. With "pdf" after
+    // the folder, the report to PDF and its baseline only.
     QTemporaryDir temporal;
     const QString carpeta = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temporal.path();
     QDir dir(carpeta);
@@ -253,9 +468,10 @@ int main(int argc, char **argv)
     }
     const QString base = QDir(carpetaempresa).filePath(engine::Database::databaseFileName());
 
-    if (!repetir) {
+    {
         const QStringList ours = measure({QStringLiteral("--informe"), dir.path()});
-        const QStringList basel = measure({QStringLiteral("--base"), base, dir.filePath(QStringLiteral("base.pdf"))});
+        const QStringList basel = measure({QStringLiteral("--base"), base, dir.filePath(QStringLiteral("base.pdf")),
+                                        dir.filePath(QStringLiteral("rango.txt"))});
         const double oursMs = ours.value(0).toDouble();
         const double baseMs = basel.value(0).toDouble();
         std::printf("issued invoices: %d invoices, %s pages\n", escritas, qPrintable(ours.value(1)));
@@ -263,9 +479,9 @@ int main(int argc, char **argv)
                     oursMs, ours.value(2).toDouble(), qPrintable(ours.value(3)), qPrintable(ours.value(4)));
         std::printf("baseline          %8.0f ms   peak memory %6.0f MB\n", baseMs, basel.value(1).toDouble());
         std::printf("ratio             %8.2f\n", baseMs > 0 ? oursMs / baseMs : 0.0);
-    } else {
-        std::printf("issued invoices: %d invoices\n", escritas);
     }
+    if (argc > 3 && qstrcmp(argv[3], "pdf") == 0)
+        return 0;
     // The tenant of the invoice halfway through, for the narrow range.
     QString cliente;
     {

@@ -27,6 +27,8 @@
 #include <array>
 #include <cstdio>
 #include <optional>
+#include <utility>
+#include <vector>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -150,6 +152,7 @@ double pesetaspar(long double euros, double valeuro)
 // A tenant or supplier as its subaccount record needs it.
 struct Socio {
     QString contable, cif, domicilio, poblacion, provincia, cpostal;
+    QString nombre;   // as it stands
 };
 
 // The positions of the journal's fields.
@@ -183,16 +186,16 @@ public:
     ResultadoEnlace ejecutar();
 
 private:
-    // Runs a pass over the documents the query selects, oldest first.
     // Posts the documents of a query (its text ordered by fecha, then by
-    // fila, the row: the columns as the text names them) and marks them.
-    // A group whose entries need calculated fields reads each batch into the
-    // query (asiento); any other reads it forward, a row at a time and only
-    // its columns (directo). One of the two is given.
+    // fila, the row: the columns as the text names them), oldest first, and
+    // marks them. Each batch is read forward, a row at a time and only the
+    // columns the query names, and each row's entry is written by asiento.
     void documentos(engine::Query &q, const QString &fecha, const QString &fila, GrupoEnlace grupo, Marcas &marcas,
-                    const std::function<void(engine::Query &)> &asiento,
-                    const std::function<void(const engine::QueryCursor &)> &directo, int &contador);
+                    const std::function<void(const engine::QueryCursor &)> &asiento, int &contador);
     QString subcuenta(bool cliente, const QString &nombre, double numero);
+    // The subaccount of a tenant or supplier by its number (a null one has
+    // no name), a new one titled with the partner's name.
+    QString subcuentasocio(bool cliente, const QVariant &numero);
     QString nuevasubcuenta(bool cliente, const QString &nombre, double numero);
     const QHash<double, Socio> &socios(bool cliente);
     // A line of the entry in hand.
@@ -207,7 +210,7 @@ private:
                 const QVariantMap &parametros, int leidos);
 
     void clientes(const engine::QueryCursor &alb);
-    void proveedores(engine::Query &fpro);
+    void proveedores(const engine::QueryCursor &fpro);
     void cobros(const engine::QueryCursor &cob);
     void pagos(const engine::QueryCursor &cobp);
     // The columns of the cursor of a batch, found by name at its first row.
@@ -225,8 +228,15 @@ private:
     std::optional<QHash<double, Socio>> m_inquilinos;    // read at the first need
     std::optional<QHash<double, Socio>> m_proveedores;
     const engine::QueryCursor *m_cursor = nullptr;       // the cursor m_columnas are of
-    std::array<int, 16> m_columnas{};
+    std::array<int, 32> m_columnas{};
     QList<engine::DbfRecord> m_asiento;                  // lines of the entry in hand
+    // The fields of the last line that the next line of its entry shares.
+    struct Comunes {
+        int numero = -1;
+        QDate fecha;
+        QString concepto, documento;
+        std::optional<engine::DbfRecord> registro;
+    } m_comunes;
     QString m_enmano;                                    // its document, as the messages name it
     QString m_documento;                                 // the document of the last entry
     int m_numero = 0;                                    // entry counter
@@ -236,14 +246,21 @@ private:
 engine::DbfRecord Enlace::linea(const QDate &fecha, const QString &subcta, const QString &concepto,
                                 const QString &documento)
 {
-    engine::DbfRecord l = m_diario.nueva();
-    m_diario.pon(l, m_d.asien, double(m_numero));
-    m_diario.pon(l, m_d.fecha, fecha);
+    // The fields the lines of an entry share are encoded once for them.
+    Comunes &c = m_comunes;
+    if (!c.registro || c.numero != m_numero || c.fecha != fecha || c.concepto != concepto
+        || c.documento != documento) {
+        engine::DbfRecord l = m_diario.nueva();
+        m_diario.pon(l, m_d.asien, double(m_numero));
+        m_diario.pon(l, m_d.fecha, fecha);
+        m_diario.pon(l, m_d.concepto, concepto);
+        m_diario.pon(l, m_d.documento, documento);
+        static const QString euros = QStringLiteral("2");
+        m_diario.pon(l, m_d.monedauso, euros);
+        c = Comunes{m_numero, fecha, concepto, documento, std::move(l)};
+    }
+    engine::DbfRecord l = *c.registro;
     m_diario.pon(l, m_d.subcta, subcta);
-    m_diario.pon(l, m_d.concepto, concepto);
-    m_diario.pon(l, m_d.documento, documento);
-    static const QString euros = QStringLiteral("2");
-    m_diario.pon(l, m_d.monedauso, euros);
     return l;
 }
 
@@ -284,14 +301,17 @@ const QHash<double, Socio> &Enlace::socios(bool cliente)
         hechos.emplace();
         engine::Query q;
         q.setDatabaseName(aliasempresa);
-        q.setSql(QStringLiteral("SELECT %1 AS codigo, CONTABLE, CIF, DOMICILIO, POBLACION, PROVINCIA, CPOSTAL FROM %2")
+        q.setSql(QStringLiteral("SELECT %1 AS codigo, CONTABLE, CIF, DOMICILIO, POBLACION, PROVINCIA, CPOSTAL, %2 AS "
+                                "nombre FROM %3")
                      .arg(cliente ? QStringLiteral("Codigo") : QStringLiteral("CODIGO"),
+                          cliente ? QStringLiteral("Nombre") : QStringLiteral("NOMBRE"),
                           cliente ? QStringLiteral("Clientes") : QStringLiteral("proveedo")));
         q.open();
         auto t = [&q](int i) { return q.fields()[i]->asString().trimmed(); };
         for (q.first(); !q.eof(); q.next())
             if (!q.fields()[0]->isNull() && !hechos->contains(q.fields()[0]->asFloat()))
-                hechos->insert(q.fields()[0]->asFloat(), Socio{t(1), t(2), t(3), t(4), t(5), t(6)});
+                hechos->insert(q.fields()[0]->asFloat(),
+                               Socio{t(1), t(2), t(3), t(4), t(5), t(6), q.fields()[7]->asString()});
     }
     return *hechos;
 }
@@ -305,6 +325,22 @@ QString Enlace::subcuenta(bool cliente, const QString &nombre, double numero)
     const QString codigo = nuevasubcuenta(cliente, nombre, numero);
     hechos.insert(numero, codigo);
     return codigo;
+}
+
+QString Enlace::subcuentasocio(bool cliente, const QVariant &numero)
+{
+    const double n = numero.toDouble();
+    const QHash<double, QString> &hechos = cliente ? m_cuentascli : m_cuentasprov;
+    if (auto it = hechos.constFind(n); it != hechos.constEnd())
+        return it.value();
+    // The name is looked for only for a subaccount still to write.
+    QString nombre;
+    if (!numero.isNull()) {
+        const QHash<double, Socio> &todos = socios(cliente);
+        if (const auto socio = todos.constFind(n); socio != todos.constEnd())
+            nombre = socio->nombre;
+    }
+    return subcuenta(cliente, nombre, n);
 }
 
 QString Enlace::nuevasubcuenta(bool cliente, const QString &nombre, double numero)
@@ -334,8 +370,8 @@ QString Enlace::nuevasubcuenta(bool cliente, const QString &nombre, double numer
 }
 
 void Enlace::documentos(engine::Query &q, const QString &fecha, const QString &fila, GrupoEnlace grupo,
-                        Marcas &marcas, const std::function<void(engine::Query &)> &asiento,
-                        const std::function<void(const engine::QueryCursor &)> &directo, int &contador)
+                        Marcas &marcas, const std::function<void(const engine::QueryCursor &)> &asiento,
+                        int &contador)
 {
     engine::Database &database = dm1->fpro->database();
     const engine::RecordLockFile::Table cerrojo(marcas.tabla);
@@ -367,13 +403,16 @@ void Enlace::documentos(engine::Query &q, const QString &fecha, const QString &f
     constexpr int lote = 2000;
     bool primero = true;
     int leidos = 0;
-    // One document of the batch: its entry, then the check that nobody
-    // holds it; fechav and filav are its place in the query's order.
-    auto documento = [&](const std::function<void()> &entrada, const QVariant &fechav, const QVariant &filav) {
+    // The documents of the batch in hand: their rows, and their names as
+    // the messages give them.
+    std::vector<std::pair<qint64, QString>> hechos;
+    hechos.reserve(lote);
+    // One document of the batch: its entry.
+    auto documento = [&](const engine::QueryCursor &c, qint64 filav) {
         ++leidos;
         ++m_numero;
         try {
-            entrada();
+            asiento(c);
         } catch (const engine::EngineError &e) {
             // A value of the entry in hand that does not fit its field.
             if (m_enmano.isEmpty())
@@ -381,16 +420,10 @@ void Enlace::documentos(engine::Query &q, const QString &fecha, const QString &f
             throw NuvraError(QStringLiteral("El documento %1 no cabe en el fichero de Contaplus: %2")
                                  .arg(m_enmano, e.message()));
         }
-        // A document another user has in hand is not marked under them.
-        if (database.lockFile().isLocked(cerrojo, qint64(filav.toDouble())))
-            throw NuvraError(QStringLiteral("El documento %1 está bloqueado por otro usuario; no se ha "
-                                            "traspasado nada.")
-                                 .arg(m_documento));
+        hechos.emplace_back(filav, m_documento);
         ++contador;
         if (m_avance)
             m_avance(grupo, total, contador);
-        q.setParam(QStringLiteral("fechaenlace"), fechav);
-        q.setParam(QStringLiteral("filaenlace"), filav);
     };
     for (;;) {
         q.close();
@@ -404,23 +437,35 @@ void Enlace::documentos(engine::Query &q, const QString &fecha, const QString &f
                 parametros.insert(QLatin1String(p), q.param(QLatin1String(p)));
         primero = false;
         leidos = 0;
-        if (directo) {
+        hechos.clear();
+        {
             // The statement is let go of before the batch is marked.
             const std::unique_ptr<engine::QueryCursor> c = q.openCursor();
             m_cursor = nullptr;   // its columns are new
             const int numerofila = c->fieldIndex(QStringLiteral("filaenlace"));
             const int fechafila = c->fieldIndex(columnafecha);
-            for (; !c->eof(); c->next())
-                documento([&] { directo(*c); }, c->value(fechafila), c->value(numerofila));
+            QVariant fechav, filav;
+            for (; !c->eof(); c->next()) {
+                filav = c->value(numerofila);
+                fechav = c->value(fechafila);
+                documento(*c, qint64(filav.toDouble()));
+            }
             c->close();
-        } else {
-            q.open();
-            const engine::Field &numerofila = q.fieldByName(QStringLiteral("filaenlace"));
-            const engine::Field &fechafila = q.fieldByName(columnafecha);
-            for (q.first(); !q.eof(); q.next())
-                documento([&] { asiento(q); }, fechafila.value(), numerofila.value());
-            q.close();
+            // The next batch starts after the last document of this one.
+            if (leidos > 0) {
+                q.setParam(QStringLiteral("fechaenlace"), fechav);
+                q.setParam(QStringLiteral("filaenlace"), filav);
+            }
         }
+        // A document another user has in hand is not marked under them. The
+        // lock file is looked at once for the batch, and each document only
+        // when someone holds some lock.
+        if (database.lockFile().anyLocked())
+            for (const auto &[fila, nombre] : hechos)
+                if (database.lockFile().isLocked(cerrojo, fila))
+                    throw NuvraError(QStringLiteral("El documento %1 está bloqueado por otro usuario; no se ha "
+                                                    "traspasado nada.")
+                                         .arg(nombre));
         marcar(database, marcas, lectura, parametros, leidos);
         if (leidos < lote)
             break;
@@ -501,54 +546,63 @@ void Enlace::clientes(const engine::QueryCursor &alb)
     cerrarasiento(documento);
 }
 
-void Enlace::proveedores(engine::Query &fpro)
+void Enlace::proveedores(const engine::QueryCursor &fpro)
 {
     const double v = m_c.valeuro;
-    auto f = [&fpro](const char *campo) { return fpro.fieldByName(QLatin1String(campo)).asFloat(); };
-    const QString factura = fpro.fieldByName(QStringLiteral("FACTURA")).asString();
-    const QString nombre = fpro.fieldByName(QStringLiteral("Nompro")).asString();
+    // Columns 0 to 22 of the cursor; an empty amount is 0.
+    auto c = [this, &fpro](int n, const char *campo) { return fpro.value(columna(fpro, n, campo)); };
+    auto f = [&c](int n, const char *campo) { return c(n, campo).toDouble(); };
+    const QString factura = c(0, "FACTURA").toString();
+    const QString nombre = c(1, "Nompro").toString();
     const QString concepto = QStringLiteral("S/FRA.") + factura.trimmed() + QLatin1Char(' ') + nombre;
     const QString conceptoiva = QStringLiteral("S/FRA.") + factura + QLatin1Char(' ') + nombre;
-    const QDate fecha = fpro.fieldByName(m_op.fechadocumento ? QStringLiteral("Fechafra") : QStringLiteral("Fecha")).asDate();
-    const QString cuenta = subcuenta(false, nombre, f("PROVEEDOR"));
+    const QDate fecha = m_op.fechadocumento ? c(2, "Fechafra").toDate() : c(3, "Fecha").toDate();
+    const QString cuenta = subcuenta(false, nombre, f(4, "PROVEEDOR"));
     m_enmano = factura;
 
-    const long double bases = (long double)f("Base1") + f("Base2") + f("Base3");
-    const QString contable = fpro.fieldByName(QStringLiteral("Contable")).asString().trimmed();
+    const double basesfra[3] = {f(5, "Base1"), f(6, "Base2"), f(7, "Base3")};
+    const double cuotasfra[3] = {f(8, "Cuotai1"), f(9, "Cuotai2"), f(10, "Cuotai3")};
+    const double tiposfra[3] = {f(11, "Iva1"), f(12, "Iva2"), f(13, "Iva3")};
+    const double recargosfra[3] = {f(14, "Cuotar1"), f(15, "Cuotar2"), f(16, "Cuotar3")};
+    const double tiposre[3] = {f(17, "Re1"), f(18, "Re2"), f(19, "Re3")};
+    const double exenta = f(20, "Baseexe");
+    // The invoice's totals as its calculated fields give them.
+    const double totb = dm1->sumaproveedor(basesfra[0], basesfra[1], basesfra[2]);
+    const double retencion = dm1->retencionproveedor(totb, c(21, "Retencion"));
+    const double total =
+        dm1->totalproveedor(totb, exenta, dm1->sumaproveedor(cuotasfra[0], cuotasfra[1], cuotasfra[2]),
+                            dm1->sumaproveedor(recargosfra[0], recargosfra[1], recargosfra[2]), retencion);
+
+    const long double bases = (long double)basesfra[0] + basesfra[1] + basesfra[2];
+    const QString contable = c(22, "Contable").toString().trimmed();
     engine::DbfRecord gasto = linea(fecha, contable.isEmpty() ? m_c.puente : contable, concepto, factura);
     debe(gasto, pesetaspar(bases, v), double(bases));
     m_asiento << gasto;
-    const QString cuentasiva[] = {m_c.ivas16, m_c.ivas07, m_c.ivas04};
-    const QString cuentasre[] = {m_c.ivar1, m_c.ivar2, m_c.ivar3};
-    static const char *const basesn[] = {"Base1", "Base2", "Base3"};
-    static const char *const cuotas[] = {"Cuotai1", "Cuotai2", "Cuotai3"};
-    static const char *const tipos[] = {"Iva1", "Iva2", "Iva3"};
-    static const char *const recargos[] = {"Cuotar1", "Cuotar2", "Cuotar3"};
-    static const char *const tiposre[] = {"Re1", "Re2", "Re3"};
+    const QString *const cuentasiva[] = {&m_c.ivas16, &m_c.ivas07, &m_c.ivas04};
+    const QString *const cuentasre[] = {&m_c.ivar1, &m_c.ivar2, &m_c.ivar3};
     for (int n = 0; n < 3; ++n) {
-        const double base = f(basesn[n]);
+        const double base = basesfra[n];
         if (base == 0)
             continue;
-        const double cuota = f(cuotas[n]);
-        engine::DbfRecord l = linea(fecha, cuentasiva[n], conceptoiva, factura);
+        const double cuota = cuotasfra[n];
+        engine::DbfRecord l = linea(fecha, *cuentasiva[n], conceptoiva, factura);
         debe(l, pesetas(cuota, v), cuota);
-        m_diario.pon(l, m_d.iva, f(tipos[n]));
+        m_diario.pon(l, m_d.iva, tiposfra[n]);
         m_diario.pon(l, m_d.baseimpo, pesetas(base, v));
         m_diario.pon(l, m_d.baseeuro, base);
         m_diario.pon(l, m_d.contra, cuenta);
         m_asiento << l;
-        const double recargo = f(recargos[n]);
+        const double recargo = recargosfra[n];
         if (recargo == 0)
             continue;
-        engine::DbfRecord r = linea(fecha, cuentasre[n], conceptoiva, factura);
+        engine::DbfRecord r = linea(fecha, *cuentasre[n], conceptoiva, factura);
         debe(r, pesetas(recargo, v), redondea(2, recargo));
-        m_diario.pon(r, m_d.iva, f(tiposre[n]));
+        m_diario.pon(r, m_d.iva, tiposre[n]);
         m_diario.pon(r, m_d.baseimpo, pesetas(base, v));
         m_diario.pon(r, m_d.baseeuro, base);
         m_diario.pon(r, m_d.contra, cuenta);
         m_asiento << r;
     }
-    const double exenta = f("Baseexe");
     if (exenta != 0) {
         engine::DbfRecord l = linea(fecha, m_c.exento, concepto, factura);
         m_diario.pon(l, m_d.eurodebe, redondea(2, exenta));
@@ -557,14 +611,12 @@ void Enlace::proveedores(engine::Query &fpro)
         m_diario.pon(l, m_d.contra, cuenta);
         m_asiento << l;
     }
-    const double retencion = f("iretencion");
     if (retencion != 0) {
         engine::DbfRecord l = linea(fecha, m_c.irpfc, concepto, factura);
         haber(l, pesetas(retencion, v), redondea(2, retencion));
         m_diario.pon(l, m_d.contra, cuenta);
         m_asiento << l;
     }
-    const double total = f("totalfra");
     engine::DbfRecord proveedor = linea(fecha, cuenta, concepto, factura);
     haber(proveedor, pesetas(total, v), total);
     m_asiento << proveedor;
@@ -575,9 +627,7 @@ void Enlace::cobros(const engine::QueryCursor &cob)
 {
     const double v = m_c.valeuro;
     auto c = [this, &cob](int n, const char *campo) { return cob.value(columna(cob, n, campo)); };
-    const double cliente = c(0, "Cliente").toDouble();
-    const QString nombre = c(1, "nombresocio").toString();
-    const QString cuenta = subcuenta(true, nombre, cliente);
+    const QString cuenta = subcuentasocio(true, c(0, "Cliente"));
     const QString factura = texto(c(2, "Factura").toDouble());
     const QString serie = c(3, "Serie").toString();
     const QString concepto = QStringLiteral("COBRO N/FRA.") + factura + QLatin1Char(' ') + serie;
@@ -597,9 +647,7 @@ void Enlace::pagos(const engine::QueryCursor &cobp)
 {
     const double v = m_c.valeuro;
     auto c = [this, &cobp](int n, const char *campo) { return cobp.value(columna(cobp, n, campo)); };
-    const double proveedor = c(0, "Proveedor").toDouble();
-    const QString nombre = c(1, "nombresocio").toString();
-    const QString cuenta = subcuenta(false, nombre, proveedor);
+    const QString cuenta = subcuentasocio(false, c(0, "Proveedor"));
     const QString factura = c(2, "Factura").toString();
     const QString concepto = QStringLiteral("PAGO S/FRA.") + c(3, "Concepto").toString();
     const QDate fecha = c(4, "Fecha").toDate();
@@ -915,36 +963,35 @@ ResultadoEnlace Enlace::ejecutar()
                          .arg(m_op.serie.isEmpty() ? QString() : QStringLiteral(" AND Serie = :serie")));
             if (!m_op.serie.isEmpty())
                 q.setParam(QStringLiteral("serie"), m_op.serie);
-            documentos(q, QStringLiteral("Fecha"), QStringLiteral("rowid"), GrupoEnlace::Clientes, cabalb, {}, [this](const engine::QueryCursor &d) { clientes(d); }, r.clientes);
+            documentos(q, QStringLiteral("Fecha"), QStringLiteral("rowid"), GrupoEnlace::Clientes, cabalb, [this](const engine::QueryCursor &d) { clientes(d); }, r.clientes);
         }
         if (m_op.proveedores) {
             engine::Query q;
-            for (const auto &f : dm1->fpro->fields())
-                if (f->isCalculated())
-                    q.addField(f->def());
-            q.onCalcFields = [](engine::Dataset &d) { dm1->fproCalcFields(d); };
+            // Only the fields the entry reads; the invoice's totals are
+            // worked out from them as its calculated fields would be.
             const QString fecha = m_op.fechadocumento ? QStringLiteral("Fechafra") : QStringLiteral("Fecha");
-            q.setSql(QStringLiteral("SELECT rowid AS filaenlace, * FROM FRAPROV WHERE Conta = 'N' AND %1 IS NOT NULL AND %1 <= :hasta "
-                                    "ORDER BY Conta, %1, rowid")
+            q.setSql(QStringLiteral("SELECT rowid AS filaenlace, FACTURA, Nompro, Fechafra, Fecha, PROVEEDOR, Base1, "
+                                    "Base2, Base3, Cuotai1, Cuotai2, Cuotai3, Iva1, Iva2, Iva3, Cuotar1, Cuotar2, "
+                                    "Cuotar3, Re1, Re2, Re3, Baseexe, Retencion, Contable FROM FRAPROV WHERE "
+                                    "Conta = 'N' AND %1 IS NOT NULL AND %1 <= :hasta ORDER BY Conta, %1, rowid")
                          .arg(fecha));
-            documentos(q, fecha, QStringLiteral("rowid"), GrupoEnlace::Proveedores, fraprov, [this](engine::Query &d) { proveedores(d); }, {},
-                       r.proveedores);
+            documentos(q, fecha, QStringLiteral("rowid"), GrupoEnlace::Proveedores, fraprov,
+                       [this](const engine::QueryCursor &d) { proveedores(d); }, r.proveedores);
         }
         if (m_op.cobros) {
             engine::Query q;
-            q.setSql(QStringLiteral("SELECT c.rowid AS filaenlace, c.Clave, c.Cliente, c.Serie, c.Factura, c.Fecha, c.Importe, c.Contable, "
-                                    "(SELECT s.Nombre FROM Clientes s WHERE s.Codigo = c.Cliente LIMIT 1) AS nombresocio "
+            // The tenant's name is looked for only for a new subaccount.
+            q.setSql(QStringLiteral("SELECT c.rowid AS filaenlace, c.Clave, c.Cliente, c.Serie, c.Factura, c.Fecha, c.Importe, c.Contable "
                                     "FROM cobros c WHERE c.Conta = 'N' AND c.Fecha IS NOT NULL AND c.Fecha <= :hasta "
                                     "ORDER BY c.Conta, c.Fecha, c.rowid"));
-            documentos(q, QStringLiteral("c.Fecha"), QStringLiteral("c.rowid"), GrupoEnlace::Cobros, cobros, {}, [this](const engine::QueryCursor &d) { this->cobros(d); }, r.cobros);
+            documentos(q, QStringLiteral("c.Fecha"), QStringLiteral("c.rowid"), GrupoEnlace::Cobros, cobros, [this](const engine::QueryCursor &d) { this->cobros(d); }, r.cobros);
         }
         if (m_op.pagos) {
             engine::Query q;
             q.setSql(QStringLiteral("SELECT p.rowid AS filaenlace, p.Clave, p.Proveedor, p.Factura, p.Concepto, p.Fecha, p.Importe, "
-                                    "p.Contable, (SELECT s.NOMBRE FROM proveedo s WHERE s.CODIGO = p.Proveedor "
-                                    "LIMIT 1) AS nombresocio FROM cobrosp p WHERE p.Conta = 'N' AND p.Fecha IS NOT "
+                                    "p.Contable FROM cobrosp p WHERE p.Conta = 'N' AND p.Fecha IS NOT "
                                     "NULL AND p.Fecha <= :hasta ORDER BY p.Conta, p.Fecha, p.rowid"));
-            documentos(q, QStringLiteral("p.Fecha"), QStringLiteral("p.rowid"), GrupoEnlace::Pagos, cobrosp, {}, [this](const engine::QueryCursor &d) { pagos(d); }, r.pagos);
+            documentos(q, QStringLiteral("p.Fecha"), QStringLiteral("p.rowid"), GrupoEnlace::Pagos, cobrosp, [this](const engine::QueryCursor &d) { pagos(d); }, r.pagos);
         }
         r.asientos = m_numero;
         paso(pasos);

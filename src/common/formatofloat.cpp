@@ -1,5 +1,6 @@
 #include "formatofloat.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <cmath>
@@ -136,11 +137,9 @@ QString group(const QString &digits)
     return result;
 }
 
-QString applySection(const Section &s, double value, bool minus)
+// A section written with the digits of the value rounded to its decimals.
+QString applyDigits(const Section &s, QString integer, QString fraction, bool minus)
 {
-    QString integer;
-    QString fraction;
-    roundedDigits(value, s.maxDecimals, integer, fraction);
     while (fraction.size() > s.minDecimals && fraction.endsWith(QLatin1Char('0')))
         fraction.chop(1);
     if (integer.size() < s.minInteger)
@@ -154,12 +153,38 @@ QString applySection(const Section &s, double value, bool minus)
     return result + s.suffix;
 }
 
-bool roundsToZero(const Section &s, double value)
+QString applySection(const Section &s, double value, bool minus)
 {
     QString integer;
     QString fraction;
     roundedDigits(value, s.maxDecimals, integer, fraction);
-    return integer.isEmpty() && fraction.count(QLatin1Char('0')) == fraction.size();
+    return applyDigits(s, std::move(integer), std::move(fraction), minus);
+}
+
+// A mask's sections (positive; negative; zero), read once: reports format
+// every amount of every row with a few masks.
+struct Mask {
+    qsizetype parts = 0;
+    Section positive, negative, zero;
+};
+
+const Mask &parsedMask(const QString &mask)
+{
+    thread_local QHash<QString, Mask> read;
+    auto it = read.constFind(mask);
+    if (it != read.constEnd())
+        return *it;
+    if (read.size() >= 64)
+        read.clear();
+    const QStringList parts = splitSections(mask);
+    Mask m;
+    m.parts = parts.size();
+    m.positive = parseSection(parts.at(0));
+    if (parts.size() > 1)
+        m.negative = parseSection(parts.at(1));
+    if (parts.size() > 2)
+        m.zero = parseSection(parts.at(2));
+    return *read.insert(mask, m);
 }
 
 } // namespace
@@ -177,33 +202,26 @@ QString formatFloat(const QString &mask, double value)
         return text.replace(QLatin1Char('.'), DecimalSeparator);
     }
 
-    const QStringList parts = splitSections(mask);
-    const Section positive = parseSection(parts.at(0));
-    const bool zero = roundsToZero(positive, value);
-    if (zero && parts.size() > 2) {
-        const Section zeroSection = parseSection(parts.at(2));
-        if (!zeroSection.empty)
-            return applySection(zeroSection, 0, false);
-    }
-    if (value < 0 && !zero && parts.size() > 1) {
-        const Section negative = parseSection(parts.at(1));
-        if (!negative.empty)
-            return applySection(negative, value, false);
-    }
-    return applySection(positive, value, value < 0 && !zero);
+    const Mask &m = parsedMask(mask);
+    QString integer;
+    QString fraction;
+    roundedDigits(value, m.positive.maxDecimals, integer, fraction);
+    const bool zero = integer.isEmpty() && fraction.count(QLatin1Char('0')) == fraction.size();
+    if (zero && m.parts > 2 && !m.zero.empty)
+        return applySection(m.zero, 0, false);
+    if (value < 0 && !zero && m.parts > 1 && !m.negative.empty)
+        return applySection(m.negative, value, false);
+    return applyDigits(m.positive, std::move(integer), std::move(fraction), value < 0 && !zero);
 }
 
 std::optional<int> maskDecimals(const QString &mask, bool negative)
 {
     if (mask.isEmpty())
         return std::nullopt;
-    const QStringList parts = splitSections(mask);
-    Section section = parseSection(parts.at(0));
-    if (negative && parts.size() > 1) {
-        const Section other = parseSection(parts.at(1));
-        if (!other.empty)
-            section = other;
-    }
+    const Mask &m = parsedMask(mask);
+    Section section = m.positive;
+    if (negative && m.parts > 1 && !m.negative.empty)
+        section = m.negative;
     if (!section.digits)
         return std::nullopt;
     return section.maxDecimals;

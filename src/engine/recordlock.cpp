@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -228,6 +229,30 @@ bool RecordLockFile::isLocked(const Table &table, qint64 rowId)
     if (::fcntl(fd, F_OFD_GETLK, &fl) != 0)
         return false;
     return fl.l_type != F_UNLCK;
+}
+
+bool RecordLockFile::anyLocked()
+{
+    if (!m_owners.isEmpty())
+        return true;
+    const int fd = openFile();
+    if (fd < 0)
+        return false;
+    // Rows' locks sit on odd offsets: byte 1, and from byte 3 on (bytes 0
+    // and 2 are the writer turn and the folder-open mark).
+    const std::pair<qint64, qint64> ranges[] = {{1, 1}, {3, 0}};
+    for (const auto &[start, length] : ranges) {
+        struct flock fl;
+        std::memset(&fl, 0, sizeof fl);
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = start;
+        fl.l_len = length;
+        // A look that fails counts as a lock: each row is looked at then.
+        if (::fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type != F_UNLCK)
+            return true;
+    }
+    return false;
 }
 
 } // namespace engine

@@ -46,6 +46,10 @@ public:
         QByteArray key;
     };
     bool isLocked(const Table &table, qint64 rowId);
+    // True when anyone (this process or another) holds the lock of any row
+    // of any table: one look over every byte a row's lock can sit on, for a
+    // run over many rows that looks at each one only when this is true.
+    bool anyLocked();
 
     // The folder's writer turn: byte 0 of the lock file, taken before a write
     // transaction begins and given back after it ends, so that writers of

@@ -42,11 +42,30 @@ void put(QByteArray &out, const T &value)
     out.append(reinterpret_cast<const char *>(&value), qsizetype(sizeof value));
 }
 
-void putText(QByteArray &out, const QString &text)
-{
-    put(out, quint32(text.size()));
-    out.append(reinterpret_cast<const char *>(text.utf16()), text.size() * qsizetype(sizeof(char16_t)));
-}
+// Writes into room made at the end of a stream at once: an item is a few
+// dozen small values, each a copy.
+struct Writer {
+    char *at;
+    Writer(QByteArray &out, qsizetype bytes)
+    {
+        const qsizetype from = out.size();
+        out.resize(from + bytes);
+        at = out.data() + from;
+    }
+    template <class T>
+    void put(const T &value)
+    {
+        std::memcpy(at, &value, sizeof value);
+        at += sizeof value;
+    }
+    void putText(const QString &text)
+    {
+        put(quint32(text.size()));
+        const size_t bytes = size_t(text.size()) * sizeof(char16_t);
+        std::memcpy(at, text.utf16(), bytes);
+        at += bytes;
+    }
+};
 
 struct Reader {
     const char *at;
@@ -151,20 +170,24 @@ void PageStore::append(const PreparedPage &page)
         quint8 flags = item.wordWrap ? WordWrap : 0;
         if (item.text.contains(pageCountOpen))
             flags |= PageCount;
-        put(buffer, quint8(item.kind));
-        put(buffer, flags);
-        put(buffer, quint16(item.alignment));
-        put(buffer, font(item.font));
-        put(buffer, color(item.color));
-        put(buffer, name(item.itemName));
-        put(buffer, name(item.bandName));
-        put(buffer, image(item.image));
-        put(buffer, item.penWidth);
-        put(buffer, item.rect.x());
-        put(buffer, item.rect.y());
-        put(buffer, item.rect.width());
-        put(buffer, item.rect.height());
-        putText(buffer, item.text);
+        const quint32 fontIndex = font(item.font), colorIndex = color(item.color), itemIndex = name(item.itemName),
+                      bandIndex = name(item.bandName), imageIndex = image(item.image);
+        Writer w(buffer, qsizetype(2 * sizeof(quint8) + sizeof(quint16) + 6 * sizeof(quint32) + 5 * sizeof(double)
+                                   + size_t(item.text.size()) * sizeof(char16_t)));
+        w.put(quint8(item.kind));
+        w.put(flags);
+        w.put(quint16(item.alignment));
+        w.put(fontIndex);
+        w.put(colorIndex);
+        w.put(itemIndex);
+        w.put(bandIndex);
+        w.put(imageIndex);
+        w.put(item.penWidth);
+        w.put(item.rect.x());
+        w.put(item.rect.y());
+        w.put(item.rect.width());
+        w.put(item.rect.height());
+        w.putText(item.text);
     }
     if (buffer.size() > memoryLimit)
         spill();

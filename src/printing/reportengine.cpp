@@ -48,12 +48,29 @@ void checkSources(const Report &report, const Expression &e, const QString &wher
     }
 }
 
+struct CompiledCalc;
+
 struct CompiledItem {
     ReportItem *item = nullptr;
     Expression expr;                   // Expression items
     QString exprText;                  // the text expr was parsed from
     Expression condition;
     std::optional<QFontMetricsF> metrics; // the item's font, once a text had to be measured
+    // The last text fitted to the item's width and what it gave: a caption
+    // or a value that repeats is measured once.
+    struct Fit {
+        QString text;
+        double width;
+        QString fitted;
+    };
+    std::optional<Fit> fitted;
+    // Where a field item reads its value, found at its first print (and
+    // again when a hook names another field): a calculated field of the
+    // report, or a source (none: nothing prints).
+    bool resolved = false;
+    QString resolvedDataSet, resolvedField;
+    const CompiledCalc *calc = nullptr;
+    ReportDataSource *source = nullptr;
 };
 
 struct CompiledBand {
@@ -116,6 +133,10 @@ public:
         }
         if (const CompiledCalc *c = calcField(dataSet, field))
             return calcValue(*c);
+        if (!dataSet.isEmpty()) {
+            const ReportDataSource *s = sourceNamed(dataSet);
+            return s ? s->value(field) : QVariant();
+        }
         return m_report.currentValue(dataSet, field);
     }
     int pageNumber() const override { return m_pageNumber; }
@@ -131,6 +152,8 @@ public:
 private:
     const CompiledCalc *calcField(const QString &dataSet, const QString &field) const
     {
+        if (m_calcs.empty())
+            return nullptr;
         for (const CompiledCalc &c : m_calcs) {
             if (c.field->name.compare(field, Qt::CaseInsensitive) != 0)
                 continue;
@@ -159,8 +182,21 @@ private:
 
     bool isMasterRef(const QString &dataSet) const
     {
-        return dataSet.isEmpty() || dataSet.compare(m_report.masterDataSet, Qt::CaseInsensitive) == 0;
+        return dataSet.isEmpty() || dataSet == m_report.masterDataSet
+            || dataSet.compare(m_report.masterDataSet, Qt::CaseInsensitive) == 0;
     }
+    // The source of a name, as the report gives it; the last name asked for
+    // is remembered, the sources staying the same for the whole run.
+    ReportDataSource *sourceNamed(const QString &name) const
+    {
+        if (!m_lastSourceName || *m_lastSourceName != name) {
+            m_lastSourceName = name;
+            m_lastSource = m_report.dataSource(name);
+        }
+        return m_lastSource;
+    }
+    mutable std::optional<QString> m_lastSourceName;
+    mutable ReportDataSource *m_lastSource = nullptr;
 
     void compile();
     CompiledBand *find(BandType type);
@@ -170,7 +206,7 @@ private:
 
     void accumulate(ReportDataSource *scope, bool perPage);
     void resetSums(CompiledBand *cb);
-    Snapshot takeSnapshot() const;
+    Snapshot takeSnapshot();
 
     bool printBand(CompiledBand *cb, bool pageFooter = false);
     void startPage();
@@ -182,6 +218,7 @@ private:
     // number, date or page figure, which never is.
     QString itemText(CompiledItem &ci, bool *words = nullptr);
     QString fitToWidth(CompiledItem &ci, const QString &text) const;
+    QString fitText(CompiledItem &ci, const QString &text) const;
 
     Report &m_report;
     QDateTime m_now;
@@ -191,6 +228,10 @@ private:
     std::vector<CompiledCalc> m_calcs;
     mutable int m_calcDepth = 0;
     QSet<QString> m_footerFields;             // master fields footers read
+    QSet<QString> m_footerTexts;              // those a footer prints as the source's text
+    // m_footerFields with whether the master has each, found at the first
+    // record.
+    std::vector<std::pair<QString, bool>> m_snapshotFields;
     ReportDataSource *m_master = nullptr;
     const Snapshot *m_snapshot = nullptr;
 
@@ -343,8 +384,11 @@ void ReportRun::markPageSums(CompiledBand *cb)
 void ReportRun::collectFooterFields(const CompiledBand &cb)
 {
     for (const auto &ci : cb.items) {
-        if (ci->item->kind == ItemKind::Field && isMasterRef(ci->item->dataSet))
+        if (ci->item->kind == ItemKind::Field && isMasterRef(ci->item->dataSet)) {
             m_footerFields.insert(ci->item->field.toLower());
+            if (ci->item->mask.isEmpty())
+                m_footerTexts.insert(ci->item->field.toLower());
+        }
         for (const QString &ref : ci->expr.fieldReferences()) {
             const qsizetype dot = ref.indexOf(u'.');
             if (dot < 0)
@@ -388,13 +432,18 @@ void ReportRun::resetSums(CompiledBand *cb)
         resetSums(child);
 }
 
-Snapshot ReportRun::takeSnapshot() const
+Snapshot ReportRun::takeSnapshot()
 {
     Snapshot s;
     if (!m_master)
         return s;
-    for (const QString &f : m_footerFields) {
-        if (!m_master->hasField(f)) {
+    if (m_snapshotFields.size() != size_t(m_footerFields.size())) {
+        m_snapshotFields.clear();
+        for (const QString &f : std::as_const(m_footerFields))
+            m_snapshotFields.emplace_back(f, m_master->hasField(f));
+    }
+    for (const auto &[f, has] : m_snapshotFields) {
+        if (!has) {
             // A calculated field of the master is kept as it stood too.
             const CompiledCalc *c = calcField(m_report.masterDataSet, f);
             if (c && c->field->dataSet.compare(m_report.masterDataSet, Qt::CaseInsensitive) == 0) {
@@ -405,7 +454,9 @@ Snapshot ReportRun::takeSnapshot() const
             continue;
         }
         s.values.insert(f, m_master->value(f));
-        s.texts.insert(f, m_master->displayText(f));
+        // Only a footer's field without a mask prints the source's text.
+        if (m_footerTexts.contains(f))
+            s.texts.insert(f, m_master->displayText(f));
     }
     return s;
 }
@@ -430,23 +481,32 @@ QString ReportRun::itemText(CompiledItem &ci, bool *words)
                                         : formatWithMask(i.mask, m_snapshot->values.value(key));
             }
         }
-        if (const CompiledCalc *c = calcField(i.dataSet, i.field)) {
+        if (!ci.resolved || ci.resolvedField != i.field || ci.resolvedDataSet != i.dataSet) {
+            // The report's calculated fields and sources stay the same for
+            // the whole run.
+            ci.resolved = true;
+            ci.resolvedField = i.field;
+            ci.resolvedDataSet = i.dataSet;
+            ci.calc = calcField(i.dataSet, i.field);
+            ci.source = i.dataSet.isEmpty() ? nullptr : m_report.dataSource(i.dataSet);
+            if (!ci.source) {
+                // A bare name: the master first, then any source that has the field.
+                if (m_master && m_master->hasField(i.field))
+                    ci.source = m_master;
+                else
+                    for (const QString &name : m_report.dataSourceNames())
+                        if (ReportDataSource *s = m_report.dataSource(name); s->hasField(i.field)) {
+                            ci.source = s;
+                            break;
+                        }
+            }
+        }
+        if (const CompiledCalc *c = ci.calc) {
             const QVariant v = calcValue(*c);
             isWords = text(v);
             return i.mask.isEmpty() ? reportPlainText(v) : formatWithMask(i.mask, v);
         }
-        const ReportDataSource *source = i.dataSet.isEmpty() ? nullptr : m_report.dataSource(i.dataSet);
-        if (!source) {
-            // A bare name: the master first, then any source that has the field.
-            if (m_master && m_master->hasField(i.field))
-                source = m_master;
-            else
-                for (const QString &name : m_report.dataSourceNames())
-                    if (ReportDataSource *s = m_report.dataSource(name); s->hasField(i.field)) {
-                        source = s;
-                        break;
-                    }
-        }
+        const ReportDataSource *source = ci.source;
         if (!source || source->eof())
             return {};
         if (i.mask.isEmpty()) {
@@ -492,6 +552,16 @@ QString ReportRun::fitToWidth(CompiledItem &ci, const QString &text) const
 {
     if (text.isEmpty())
         return text;
+    const double width = ci.item->rect.width();
+    if (ci.fitted && ci.fitted->width == width && ci.fitted->text == text)
+        return ci.fitted->fitted;
+    QString fit = fitText(ci, text);
+    ci.fitted = CompiledItem::Fit{text, width, fit};
+    return fit;
+}
+
+QString ReportRun::fitText(CompiledItem &ci, const QString &text) const
+{
     if (!ci.metrics)
         ci.metrics.emplace(ci.item->font.toQFont(), &measureDevice());
     const double width = ci.item->rect.width() * measureDpi / 25.4;

@@ -537,7 +537,16 @@ QVariant FilasConsulta::value(const QString &field) const
     alcanzar();
     if (m_consulta->eof())
         return QVariant();
-    for (const QString &nombre : {field, field.toLower()}) {
+    // The name as given first, then in lower case (made only when needed:
+    // a report asks for every cell of every row).
+    QString minusculas;
+    for (int vez = 0; vez < 2; ++vez) {
+        if (vez == 1) {
+            minusculas = field.toLower();
+            if (minusculas == field)
+                break;
+        }
+        const QString &nombre = vez == 0 ? field : minusculas;
         const auto calculado = m_calculados.constFind(nombre);
         if (calculado != m_calculados.constEnd()) {
             calcular();

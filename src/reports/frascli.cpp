@@ -105,21 +105,28 @@ QStringList Tclifras::campos() const
 
 void Tclifras::calcula(QVariantMap &f) const
 {
+    // Every row of the report goes through here: the names are made once.
+    static const QString base[] = {QStringLiteral("base1"), QStringLiteral("base2"), QStringLiteral("base3")};
+    static const QString iva[] = {QStringLiteral("iva1"), QStringLiteral("iva2"), QStringLiteral("iva3")};
+    static const QString iiva[] = {QStringLiteral("iiva1"), QStringLiteral("iiva2"), QStringLiteral("iiva3")};
+    static const QString base0 = QStringLiteral("base0"), birpf = QStringLiteral("birpf"), re1 = QStringLiteral("re1"),
+                         ire1n = QStringLiteral("ire1"), basesn = QStringLiteral("bases"),
+                         ivasn = QStringLiteral("ivas"), totaln = QStringLiteral("total");
     const int dec = dm1 ? dm1->decimalestotal : 2;
-    const auto v = [&](const QString &campo) { return f.value(campo.toLower()).toDouble(); };
+    const auto v = [&](const QString &campo) { return f.value(campo).toDouble(); };
     long double bases = 0, ivas = 0;
-    for (int k = 1; k <= 3; ++k) {
-        const double base = v(QStringLiteral("base%1").arg(k));
-        const double cuota = redondea(dec, (long double)base * v(QStringLiteral("iva%1").arg(k)) / 100);
-        f.insert(QStringLiteral("iiva%1").arg(k), cuota);
-        bases += base;
+    for (int k = 0; k < 3; ++k) {
+        const double b = v(base[k]);
+        const double cuota = redondea(dec, (long double)b * v(iva[k]) / 100);
+        f.insert(iiva[k], cuota);
+        bases += b;
         ivas += cuota;
     }
-    const double ire1 = redondea(dec, (long double)v(QStringLiteral("birpf")) * v(QStringLiteral("re1")) / 100);
-    f.insert(QStringLiteral("ire1"), ire1);
-    f.insert(QStringLiteral("bases"), redondea(dec, bases));
-    f.insert(QStringLiteral("ivas"), redondea(dec, ivas));
-    f.insert(QStringLiteral("total"), redondea(dec, bases + ivas + v(QStringLiteral("base0")) - ire1));
+    const double ire1 = redondea(dec, (long double)v(birpf) * v(re1) / 100);
+    f.insert(ire1n, ire1);
+    f.insert(basesn, redondea(dec, bases));
+    f.insert(ivasn, redondea(dec, ivas));
+    f.insert(totaln, redondea(dec, bases + ivas + v(base0) - ire1));
 }
 
 Report Tclifras::construyeinforme()

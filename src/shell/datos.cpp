@@ -486,15 +486,18 @@ void Tdm1::cvivienCalcFields(engine::Dataset &d)
 void Tdm1::fproCalcFields(engine::Dataset &d)
 {
     auto suma = [this, &d](const char *a, const char *b, const char *c) {
-        return redondeo(importe(d, a) + importe(d, b) + importe(d, c));
+        return sumaproveedor(importe(d, a), importe(d, b), importe(d, c));
     };
     itemcero(d, "totb", [&] { set(d, "totb", suma("Base1", "Base2", "Base3")); });
     itemcero(d, "toti", [&] { set(d, "toti", suma("Cuotai1", "Cuotai2", "Cuotai3")); });
     itemcero(d, "totr", [&] { set(d, "totr", suma("Cuotar1", "Cuotar2", "Cuotar3")); });
-    itemcero(d, "iretencion", [&] { set(d, "iretencion", redondeo(v(d, "totb") * v(d, "Retencion") / 100)); });
+    itemcero(d, "iretencion", [&] {
+        // An empty rate leaves no withholding.
+        set(d, "iretencion", retencionproveedor(double(v(d, "totb")), QVariant(double(v(d, "Retencion")))));
+    });
     itemcero(d, "totalfra", [&] {
-        set(d, "totalfra",
-            redondeo(v(d, "totb") + importe(d, "Baseexe") + v(d, "toti") + v(d, "totr") - v(d, "iretencion")));
+        set(d, "totalfra", totalproveedor(double(v(d, "totb")), double(importe(d, "Baseexe")), double(v(d, "toti")),
+                                          double(v(d, "totr")), double(v(d, "iretencion"))));
     });
 }
 

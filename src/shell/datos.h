@@ -138,6 +138,21 @@ public:
     ImportesFactura importesfactura(const double bases[4], const QVariant tipos[3], const QVariant &birpf,
                                     const QVariant &re1) const;
 
+    // The totals of a supplier invoice, as its calculated fields give them:
+    // the sum of three amounts rounded (bases, VAT quotas, surcharges); the
+    // withholding from the bases' total and its rate (0 with no rate); and
+    // the invoice's total.
+    double sumaproveedor(long double a, long double b, long double c) const { return redondeo(a + b + c); }
+    double retencionproveedor(double bases, const QVariant &tipo) const
+    {
+        return tipo.isNull() ? 0 : redondeo((long double)bases * (long double)tipo.toDouble() / 100);
+    }
+    double totalproveedor(double bases, double exenta, double cuotas, double recargos, double retencion) const
+    {
+        return redondeo((long double)bases + (long double)exenta + (long double)cuotas + (long double)recargos
+                        - (long double)retencion);
+    }
+
     void albCalcFields(engine::Dataset &d);
     void calbCalcFields(engine::Dataset &d);
     void calb1CalcFields(engine::Dataset &d) { calbCalcFields(d); }

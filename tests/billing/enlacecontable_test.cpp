@@ -626,6 +626,78 @@ TEST_F(EnlaceTest, CadaFacturaLlevaLosImportesDeSusCamposCalculados)
     }
 }
 
+TEST_F(EnlaceTest, CadaFacturaDeProveedorLlevaLosImportesDeSusCamposCalculados)
+{
+    // Supplier invoice F-88 with amounts and rates left empty or awkward to
+    // round: the supplier's line carries the invoice's total and the
+    // withholding line its withholding, as the calculated fields give them.
+    const char *const casos[] = {
+        "Retencion = NULL",
+        "Retencion = 7, Baseexe = 30.33",
+        "Cuotai1 = NULL, Cuotar1 = NULL",
+        "Base1 = 0.1, Cuotai1 = 0.02, Retencion = 15",
+        "Base2 = 33.35, Cuotai2 = 3.34, Base3 = 10.05, Cuotai3 = 0.4, Cuotar3 = 0.05, Retencion = 19",
+        "Base1 = NULL, Cuotai1 = NULL, Cuotar1 = 0, Base2 = 100, Cuotai2 = 10, Retencion = 12.5",
+    };
+    for (const char *caso : casos) {
+        SCOPED_TRACE(caso);
+        db().execute("UPDATE FRAPROV SET Conta = 'N', Base1 = 200, Iva1 = 21, Cuotai1 = 42, Re1 = 5.2, "
+                     "Cuotar1 = 10.4, Base2 = 0, Base3 = 0, Cuotai2 = 0, Cuotai3 = 0, Cuotar2 = 0, Cuotar3 = 0, "
+                     "Baseexe = 0, Retencion = 15 WHERE Orden = 1");
+        db().execute(QStringLiteral("UPDATE FRAPROV SET %1 WHERE Orden = 1").arg(QLatin1String(caso)));
+        // The invoice as the data module works it out.
+        engine::Query q;
+        for (const auto &f : dm1->fpro->fields())
+            if (f->isCalculated())
+                q.addField(f->def());
+        q.onCalcFields = [](engine::Dataset &d) { dm1->fproCalcFields(d); };
+        q.setDatabaseName(aliasempresa);
+        q.setSql("SELECT * FROM FRAPROV WHERE Orden = 1");
+        q.open();
+        const double total = q.fieldByName("totalfra").asFloat();
+        const double retencion = q.fieldByName("iretencion").asFloat();
+        OpcionesEnlace o = opciones();
+        o.clientes = o.cobros = o.pagos = false;
+        enlazarcontaplus(o);
+        double proveedor = -1, irpf = 0, debe = 0, haber = 0;
+        for (const QJsonValue &v : leer(path("contaplus/xdiario.dbf"))) {
+            const QJsonObject l = v.toObject();
+            if (l.value("SUBCTA").toString() == "400000001")
+                proveedor = num(l, "EUROHABER");
+            else if (l.value("SUBCTA").toString() == "475100000")
+                irpf = num(l, "EUROHABER");
+            debe += num(l, "EURODEBE");
+            haber += num(l, "EUROHABER");
+        }
+        EXPECT_DOUBLE_EQ(proveedor, total);
+        EXPECT_DOUBLE_EQ(irpf, retencion);
+        EXPECT_NEAR(debe, haber, 0.005);
+    }
+}
+
+TEST_F(EnlaceTest, LaSubcuentaQueAbreUnCobroOUnPagoLlevaElNombreDelSocio)
+{
+    // Partners whose first document is a collection or a payment: the new
+    // subaccount takes the name of their record, blank for a tenant that
+    // has none.
+    fila(dm1->cob, {{"Clave", 2}, {"Cliente", 9}, {"Serie", "A"}, {"Factura", 130},
+                    {"Fecha", QDate(2026, 3, 16)}, {"Importe", 80}, {"Conta", "N"}});
+    fila(dm1->cobp, {{"Proveedor", 2}, {"Factura", "E-5"}, {"Concepto", "FRA Nº :E-5"},
+                     {"Fecha", QDate(2026, 3, 21)}, {"Importe", 60}, {"Conta", "N"}});
+    OpcionesEnlace o = opciones();
+    o.clientes = o.proveedores = false;
+    enlazarcontaplus(o);
+    QMap<QString, QString> titulos;
+    for (const QJsonValue &v : leer(path("contaplus/xsubcta.dbf")))
+        titulos.insert(v.toObject().value("COD").toString(), v.toObject().value("TITULO").toString());
+    EXPECT_EQ(titulos.value("430000001"), "GARCIA LOPEZ, MARIA DEL CARMEN");
+    EXPECT_TRUE(titulos.contains("430000009"));
+    EXPECT_EQ(titulos.value("430000009"), "");
+    EXPECT_EQ(titulos.value("400000001"), "FONTANERIA LOPEZ SL");
+    EXPECT_EQ(titulos.value("400000002"), "ELECTRICIDAD PEREZ");
+    EXPECT_EQ(titulos.size(), 4) << QStringList(titulos.keys()).join(' ').toStdString();
+}
+
 TEST_F(EnlaceTest, AvanceCuentaSoloLaSerieElegida)
 {
     QList<QList<int>> avance;

@@ -106,6 +106,35 @@ TEST_F(MultiProcessTest, LockedUntilTheHolderPosts)
     cli->cancel();
 }
 
+TEST_F(MultiProcessTest, AnyLockedSeesEveryRowLockAndNothingElse)
+{
+    // Other programs with the folder open (its shared mark) and a writer's
+    // turn are no row's lock.
+    RecordLockFile &locks = cli->database().lockFile();
+    Child a(folder(), {QStringLiteral("hold"), QStringLiteral("2")});
+    ASSERT_EQ(a.line(), QStringLiteral("locked"));
+    EXPECT_TRUE(locks.anyLocked());
+    a.process.write("post\n");
+    EXPECT_EQ(a.line(), QStringLiteral("posted"));
+    ASSERT_TRUE(a.finish());
+    Child b(folder(), {QStringLiteral("sleep"), QStringLiteral("1")});
+    ASSERT_EQ(b.line(), QStringLiteral("locked"));
+    EXPECT_TRUE(locks.anyLocked());
+    ::kill(pid_t(b.process.processId()), SIGKILL);
+    b.process.waitForFinished(5000);
+    EXPECT_FALSE(locks.anyLocked());
+    {
+        Transaction t(cli->database());
+        EXPECT_FALSE(locks.anyLocked());
+    }
+    // This program's own lock counts too.
+    cli->findKey(3);
+    cli->edit();
+    EXPECT_TRUE(locks.anyLocked());
+    cli->cancel();
+    EXPECT_FALSE(locks.anyLocked());
+}
+
 TEST_F(MultiProcessTest, KilledHolderLeavesNoLock)
 {
     Child a(folder(), {QStringLiteral("sleep"), QStringLiteral("1")});
