@@ -1,5 +1,7 @@
 #include "empresaabierta.h"
 
+#include "common/bloqueorango.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -17,13 +19,8 @@ bool bloqueado(const QString &file, off_t start, off_t len)
     const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct flock fl;
-    std::memset(&fl, 0, sizeof fl);
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = start;
-    fl.l_len = len;
-    const bool free = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type == F_UNLCK;
+    short found = F_UNLCK;
+    const bool free = bloqueorango(fd, F_OFD_GETLK, F_WRLCK, start, len, &found) == 0 && found == F_UNLCK;
     ::close(fd);
     return !free;
 }

@@ -3,6 +3,8 @@
 #include "dbffile.h"
 
 #include "engineerror.h"
+
+#include "common/bloqueorango.h"
 #include "recordlock.h"
 #include "session.h"
 
@@ -95,13 +97,7 @@ constexpr int HeaderLockLength = 32;
 
 int lockRange(std::FILE *file, short type, qint64 start, qint64 length)
 {
-    struct flock fl;
-    std::memset(&fl, 0, sizeof fl);
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = start;
-    fl.l_len = length;
-    return ::fcntl(fileno(file), F_OFD_SETLK, &fl);
+    return bloqueorango(fileno(file), F_OFD_SETLK, type, start, length);
 }
 
 

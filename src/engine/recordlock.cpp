@@ -4,6 +4,8 @@
 
 #include "engineerror.h"
 
+#include "common/bloqueorango.h"
+
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
@@ -106,14 +108,7 @@ qint64 RecordLockFile::offsetOf(const Table &table, qint64 rowId)
 
 static int lockOp(int fd, short type, qint64 offset, int cmd)
 {
-    struct flock fl;
-    std::memset(&fl, 0, sizeof fl);
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = offset;
-    fl.l_len = 1;
-    fl.l_pid = 0;
-    return ::fcntl(fd, cmd, &fl);
+    return bloqueorango(fd, cmd, type, offset, 1);
 }
 
 bool RecordLockFile::tryLock(const QString &table, qint64 rowId, const void *owner)
@@ -220,15 +215,10 @@ bool RecordLockFile::isLocked(const Table &table, qint64 rowId)
     const int fd = openFile();
     if (fd < 0)
         return false;
-    struct flock fl;
-    std::memset(&fl, 0, sizeof fl);
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = offset;
-    fl.l_len = 1;
-    if (::fcntl(fd, F_OFD_GETLK, &fl) != 0)
+    short found = F_UNLCK;
+    if (bloqueorango(fd, F_OFD_GETLK, F_WRLCK, offset, 1, &found) != 0)
         return false;
-    return fl.l_type != F_UNLCK;
+    return found != F_UNLCK;
 }
 
 bool RecordLockFile::anyLocked()
@@ -242,14 +232,9 @@ bool RecordLockFile::anyLocked()
     // and 2 are the writer turn and the folder-open mark).
     const std::pair<qint64, qint64> ranges[] = {{1, 1}, {3, 0}};
     for (const auto &[start, length] : ranges) {
-        struct flock fl;
-        std::memset(&fl, 0, sizeof fl);
-        fl.l_type = F_WRLCK;
-        fl.l_whence = SEEK_SET;
-        fl.l_start = start;
-        fl.l_len = length;
+        short found = F_UNLCK;
         // A look that fails counts as a lock: each row is looked at then.
-        if (::fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type != F_UNLCK)
+        if (bloqueorango(fd, F_OFD_GETLK, F_WRLCK, start, length, &found) != 0 || found != F_UNLCK)
             return true;
     }
     return false;

@@ -6,6 +6,7 @@
 #include "engineerror.h"
 #include "storage_p.h"
 
+#include "common/bloqueorango.h"
 #include "common/guardadoseguro.h"
 
 #include <QDir>
@@ -238,15 +239,7 @@ int removeStaleLockFiles(const QString &folder)
             continue;
         // A file whose whole range can be locked is held by nobody: remove it
         // while holding that lock, so no program can take it in between.
-        struct flock fl;
-        std::memset(&fl, 0, sizeof fl);
-        fl.l_type = F_WRLCK;
-        fl.l_whence = SEEK_SET;
-        fl.l_start = 0;
-        fl.l_len = 0;
-        // (An open-file-description lock also conflicts with classic record
-        // locks of other programs.)
-        const bool held = ::fcntl(fd, F_OFD_SETLK, &fl) != 0;
+        const bool held = bloqueorango(fd, F_OFD_SETLK, F_WRLCK, 0, 0) != 0;
         if (!held && QFile::remove(path))
             ++removed;
         ::close(fd);

@@ -6,6 +6,7 @@
 #include "tablas.h"
 
 #include "common/ajustes.h"
+#include "common/bloqueorango.h"
 #include "common/carpetas.h"
 #include "common/errores.h"
 #include "engine/database.h"
@@ -35,13 +36,7 @@ int usoFd = -1;  // this program's open company folder lock, or -1
 // Takes a whole-file lock (shared or exclusive) on fd without waiting.
 bool lockFile(int fd, short type)
 {
-    struct flock fl;
-    std::memset(&fl, 0, sizeof fl);
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = 0;
-    fl.l_len = 0;
-    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+    return bloqueorango(fd, F_OFD_SETLK, type, 0, 0) == 0;
 }
 
 int openUseFile(const QString &carpeta)
