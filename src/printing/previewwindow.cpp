@@ -339,11 +339,14 @@ QWidget *mainWindowOf(QWidget *parent)
 void PreviewWindow::previewModal(Report &report, const PrintSettings &settings, QWidget *parent)
 {
     // The first pages are laid out before the window opens (a short report
-    // wholly); the rest while it is open.
+    // wholly); the rest while it is open. A report whose sources are still
+    // reading the rest of their rows after its first page opens at once:
+    // they read it between the user's events.
     auto preparer = std::make_unique<ReportPreparer>(report);
     QElapsedTimer first;
     first.start();
-    while (preparer->step() && (preparer->pages().isEmpty() || first.elapsed() < 300)) {
+    while (preparer->step()
+           && (preparer->pages().isEmpty() || (first.elapsed() < 300 && !preparer->draining()))) {
     }
     PreviewWindow window(std::move(preparer), parent);
     window.setPrintSettings(settings);

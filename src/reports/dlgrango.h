@@ -66,9 +66,9 @@ public:
     QVariant value(const QString &field) const override;
     void beginRun() override;
     bool endRun() override;
-    // The rest of the rows into a temporary file; the query lets go of the
-    // company at once.
-    void drain() override;
+    // Up to rows more of the rest of the rows into a temporary file; the
+    // query lets go of the company once the last is there.
+    bool drain(int rows) override;
     // The number of rows: reads them all once (and stands on the first row
     // again), so only for small results.
     int rowCount();
