@@ -12,6 +12,7 @@
 
 #include "engine/database.h"
 #include "engine/session.h"
+#include "engine/table.h"
 #include "printing/previewwindow.h"
 #include "printing/reportengine.h"
 #include "printing/reportoutput.h"
@@ -26,6 +27,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/resource.h>
@@ -132,9 +134,22 @@ int runReport(QApplication &app, const QString &folder)
     return 0;
 }
 
+// True when another program could write the company's database now.
+bool otherCanWrite(const QByteArray &databaseFile)
+{
+    sqlite3 *other = nullptr;
+    sqlite3_open_v2(databaseFile.constData(), &other, SQLITE_OPEN_READWRITE, nullptr);
+    const int rc = sqlite3_exec(other, "BEGIN EXCLUSIVE; ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    return rc == SQLITE_OK;
+}
+
 // The same report as the user previews it, every series: from the print
-// button to the preview showing its first page, and on to its last page
-// laid out (the page count filled in), with the peak memory of the whole.
+// button to the preview showing its first page, to the company free again
+// for another program's write (the preview's rows read into its own file),
+// and on to its last page laid out (the page count filled in), with the
+// peak memory of the whole and the longest time the preview left the
+// user's events waiting once it showed.
 // With "antes" the dialog leaves every range column as it stands (SQLite
 // alone chooses the plan, as before wide ranges were read in key order);
 // with a tenant's code, only that tenant's invoices.
@@ -149,7 +164,12 @@ int runPreview(QApplication &app, const QString &folder, const QString &modo, co
     creardm1();
     qint64 firstPage = -1;
     qint64 lastPage = -1;
+    qint64 free = -1;
+    qint64 lastTick = -1;
+    qint64 longestPause = 0;
+    qint64 lastProbe = -1;
     int pages = 0;
+    const QByteArray databaseFile = dm1->alb->database().filePath().toUtf8();
     {
         Tclifras d;
         d.show();
@@ -164,13 +184,27 @@ int runPreview(QApplication &app, const QString &folder, const QString &modo, co
         QTimer watch;
         watch.setInterval(1);
         QObject::connect(&watch, &QTimer::timeout, [&] {
+            const qint64 now = t.elapsed();
+            if (firstPage >= 0 && lastPage < 0) {
+                longestPause = std::max(longestPause, now - lastTick);
+                if (now - lastTick > 30 && qEnvironmentVariableIsSet("PAUSAS"))
+                    std::fprintf(stderr, "pause %lld ms at %lld\n", now - lastTick, now);
+                lastTick = now;
+                if (free < 0 && now - lastProbe >= 10) {
+                    lastProbe = now;
+                    if (otherCanWrite(databaseFile))
+                        free = t.elapsed();
+                }
+            }
             auto *w = qobject_cast<PreviewWindow *>(QApplication::activeModalWidget());
             if (!w || firstPage >= 0)
                 return;
-            firstPage = t.elapsed();
+            firstPage = lastTick = now;
             const auto done = [&, w] {
                 lastPage = t.elapsed();
                 pages = w->pageCount();
+                if (free < 0)
+                    free = lastPage;
                 w->close();
             };
             if (w->isComplete())
@@ -182,7 +216,7 @@ int runPreview(QApplication &app, const QString &folder, const QString &modo, co
         t.start();
         d.imprimirClick();
     }
-    std::printf("%lld %lld %d %.1f\n", firstPage, lastPage, pages, peakMb());
+    std::printf("%lld %lld %d %.1f %lld %lld\n", firstPage, lastPage, pages, peakMb(), free, longestPause);
     liberardm1();
     return 0;
 }
@@ -282,11 +316,12 @@ int main(int argc, char **argv)
     for (const QString &modo : {QStringLiteral("antes"), QStringLiteral("ahora")})
         for (const QString &c : {QStringLiteral(""), cliente}) {
             const QStringList vista = measure({QStringLiteral("--vista"), dir.path(), modo, c});
-            std::printf("preview, %-28s %s: first page %6.0f ms, last of %s pages %6.0f ms, peak memory %4.0f MB\n",
+            std::printf("preview, %-28s %s: first page %6.0f ms, company free %6.0f ms, last of %s pages "
+                        "%6.0f ms, peak memory %4.0f MB, longest pause %4.0f ms\n",
                         qPrintable(c.isEmpty() ? QStringLiteral("every series") : QStringLiteral("tenant ") + c),
                         modo == u"antes" ? "columns as they stand" : "wide ranges in key order",
-                        vista.value(0).toDouble(), qPrintable(vista.value(2)), vista.value(1).toDouble(),
-                        vista.value(3).toDouble());
+                        vista.value(0).toDouble(), vista.value(4).toDouble(), qPrintable(vista.value(2)),
+                        vista.value(1).toDouble(), vista.value(3).toDouble(), vista.value(5).toDouble());
         }
     return 0;
 }

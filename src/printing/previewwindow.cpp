@@ -181,15 +181,21 @@ void PreviewWindow::prepareMore()
     QElapsedTimer slice;
     slice.start();
     bool more = true;
+    bool failed = false;
+    QString error;
     try {
         while (more && slice.elapsed() < 40)
             more = m_preparer->step();
     } catch (const NuvraError &e) {
-        more = false;
-        m_more->stop();
-        m_pages = m_preparer->pages();
-        m_preparer.reset();
-        m_onError(e.message());
+        failed = true;
+        error = e.message();
+    } catch (const AbortException &) {
+        failed = true;
+    } catch (const std::exception &e) {
+        // A source's own failure (its query, the file it reads its rows
+        // into) carries the text for the user as well.
+        failed = true;
+        error = QString::fromUtf8(e.what());
     } catch (...) {
         m_more->stop();
         m_pages = m_preparer->pages();
@@ -197,11 +203,13 @@ void PreviewWindow::prepareMore()
         updateControls();
         throw;
     }
-    if (!more && m_preparer) {
+    if ((failed || !more) && m_preparer) {
         m_more->stop();
         m_pages = m_preparer->pages();
         m_preparer.reset();   // the sources let go of their data now
     }
+    if (!error.isEmpty())
+        m_onError(error);
     // The page shown again, with the page count so far printed on it: at
     // the end, and now and then while pages come (not at every slice: a
     // page is decoded and painted each time).

@@ -14,7 +14,7 @@ struct PrepareOptions {
     // Once the first page is out, the rows a source that holds its data
     // locked reads into a place of its own at each step, until it has them
     // all; pages are laid out again after that.
-    int drainRows = 10000;
+    int drainRows = 5000;
 };
 
 // Runs the report over its data sources as they stand and returns its pages.
