@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -134,6 +135,22 @@ int runReport(QApplication &app, const QString &folder)
     return 0;
 }
 
+// Notes when the widget it watches is first painted.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(const QElapsedTimer &clock, qint64 &at) : m_clock(clock), m_at(at) {}
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && m_at < 0)
+            m_at = m_clock.elapsed();
+        return false;
+    }
+
+private:
+    const QElapsedTimer &m_clock;
+    qint64 &m_at;
+};
+
 // True when another program could write the company's database now.
 bool otherCanWrite(const QByteArray &databaseFile)
 {
@@ -168,6 +185,7 @@ int runPreview(QApplication &app, const QString &folder, const QString &modo, co
     qint64 lastTick = -1;
     qint64 longestPause = 0;
     qint64 lastProbe = -1;
+    qint64 firstPainted = -1;
     int pages = 0;
     const QByteArray databaseFile = dm1->alb->database().filePath().toUtf8();
     {
@@ -181,6 +199,7 @@ int runPreview(QApplication &app, const QString &folder, const QString &modo, co
             d.mcli2->setText(cliente);
         }
         QElapsedTimer t;
+        PaintWatch painted(t, firstPainted);
         QTimer watch;
         watch.setInterval(1);
         QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -200,6 +219,9 @@ int runPreview(QApplication &app, const QString &folder, const QString &modo, co
             if (!w || firstPage >= 0)
                 return;
             firstPage = lastTick = now;
+            // The page itself painted: the first paint of the scroll area's page.
+            if (auto *area = w->findChild<QScrollArea *>(); area && area->widget())
+                area->widget()->installEventFilter(&painted);
             const auto done = [&, w] {
                 lastPage = t.elapsed();
                 pages = w->pageCount();
@@ -216,7 +238,8 @@ int runPreview(QApplication &app, const QString &folder, const QString &modo, co
         t.start();
         d.imprimirClick();
     }
-    std::printf("%lld %lld %d %.1f %lld %lld\n", firstPage, lastPage, pages, peakMb(), free, longestPause);
+    std::printf("%lld %lld %d %.1f %lld %lld %lld\n", firstPage, lastPage, pages, peakMb(), free, longestPause,
+                firstPainted);
     liberardm1();
     return 0;
 }
@@ -316,11 +339,12 @@ int main(int argc, char **argv)
     for (const QString &modo : {QStringLiteral("antes"), QStringLiteral("ahora")})
         for (const QString &c : {QStringLiteral(""), cliente}) {
             const QStringList vista = measure({QStringLiteral("--vista"), dir.path(), modo, c});
-            std::printf("preview, %-28s %s: first page %6.0f ms, company free %6.0f ms, last of %s pages "
-                        "%6.0f ms, peak memory %4.0f MB, longest pause %4.0f ms\n",
+            std::printf("preview, %-28s %s: first page %6.0f ms (painted %6.0f ms), company free %6.0f ms, last "
+                        "of %s pages %6.0f ms, peak memory %4.0f MB, longest pause %4.0f ms\n",
                         qPrintable(c.isEmpty() ? QStringLiteral("every series") : QStringLiteral("tenant ") + c),
                         modo == u"antes" ? "columns as they stand" : "wide ranges in key order",
-                        vista.value(0).toDouble(), vista.value(4).toDouble(), qPrintable(vista.value(2)),
+                        vista.value(0).toDouble(), vista.value(6).toDouble(), vista.value(4).toDouble(),
+                        qPrintable(vista.value(2)),
                         vista.value(1).toDouble(), vista.value(3).toDouble(), vista.value(5).toDouble());
         }
     return 0;
