@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 
 namespace engine {
@@ -99,11 +100,11 @@ FieldType typeOfTag(char tag)
 // numbers already as SQLite converts them for the field's type, texts and
 // blobs as their bytes, to be made into values only when read back (so
 // that the statement is let go of sooner).
-void encodeKept(QByteArray &out, sqlite3_stmt *stmt, int column, FieldType type, bool typed)
+void encodeKept(std::string &out, sqlite3_stmt *stmt, int column, FieldType type, bool typed)
 {
     const int storage = sqlite3_column_type(stmt, column);
     if (storage == SQLITE_NULL) {
-        out.append(char(KeptNull));
+        out.push_back(char(KeptNull));
         return;
     }
     if (!typed)
@@ -120,7 +121,7 @@ void encodeKept(QByteArray &out, sqlite3_stmt *stmt, int column, FieldType type,
     case FieldType::Date: case FieldType::Time: case FieldType::DateTime: tag = KeptText; break;
     case FieldType::Blob: case FieldType::Graphic: tag = KeptBlob; break;
     }
-    out.append(tag);
+    out.push_back(tag);
     switch (tag) {
     case KeptInteger: {
         const qint64 v = sqlite3_column_int64(stmt, column);
@@ -137,7 +138,8 @@ void encodeKept(QByteArray &out, sqlite3_stmt *stmt, int column, FieldType type,
                                             : static_cast<const char *>(sqlite3_column_blob(stmt, column));
         const quint32 size = quint32(sqlite3_column_bytes(stmt, column));
         out.append(reinterpret_cast<const char *>(&size), sizeof size);
-        out.append(bytes, qsizetype(size));
+        if (size)
+            out.append(bytes, size);
     }
     }
 }
@@ -390,7 +392,7 @@ bool QueryCursor::next()
 {
     if (m_eof)
         return false;
-    if (m_file && (m_drained || m_next < m_written + m_out.size()))
+    if (m_file && (m_drained || m_next < m_written + qint64(m_out.size())))
         readRow();
     else
         step();
@@ -439,7 +441,7 @@ void QueryCursor::close()
 {
     sqlite3_reset(m_stmt);
     m_file.reset();
-    m_out = QByteArray();
+    std::string().swap(m_out);
     m_in = QByteArray();
     m_written = m_inAt = m_next = 0;
     m_drained = false;
@@ -484,15 +486,15 @@ void QueryCursor::keepRow()
         m_row[size_t(c)] = statementValue(c);
         encodeKept(m_out, m_stmt, c, m_types.at(c), m_typed.at(c));
     }
-    m_next = m_written + m_out.size();
-    if (m_out.size() >= keptChunk)
+    m_next = m_written + qint64(m_out.size());
+    if (qint64(m_out.size()) >= keptChunk)
         writeOut();
 }
 
 void QueryCursor::writeOut()
 {
-    const char *p = m_out.constData();
-    qint64 left = m_out.size();
+    const char *p = m_out.data();
+    qint64 left = qint64(m_out.size());
     qint64 at = m_written;
     while (left > 0) {
         const ssize_t n = ::pwrite(m_file->handle(), p, size_t(left), at);
@@ -505,7 +507,7 @@ void QueryCursor::writeOut()
         at += n;
     }
     m_written = at;
-    m_out.resize(0);
+    m_out.clear();
 }
 
 const char *QueryCursor::fileBytes(qint64 at, qint64 wanted, qint64 *count)
@@ -533,7 +535,7 @@ const char *QueryCursor::fileBytes(qint64 at, qint64 wanted, qint64 *count)
 
 void QueryCursor::readRow()
 {
-    const qint64 end = m_written + m_out.size();
+    const qint64 end = m_written + qint64(m_out.size());
     if (m_next >= end) {
         m_eof = true;
         return;
@@ -542,7 +544,7 @@ void QueryCursor::readRow()
     // split between those and the file.
     for (qint64 wanted = 4096;; wanted *= 2) {
         qint64 count = 0;
-        const char *start = m_next >= m_written ? m_out.constData() + (m_next - m_written)
+        const char *start = m_next >= m_written ? m_out.data() + (m_next - m_written)
                                                 : fileBytes(m_next, wanted, &count);
         if (m_next >= m_written)
             count = end - m_next;
@@ -592,7 +594,7 @@ bool QueryCursor::drain(int rows)
             }
             for (int c = 0; c < m_names.size(); ++c)
                 encodeKept(m_out, m_stmt, c, m_types.at(c), m_typed.at(c));
-            if (m_out.size() >= keptChunk)
+            if (qint64(m_out.size()) >= keptChunk)
                 writeOut();
             if (rows >= 0 && n + 1 == rows)
                 return true;   // rows may be left: the next part says

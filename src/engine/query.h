@@ -8,6 +8,7 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class QTemporaryFile;
@@ -150,7 +151,7 @@ private:
     // is let go of).
     QString m_folder;
     std::unique_ptr<QTemporaryFile> m_file;
-    QByteArray m_out;
+    std::string m_out;
     qint64 m_written = 0;
     QByteArray m_in;
     qint64 m_inAt = 0;
