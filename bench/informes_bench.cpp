@@ -14,6 +14,7 @@
 #include "common/redondeo.h"
 #include "engine/database.h"
 #include "engine/session.h"
+#include "engine/table.h"
 #include "printing/previewwindow.h"
 #include "printing/reportengine.h"
 #include "printing/reportoutput.h"
@@ -27,8 +28,10 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -346,9 +349,38 @@ int runReport(QApplication &app, const QString &folder)
     return 0;
 }
 
+// Notes when the widget it watches is first painted.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(const QElapsedTimer &clock, qint64 &at) : m_clock(clock), m_at(at) {}
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && m_at < 0)
+            m_at = m_clock.elapsed();
+        return false;
+    }
+
+private:
+    const QElapsedTimer &m_clock;
+    qint64 &m_at;
+};
+
+// True when another program could write the company's database now.
+bool otherCanWrite(const QByteArray &databaseFile)
+{
+    sqlite3 *other = nullptr;
+    sqlite3_open_v2(databaseFile.constData(), &other, SQLITE_OPEN_READWRITE, nullptr);
+    const int rc = sqlite3_exec(other, "BEGIN EXCLUSIVE; ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    return rc == SQLITE_OK;
+}
+
 // The same report as the user previews it, every series: from the print
-// button to the preview showing its first page, and on to its last page
-// laid out (the page count filled in), with the peak memory of the whole.
+// button to the preview showing its first page, to the company free again
+// for another program's write (the preview's rows read into its own file),
+// and on to its last page laid out (the page count filled in), with the
+// peak memory of the whole and the longest time the preview left the
+// user's events waiting once it showed.
 // With "antes" the dialog leaves every range column as it stands (SQLite
 // alone chooses the plan, as before wide ranges were read in key order);
 // with a tenant's code, only that tenant's invoices.
@@ -363,7 +395,13 @@ int runPreview(QApplication &app, const QString &folder, const QString &modo, co
     creardm1();
     qint64 firstPage = -1;
     qint64 lastPage = -1;
+    qint64 free = -1;
+    qint64 lastTick = -1;
+    qint64 longestPause = 0;
+    qint64 lastProbe = -1;
+    qint64 firstPainted = -1;
     int pages = 0;
+    const QByteArray databaseFile = dm1->alb->database().filePath().toUtf8();
     {
         Tclifras d;
         d.show();
@@ -375,16 +413,34 @@ int runPreview(QApplication &app, const QString &folder, const QString &modo, co
             d.mcli2->setText(cliente);
         }
         QElapsedTimer t;
+        PaintWatch painted(t, firstPainted);
         QTimer watch;
         watch.setInterval(1);
         QObject::connect(&watch, &QTimer::timeout, [&] {
+            const qint64 now = t.elapsed();
+            if (firstPage >= 0 && lastPage < 0) {
+                longestPause = std::max(longestPause, now - lastTick);
+                if (now - lastTick > 30 && qEnvironmentVariableIsSet("PAUSAS"))
+                    std::fprintf(stderr, "pause %lld ms at %lld\n", now - lastTick, now);
+                lastTick = now;
+                if (free < 0 && now - lastProbe >= 10) {
+                    lastProbe = now;
+                    if (otherCanWrite(databaseFile))
+                        free = t.elapsed();
+                }
+            }
             auto *w = qobject_cast<PreviewWindow *>(QApplication::activeModalWidget());
             if (!w || firstPage >= 0)
                 return;
-            firstPage = t.elapsed();
+            firstPage = lastTick = now;
+            // The page itself painted: the first paint of the scroll area's page.
+            if (auto *area = w->findChild<QScrollArea *>(); area && area->widget())
+                area->widget()->installEventFilter(&painted);
             const auto done = [&, w] {
                 lastPage = t.elapsed();
                 pages = w->pageCount();
+                if (free < 0)
+                    free = lastPage;
                 w->close();
             };
             if (w->isComplete())
@@ -396,7 +452,8 @@ int runPreview(QApplication &app, const QString &folder, const QString &modo, co
         t.start();
         d.imprimirClick();
     }
-    std::printf("%lld %lld %d %.1f\n", firstPage, lastPage, pages, peakMb());
+    std::printf("%lld %lld %d %.1f %lld %lld %lld\n", firstPage, lastPage, pages, peakMb(), free, longestPause,
+                firstPainted);
     liberardm1();
     return 0;
 }
@@ -434,7 +491,8 @@ int main(int argc, char **argv)
     const int facturas = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
     // With a folder the company is kept there; a folder that holds one
     // already is measured again without writing it anew. With "pdf" after
-    // the folder, the report to PDF and its baseline only.
+    // the folder, the report to PDF and its baseline only; with "vista",
+    // the previews only.
     QTemporaryDir temporal;
     const QString carpeta = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temporal.path();
     QDir dir(carpeta);
@@ -468,7 +526,8 @@ int main(int argc, char **argv)
     }
     const QString base = QDir(carpetaempresa).filePath(engine::Database::databaseFileName());
 
-    {
+    const QByteArray solo = argc > 3 ? QByteArray(argv[3]) : QByteArray();
+    if (solo != "vista") {
         const QStringList ours = measure({QStringLiteral("--informe"), dir.path()});
         const QStringList basel = measure({QStringLiteral("--base"), base, dir.filePath(QStringLiteral("base.pdf")),
                                         dir.filePath(QStringLiteral("rango.txt"))});
@@ -480,7 +539,7 @@ int main(int argc, char **argv)
         std::printf("baseline          %8.0f ms   peak memory %6.0f MB\n", baseMs, basel.value(1).toDouble());
         std::printf("ratio             %8.2f\n", baseMs > 0 ? oursMs / baseMs : 0.0);
     }
-    if (argc > 3 && qstrcmp(argv[3], "pdf") == 0)
+    if (solo == "pdf")
         return 0;
     // The tenant of the invoice halfway through, for the narrow range.
     QString cliente;
@@ -498,11 +557,13 @@ int main(int argc, char **argv)
     for (const QString &modo : {QStringLiteral("antes"), QStringLiteral("ahora")})
         for (const QString &c : {QStringLiteral(""), cliente}) {
             const QStringList vista = measure({QStringLiteral("--vista"), dir.path(), modo, c});
-            std::printf("preview, %-28s %s: first page %6.0f ms, last of %s pages %6.0f ms, peak memory %4.0f MB\n",
+            std::printf("preview, %-28s %s: first page %6.0f ms (painted %6.0f ms), company free %6.0f ms, last "
+                        "of %s pages %6.0f ms, peak memory %4.0f MB, longest pause %4.0f ms\n",
                         qPrintable(c.isEmpty() ? QStringLiteral("every series") : QStringLiteral("tenant ") + c),
                         modo == u"antes" ? "columns as they stand" : "wide ranges in key order",
-                        vista.value(0).toDouble(), qPrintable(vista.value(2)), vista.value(1).toDouble(),
-                        vista.value(3).toDouble());
+                        vista.value(0).toDouble(), vista.value(6).toDouble(), vista.value(4).toDouble(),
+                        qPrintable(vista.value(2)),
+                        vista.value(1).toDouble(), vista.value(3).toDouble(), vista.value(5).toDouble());
         }
     return 0;
 }

@@ -9,10 +9,15 @@
 #include "session.h"
 #include "storage_p.h"
 
-#include <QDataStream>
 #include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <unistd.h>
 
 namespace engine {
 
@@ -61,6 +66,162 @@ struct ReadOnlyConnection {
     }
     ~ReadOnlyConnection() { sqlite3_close(db); }
 };
+
+// Kept rows are written and read back in parts of this size.
+constexpr qint64 keptChunk = 256 * 1024;
+
+// A kept value: a tag, then a 64-bit integer, a double, or a 32-bit length
+// and that many bytes (a text's UTF-8 or a blob's).
+enum KeptTag : char { KeptNull = 0, KeptInteger = 1, KeptReal = 2, KeptText = 3, KeptBlob = 4 };
+
+// The field type a column without a declared one gives a value of this
+// storage class.
+FieldType typeOfStorage(int storage)
+{
+    switch (storage) {
+    case SQLITE_INTEGER: return FieldType::Integer;
+    case SQLITE_FLOAT: return FieldType::Number;
+    case SQLITE_TEXT: return FieldType::Memo;
+    default: return FieldType::Blob;
+    }
+}
+
+FieldType typeOfTag(char tag)
+{
+    switch (tag) {
+    case KeptInteger: return FieldType::Integer;
+    case KeptReal: return FieldType::Number;
+    case KeptText: return FieldType::Memo;
+    default: return FieldType::Blob;
+    }
+}
+
+// A column of the statement's row as columnValue() reads it, encoded:
+// numbers already as SQLite converts them for the field's type, texts and
+// blobs as their bytes, to be made into values only when read back (so
+// that the statement is let go of sooner).
+void encodeKept(std::string &out, sqlite3_stmt *stmt, int column, FieldType type, bool typed)
+{
+    const int storage = sqlite3_column_type(stmt, column);
+    if (storage == SQLITE_NULL) {
+        out.push_back(char(KeptNull));
+        return;
+    }
+    if (!typed)
+        type = typeOfStorage(storage);
+    char tag = KeptText;
+    switch (type) {
+    case FieldType::Text: case FieldType::Memo: case FieldType::FmtMemo:
+        tag = storage == SQLITE_FLOAT ? KeptReal : KeptText;
+        break;
+    case FieldType::Number: tag = KeptReal; break;
+    case FieldType::SmallInt: case FieldType::Integer: case FieldType::AutoInc: case FieldType::Logical:
+        tag = KeptInteger;
+        break;
+    case FieldType::Date: case FieldType::Time: case FieldType::DateTime: tag = KeptText; break;
+    case FieldType::Blob: case FieldType::Graphic: tag = KeptBlob; break;
+    }
+    out.push_back(tag);
+    switch (tag) {
+    case KeptInteger: {
+        const qint64 v = sqlite3_column_int64(stmt, column);
+        out.append(reinterpret_cast<const char *>(&v), sizeof v);
+        break;
+    }
+    case KeptReal: {
+        const double v = sqlite3_column_double(stmt, column);
+        out.append(reinterpret_cast<const char *>(&v), sizeof v);
+        break;
+    }
+    default: {
+        const char *bytes = tag == KeptText ? reinterpret_cast<const char *>(sqlite3_column_text(stmt, column))
+                                            : static_cast<const char *>(sqlite3_column_blob(stmt, column));
+        const quint32 size = quint32(sqlite3_column_bytes(stmt, column));
+        out.append(reinterpret_cast<const char *>(&size), sizeof size);
+        if (size)
+            out.append(bytes, size);
+    }
+    }
+}
+
+struct DecodedKept {
+    const char *next = nullptr;   // after the value; null when the bytes end before it does
+    bool bad = false;             // no value of ours starts there
+};
+
+// A value encoded by encodeKept() at p (the bytes there end at end), made
+// the value columnValue() gives.
+DecodedKept decodeKept(const char *p, const char *end, FieldType type, bool typed, QVariant &value)
+{
+    if (p >= end)
+        return {};
+    const char tag = *p++;
+    qint64 integer = 0;
+    double real = 0;
+    const char *bytes = nullptr;
+    quint32 size = 0;
+    switch (tag) {
+    case KeptNull:
+        value = QVariant();
+        return {p};
+    case KeptInteger: case KeptReal:
+        if (end - p < 8)
+            return {};
+        if (tag == KeptInteger)
+            std::memcpy(&integer, p, 8);
+        else
+            std::memcpy(&real, p, 8);
+        p += 8;
+        break;
+    case KeptText: case KeptBlob:
+        if (end - p < 4)
+            return {};
+        std::memcpy(&size, p, 4);
+        p += 4;
+        if (quint64(end - p) < size)
+            return {};
+        bytes = p;
+        p += size;
+        break;
+    default:
+        return {nullptr, true};
+    }
+    if (!typed)
+        type = typeOfTag(tag);
+    const auto text = [&] { return QString::fromUtf8(bytes, qsizetype(size)); };
+    switch (type) {
+    case FieldType::Text: case FieldType::Memo: case FieldType::FmtMemo:
+        if (tag == KeptReal) {
+            value = QString::number(real, 'g', 15);
+        } else {
+            const QString s = text();
+            value = s.isEmpty() ? QVariant() : QVariant(s);
+        }
+        break;
+    case FieldType::Number: value = real; break;
+    case FieldType::SmallInt: case FieldType::Integer: case FieldType::AutoInc: value = int(integer); break;
+    case FieldType::Logical: value = int(integer) != 0; break;
+    case FieldType::Date: {
+        const QDate d = QDate::fromString(text(), Qt::ISODate);
+        value = d.isValid() ? QVariant(d) : QVariant();
+        break;
+    }
+    case FieldType::Time: {
+        const QTime t = QTime::fromString(text(), QStringLiteral("HH:mm:ss.zzz"));
+        value = t.isValid() ? QVariant(t) : QVariant();
+        break;
+    }
+    case FieldType::DateTime: {
+        const QDateTime t = QDateTime::fromString(text(), QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+        value = t.isValid() ? QVariant(t) : QVariant();
+        break;
+    }
+    case FieldType::Blob: case FieldType::Graphic:
+        value = size ? QByteArray(bytes, qsizetype(size)) : QByteArray();   // SQLite gives no bytes for an empty one
+        break;
+    }
+    return {p};
+}
 
 } // namespace
 
@@ -224,14 +385,14 @@ void QueryCursor::step()
     if (rc != SQLITE_DONE)
         throwSqlite(m_readOnly ? m_readOnly->db : m_database->handle(), rc);
     if (m_file)
-        drain();   // every row is in the file: the statement goes now
+        m_drained = true;   // every row is in the file, and the statement is let go of
 }
 
 bool QueryCursor::next()
 {
     if (m_eof)
         return false;
-    if (m_drained)
+    if (m_file && (m_drained || m_next < m_written + qint64(m_out.size())))
         readRow();
     else
         step();
@@ -265,7 +426,7 @@ void QueryCursor::rewind()
     if (m_file && !m_drained && !m_eof)
         drain();   // the rows the first pass saw, and the rest
     if (m_drained) {
-        m_file->seek(0);
+        m_next = 0;
         readRow();
         return;
     }
@@ -279,8 +440,10 @@ void QueryCursor::rewind()
 void QueryCursor::close()
 {
     sqlite3_reset(m_stmt);
-    m_stream.reset();
     m_file.reset();
+    std::string().swap(m_out);
+    m_in = QByteArray();
+    m_written = m_inAt = m_next = 0;
     m_drained = false;
     m_eof = true;
 }
@@ -297,7 +460,10 @@ void QueryCursor::keepRows(const QString &folder)
 
 void QueryCursor::newFile()
 {
-    m_stream.reset();
+    m_file.reset();
+    m_out.clear();
+    m_in.clear();
+    m_written = m_inAt = m_next = 0;
     m_drained = false;
     m_file = std::make_unique<QTemporaryFile>(QDir(m_folder).filePath(QStringLiteral("nuvrafilas-XXXXXX")));
     if (!m_file->open()) {
@@ -306,8 +472,6 @@ void QueryCursor::newFile()
         throw EngineError(DatabaseError, QStringLiteral("No se puede crear el archivo temporal en %1: %2")
                                              .arg(QDir::toNativeSeparators(m_folder), error));
     }
-    m_stream = std::make_unique<QDataStream>(m_file.get());
-    m_stream->setVersion(QDataStream::Qt_6_4);
     m_row.assign(size_t(m_names.size()), QVariant());
 }
 
@@ -320,32 +484,107 @@ void QueryCursor::keepRow()
 {
     for (int c = 0; c < m_names.size(); ++c) {
         m_row[size_t(c)] = statementValue(c);
-        *m_stream << m_row[size_t(c)];
+        encodeKept(m_out, m_stmt, c, m_types.at(c), m_typed.at(c));
     }
+    m_next = m_written + qint64(m_out.size());
+    if (qint64(m_out.size()) >= keptChunk)
+        writeOut();
+}
+
+void QueryCursor::writeOut()
+{
+    const char *p = m_out.data();
+    qint64 left = qint64(m_out.size());
+    qint64 at = m_written;
+    while (left > 0) {
+        const ssize_t n = ::pwrite(m_file->handle(), p, size_t(left), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            fileFailed(true, n < 0 ? errno : ENOSPC);
+        p += n;
+        left -= n;
+        at += n;
+    }
+    m_written = at;
+    m_out.clear();
+}
+
+const char *QueryCursor::fileBytes(qint64 at, qint64 wanted, qint64 *count)
+{
+    const qint64 there = m_written - at;
+    const qint64 need = std::min(wanted, there);
+    if (at < m_inAt || at + need > m_inAt + m_in.size()) {
+        // Read ahead in large parts: the rows are read back one by one.
+        const qint64 size = std::min(std::max(wanted, qint64(keptChunk)), there);
+        m_in.resize(size);
+        m_inAt = at;
+        qint64 done = 0;
+        while (done < size) {
+            const ssize_t n = ::pread(m_file->handle(), m_in.data() + done, size_t(size - done), at + done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                fileFailed(false, n < 0 ? errno : 0);
+            done += n;
+        }
+    }
+    *count = m_inAt + m_in.size() - at;
+    return m_in.constData() + (at - m_inAt);
 }
 
 void QueryCursor::readRow()
 {
-    if (m_stream->atEnd()) {
+    const qint64 end = m_written + qint64(m_out.size());
+    if (m_next >= end) {
         m_eof = true;
         return;
     }
-    for (QVariant &v : m_row)
-        *m_stream >> v;
-    m_eof = false;
-    if (m_stream->status() != QDataStream::Ok)
-        throw EngineError(DatabaseError, QStringLiteral("No se puede leer el archivo temporal %1.")
-                                             .arg(QDir::toNativeSeparators(m_file->fileName())));
+    // The rows not yet written are read where they are; a row is never
+    // split between those and the file.
+    for (qint64 wanted = 4096;; wanted *= 2) {
+        qint64 count = 0;
+        const char *start = m_next >= m_written ? m_out.data() + (m_next - m_written)
+                                                : fileBytes(m_next, wanted, &count);
+        if (m_next >= m_written)
+            count = end - m_next;
+        const char *p = start;
+        const char *stop = start + count;
+        bool whole = true;
+        for (int c = 0; c < m_names.size() && whole; ++c) {
+            const DecodedKept got = decodeKept(p, stop, m_types.at(c), m_typed.at(c), m_row[size_t(c)]);
+            if (got.bad)
+                fileFailed(false, 0);
+            whole = got.next != nullptr;
+            p = got.next;
+        }
+        if (whole) {
+            m_next += p - start;
+            m_eof = false;
+            return;
+        }
+        if (m_next >= m_written || m_next + count >= m_written)
+            fileFailed(false, 0);   // the file ends inside a row
+    }
 }
 
-void QueryCursor::drain()
+void QueryCursor::fileFailed(bool writing, int error) const
+{
+    const QString file = QDir::toNativeSeparators(m_file->fileName());
+    if (!writing)
+        throw EngineError(DatabaseError, QStringLiteral("No se puede leer el archivo temporal %1.").arg(file));
+    throw EngineError(DatabaseError, QStringLiteral("No se puede escribir el archivo temporal %1: %2")
+                                         .arg(file, error == ENOSPC ? QStringLiteral("no queda espacio en el disco")
+                                                                    : QStringLiteral("error del sistema número %1")
+                                                                          .arg(error)));
+}
+
+bool QueryCursor::drain(int rows)
 {
     if (!m_file || m_drained)
-        return;
-    // Where the row after the current one starts.
-    const qint64 after = m_file->pos();
+        return false;
     if (!m_eof) {
-        for (;;) {
+        for (int n = 0; rows < 0 || n < rows; ++n) {
             const int rc = sqlite3_step(m_stmt);
             if (rc == SQLITE_DONE)
                 break;
@@ -354,15 +593,16 @@ void QueryCursor::drain()
                 throwSqlite(m_readOnly ? m_readOnly->db : m_database->handle(), rc);
             }
             for (int c = 0; c < m_names.size(); ++c)
-                *m_stream << statementValue(c);
+                encodeKept(m_out, m_stmt, c, m_types.at(c), m_typed.at(c));
+            if (qint64(m_out.size()) >= keptChunk)
+                writeOut();
+            if (rows >= 0 && n + 1 == rows)
+                return true;   // rows may be left: the next part says
         }
     }
     sqlite3_reset(m_stmt);
-    if (m_stream->status() != QDataStream::Ok || !m_file->flush())
-        throw EngineError(DatabaseError, QStringLiteral("No se puede escribir el archivo temporal %1: %2")
-                                             .arg(QDir::toNativeSeparators(m_file->fileName()), m_file->errorString()));
     m_drained = true;
-    m_file->seek(after);
+    return false;
 }
 
 int Query::execSql()

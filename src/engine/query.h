@@ -8,9 +8,9 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <string>
 #include <vector>
 
-class QDataStream;
 class QTemporaryFile;
 struct sqlite3_stmt;
 
@@ -103,11 +103,13 @@ public:
     // close() a rewind() keeps them again in a new file. Called on the first
     // row. The file goes with close() and with the cursor.
     void keepRows(const QString &folder);
-    // Reads every row left into that file at once and lets go of the
-    // statement, and of the folder's lock: the cursor stays on its row and
-    // reads on from the file, and rewind() reads the same rows again from
-    // it. Nothing without keepRows(). Throws as next().
-    void drain();
+    // Reads up to rows more rows of the statement (every one left when
+    // negative) into that file, ahead of the cursor, which stays on its row
+    // and reads on from the file; once the last is there the statement, and
+    // the folder's lock, are let go of, and rewind() reads the same rows
+    // again from the file. True while rows are left to drain; false at
+    // once without keepRows(). Throws as next().
+    bool drain(int rows = -1);
     // The rows are read from the file now, not from the statement.
     bool drained() const { return m_drained; }
     // The file the rows are kept in; empty when none.
@@ -119,12 +121,18 @@ private:
     void step();
     // The current row's value read from the statement.
     QVariant statementValue(int column) const;
-    // The statement's current row into m_row, and into the file.
+    // The statement's current row, encoded, at the end of the file.
     void keepRow();
-    // The file's next row into m_row; eof() past the last.
+    // The row at m_next read from the file into m_row; eof() past the last.
     void readRow();
     // A new, empty file in m_folder.
     void newFile();
+    // The encoded rows not yet written go to the file.
+    void writeOut();
+    // The file's bytes from at on, at least wanted of them (fewer at its
+    // end): a pointer into m_in, and how many there are.
+    const char *fileBytes(qint64 at, qint64 wanted, qint64 *count);
+    [[noreturn]] void fileFailed(bool writing, int error) const;
 
     struct Connection;
     std::shared_ptr<Database> m_database;      // keeps the folder open
@@ -134,11 +142,20 @@ private:
     QList<FieldType> m_types;                  // declared types
     QList<bool> m_typed;                       // a type was declared
     bool m_eof = true;
-    // Kept rows: the file, its stream, the current row's values, and
-    // whether the file holds every row (the statement is let go of).
+    // Kept rows, each encoded as the statement gave it (converted to its
+    // field's type only when read back): the file, written and read at
+    // positions of its own; the rows encoded and not yet written, which
+    // follow its m_written bytes; a part of the file read ahead (m_in, from
+    // m_inAt); where the row after the current one starts; the current
+    // row's values; and whether the file holds every row (the statement
+    // is let go of).
     QString m_folder;
     std::unique_ptr<QTemporaryFile> m_file;
-    std::unique_ptr<QDataStream> m_stream;
+    std::string m_out;
+    qint64 m_written = 0;
+    QByteArray m_in;
+    qint64 m_inAt = 0;
+    qint64 m_next = 0;
     std::vector<QVariant> m_row;
     bool m_drained = false;
 };

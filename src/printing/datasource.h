@@ -44,9 +44,15 @@ public:
     virtual void beginRun() {}
     virtual bool endRun() { return false; }
     // Once a run's first page is laid out: a source whose reading holds its
-    // data locked (a query read forward) reads the rest into a place of its
-    // own now and lets go, so that the rest of the run holds nothing.
-    virtual void drain() {}
+    // data locked (a query read forward) reads up to rows more of the rest
+    // into a place of its own, and lets go once it has it all, so that the
+    // rest of the run holds nothing. The run calls it a part at a time until
+    // it returns false; true while rows are left.
+    virtual bool drain(int rows)
+    {
+        Q_UNUSED(rows);
+        return false;
+    }
 };
 
 // A small table held in memory: the work tables of fixed reports, the rows of

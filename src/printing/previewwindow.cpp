@@ -181,15 +181,21 @@ void PreviewWindow::prepareMore()
     QElapsedTimer slice;
     slice.start();
     bool more = true;
+    bool failed = false;
+    QString error;
     try {
         while (more && slice.elapsed() < 40)
             more = m_preparer->step();
     } catch (const NuvraError &e) {
-        more = false;
-        m_more->stop();
-        m_pages = m_preparer->pages();
-        m_preparer.reset();
-        m_onError(e.message());
+        failed = true;
+        error = e.message();
+    } catch (const AbortException &) {
+        failed = true;
+    } catch (const std::exception &e) {
+        // A source's own failure (its query, the file it reads its rows
+        // into) carries the text for the user as well.
+        failed = true;
+        error = QString::fromUtf8(e.what());
     } catch (...) {
         m_more->stop();
         m_pages = m_preparer->pages();
@@ -197,11 +203,13 @@ void PreviewWindow::prepareMore()
         updateControls();
         throw;
     }
-    if (!more && m_preparer) {
+    if ((failed || !more) && m_preparer) {
         m_more->stop();
         m_pages = m_preparer->pages();
         m_preparer.reset();   // the sources let go of their data now
     }
+    if (!error.isEmpty())
+        m_onError(error);
     // The page shown again, with the page count so far printed on it: at
     // the end, and now and then while pages come (not at every slice: a
     // page is decoded and painted each time).
@@ -339,11 +347,14 @@ QWidget *mainWindowOf(QWidget *parent)
 void PreviewWindow::previewModal(Report &report, const PrintSettings &settings, QWidget *parent)
 {
     // The first pages are laid out before the window opens (a short report
-    // wholly); the rest while it is open.
+    // wholly); the rest while it is open. A report whose sources are still
+    // reading the rest of their rows after its first page opens at once:
+    // they read it between the user's events.
     auto preparer = std::make_unique<ReportPreparer>(report);
     QElapsedTimer first;
     first.start();
-    while (preparer->step() && (preparer->pages().isEmpty() || first.elapsed() < 300)) {
+    while (preparer->step()
+           && (preparer->pages().isEmpty() || (first.elapsed() < 300 && !preparer->draining()))) {
     }
     PreviewWindow window(std::move(preparer), parent);
     window.setPrintSettings(settings);

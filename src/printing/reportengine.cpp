@@ -111,7 +111,8 @@ struct Snapshot {
 class ReportRun : public ExpressionContext {
 public:
     ReportRun(Report &report, const PrepareOptions &options)
-        : m_report(report), m_now(options.now.isValid() ? options.now : QDateTime::currentDateTime())
+        : m_drainRows(std::max(1, options.drainRows)), m_report(report),
+          m_now(options.now.isValid() ? options.now : QDateTime::currentDateTime())
     {
     }
 
@@ -123,6 +124,7 @@ public:
     bool begin();
     bool step();
     const PreparedReport &output() const { return m_out; }
+    bool draining() const { return m_drain == Drain::Going; }
 
     QVariant fieldValue(const QString &dataSet, const QString &field) const override
     {
@@ -177,7 +179,11 @@ private:
     void flushPage();
     std::vector<QVariant> m_previousKeys;   // group keys of the record before
     bool m_firstRecord = true;              // no record laid out yet
-    bool m_drained = false;                 // the sources were told to drain
+    // The sources' drain: not begun (no page out yet), going (a part read,
+    // more may be left), over.
+    enum class Drain { NotYet, Going, Over };
+    Drain m_drain = Drain::NotYet;
+    int m_drainRows;                        // rows a source drains a step
     Snapshot m_last;                        // the record before, for group footers
 
     bool isMasterRef(const QString &dataSet) const
@@ -852,13 +858,19 @@ bool ReportRun::begin()
 
 bool ReportRun::step()
 {
-    if (!m_drained && !m_out.pages.isEmpty()) {
+    if (m_drain == Drain::NotYet && !m_out.pages.isEmpty())
+        m_drain = Drain::Going;
+    if (m_drain == Drain::Going) {
         // The first page is out: the sources let go of their data before
-        // the rest is laid out.
-        m_drained = true;
+        // the rest is laid out, a part a step, so that a preview stays
+        // responsive meanwhile.
+        bool left = false;
         for (const QString &name : m_report.dataSourceNames())
             if (ReportDataSource *s = m_report.dataSource(name))
-                s->drain();
+                left = s->drain(m_drainRows) || left;
+        if (left)
+            return true;
+        m_drain = Drain::Over;
     }
     const int pages = m_out.pages.size();
     while (m_master && !m_master->eof() && m_out.pages.size() == pages) {
@@ -982,6 +994,8 @@ bool ReportPreparer::step()
 }
 
 bool ReportPreparer::finished() const { return d->finished; }
+
+bool ReportPreparer::draining() const { return !d->finished && d->run.draining(); }
 
 const PreparedReport &ReportPreparer::pages() const { return d->run.output(); }
 

@@ -11,6 +11,10 @@
 
 struct PrepareOptions {
     QDateTime now;                     // date and time printed by the run (invalid: the clock)
+    // Once the first page is out, the rows a source that holds its data
+    // locked reads into a place of its own at each step, until it has them
+    // all; pages are laid out again after that.
+    int drainRows = 5000;
 };
 
 // Runs the report over its data sources as they stand and returns its pages.
@@ -42,9 +46,16 @@ public:
 
     // Lays out until one more page is complete (the first call: what comes
     // before the first record) or the report ends; true while there is more.
-    // Raises ReportError as prepareReport(); the run is then over.
+    // Once the first page is out, the steps that follow each read a part of
+    // the rest of the sources' rows into places of their own (see
+    // ReportDataSource::drain) and lay out nothing, until the sources hold
+    // nothing locked. Raises ReportError as prepareReport(); the run is then
+    // over.
     bool step();
     bool finished() const;
+    // True while the sources still hold their data locked after a step
+    // that read a part of it: the steps that come read the rest.
+    bool draining() const;
     // The pages laid out so far; once finished, the whole report. A copy
     // taken while the run goes on has it copy its pages at the next page.
     const PreparedReport &pages() const;

@@ -513,9 +513,9 @@ bool FilasConsulta::endRun()
     return false;
 }
 
-void FilasConsulta::drain()
+bool FilasConsulta::drain(int rows)
 {
-    m_consulta->drain();
+    return m_consulta->drain(rows);
 }
 
 void FilasConsulta::calcular() const

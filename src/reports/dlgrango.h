@@ -48,8 +48,9 @@ bool compruebafecha(QLineEdit *campo, bool vaciovale);
 // dialog names are read, and the ones it works out from a row are worked
 // out as the report reaches it. The rows read are kept in a temporary
 // file as well, so that once the report's first page is out the rest can
-// be read there at once and the company is free for other workstations'
-// writes while the report goes on.
+// be read there (a part at a time, between the user's events in a preview)
+// and the company is free for other workstations' writes while the report
+// goes on.
 class FilasConsulta : public ReportDataSource {
 public:
     using Calculo = std::function<void(QVariantMap &fila)>;
@@ -66,9 +67,9 @@ public:
     QVariant value(const QString &field) const override;
     void beginRun() override;
     bool endRun() override;
-    // The rest of the rows into a temporary file; the query lets go of the
-    // company at once.
-    void drain() override;
+    // Up to rows more of the rest of the rows into a temporary file; the
+    // query lets go of the company once the last is there.
+    bool drain(int rows) override;
     // The number of rows: reads them all once (and stands on the first row
     // again), so only for small results.
     int rowCount();

@@ -215,3 +215,100 @@ TEST_F(QueryCursorTest, KeptRowsReadToTheEndAreReadAgainFromTheFile)
     vacio->rewind();
     EXPECT_TRUE(vacio->eof());
 }
+
+// Rows drained a part at a time: the cursor stays on its row and reads on
+// through the parts drained ahead of it, the folder stays locked until the
+// last part, and every value comes back as the statement gives it, of the
+// same type, whatever its column's declared type and the value's storage
+// (numbers in a text column, texts in a number column, empty texts, nulls,
+// integers too wide, blobs, dates that are no date, expressions).
+TEST_F(QueryCursorTest, RowsDrainedInPartsAreTheStatementsOwn)
+{
+    db->execute(QStringLiteral(
+        "create table Tipos (Orden INTEGER, Texto TEXT, Numero NUMERIC, Corto SMALLINT, Entero INTEGER, "
+        "Auto AUTOINC, Logico LOGICAL, Dia DATE, Hora TIME, Momento DATETIME, Nota MEMO, Formato FMTMEMO, "
+        "Datos BLOB, Imagen GRAPHIC)"));
+    db->execute(QStringLiteral(
+        "insert into Tipos values "
+        "(1, 'ñandú', 12.5, 3, 40, 7, 1, '2024-02-29', '10:11:12.013', '2024-02-29T10:11:12.013', "
+        "'línea 1\nlínea 2', 'x', x'00ff10', x'89504e47'), "
+        "(2, 3.25, 'doce', '4', 8589934593, 2.75, 2, 'no es fecha', 'ni hora', '', '', 5.5, 'texto', 12), "
+        "(3, '', null, null, null, null, 0, null, null, null, null, null, null, null), "
+        "(4, 17, '1e3', -1, -8589934593, 0, 'si', '1999-12-31', '23:59:59.999', '1999-12-31T23:59:59.999', "
+        "'m', 'f', x'', 'g')"));
+    for (int k = 5; k <= 40; ++k)
+        db->execute(QStringLiteral("insert into Tipos (Orden, Texto, Numero, Entero, Dia) values "
+                                   "(%1, 'fila %1', %1.5, %1, '2024-03-%2')")
+                        .arg(k)
+                        .arg(1 + k % 28, 2, 10, QLatin1Char('0')));
+    Query q;
+    q.setDatabaseName(folder());
+    q.setSql(QStringLiteral("select *, Orden * 2 as doble, Numero / 4 as cuarto, Texto || '!' as grito, "
+                            "Datos as bytes, null as nada from Tipos order by Orden"));
+    const auto fila = [](const QueryCursor &c) {
+        QVariantList f;
+        for (int i = 0; i < c.fieldNames().size(); ++i)
+            f << c.value(i);
+        return f;
+    };
+    const auto tipos = [](const QVariantList &f) {
+        QList<int> t;
+        for (const QVariant &v : f)
+            t << v.typeId();
+        return t;
+    };
+    QList<QVariantList> directas;
+    for (std::unique_ptr<QueryCursor> c = q.openCursor(); !c->eof(); c->next())
+        directas << fila(*c);
+    ASSERT_EQ(directas.size(), 40);
+
+    const QString temporal = path(QStringLiteral("tmp"));
+    QDir().mkpath(temporal);
+    std::unique_ptr<QueryCursor> c = q.openCursor();
+    c->keepRows(temporal);
+    QList<QVariantList> leidas = {fila(*c)};
+    c->next();
+    leidas << fila(*c);
+    // Parts of three rows, with two rows read between them: the cursor
+    // catches up with the rows drained and then reads from the statement.
+    int partes = 0;
+    while (c->drain(3)) {
+        ++partes;
+        EXPECT_FALSE(otherCanWrite());
+        EXPECT_FALSE(c->drained());
+        for (int k = 0; k < 2 && c->next(); ++k)
+            leidas << fila(*c);
+    }
+    EXPECT_TRUE(c->drained());
+    EXPECT_GT(partes, 5);
+    EXPECT_TRUE(otherCanWrite());
+    while (c->next())
+        leidas << fila(*c);
+    ASSERT_EQ(leidas.size(), directas.size());
+    for (int k = 0; k < directas.size(); ++k) {
+        EXPECT_EQ(leidas.at(k), directas.at(k)) << "row " << k;
+        EXPECT_EQ(tipos(leidas.at(k)), tipos(directas.at(k))) << "row " << k;
+    }
+    // And again from the file.
+    c->rewind();
+    EXPECT_TRUE(otherCanWrite());
+    QList<QVariantList> otravez;
+    for (; !c->eof(); c->next())
+        otravez << fila(*c);
+    EXPECT_EQ(otravez, directas);
+    for (int k = 0; k < directas.size(); ++k)
+        EXPECT_EQ(tipos(otravez.at(k)), tipos(directas.at(k))) << "row " << k;
+    // A large text outgrows the parts the file is read back in.
+    const QString largo(300000, QLatin1Char('z'));
+    db->execute(QStringLiteral("update Tipos set Nota = :nota where Orden = 3"),
+                QVariantMap{{QStringLiteral("nota"), largo}});
+    c->close();
+    c->rewind();
+    c->drain();
+    c->rewind();
+    for (int k = 1; k < 3; ++k)
+        c->next();
+    EXPECT_EQ(c->value(c->fieldIndex(QStringLiteral("Nota"))).toString(), largo);
+    c->next();
+    EXPECT_EQ(c->value(0).toInt(), 4);
+}

@@ -388,6 +388,84 @@ TEST(PreviewWindow, ModalPreviewOfAShortReportOpensComplete)
     EXPECT_EQ(pages, prepareReport(r).pageCount());
 }
 
+namespace {
+
+// Rows whose drain takes parts calls, the one numbered failAt (from 1)
+// failing as a source's query or file would.
+class SlowDrain : public MemoryDataSource {
+public:
+    bool drain(int) override
+    {
+        if (++calls == failAt)
+            throw std::runtime_error("No se puede escribir el archivo temporal /tmp/x: no queda espacio en el disco");
+        return calls < parts;
+    }
+    int parts = 1;
+    int failAt = 0;
+    int calls = 0;
+};
+
+} // namespace
+
+// The modal preview of a report whose source is still reading the rest of
+// its rows once the first page is out opens at once on that page, and the
+// rest comes while it is open: the same pages as a run laid out at once.
+TEST(PreviewWindow, ModalPreviewOpensOnItsFirstPageWhileItsSourceDrains)
+{
+    SlowDrain rows;
+    fill(rows, 300);
+    Report r = countedList(&rows);
+    const PreparedReport whole = prepareReport(r);
+    ASSERT_GT(whole.pageCount(), 2);
+    rows.calls = 0;
+    rows.parts = 400;
+    bool complete = true;
+    int pages = 0;
+    int parts = 0;
+    QStringList texts;
+    QTimer::singleShot(0, [&] {
+        auto *w = qobject_cast<PreviewWindow *>(QApplication::activeModalWidget());
+        ASSERT_NE(w, nullptr);
+        complete = w->isComplete();
+        pages = w->pageCount();
+        parts = rows.calls;
+        QSignalSpy done(w, &PreviewWindow::completed);
+        EXPECT_TRUE(done.wait(30000));
+        texts = w->pages().texts();
+        w->close();
+    });
+    PreviewWindow::previewModal(r);
+    EXPECT_FALSE(complete);
+    EXPECT_EQ(pages, 1);
+    EXPECT_EQ(parts, 1);
+    EXPECT_EQ(rows.calls, 400);
+    EXPECT_EQ(texts, whole.texts());
+}
+
+// A source that fails while it reads the rest of its rows ends the run with
+// its message; the pages laid out stay on show.
+TEST(PreviewWindow, ASourceFailingWhileItDrainsEndsTheRunWithItsMessage)
+{
+    SlowDrain rows;
+    fill(rows, 300);
+    rows.parts = 10;
+    rows.failAt = 3;
+    Report r = countedList(&rows);
+    auto preparer = std::make_unique<ReportPreparer>(r);
+    while (preparer->step() && preparer->pages().isEmpty()) {
+    }
+    PreviewWindow w(std::move(preparer));
+    QStringList errors;
+    w.setErrorHandler([&](const QString &m) { errors << m; });
+    QSignalSpy done(&w, &PreviewWindow::completed);
+    w.show();
+    ASSERT_TRUE(done.wait(30000));
+    EXPECT_EQ(errors, QStringList{"No se puede escribir el archivo temporal /tmp/x: no queda espacio en el disco"});
+    EXPECT_TRUE(w.isComplete());
+    EXPECT_EQ(w.pageCount(), 1);
+    EXPECT_EQ(labelText(w), QStringLiteral("Página 1 de 1"));
+}
+
 // Under a display with NUVRA_PREVIEW_SHOT set, saves the preview of a run
 // still laying out its pages (the file name with "-parcial" added).
 TEST(PreviewWindow, ScreenshotWhilePagesAreStillComing)

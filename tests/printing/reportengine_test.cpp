@@ -565,12 +565,20 @@ TEST(ReportEngine, FaultsAreReportedClearly)
 
 namespace {
 
-// Notes when the run tells it to drain, and on which record.
+// Notes when the run tells it to drain, on which record and how many rows;
+// its drain takes parts calls.
 class DrainedSource : public MemoryDataSource {
 public:
     using MemoryDataSource::MemoryDataSource;
-    void drain() override { drainedAt << position(); }
+    bool drain(int rows) override
+    {
+        drainedAt << position();
+        partRows << rows;
+        return drainedAt.size() < parts;
+    }
     QList<int> drainedAt;
+    QList<int> partRows;
+    int parts = 1;
 };
 
 } // namespace
@@ -609,4 +617,41 @@ TEST(ReportEngine, SourcesDrainOnceTheFirstPageIsOut)
     Report breve = groupedReport(&corto);
     EXPECT_EQ(prepareReport(breve, {printedAt}).pageCount(), 1);
     EXPECT_TRUE(corto.drainedAt.isEmpty());
+}
+
+// A source whose rows take several parts to drain has one part a step, with
+// nothing laid out meanwhile and its record left where it was; then the run
+// goes on, and its pages are those of a run whose source drains at once.
+TEST(ReportEngine, ASourceDrainsAPartAStepBeforeMorePagesAreLaidOut)
+{
+    DrainedSource pen({QStringLiteral("inmueble"), QStringLiteral("ndes"), QStringLiteral("cliente"),
+                       QStringLiteral("pendiente")});
+    for (int k = 0; k < 400; ++k)
+        pen.appendRow({k / 50, QStringLiteral("Inmueble %1").arg(k / 50), k / 10, 1.0 * k});
+    Report r = groupedReport(&pen);
+    const PreparedReport once = prepareReport(r, {printedAt});
+    pen.drainedAt.clear();
+    pen.partRows.clear();
+    pen.parts = 4;
+
+    ReportPreparer p(r, {printedAt, 25});
+    while (p.pages().isEmpty() && p.step()) {
+    }
+    const int first = p.pages().pageCount();
+    EXPECT_FALSE(p.draining());
+    for (int k = 1; k <= 3; ++k) {
+        ASSERT_TRUE(p.step());
+        EXPECT_TRUE(p.draining());
+        EXPECT_EQ(p.pages().pageCount(), first);
+        EXPECT_EQ(pen.drainedAt.size(), k);
+    }
+    EXPECT_EQ(pen.drainedAt, QList<int>(3, pen.drainedAt.first()));
+    ASSERT_TRUE(p.step());   // the last part, and the next page
+    EXPECT_FALSE(p.draining());
+    EXPECT_EQ(pen.drainedAt.size(), 4);
+    EXPECT_EQ(p.pages().pageCount(), first + 1);
+    while (p.step()) {
+    }
+    EXPECT_EQ(pen.partRows, QList<int>(4, 25));
+    EXPECT_EQ(p.pages().texts(), once.texts());
 }

@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
+#include <QThread>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -53,6 +54,20 @@ protected:
         fila(dm1->vivien, {{"Codigo", 9}, {"Descipcion", "LOCAL SOL 3"}});
         fila(dm1->pro, {{"CODIGO", 3}, {"NOMBRE", "REFORMAS LEVANTE"}});
         fila(dm1->pro, {{"CODIGO", 4}, {"NOMBRE", "AGUAS DEL TURIA"}});
+    }
+
+    // 300 pending receipts (over four pages of the report, 474.075,00 in
+    // all), and a folder of temporary files of its own.
+    void trescientospendientes()
+    {
+        carpetatemporal = path("tmp");
+        ASSERT_TRUE(QDir().mkpath(carpetatemporal));
+        engine::Transaction tr(dm1->pen->database());
+        for (int k = 1; k <= 300; ++k)
+            fila(dm1->pen, {{"Autonum", k}, {"Serie", "A"}, {"Factura", k}, {"Cliente", 1 + k % 2},
+                            {"Inmueble", 7}, {"Pendiente", 10.5 * k}, {"Total", 10.5 * k},
+                            {"Vto", hoy.addDays(-1 - k % 50)}, {"Descripcion", "ALQUILER"}});
+        tr.commit();
     }
 
     // Shows the dialog (its defaults run on show) and prepares its report.
@@ -331,8 +346,9 @@ QStringList ficherosfilas(const QString &carpeta)
 
 } // namespace
 
-// Another workstation: one transaction through the engine that raises every
-// pending amount, then "escrito" and the milliseconds it took.
+// Another workstation: "listo" once the company is open, then one
+// transaction through the engine that raises every pending amount, then
+// "escrito" and the milliseconds the transaction took.
 TEST(VistaPreviaOtroPuesto, Escribe)
 {
     const QString programa = qEnvironmentVariable("NUVRA_VISTA_PROGRAMA");
@@ -340,6 +356,8 @@ TEST(VistaPreviaOtroPuesto, Escribe)
         GTEST_SKIP() << "only run by InformesFijosTest.OtroPuestoEscribeMientrasLaVistaPreviaSigue";
     ScriptedUiServices::install().setFailureHandler([](const QString &) {});
     empresatest::abrirempresahijo(programa);
+    std::printf("listo\n");
+    std::fflush(stdout);
     QElapsedTimer t;
     t.start();
     engine::Database &empresa = dm1->pen->database();
@@ -357,16 +375,7 @@ TEST(VistaPreviaOtroPuesto, Escribe)
 // with. The file goes when the run ends, however it ends.
 TEST_F(InformesFijosTest, OtroPuestoEscribeMientrasLaVistaPreviaSigue)
 {
-    carpetatemporal = path("tmp");
-    ASSERT_TRUE(QDir().mkpath(carpetatemporal));
-    {
-        engine::Transaction tr(dm1->pen->database());
-        for (int k = 1; k <= 300; ++k)
-            fila(dm1->pen, {{"Autonum", k}, {"Serie", "A"}, {"Factura", k}, {"Cliente", 1 + k % 2},
-                            {"Inmueble", 7}, {"Pendiente", 10.5 * k}, {"Total", 10.5 * k},
-                            {"Vto", hoy.addDays(-1 - k % 50)}, {"Descripcion", "ALQUILER"}});
-        tr.commit();
-    }
+    trescientospendientes();
     Tdlgpen1 d;
     d.show();
     QApplication::processEvents();
@@ -420,9 +429,71 @@ TEST_F(InformesFijosTest, OtroPuestoEscribeMientrasLaVistaPreviaSigue)
     EXPECT_TRUE(ficherosfilas(carpetatemporal).isEmpty());
 }
 
+// A writer that comes while the preview is still reading the rest of its
+// rows into its file (a part at a time, between the user's events) waits
+// only until the last part is read: its write goes through well within its
+// busy timeout, and the preview's pages are those of the rows it began with.
+TEST_F(InformesFijosTest, OtroPuestoEscribeMientrasLaVistaPreviaLeeSusFilas)
+{
+    trescientospendientes();
+    Tdlgpen1 d;
+    d.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(d.consultar());
+    Report sola = d.informe();
+    const PreparedReport esperadas = prepareReport(sola);
+
+    ASSERT_TRUE(d.consultar());
+    Report r = d.informe();
+    PrepareOptions partes;
+    partes.drainRows = 20;
+    auto preparer = std::make_unique<ReportPreparer>(r, partes);
+    while (preparer->pages().isEmpty() && preparer->step()) {
+    }
+    ASSERT_TRUE(preparer->step());
+    ASSERT_TRUE(preparer->draining());   // a part read, the rest to come
+    EXPECT_FALSE(otroescribe());
+    EXPECT_EQ(ficherosfilas(carpetatemporal).size(), 1);
+    PreviewWindow w(std::move(preparer));
+    QSignalSpy hecho(&w, &PreviewWindow::completed);
+    w.show();
+
+    QProcess hijo;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("NUVRA_VISTA_PROGRAMA", programa);
+    hijo.setProcessEnvironment(env);
+    hijo.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=VistaPreviaOtroPuesto.*"});
+    // The other workstation is about to write while no event comes in: the
+    // preview's rows are half read, and the company still locked.
+    QByteArray salida;
+    while (!salida.contains("listo\n") && hijo.waitForReadyRead(60000))
+        salida += hijo.readAllStandardOutput();
+    ASSERT_TRUE(salida.contains("listo\n")) << salida.toStdString();
+    QThread::msleep(200);
+    ASSERT_TRUE(w.isVisible() && !w.isComplete());
+    // The preview reads on with the events, and lets go of the company.
+    QSignalSpy fin(&hijo, &QProcess::finished);
+    ASSERT_TRUE(fin.wait(60000));
+    salida += hijo.readAllStandardOutput();
+    EXPECT_EQ(hijo.exitCode(), 0) << salida.toStdString() << hijo.readAllStandardError().toStdString();
+    const QStringList escrito = QString::fromUtf8(salida).section(QStringLiteral("escrito "), 1).split(u'\n');
+    ASSERT_FALSE(escrito.first().isEmpty()) << salida.toStdString();
+    EXPECT_GE(escrito.first().toInt(), 100) << "the write did not wait for the preview";
+    EXPECT_LT(escrito.first().toInt(), 2500) << salida.toStdString();
+
+    ASSERT_TRUE(w.isComplete() || hecho.wait(30000));
+    EXPECT_EQ(w.pages().texts(), esperadas.texts());
+    EXPECT_EQ(w.pages().textsOf("total"), QStringList{"474.075,00"});
+    w.close();
+    EXPECT_TRUE(ficherosfilas(carpetatemporal).isEmpty());
+    ASSERT_TRUE(d.consultar());
+    Report despues = d.informe();
+    EXPECT_EQ(prepareReport(despues).textsOf("total"), QStringList{"774.075,00"});
+}
+
 // The kept rows' file goes when the preview is closed before its last page
-// and when a run is left half way, and the company is free as soon as the
-// first page is out.
+// and when a run is left half way (even with its rows still being read into
+// the file), and the company is free as soon as the first page is out.
 TEST_F(InformesFijosTest, ElFicheroDeFilasNoQuedaSiLaVistaSeCierraAntes)
 {
     carpetatemporal = path("tmp");
@@ -467,6 +538,21 @@ TEST_F(InformesFijosTest, ElFicheroDeFilasNoQuedaSiLaVistaSeCierraAntes)
 
     // A run left half way.
     primeras().reset();
+    EXPECT_TRUE(ficherosfilas(carpetatemporal).isEmpty());
+    EXPECT_TRUE(otroescribe());
+
+    // A run left while its rows were still being read into the file.
+    {
+        PrepareOptions partes;
+        partes.drainRows = 20;
+        ReportPreparer p(r, partes);
+        while (p.pages().isEmpty() && p.step()) {
+        }
+        ASSERT_TRUE(p.step());
+        ASSERT_TRUE(p.draining());
+        EXPECT_EQ(ficherosfilas(carpetatemporal).size(), 1);
+        EXPECT_FALSE(otroescribe());
+    }
     EXPECT_TRUE(ficherosfilas(carpetatemporal).isEmpty());
     EXPECT_TRUE(otroescribe());
 
