@@ -344,6 +344,15 @@ QStringList ficherosfilas(const QString &carpeta)
     return ficheros;
 }
 
+// Starts the other workstation below on the company this test has open.
+void arrancaotropuesto(QProcess &hijo, const QString &programa)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("NUVRA_VISTA_PROGRAMA", programa);
+    hijo.setProcessEnvironment(env);
+    hijo.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=VistaPreviaOtroPuesto.*"});
+}
+
 } // namespace
 
 // Another workstation: "listo" once the company is open, then one
@@ -405,10 +414,7 @@ TEST_F(InformesFijosTest, OtroPuestoEscribeMientrasLaVistaPreviaSigue)
 
         // Another workstation writes meanwhile, without waiting.
         QProcess hijo;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("NUVRA_VISTA_PROGRAMA", programa);
-        hijo.setProcessEnvironment(env);
-        hijo.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=VistaPreviaOtroPuesto.*"});
+        arrancaotropuesto(hijo, programa);
         ASSERT_TRUE(hijo.waitForFinished(60000));
         const QString salida = QString::fromUtf8(hijo.readAllStandardOutput());
         EXPECT_EQ(hijo.exitCode(), 0) << salida.toStdString() << hijo.readAllStandardError().toStdString();
@@ -459,10 +465,7 @@ TEST_F(InformesFijosTest, OtroPuestoEscribeMientrasLaVistaPreviaLeeSusFilas)
     w.show();
 
     QProcess hijo;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("NUVRA_VISTA_PROGRAMA", programa);
-    hijo.setProcessEnvironment(env);
-    hijo.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=VistaPreviaOtroPuesto.*"});
+    arrancaotropuesto(hijo, programa);
     // The other workstation is about to write while no event comes in: the
     // preview's rows are half read, and the company still locked.
     QByteArray salida;
