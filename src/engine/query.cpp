@@ -74,28 +74,6 @@ constexpr qint64 keptChunk = 256 * 1024;
 // and that many bytes (a text's UTF-8 or a blob's).
 enum KeptTag : char { KeptNull = 0, KeptInteger = 1, KeptReal = 2, KeptText = 3, KeptBlob = 4 };
 
-// The field type a column without a declared one gives a value of this
-// storage class.
-FieldType typeOfStorage(int storage)
-{
-    switch (storage) {
-    case SQLITE_INTEGER: return FieldType::Integer;
-    case SQLITE_FLOAT: return FieldType::Number;
-    case SQLITE_TEXT: return FieldType::Memo;
-    default: return FieldType::Blob;
-    }
-}
-
-FieldType typeOfTag(char tag)
-{
-    switch (tag) {
-    case KeptInteger: return FieldType::Integer;
-    case KeptReal: return FieldType::Number;
-    case KeptText: return FieldType::Memo;
-    default: return FieldType::Blob;
-    }
-}
-
 // A column of the statement's row as columnValue() reads it, encoded:
 // numbers already as SQLite converts them for the field's type, texts and
 // blobs as their bytes, to be made into values only when read back (so
@@ -186,40 +164,25 @@ DecodedKept decodeKept(const char *p, const char *end, FieldType type, bool type
     default:
         return {nullptr, true};
     }
-    if (!typed)
-        type = typeOfTag(tag);
-    const auto text = [&] { return QString::fromUtf8(bytes, qsizetype(size)); };
-    switch (type) {
-    case FieldType::Text: case FieldType::Memo: case FieldType::FmtMemo:
-        if (tag == KeptReal) {
-            value = QString::number(real, 'g', 15);
-        } else {
-            const QString s = text();
-            value = s.isEmpty() ? QVariant() : QVariant(s);
-        }
-        break;
-    case FieldType::Number: value = real; break;
-    case FieldType::SmallInt: case FieldType::Integer: case FieldType::AutoInc: value = int(integer); break;
-    case FieldType::Logical: value = int(integer) != 0; break;
-    case FieldType::Date: {
-        const QDate d = QDate::fromString(text(), Qt::ISODate);
-        value = d.isValid() ? QVariant(d) : QVariant();
-        break;
-    }
-    case FieldType::Time: {
-        const QTime t = QTime::fromString(text(), QStringLiteral("HH:mm:ss.zzz"));
-        value = t.isValid() ? QVariant(t) : QVariant();
-        break;
-    }
-    case FieldType::DateTime: {
-        const QDateTime t = QDateTime::fromString(text(), QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-        value = t.isValid() ? QVariant(t) : QVariant();
-        break;
-    }
-    case FieldType::Blob: case FieldType::Graphic:
-        value = size ? QByteArray(bytes, qsizetype(size)) : QByteArray();   // SQLite gives no bytes for an empty one
-        break;
-    }
+    // The value as SQLite stored it, read as fieldValue() asks.
+    struct Kept {
+        int storageClass;
+        qint64 integer_;
+        double real_;
+        const char *bytes;
+        quint32 length;
+        int storage() const { return storageClass; }
+        qint64 integer() const { return integer_; }
+        double real() const { return real_; }
+        const char *text() const { return bytes; }
+        const char *blob() const { return bytes; }
+        int size() const { return int(length); }
+    };
+    const int storage = tag == KeptInteger ? SQLITE_INTEGER
+                        : tag == KeptReal  ? SQLITE_FLOAT
+                        : tag == KeptText  ? SQLITE_TEXT
+                                           : SQLITE_BLOB;
+    value = fieldValue(Kept{storage, integer, real, bytes, size}, typed ? type : typeOfStorage(storage));
     return {p};
 }
 
@@ -401,15 +364,8 @@ bool QueryCursor::next()
 
 QVariant QueryCursor::statementValue(int column) const
 {
-    if (m_typed.at(column))
-        return columnValue(m_stmt, column, m_types.at(column));
-    switch (sqlite3_column_type(m_stmt, column)) {
-    case SQLITE_INTEGER: return columnValue(m_stmt, column, FieldType::Integer);
-    case SQLITE_FLOAT: return columnValue(m_stmt, column, FieldType::Number);
-    case SQLITE_TEXT: return columnValue(m_stmt, column, FieldType::Memo);
-    case SQLITE_BLOB: return columnValue(m_stmt, column, FieldType::Blob);
-    default: return QVariant();
-    }
+    return columnValue(m_stmt, column,
+                       m_typed.at(column) ? m_types.at(column) : typeOfStorage(sqlite3_column_type(m_stmt, column)));
 }
 
 QVariant QueryCursor::value(int column) const

@@ -277,45 +277,35 @@ void bindAny(sqlite3_stmt *stmt, int index, const QVariant &value)
     }
 }
 
+namespace {
+
+// A column of a statement's current row, read as fieldValue() asks.
+struct StatementColumn {
+    sqlite3_stmt *stmt;
+    int column;
+    int storage() const { return sqlite3_column_type(stmt, column); }
+    qint64 integer() const { return sqlite3_column_int64(stmt, column); }
+    double real() const { return sqlite3_column_double(stmt, column); }
+    const char *text() const { return reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)); }
+    const char *blob() const { return static_cast<const char *>(sqlite3_column_blob(stmt, column)); }
+    int size() const { return sqlite3_column_bytes(stmt, column); }
+};
+
+} // namespace
+
 QVariant columnValue(sqlite3_stmt *stmt, int column, FieldType type)
 {
-    const int storage = sqlite3_column_type(stmt, column);
-    if (storage == SQLITE_NULL)
-        return QVariant();
-    auto text = [&] {
-        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)),
-                                 sqlite3_column_bytes(stmt, column));
-    };
-    switch (type) {
-    case FieldType::Text: case FieldType::Memo: case FieldType::FmtMemo: {
-        if (storage == SQLITE_FLOAT)
-            return QString::number(sqlite3_column_double(stmt, column), 'g', 15);
-        const QString s = text();
-        return s.isEmpty() ? QVariant() : QVariant(s);
+    return fieldValue(StatementColumn{stmt, column}, type);
+}
+
+FieldType typeOfStorage(int storage)
+{
+    switch (storage) {
+    case SQLITE_INTEGER: return FieldType::Integer;
+    case SQLITE_FLOAT: return FieldType::Number;
+    case SQLITE_TEXT: return FieldType::Memo;
+    default: return FieldType::Blob;
     }
-    case FieldType::Number:
-        return sqlite3_column_double(stmt, column);
-    case FieldType::SmallInt: case FieldType::Integer: case FieldType::AutoInc:
-        return int(sqlite3_column_int64(stmt, column));
-    case FieldType::Logical:
-        return sqlite3_column_int(stmt, column) != 0;
-    case FieldType::Date: {
-        const QDate d = QDate::fromString(text(), Qt::ISODate);
-        return d.isValid() ? QVariant(d) : QVariant();
-    }
-    case FieldType::Time: {
-        const QTime t = QTime::fromString(text(), QStringLiteral("HH:mm:ss.zzz"));
-        return t.isValid() ? QVariant(t) : QVariant();
-    }
-    case FieldType::DateTime: {
-        const QDateTime t = QDateTime::fromString(text(), QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-        return t.isValid() ? QVariant(t) : QVariant();
-    }
-    case FieldType::Blob: case FieldType::Graphic:
-        return QByteArray(reinterpret_cast<const char *>(sqlite3_column_blob(stmt, column)),
-                          sqlite3_column_bytes(stmt, column));
-    }
-    return QVariant();
 }
 
 void throwSqlite(sqlite3 *db, int rc, const QString &table)

@@ -6,6 +6,7 @@
 #include "engineerror.h"
 #include "schema.h"
 
+#include <QDateTime>
 #include <QVariant>
 #include <sqlite3.h>
 
@@ -25,6 +26,58 @@ void bindValue(sqlite3_stmt *stmt, int index, FieldType type, const QVariant &va
 void bindAny(sqlite3_stmt *stmt, int index, const QVariant &value);
 // Reads a column as a field type.
 QVariant columnValue(sqlite3_stmt *stmt, int column, FieldType type);
+// The field type a column with no declared type gives a value SQLite stored
+// in this storage class (SQLITE_INTEGER...).
+FieldType typeOfStorage(int storage);
+
+// A value as SQLite stored it, made the value of a field of the given type:
+// the one conversion for rows read from a statement and for rows kept
+// aside. The source gives storage() (SQLITE_NULL...), integer(), real(),
+// text() or blob() (a text's UTF-8 or a blob's bytes) and then size(), their
+// length.
+template <class Source>
+QVariant fieldValue(const Source &s, FieldType type)
+{
+    const int storage = s.storage();
+    if (storage == SQLITE_NULL)
+        return QVariant();
+    auto text = [&] {
+        const char *bytes = s.text();
+        return QString::fromUtf8(bytes, s.size());
+    };
+    switch (type) {
+    case FieldType::Text: case FieldType::Memo: case FieldType::FmtMemo: {
+        if (storage == SQLITE_FLOAT)
+            return QString::number(s.real(), 'g', 15);
+        const QString t = text();
+        return t.isEmpty() ? QVariant() : QVariant(t);
+    }
+    case FieldType::Number:
+        return s.real();
+    case FieldType::SmallInt: case FieldType::Integer: case FieldType::AutoInc:
+        return int(s.integer());
+    case FieldType::Logical:
+        return int(s.integer()) != 0;
+    case FieldType::Date: {
+        const QDate d = QDate::fromString(text(), Qt::ISODate);
+        return d.isValid() ? QVariant(d) : QVariant();
+    }
+    case FieldType::Time: {
+        const QTime t = QTime::fromString(text(), QStringLiteral("HH:mm:ss.zzz"));
+        return t.isValid() ? QVariant(t) : QVariant();
+    }
+    case FieldType::DateTime: {
+        const QDateTime t = QDateTime::fromString(text(), QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+        return t.isValid() ? QVariant(t) : QVariant();
+    }
+    case FieldType::Blob: case FieldType::Graphic: {
+        const char *bytes = s.blob();
+        const int size = s.size();
+        return size ? QByteArray(bytes, size) : QByteArray();   // SQLite gives no bytes for an empty one
+    }
+    }
+    return QVariant();
+}
 // Quotes an identifier for SQL text.
 QString quoteId(const QString &name);
 
