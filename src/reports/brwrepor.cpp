@@ -89,6 +89,8 @@ void Tbrwrepor::FormCreate()
 
 bool Tbrwrepor::ejecutarmodal()
 {
+    // Over the window that asked for it, as the other pickers open.
+    centrarsobre(this, ventanaactiva());
     QEventLoop bucle;
     bool elegido = false;
     m_elegido = &elegido;
