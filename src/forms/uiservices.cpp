@@ -22,15 +22,6 @@
 
 namespace {
 
-// The width a window needs for its caption in the title bar, with room for
-// the frame's buttons.
-int anchotitulo(const QWidget &ventana, const QString &caption)
-{
-    QFont letra = ventana.font();
-    letra.setBold(true);
-    return QFontMetrics(letra).horizontalAdvance(caption) + 140;
-}
-
 std::unique_ptr<UiServices> &current()
 {
     static std::unique_ptr<UiServices> services;
@@ -69,6 +60,13 @@ const ButtonText buttonTexts[] = {
 };
 
 } // namespace
+
+int anchotitulo(const QWidget &ventana, const QString &caption)
+{
+    QFont letra = ventana.font();
+    letra.setBold(true);
+    return QFontMetrics(letra).horizontalAdvance(caption) + 140;
+}
 
 UiServices::~UiServices() = default;
 

@@ -73,6 +73,8 @@ Tdlgdinf::Tdlgdinf(QWidget *parent)
     grid->addWidget(new QLabel(QStringLiteral("Fichero")), 3, 0);
     grid->addWidget(fichero, 3, 1);
     grid->setColumnStretch(1, 1);
+    // Wide enough for its caption, which the title bar would cut otherwise.
+    setMinimumWidth(anchotitulo(*this, windowTitle()));
 }
 
 Tdlgdinf::~Tdlgdinf() = default;

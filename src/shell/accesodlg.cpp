@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString Titulo = QStringLiteral("Nuvra Varezuvazo. Control de acceso a la aplicación.");
@@ -121,7 +123,8 @@ Tdlgacceso::Tdlgacceso(QWidget *parent)
     auto *layout = new QHBoxLayout(this);
     layout->addWidget(imagen);
     layout->addLayout(derecha, 1);
-    setMinimumWidth(420);
+    // Wide enough for its caption, which the title bar would cut otherwise.
+    setMinimumWidth(std::max(420, anchotitulo(*this, Titulo)));
 }
 
 Tdlgacceso::~Tdlgacceso() = default;

@@ -13,6 +13,7 @@
 #include "engine/database.h"
 #include "engine/field.h"
 #include "engine/session.h"
+#include "forms/uiservices.h"
 #include "engine/table.h"
 #include "forms/dbgrid.h"
 #include "printing/designer.h"
@@ -192,6 +193,8 @@ TEST_F(BrwreportTest, HandOverToTheReportsMenuWritesItsChapterEntry)
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->titulo->text(), QStringLiteral("Inquilinos morosos"));
         EXPECT_EQ(d->fichero->text(), QStringLiteral("morosos.qr2"));
+        // The title bar shows the whole caption.
+        EXPECT_GE(d->width(), anchotitulo(*d, d->windowTitle()));
         captura(d, QStringLiteral("dlgdinf"));
         d->informes->button(2)->click();
         d->accept();

@@ -13,6 +13,7 @@
 #include "engine/table.h"
 #include "forms/application.h"
 #include "forms/dbgrid.h"
+#include "forms/uiservices.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -89,14 +90,18 @@ TEST_F(UsuariosTest, LogInWithTheRightPassword)
     usuarioactual = 0;
     bool focusOnPassword = false;
     QString shownName;
+    bool titleFits = false;
     cuandoaparezca([&](QWidget *modal) {
         focusOnPassword = modal->focusWidget() == modal->findChild<QLineEdit *>("clave");
         shownName = modal->findChild<QLineEdit *>("usuario")->text();
+        // The title bar shows the whole caption.
+        titleFits = modal->width() >= anchotitulo(*modal, modal->windowTitle());
         entrar(modal, "admin", "secreto", "entrar");   // the edits type capitals
     });
     Tdlgacceso dialog;
     EXPECT_EQ(dialog.exec(), QDialog::Accepted);
     EXPECT_TRUE(focusOnPassword);
+    EXPECT_TRUE(titleFits);
     EXPECT_EQ(shownName, "ADMIN");
     EXPECT_EQ(usuarioactual, admin);
     EXPECT_EQ(dialog.windowTitle(), "Nuvra Varezuvazo. Control de acceso a la aplicación.");
