@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDockWidget>
+#include <QDrag>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -278,6 +279,10 @@ DesignerResult ReportDesigner::exec()
 
 void ReportDesigner::closeEvent(QCloseEvent *event)
 {
+    // A drag whose button was never released runs a loop of its own inside
+    // exec()'s and takes every mouse and key event: it ends here, so that
+    // the question below can be answered and exec() can return.
+    QDrag::cancel();
     if (!maySave()) {
         event->ignore();
         return;
