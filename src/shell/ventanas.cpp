@@ -106,7 +106,8 @@ void alfrente(QWidget *ventana)
         marco->showNormal();
     if (auto *sub = qobject_cast<QMdiSubWindow *>(marco); sub && sub->mdiArea()) {
         sub->mdiArea()->setActiveSubWindow(sub);
-        if (!sub->mdiArea()->window()->isActiveWindow() && !sub->findChild<QObject *>(AlfrenteAlActivarse::nombre, Qt::FindDirectChildrenOnly))
+        const bool esperando = sub->findChild<QObject *>(AlfrenteAlActivarse::nombre, Qt::FindDirectChildrenOnly);
+        if (!sub->mdiArea()->window()->isActiveWindow() && !esperando)
             new AlfrenteAlActivarse(sub);
     }
     marco->raise();
