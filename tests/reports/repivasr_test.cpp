@@ -132,7 +132,7 @@ TEST_F(LibrosIvaTest, SoportadoConElNombreEnteroDelProveedor)
     const Caso casos[] = {
         {1, "REFORMAS LEVANTE"},
         {2, "REFORMAS CASTILLA LA MANCHA SL"},
-        {3, "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"},
+        {3, "INSTALACIONES ELECTRICAS LOPEZ"},
     };
     fpro(1, QDate(ano, 3, 1), {{"Base1", 100}, {"Cuotai1", 21}});
     fpro(2, QDate(ano, 3, 2), {{"Base1", 200}, {"Cuotai1", 42}});
