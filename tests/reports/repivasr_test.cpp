@@ -163,7 +163,8 @@ TEST_F(LibrosIvaTest, SoportadoConElNombreEnteroDelProveedor)
         // Every word on the page, none cut.
         const QString t = pdf(d);
         for (const QString &palabra : QString::fromUtf8(c.nombre).split(u' '))
-            EXPECT_EQ(t.count(palabra), 2) << palabra.toStdString() << "\n" << t.toStdString();
+            EXPECT_EQ(t.count(QRegularExpression("\\b" + QRegularExpression::escape(palabra) + "\\b")), 2)
+                << palabra.toStdString() << "\n" << t.toStdString();
         EXPECT_FALSE(t.contains(QChar(0x2026))) << t.toStdString();
     }
 }
