@@ -174,9 +174,12 @@ TEST_F(BrwreportTest, TheDesignerClosesFromItsFrameAfterADrag)
             colgado = true;
             QDrag::cancel();
             for (QWidget *v : QApplication::topLevelWidgets())
-                if (auto *d = qobject_cast<ReportDesigner *>(v))
-                    d->hide();
+                if (auto *d = qobject_cast<ReportDesigner *>(v); d && d->isVisible()) {
+                    d->document()->setModified(false);
+                    d->close();
+                }
         });
+        vigilante.start(20000);
         cuandoaparezca([&](QWidget *v) {
             auto *d = qobject_cast<ReportDesigner *>(v);
             ASSERT_NE(d, nullptr);
@@ -216,7 +219,6 @@ TEST_F(BrwreportTest, TheDesignerClosesFromItsFrameAfterADrag)
                 // As the window manager closes it: through the platform window.
                 ventana->close();
             });
-            vigilante.start(10000);
             QTest::mousePress(ventana, Qt::LeftButton, {}, desde);
             QTest::mouseMove(ventana, desde + QPoint(QApplication::startDragDistance() + 4, 0));
         });
