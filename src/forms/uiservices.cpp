@@ -1,5 +1,6 @@
 #include "uiservices.h"
 
+#include "anchotitulo.h"
 #include "application.h"
 
 #include <QApplication>
@@ -60,13 +61,6 @@ const ButtonText buttonTexts[] = {
 };
 
 } // namespace
-
-int anchotitulo(const QWidget &ventana, const QString &caption)
-{
-    QFont letra = ventana.font();
-    letra.setBold(true);
-    return QFontMetrics(letra).horizontalAdvance(caption) + 140;
-}
 
 UiServices::~UiServices() = default;
 

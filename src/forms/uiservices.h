@@ -10,8 +10,6 @@
 #include <memory>
 #include <optional>
 
-class QWidget;
-
 // A message handed to the user's mail program, which shows it for the user
 // to send or drop.
 struct MailMessage {
@@ -103,10 +101,6 @@ QStringList xdgEmailArguments(const MailMessage &message);
 // ("text (mask mask);;text (mask)"); masks a text names in brackets are
 // written again in Qt form, "*.*" becomes "*".
 QString qtFileFilter(const QString &pipeFilter);
-
-// The width a window needs for its caption to show whole in the title bar,
-// with room for the frame's icon and buttons.
-int anchotitulo(const QWidget &ventana, const QString &caption);
 
 // Shorthands over uiServices().
 // A plain message with the application's name as caption and an OK button.

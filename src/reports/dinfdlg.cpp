@@ -6,6 +6,7 @@
 #include "engine/database.h"
 #include "engine/engineerror.h"
 #include "engine/session.h"
+#include "forms/anchotitulo.h"
 #include "forms/uiservices.h"
 
 #include <QButtonGroup>

@@ -9,6 +9,7 @@
 #include "engine/database.h"
 #include "engine/field.h"
 #include "engine/table.h"
+#include "forms/anchotitulo.h"
 #include "forms/uiservices.h"
 
 #include <QFocusEvent>

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 class DBGrid;
+class QColor;
 class QIcon;
 class DBNavigator;
 class QComboBox;
@@ -20,6 +21,10 @@ class QToolButton;
 class QWidget;
 class WindowPlacement;
 namespace engine { class Dataset; class Table; }
+
+// A toolbar picture of the browse windows: a letter on a rounded tile of the
+// given colour, drawn so that it looks the same on every desktop.
+QIcon iconoletra(QChar letra, const QColor &color);
 
 class Twndbrowers : public QMainWindow {
     Q_OBJECT

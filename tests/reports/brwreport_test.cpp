@@ -13,7 +13,7 @@
 #include "engine/database.h"
 #include "engine/field.h"
 #include "engine/session.h"
-#include "forms/uiservices.h"
+#include "forms/anchotitulo.h"
 #include "engine/table.h"
 #include "forms/dbgrid.h"
 #include "printing/designer.h"

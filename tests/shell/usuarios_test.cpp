@@ -13,7 +13,7 @@
 #include "engine/table.h"
 #include "forms/application.h"
 #include "forms/dbgrid.h"
-#include "forms/uiservices.h"
+#include "forms/anchotitulo.h"
 
 #include <QApplication>
 #include <QDialog>
