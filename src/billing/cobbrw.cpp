@@ -78,7 +78,10 @@ Tbrwcob::Tbrwcob(const QString &descripcion, QWidget *parent)
     v->addWidget(DBGrid1, 1);
     setCentralWidget(central);
     resize(820, 380);
-    RegAuto1->restoreAll(this);
+    // A window of its own: over the window that opens it until it has a
+    // place of its own, not in the screen's corner over the menu bar.
+    if (!RegAuto1->restoreAll(this))
+        centrarsobre(this, ventanaactiva());
 }
 
 Tbrwcob::~Tbrwcob() = default;

@@ -32,7 +32,7 @@ AjustesImpresion leeajustesimpresion(const IniFile &ini)
     AjustesImpresion a;
     a.impresorafacturas = ini.readString(QStringLiteral("Impresoras"), QStringLiteral("Facturas"));
     a.impresoralistados = ini.readString(QStringLiteral("Impresoras"), QStringLiteral("Listados"));
-    a.previsualizar = ini.readBool(QStringLiteral("Impresion"), QStringLiteral("Visualizar"), true);
+    a.previsualizar = leeprevisualizar(ini);
     a.papellistados = ini.readInteger(QStringLiteral("Listados"), QStringLiteral("Papel"), 0);
     if (a.papellistados == 2) {
         a.anchopapel = ini.readInteger(QStringLiteral("Listados"), QStringLiteral("Ancho"), 210);
@@ -44,6 +44,11 @@ AjustesImpresion leeajustesimpresion(const IniFile &ini)
         a.bandejarecibos = ini.readInteger(General, QStringLiteral("Bandeja_Recibos"), 0);
     }
     return a;
+}
+
+bool leeprevisualizar(const IniFile &ini)
+{
+    return ini.readBool(QStringLiteral("Impresion"), QStringLiteral("Visualizar"), AjustesImpresion().previsualizar);
 }
 
 AjustesImpresion leeajustesimpresion(const QString &fichero)

@@ -39,6 +39,11 @@ AjustesImpresion &ajustesimpresion();
 AjustesImpresion leeajustesimpresion(const IniFile &ini);
 AjustesImpresion leeajustesimpresion(const QString &fichero);
 
+// [Impresion] Visualizar: preview before printing, on when the key is
+// missing. The start-up and the printer settings both read it here, so that
+// opening and closing the settings never changes it.
+bool leeprevisualizar(const IniFile &ini);
+
 // [General] Empresa of the program folder's settings file: the code of the
 // working company, empty when none is stored.
 QString leeempresatrabajo(const QString &carpetaprograma);

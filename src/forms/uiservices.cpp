@@ -1,5 +1,6 @@
 #include "uiservices.h"
 
+#include "anchotitulo.h"
 #include "application.h"
 
 #include <QApplication>
@@ -21,15 +22,6 @@
 #include <QUrl>
 
 namespace {
-
-// The width a window needs for its caption in the title bar, with room for
-// the frame's buttons.
-int anchotitulo(const QWidget &ventana, const QString &caption)
-{
-    QFont letra = ventana.font();
-    letra.setBold(true);
-    return QFontMetrics(letra).horizontalAdvance(caption) + 140;
-}
 
 std::unique_ptr<UiServices> &current()
 {

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDockWidget>
+#include <QDrag>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -23,7 +24,10 @@
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
+
+#include <algorithm>
 
 static void initDesignerResources()
 {
@@ -278,6 +282,10 @@ DesignerResult ReportDesigner::exec()
 
 void ReportDesigner::closeEvent(QCloseEvent *event)
 {
+    // A drag whose button was never released runs a loop of its own inside
+    // exec()'s and takes every mouse and key event: it ends here, so that
+    // the question below can be answered and exec() can return.
+    QDrag::cancel();
     if (!maySave()) {
         event->ignore();
         return;
@@ -482,9 +490,13 @@ void ReportDesigner::createDocks()
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setWidget(m_properties);
+    // As wide as the widest page of properties needs, with room for the
+    // scroll bar a long page brings, so that no box is cut at the right.
+    scroll->setMinimumWidth(m_properties->minimumSizeHint().width() + 2 * scroll->frameWidth()
+                            + scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll));
     props->setWidget(scroll);
     props->setFeatures(QDockWidget::DockWidgetMovable);
-    props->setMinimumWidth(330);
+    props->setMinimumWidth(std::max(330, props->minimumSizeHint().width()));
     addDockWidget(Qt::RightDockWidgetArea, props);
     auto *sets = new QDockWidget(QStringLiteral("Datos"), this);
     sets->setObjectName(QStringLiteral("dockdatos"));

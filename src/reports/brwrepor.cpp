@@ -9,6 +9,7 @@
 #include "shell/ventanas.h"
 #include "shell/wndbrowers.h"
 
+#include "forms/icons.h"
 #include "forms/uiservices.h"
 #include "printing/reportfile.h"
 
@@ -17,7 +18,6 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QPainter>
 #include <QPointer>
 #include <QToolBar>
 #include <QToolButton>
@@ -43,16 +43,16 @@ Tbrwrepor::Tbrwrepor(QWidget *parent)
     barra->setObjectName(QStringLiteral("ToolBar1"));
     barra->setMovable(false);
     barra->setIconSize(QSize(24, 24));
-    connect(boton(barra, QStringLiteral("nuevo"), QStringLiteral("Crear un nuevo informe"), u'+', QColor(46, 125, 50)),
+    connect(boton(barra, QStringLiteral("nuevo"), QStringLiteral("Crear un nuevo informe"), QStringLiteral("document-new")),
             &QToolButton::clicked, this, &Tbrwrepor::nuevoClick);
-    connect(boton(barra, QStringLiteral("modificar"), QStringLiteral("Modificar informe"), u'M', QColor(40, 110, 190)),
+    connect(boton(barra, QStringLiteral("modificar"), QStringLiteral("Modificar informe"), QStringLiteral("accessories-text-editor")),
             &QToolButton::clicked, this, &Tbrwrepor::modificarClick);
-    connect(boton(barra, QStringLiteral("eliminar"), QStringLiteral("Eliminar informe"), u'-', QColor(198, 40, 40)),
+    connect(boton(barra, QStringLiteral("eliminar"), QStringLiteral("Eliminar informe"), QStringLiteral("edit-delete")),
             &QToolButton::clicked, this, &Tbrwrepor::eliminarClick);
-    connect(boton(barra, QStringLiteral("vista"), QStringLiteral("Vista previa informe"), u'V', QColor(120, 80, 160)),
+    connect(boton(barra, QStringLiteral("vista"), QStringLiteral("Vista previa informe"), QStringLiteral("document-print-preview")),
             &QToolButton::clicked, this, &Tbrwrepor::vistaClick);
     barra->addSeparator();
-    connect(boton(barra, QStringLiteral("salir"), QStringLiteral("Salir"), u'S', QColor(84, 110, 122)),
+    connect(boton(barra, QStringLiteral("salir"), QStringLiteral("Salir"), QStringLiteral("system-log-out")),
             &QToolButton::clicked, this, &QWidget::close);
 
     ListView1->setObjectName(QStringLiteral("ListView1"));
@@ -89,6 +89,8 @@ void Tbrwrepor::FormCreate()
 
 bool Tbrwrepor::ejecutarmodal()
 {
+    // Over the window that asked for it, as the other pickers open.
+    centrarsobre(this, ventanaactiva());
     QEventLoop bucle;
     bool elegido = false;
     m_elegido = &elegido;
@@ -226,13 +228,13 @@ void Tbrwrepor::eliminarClick()
     ListView1->setFocus();
 }
 
-QToolButton *Tbrwrepor::boton(QToolBar *barra, const QString &nombre, const QString &pista, QChar letra,
-                              const QColor &color)
+QToolButton *Tbrwrepor::boton(QToolBar *barra, const QString &nombre, const QString &pista,
+                              const QString &icono)
 {
     auto *b = new QToolButton;
     b->setObjectName(nombre);
     b->setToolTip(pista);
-    b->setIcon(iconoletra(letra, color));
+    b->setIcon(themeIcon(icono));
     b->setAutoRaise(true);
     barra->addWidget(b);
     return b;

@@ -45,8 +45,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    QToolButton *boton(QToolBar *barra, const QString &nombre, const QString &pista, QChar letra,
-                       const QColor &color);
+    QToolButton *boton(QToolBar *barra, const QString &nombre, const QString &pista, const QString &icono);
 
     QString m_carpeta;           // the report folder
     bool m_picker = false;       // runs as a modal picker

@@ -15,6 +15,7 @@
 #include "engine/schema.h"
 #include "engine/table.h"
 #include "forms/dbgrid.h"
+#include "forms/icons.h"
 #include "forms/uiservices.h"
 #include "printing/reportfile.h"
 
@@ -23,7 +24,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QPainter>
 #include <QToolButton>
 
 namespace {
@@ -80,9 +80,9 @@ Tbrwreport::Tbrwreport(QWidget *parent)
     setIndices({QStringLiteral("Informe"), QStringLiteral("Título")});
 
     QToolButton *vista = anadirboton(QStringLiteral("vistaprevia"), QStringLiteral("Vista previa informe"),
-                                     iconoletra(u'V', QColor(120, 80, 160)));
+                                     themeIcon(QStringLiteral("document-print-preview")));
     QToolButton *pasar = anadirboton(QStringLiteral("pasar"), QStringLiteral("Pasar a informes definidos"),
-                                     iconoletra(u'D', QColor(200, 120, 20)));
+                                     themeIcon(QStringLiteral("go-jump")));
     connect(vista, &QToolButton::clicked, this, &Tbrwreport::vistapreviaClick);
     connect(pasar, &QToolButton::clicked, this, &Tbrwreport::pasarClick);
     // Clicking the title of "Titulo" selects the title order; neither order

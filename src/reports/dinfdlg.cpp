@@ -6,6 +6,7 @@
 #include "engine/database.h"
 #include "engine/engineerror.h"
 #include "engine/session.h"
+#include "forms/anchotitulo.h"
 #include "forms/uiservices.h"
 
 #include <QButtonGroup>
@@ -73,6 +74,8 @@ Tdlgdinf::Tdlgdinf(QWidget *parent)
     grid->addWidget(new QLabel(QStringLiteral("Fichero")), 3, 0);
     grid->addWidget(fichero, 3, 1);
     grid->setColumnStretch(1, 1);
+    // Wide enough for its caption, which the title bar would cut otherwise.
+    setMinimumWidth(anchotitulo(*this, windowTitle()));
 }
 
 Tdlgdinf::~Tdlgdinf() = default;

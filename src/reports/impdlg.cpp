@@ -170,7 +170,7 @@ void Tdlgimp::FormShow()
     ponerimpresora(vimp1, ficheroini->readString(impresoras, QStringLiteral("Facturas")));
     ponerimpresora(vimp2, ficheroini->readString(impresoras, QStringLiteral("Listados")));
     papel->leer(*ficheroini);
-    vista->setChecked(ficheroini->readBool(impresion, QStringLiteral("Visualizar"), false));
+    vista->setChecked(leeprevisualizar(*ficheroini));
     mborrador->setChecked(ficheroini->readBool(impresion, QStringLiteral("Borrador"), false));
 }
 

@@ -252,7 +252,9 @@ Report tprovivarep(ReportDataSource *fpro, const QString &desde, const QString &
     d.add(campo(0, 17, ds, QStringLiteral("FECHA"), QStringLiteral("dd/mm/yyyy"), false, QStringLiteral("fecha")));
     d.add(campo(18, 22, ds, QStringLiteral("FACTURA"), {}, false, QStringLiteral("factura")));
     d.add(campo(41, 9, ds, QStringLiteral("PROVEEDOR"), QStringLiteral("0"), true));
-    d.add(campo(51, 34, ds, QStringLiteral("nompro")));
+    // The supplier's name goes on to a second line rather than being cut:
+    // the amounts leave it no more width.
+    d.add(campo(51, 34, ds, QStringLiteral("nompro"), {}, false, QStringLiteral("nompro")).wrap().autoSized());
     for (int i = 0; i < importes.size(); ++i)
         d.add(campo(sitios[i].first, sitios[i].second, ds, importes[i], m, true, nombres[i]));
     r.addBand(d);

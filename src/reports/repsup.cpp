@@ -54,6 +54,14 @@ std::optional<double> leelimite(const QString &texto)
     return parseGroupedFloat(texto);
 }
 
+// How many decimals an amount was typed with: the digits after its comma.
+int decimalestecleados(const QString &texto)
+{
+    const QString t = texto.trimmed();
+    const qsizetype coma = t.indexOf(u',');
+    return coma < 0 ? 0 : int(t.size() - coma - 1);
+}
+
 // A row of the work table.
 struct Fila347 {
     QString nombre, nif, direccion, cp, poblacion;
@@ -111,6 +119,7 @@ Tsuprep::Tsuprep(QWidget *parent) : TDlgFechasTipo(QStringLiteral("347. Compras 
     connect(limite, &QLineEdit::textEdited, this, [this] {
         m_limiteleido = leelimite(limite->text());
         m_limite = m_limiteleido.value_or(0);
+        m_decimaleslimite = decimalestecleados(limite->text());
     });
     connect(tb1, &QToolButton::clicked, this, [this] { elegir(true); });
     connect(tb2, &QToolButton::clicked, this, [this] { elegir(false); });
@@ -374,8 +383,10 @@ Report Tsuprep::informe()
 {
     Rango347 r;
     r.compras = tipo() == Compras;
-    // The title shows the threshold as the field shows it, in whole units.
-    r.limite = parseFloat(formatFloat(QStringLiteral("0"), m_limite)).value_or(0);
+    // The title names the threshold the rows were compared with, decimals
+    // included, as it was typed.
+    r.limite = m_limite;
+    r.decimales = m_decimaleslimite;
     r.desdefecha = desdeedit->text();
     r.hastafecha = hastaedit->text();
     r.desde = desde->text();
@@ -402,9 +413,12 @@ Report thaciendarep(ReportDataSource *hacienda, const Rango347 &rango)
     Report r;
     const QString titulo = (rango.compras ? QStringLiteral("347. Compras superiores a ")
                                           : QStringLiteral("347. Ventas superiores a "))
-        // "#,##.##" with a zero digit, so that a threshold of 0 is not
-        // left blank.
-        + formatFloat(QStringLiteral("#,##0.##"), rango.limite) + QStringLiteral(" euros");
+        // Grouped in thousands, with a zero digit so that a threshold of 0
+        // is not left blank, and the decimals it was typed with.
+        + formatFloat(QStringLiteral("#,##0")
+                          + (rango.decimales > 0 ? QStringLiteral(".") + QString(rango.decimales, u'0') : QString()),
+                      rango.limite)
+        + QStringLiteral(" euros");
     r.title = titulo;
     pagina(r, false);
     r.masterDataSet = QStringLiteral("hacienda");

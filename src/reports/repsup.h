@@ -58,6 +58,7 @@ private:
     QString mensaje() const;
 
     double m_limite = 0;
+    int m_decimaleslimite = 0;                  // as typed, for the title
     std::optional<double> m_limiteleido = 0.0;  // nullopt: the box holds no amount
     std::unique_ptr<MemoryDataSource> m_tabla;
     std::unique_ptr<MemoryDataSource> m_datos;
@@ -66,7 +67,8 @@ private:
 // The report over rows of the work table (source "hacienda").
 struct Rango347 {
     bool compras = false;
-    double limite = 0;               // as the title shows it
+    double limite = 0;               // the threshold the rows are compared with
+    int decimales = 0;               // decimals the threshold was typed with
     QString desdefecha, hastafecha;  // texts of the dialog
     QString desde, hasta;            // codes as typed
 };

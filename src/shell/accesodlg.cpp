@@ -9,6 +9,7 @@
 #include "engine/database.h"
 #include "engine/field.h"
 #include "engine/table.h"
+#include "forms/anchotitulo.h"
 #include "forms/uiservices.h"
 
 #include <QFocusEvent>
@@ -19,6 +20,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -121,7 +124,8 @@ Tdlgacceso::Tdlgacceso(QWidget *parent)
     auto *layout = new QHBoxLayout(this);
     layout->addWidget(imagen);
     layout->addLayout(derecha, 1);
-    setMinimumWidth(420);
+    // Wide enough for its caption, which the title bar would cut otherwise.
+    setMinimumWidth(std::max(420, anchotitulo(*this, Titulo)));
 }
 
 Tdlgacceso::~Tdlgacceso() = default;

@@ -142,10 +142,17 @@ Report plantillafactura(const QString &serie)
                    .withFont(letra(9)).wrap().autoSized().when(QStringLiteral("lalb.Tipo <> 'M'")));
     lineas.add(ReportItem::dataField(QStringLiteral("notas"), {1, 0.6, 89, 4.6}, lalb, QStringLiteral("Notas"))
                    .withFont(letra(9)).wrap().autoSized().when(QStringLiteral("lalb.Tipo = 'M'")));
-    lineas.add(campo({90, 0.6, 20, 4.6}, lalb, QStringLiteral("Cantidad"), QStringLiteral("#,0.##")).align(derecha));
-    lineas.add(campo({110, 0.6, 25, 4.6}, lalb, QStringLiteral("Precio"), QString::fromLatin1(importe)).align(derecha));
-    lineas.add(campo({135, 0.6, 15, 4.6}, lalb, QStringLiteral("Iva"), QString::fromLatin1(porcentaje)).align(derecha));
-    lineas.add(campo({150, 0.6, 29, 4.6}, lalb, QStringLiteral("importe"), QString::fromLatin1(importe)).align(derecha));
+    // A comment line is a note: its figures print only when it carries an
+    // amount of its own, which the bases and the total take in.
+    const QString cifras = QStringLiteral("(lalb.Tipo <> 'M') or (lalb.importe <> 0)");
+    const auto cifra = [&](const QString &nombre, double x, double ancho, const QString &f, const QString &mask) {
+        lineas.add(ReportItem::dataField(nombre, {x, 0.6, ancho, 4.6}, lalb, f, mask)
+                       .withFont(letra(9)).align(derecha).when(cifras));
+    };
+    cifra(QStringLiteral("cantidad"), 90, 20, QStringLiteral("Cantidad"), QStringLiteral("#,0.##"));
+    cifra(QStringLiteral("precio"), 110, 25, QStringLiteral("Precio"), QString::fromLatin1(importe));
+    cifra(QStringLiteral("iva"), 135, 15, QStringLiteral("Iva"), QString::fromLatin1(porcentaje));
+    cifra(QStringLiteral("importe"), 150, 29, QStringLiteral("importe"), QString::fromLatin1(importe));
     r.addBand(lineas);
 
     Band resumen(BandType::Summary, QStringLiteral("resumen"), 12);
@@ -225,14 +232,23 @@ Report plantillarecibo()
     return r;
 }
 
-// The invoice template as earlier versions wrote it, whose comment lines
-// printed no text: Concepto alone, unnamed and on every line.
-Report plantillafacturaanterior(const QString &serie)
+// The invoice templates earlier versions wrote, newest first: the figures
+// of every line printed unnamed and always (comment lines showed a
+// quantity of 1); before that, comment lines printed no text either, with
+// Concepto alone, unnamed and on every line.
+QList<Report> plantillasfacturaanteriores(const QString &serie)
 {
     Report r = plantillafactura(serie);
     Band *lineas = r.band(QStringLiteral("lineas"));
     if (!lineas)
-        return r;
+        return {};
+    for (ReportItem &item : lineas->items) {
+        if (item.name == QLatin1String("concepto") || item.name == QLatin1String("notas"))
+            continue;
+        item.name.clear();
+        item.printCondition.clear();
+    }
+    QList<Report> versiones{r};
     QVector<ReportItem> items;
     for (ReportItem item : std::as_const(lineas->items)) {
         if (item.name == QLatin1String("notas"))
@@ -244,14 +260,15 @@ Report plantillafacturaanterior(const QString &serie)
         items << item;
     }
     lineas->items = items;
-    return r;
+    versiones << r;
+    return versiones;
 }
 
 void escribeplantillasdefecto(const QString &carpetareport)
 {
     QDir().mkpath(carpetareport);
     const QDir carpeta(carpetareport);
-    const auto escribe = [&](const QString &nombre, const Report &report, const Report *anterior) {
+    const auto escribe = [&](const QString &nombre, const Report &report, const QList<Report> &anteriores) {
         const QString existente = findReportFile(carpetareport, nombre);
         if (existente.isEmpty()) {
             saveReportFile(report, carpeta.filePath(nombre));
@@ -259,20 +276,24 @@ void escribeplantillasdefecto(const QString &carpetareport)
         }
         // A file still exactly as an earlier version wrote it is brought up
         // to date; one the user has changed is never touched.
-        if (!anterior)
+        if (anteriores.isEmpty())
             return;
         try {
-            if (loadReportFile(existente).sameDefinition(*anterior))
-                saveReportFile(report, existente);
+            const Report guardado = loadReportFile(existente);
+            for (const Report &anterior : anteriores) {
+                if (guardado.sameDefinition(anterior)) {
+                    saveReportFile(report, existente);
+                    return;
+                }
+            }
         } catch (...) {
         }
     };
     for (const char *serie : {"A", "B", "C", "D"}) {
         const QString s = QLatin1String(serie);
-        const Report anterior = plantillafacturaanterior(s);
-        escribe(ficheroplantillafactura(s), plantillafactura(s), &anterior);
+        escribe(ficheroplantillafactura(s), plantillafactura(s), plantillasfacturaanteriores(s));
     }
-    escribe(ficheroplantillarecibo, plantillarecibo(), nullptr);
+    escribe(ficheroplantillarecibo, plantillarecibo(), {});
 }
 
 void registraplantillasdefecto(engine::Database &empresa)

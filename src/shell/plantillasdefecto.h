@@ -6,6 +6,7 @@
 
 #include "printing/report.h"
 
+#include <QList>
 #include <QString>
 
 namespace engine { class Database; }
@@ -24,9 +25,9 @@ Report plantillafactura(const QString &serie);
 // The receipt template over the pending receipt `copiapen`, the tenant `cli`
 // and the company `params`.
 Report plantillarecibo();
-// The invoice template of a series as earlier versions shipped it (comment
-// lines printed no text).
-Report plantillafacturaanterior(const QString &serie);
+// The invoice templates of a series as earlier versions shipped them,
+// newest first (comment lines printed a quantity; before that, no text).
+QList<Report> plantillasfacturaanteriores(const QString &serie);
 
 // Writes the shipped templates that are missing from the report folder
 // (created when missing); files already there are left as they are, but for

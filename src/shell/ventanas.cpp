@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QStyle>
+#include <QTimer>
 
 namespace {
 
@@ -20,6 +21,47 @@ QPointer<QMdiArea> &area()
     static QPointer<QMdiArea> instancia;
     return instancia;
 }
+
+// Fronts an MDI frame again when the main window next becomes active. A
+// frame activated while the main window is not (a modal box has just
+// closed and the window manager has not handed the activation back yet)
+// would otherwise lose it to the frame that had the focus before.
+class AlfrenteAlActivarse : public QObject {
+public:
+    static inline const QString nombre = QStringLiteral("alfrentealactivarse");
+
+    explicit AlfrenteAlActivarse(QMdiSubWindow *marco) : QObject(marco), m_marco(marco)
+    {
+        setObjectName(nombre);
+        m_principal = marco->mdiArea()->window();
+        m_principal->installEventFilter(this);
+    }
+    ~AlfrenteAlActivarse() override
+    {
+        if (m_principal)
+            m_principal->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *objeto, QEvent *evento) override
+    {
+        if (objeto == m_principal && evento->type() == QEvent::WindowActivate) {
+            // After the area has handled the activation itself.
+            QTimer::singleShot(0, m_marco, [marco = m_marco] {
+                if (QMdiArea *mdi = marco->mdiArea()) {
+                    mdi->setActiveSubWindow(marco);
+                    marco->raise();
+                }
+            });
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QMdiSubWindow *m_marco;
+    QPointer<QWidget> m_principal;
+};
 
 } // namespace
 
@@ -62,8 +104,12 @@ void alfrente(QWidget *ventana)
         marco = sub;
     if (marco->isMinimized())
         marco->showNormal();
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(marco); sub && sub->mdiArea())
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(marco); sub && sub->mdiArea()) {
         sub->mdiArea()->setActiveSubWindow(sub);
+        const bool esperando = sub->findChild<QObject *>(AlfrenteAlActivarse::nombre, Qt::FindDirectChildrenOnly);
+        if (!sub->mdiArea()->window()->isActiveWindow() && !esperando)
+            new AlfrenteAlActivarse(sub);
+    }
     marco->raise();
     marco->activateWindow();
 }

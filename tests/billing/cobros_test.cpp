@@ -400,6 +400,27 @@ TEST_F(CobrosPendientesTest, HistoricoDelInmueble)
     EXPECT_FALSE(dm1->cob->hasRange());
 }
 
+// The history is a window of its own: with no stored place it opens over
+// the window it is asked from, not in the screen's corner.
+TEST_F(CobrosPendientesTest, ElHistoricoSeAbreSobreLaVentanaQueLoPide)
+{
+    Tbrwpen *w = abrir();
+    w->setGeometry(260, 170, 480, 360);
+    QApplication::setActiveWindow(w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    dm1->pen->first();
+    w->findChild<QToolButton *>("cobros")->click();
+    ASSERT_EQ(ventanasabiertas<Tbrwcob>().size(), 1);
+    Tbrwcob *h = ventanasabiertas<Tbrwcob>().first();
+    const QRect sitio = h->frameGeometry();
+    const QRect llamante = w->frameGeometry();
+    EXPECT_NEAR(sitio.center().y(), llamante.center().y(), 2) << sitio.height();
+    EXPECT_GE(sitio.center().x(), llamante.left());
+    EXPECT_LE(sitio.center().x(), llamante.right());
+    EXPECT_GT(sitio.top(), 0);
+    h->close();
+}
+
 // A collection started while a property's history is open leaves the
 // history on its property: the new key comes from the table, not from a
 // walk of the shared cursor.

@@ -99,14 +99,54 @@ TEST_F(ImpresionTestF, UnaLineaDeComentarioImprimeSuNota)
 TEST_F(ImpresionTestF, LasPlantillasAnterioresSinTocarSePonenAlDia)
 {
     const QDir carpeta(carpetareport());
-    saveReportFile(plantillafacturaanterior("A"), carpeta.filePath(ficheroplantillafactura("A")));
-    Report propia = plantillafacturaanterior("B");
-    propia.title = QStringLiteral("MI FACTURA");
-    saveReportFile(propia, carpeta.filePath(ficheroplantillafactura("B")));
-    escribeplantillasdefecto(carpetareport());
-    EXPECT_TRUE(loadReportFile(carpeta.filePath(ficheroplantillafactura("A"))).sameDefinition(plantillafactura("A")));
-    EXPECT_TRUE(loadReportFile(carpeta.filePath(ficheroplantillafactura("B"))).sameDefinition(propia));
-    EXPECT_FALSE(plantillafacturaanterior("A").sameDefinition(plantillafactura("A")));
+    const QList<Report> anteriores = plantillasfacturaanteriores("A");
+    ASSERT_EQ(anteriores.size(), 2);
+    for (int version = 0; version < anteriores.size(); ++version) {
+        SCOPED_TRACE(version);
+        saveReportFile(plantillasfacturaanteriores("A").at(version), carpeta.filePath(ficheroplantillafactura("A")));
+        Report propia = plantillasfacturaanteriores("B").at(version);
+        propia.title = QStringLiteral("MI FACTURA");
+        saveReportFile(propia, carpeta.filePath(ficheroplantillafactura("B")));
+        escribeplantillasdefecto(carpetareport());
+        EXPECT_TRUE(
+            loadReportFile(carpeta.filePath(ficheroplantillafactura("A"))).sameDefinition(plantillafactura("A")));
+        EXPECT_TRUE(loadReportFile(carpeta.filePath(ficheroplantillafactura("B"))).sameDefinition(propia));
+        EXPECT_FALSE(anteriores.at(version).sameDefinition(plantillafactura("A")));
+    }
+}
+
+// A comment line is a note: it prints its text and, unless it carries an
+// amount, no quantity, price, rate or amount; a concept line prints its
+// figures whatever they are.
+TEST_F(ImpresionTestF, UnaLineaDeComentarioSinImporteNoImprimeCifras)
+{
+    struct Caso {
+        int fila;
+        const char *tipo;
+        double cantidad, precio, iva;
+        const char *cifras;   // what the line prints after its text
+    };
+    const Caso casos[] = {
+        {1, "M", 1, 0, 0, ""},
+        {2, "M", 1, 0, 21, ""},
+        {3, "M", 0, 0, 0, ""},
+        {4, "M", 2, 10, 21, "2 10,00 21 20,00"},
+        {5, "R", 1, 0, 0, "1 0,00 0 0,00"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.fila);
+        const QString texto = QStringLiteral("LINEA DE PRUEBA %1").arg(c.fila);
+        fila(dm1->lalb, {{"Serie", "A"}, {"Albaran", 125}, {"Numlin", 2 + c.fila}, {"Tipo", c.tipo},
+                         {QString::fromLatin1(*c.tipo == 'M' ? "Notas" : "Concepto"), texto},
+                         {"Cantidad", c.cantidad}, {"Precio", c.precio}, {"Iva", c.iva}});
+        const QString impreso = factura();
+        const QStringList lineas = impreso.split(u'\n').filter(texto);
+        ASSERT_EQ(lineas.size(), 1) << impreso.toStdString();
+        EXPECT_EQ(espacios(lineas.first().section(texto, 1)).trimmed(), QString::fromUtf8(c.cifras))
+            << impreso.toStdString();
+        dm1->lalb->last();
+        dm1->lalb->deleteRecord();
+    }
 }
 
 TEST_F(ImpresionTestF, CadaSerieTieneSuPlantillaYLaRetencionSeResta)

@@ -10,6 +10,8 @@
 
 #include "../support/capturas.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -87,6 +89,31 @@ TEST_F(BrwreporTest, PickerReturnsTheChosenFileAndNothingWithoutASelection)
     });
     EXPECT_TRUE(abrirventanarepor(true));
     EXPECT_EQ(selinforme, QStringLiteral("recibo.qr2"));
+}
+
+// The picker opens over the window that asks for it, as every picker does.
+TEST_F(BrwreporTest, ThePickerOpensOverTheWindowThatAsks)
+{
+    informe(QStringLiteral("recibo.qr2"), QStringLiteral("Recibo"));
+    QDialog llamante;
+    llamante.setGeometry(300, 160, 420, 300);
+    llamante.show();
+    QApplication::setActiveWindow(&llamante);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&llamante));
+    QRect sitio;
+    bool alfrente = false;
+    cuandoaparezca([&](QWidget *w) {
+        sitio = w->frameGeometry();
+        alfrente = QApplication::activeModalWidget() == w;
+        w->close();
+    });
+    abrirventanarepor(true);
+    const QRect caller = llamante.frameGeometry();
+    EXPECT_NEAR(sitio.center().y(), caller.center().y(), 2) << sitio.height();
+    EXPECT_GE(sitio.center().x(), caller.left());
+    EXPECT_LE(sitio.center().x(), caller.right());
+    EXPECT_GT(sitio.top(), 0);
+    EXPECT_TRUE(alfrente);
 }
 
 TEST_F(BrwreporTest, TheCompanyParametersPickTheirTemplatesHere)

@@ -13,18 +13,27 @@
 #include "engine/database.h"
 #include "engine/field.h"
 #include "engine/session.h"
+#include "forms/anchotitulo.h"
 #include "engine/table.h"
 #include "forms/dbgrid.h"
 #include "printing/designer.h"
+#include "printing/previewwindow.h"
+#include "printing/reportfile.h"
 
 #include "../support/capturas.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QDir>
+#include <QDrag>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QWindow>
 
 namespace generadortest {
 namespace {
@@ -135,6 +144,99 @@ TEST_F(BrwreportTest, DesignerResultsAddOrUpdateRows)
     EXPECT_TRUE(ui->messages().isEmpty()) << ui->messages().join(u'\n').toStdString();
 }
 
+// A field dragged with the mouse from the data list into the detail band,
+// the report saved and the designer closed from its frame: the designer
+// ends, also when it is closed while the drag is still under way, and the
+// list shows the report it saved.
+TEST_F(BrwreportTest, TheDesignerClosesFromItsFrameAfterADrag)
+{
+    Tbrwreport *w = abrir();
+    ASSERT_NE(w, nullptr);
+    struct Caso {
+        int fila;
+        bool soltar;          // the button is released over the band before the close
+        const char *fichero;
+        int campos;           // fields the saved report holds
+    };
+    const Caso casos[] = {
+        {1, true, "codigos.qr2", 1},
+        {2, false, "arrastre.qr2", 0},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.fila);
+        const QString ruta = QDir(carpetareport()).filePath(QString::fromLatin1(c.fichero));
+        bool colgado = false;
+        // Should the designer never end, its drag is cancelled so that the
+        // test fails instead of hanging.
+        QTimer vigilante;
+        vigilante.setSingleShot(true);
+        QObject::connect(&vigilante, &QTimer::timeout, [&] {
+            colgado = true;
+            QDrag::cancel();
+            for (QWidget *v : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<ReportDesigner *>(v); d && d->isVisible()) {
+                    d->document()->setModified(false);
+                    d->close();
+                }
+        });
+        vigilante.start(20000);
+        cuandoaparezca([&](QWidget *v) {
+            auto *d = qobject_cast<ReportDesigner *>(v);
+            ASSERT_NE(d, nullptr);
+            QWindow *ventana = d->windowHandle();
+            ASSERT_NE(ventana, nullptr);
+            ASSERT_TRUE(d->dataSets()->editTable(QStringLiteral("clientes"), QStringLiteral("Clientes")));
+            QTreeWidget *arbol = d->dataSets()->tree();
+            QTreeWidgetItem *campo = nullptr;
+            for (QTreeWidgetItem *i : arbol->findItems(QStringLiteral("Codigo"), Qt::MatchExactly | Qt::MatchRecursive))
+                if (i->parent() && i->parent()->text(0).startsWith(QStringLiteral("clientes")))
+                    campo = i;
+            ASSERT_NE(campo, nullptr);
+            campo->parent()->setExpanded(true);
+            arbol->scrollToItem(campo);
+            QApplication::processEvents();
+            int detalle = -1;
+            const auto &bandas = d->document()->report().bands;
+            for (int i = 0; i < bandas.size(); ++i)
+                if (bandas[i].type == BandType::Detail)
+                    detalle = i;
+            ASSERT_GE(detalle, 0);
+            const QPoint desde = arbol->viewport()->mapTo(d, arbol->visualItemRect(campo).center());
+            const QPoint hasta = d->canvas()->mapTo(d, d->canvas()->bandRect(detalle).center());
+            if (!c.soltar)
+                ASSERT_TRUE(d->saveAs(ruta));
+            // The drag runs a loop of its own from the first move on: what
+            // follows is sent from inside it.
+            QTimer::singleShot(0, d, [&, d, ventana, desde, hasta] {
+                for (int paso = 1; paso <= 4; ++paso)
+                    QTest::mouseMove(ventana, desde + (hasta - desde) * paso / 4);
+                if (c.soltar) {
+                    QTest::mouseRelease(ventana, Qt::LeftButton, {}, hasta);
+                    d->saveAs(ruta);
+                    if (PreviewWindow *previa = d->preview())
+                        previa->close();
+                }
+                // As the window manager closes it: through the platform window.
+                ventana->close();
+            });
+            QTest::mousePress(ventana, Qt::LeftButton, {}, desde);
+            QTest::mouseMove(ventana, desde + QPoint(QApplication::startDragDistance() + 4, 0));
+        });
+        w->nuevoClick();
+        vigilante.stop();
+        EXPECT_FALSE(colgado);
+        EXPECT_FALSE(QApplication::activeModalWidget());
+        ASSERT_TRUE(QFileInfo::exists(ruta));
+        int campos = 0;
+        for (const Band &b : loadReportFile(ruta).bands)
+            for (const ReportItem &i : b.items)
+                campos += i.kind == ItemKind::Field && i.field == QLatin1String("Codigo") ? 1 : 0;
+        EXPECT_EQ(campos, c.campos);
+        EXPECT_TRUE(filas(w).contains(QStringLiteral("Nuevo informe|") + QString::fromLatin1(c.fichero)))
+            << filas(w).join(u' ').toStdString();
+    }
+}
+
 TEST_F(BrwreportTest, DeleteAsksFirstAndNamesTheTemplateThatUsesIt)
 {
     informe(QStringLiteral("facturaa.qr2"), QStringLiteral("Factura A"));
@@ -192,6 +294,8 @@ TEST_F(BrwreportTest, HandOverToTheReportsMenuWritesItsChapterEntry)
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->titulo->text(), QStringLiteral("Inquilinos morosos"));
         EXPECT_EQ(d->fichero->text(), QStringLiteral("morosos.qr2"));
+        // The title bar shows the whole caption.
+        EXPECT_GE(d->width(), anchotitulo(*d, d->windowTitle()));
         captura(d, QStringLiteral("dlgdinf"));
         d->informes->button(2)->click();
         d->accept();

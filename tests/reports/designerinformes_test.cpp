@@ -14,9 +14,13 @@
 
 #include "../support/capturas.h"
 
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QDir>
 #include <QDockWidget>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -84,6 +88,32 @@ TEST_F(DisenadorTest, TheShippedInvoiceTemplateOpensInTheDesignerOverTheCompanys
     w.document()->undo();
     captura(&w, QStringLiteral("disenador"));
     captura(w.findChild<QDockWidget *>(QStringLiteral("dockpropiedades")), QStringLiteral("disenadorpropiedades"));
+    // The property boxes are whole at the panel's narrowest, the report's,
+    // a band's and the item's alike: no sideways scrolling, no box past the
+    // right edge.
+    auto *dock = w.findChild<QDockWidget *>(QStringLiteral("dockpropiedades"));
+    ASSERT_NE(dock, nullptr);
+    auto *desplazamiento = qobject_cast<QScrollArea *>(dock->widget());
+    ASSERT_NE(desplazamiento, nullptr);
+    w.resizeDocks({dock}, {dock->minimumWidth()}, Qt::Horizontal);
+    for (int caso = 0; caso < 3; ++caso) {
+        SCOPED_TRACE(caso);
+        if (caso == 0)
+            w.canvas()->clearSelection();
+        else if (caso == 1)
+            w.canvas()->selectBand(elegido.band);
+        else
+            w.canvas()->selectItems({elegido});
+        QTest::qWait(20);
+        EXPECT_FALSE(desplazamiento->horizontalScrollBar()->isVisible());
+        const QRect vista = desplazamiento->viewport()->rect();
+        for (QWidget *caja : w.properties()->findChildren<QWidget *>()) {
+            if (!caja->isVisible() || !(qobject_cast<QAbstractSpinBox *>(caja) || qobject_cast<QComboBox *>(caja)))
+                continue;
+            const QRect sitio(caja->mapTo(desplazamiento->viewport(), QPoint(0, 0)), caja->size());
+            EXPECT_LE(sitio.right(), vista.right()) << caja->objectName().toStdString();
+        }
+    }
 
     PreviewWindow *previa = w.preview();
     ASSERT_NE(previa, nullptr);

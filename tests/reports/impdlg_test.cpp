@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -195,4 +196,35 @@ TEST_F(ImpresorasTest, PaperChoices)
     IniFile f(ficheroiniwindows());
     EXPECT_EQ(f.readInteger("Listados", "Alto"), 250);
     EXPECT_TRUE(f.readBool("Impresion", "Visualizar"));
+}
+
+// The settings show the preview switch as the start-up reads it, so that
+// opening and closing them leaves the switch, the file and the program-wide
+// setting as they were.
+TEST_F(ImpresorasTest, PreviewSwitchAsTheStartUpReadsIt)
+{
+    struct Caso {
+        int fila;
+        const char *contenido;   // nullptr: no settings file
+        bool visualizar;         // what the start-up reads and the box shows
+    };
+    const Caso casos[] = {
+        {1, nullptr, true},
+        {2, "[Impresoras]\nFacturas=LASER\n", true},
+        {3, "[Impresion]\nBorrador=1\n", true},
+        {4, "[Impresion]\nVisualizar=1\n", true},
+        {5, "[Impresion]\nVisualizar=0\n", false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.fila);
+        QFile::remove(ficheroiniwindows());
+        if (c.contenido)
+            ASSERT_TRUE(testsupport::writeFile(ficheroiniwindows(), c.contenido));
+        ajustesimpresion() = leeajustesimpresion(ficheroiniwindows());
+        EXPECT_EQ(ajustesimpresion().previsualizar, c.visualizar);
+        abrir([&](QDialog *d) { EXPECT_EQ(d->findChild<QCheckBox *>("vista")->isChecked(), c.visualizar); });
+        EXPECT_EQ(ajustesimpresion().previsualizar, c.visualizar);
+        EXPECT_EQ(leeajustesimpresion(ficheroiniwindows()).previsualizar, c.visualizar);
+        EXPECT_TRUE(IniFile(ficheroiniwindows()).valueExists("Impresion", "Visualizar"));
+    }
 }

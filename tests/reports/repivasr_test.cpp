@@ -121,6 +121,54 @@ TEST_F(LibrosIvaTest, SoportadoPorFechaDeEntrada)
         EXPECT_TRUE(t.contains(QString::fromUtf8(e))) << e << "\n" << t.toStdString();
 }
 
+// A supplier's name wider than its column prints whole, on as many lines as
+// it needs; the row below starts under it.
+TEST_F(LibrosIvaTest, SoportadoConElNombreEnteroDelProveedor)
+{
+    struct Caso {
+        int fila;
+        const char *nombre;
+    };
+    const Caso casos[] = {
+        {1, "REFORMAS LEVANTE"},
+        {2, "REFORMAS CASTILLA LA MANCHA SL"},
+        {3, "INSTALACIONES ELECTRICAS LOPEZ"},
+    };
+    fpro(1, QDate(ano, 3, 1), {{"Base1", 100}, {"Cuotai1", 21}});
+    fpro(2, QDate(ano, 3, 2), {{"Base1", 200}, {"Cuotai1", 42}});
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.fila);
+        dm1->pro->findKey(3);
+        dm1->pro->edit();
+        (*dm1->pro)["NOMBRE"].setAsString(QString::fromUtf8(c.nombre));
+        dm1->pro->post();
+        Tsivarep d;
+        d.show();
+        QApplication::processEvents();
+        d.setTipo(Tsivarep::Compras);
+        const PreparedReport p = prepara(d);
+        EXPECT_EQ(p.textsOf("nompro"), (QStringList{QString::fromUtf8(c.nombre), QString::fromUtf8(c.nombre)}));
+        // Each row below the name of the one above.
+        QList<double> arriba, abajo;
+        ASSERT_FALSE(p.isEmpty());
+        for (const PageItem &i : p.pages.at(0).items) {
+            if (i.itemName == QLatin1String("nompro"))
+                abajo << i.rect.bottom();
+            if (i.itemName == QLatin1String("factura"))
+                arriba << i.rect.top();
+        }
+        ASSERT_EQ(arriba.size(), 2);
+        ASSERT_EQ(abajo.size(), 2);
+        EXPECT_LE(abajo.first(), arriba.last() + 0.01);
+        // Every word on the page, none cut.
+        const QString t = pdf(d);
+        for (const QString &palabra : QString::fromUtf8(c.nombre).split(u' '))
+            EXPECT_EQ(t.count(QRegularExpression("\\b" + QRegularExpression::escape(palabra) + "\\b")), 2)
+                << palabra.toStdString() << "\n" << t.toStdString();
+        EXPECT_FALSE(t.contains(QChar(0x2026))) << t.toStdString();
+    }
+}
+
 TEST_F(LibrosIvaTest, SinFacturasOFechaErronea)
 {
     alb(1, QDate(ano, 3, 1), {{"Base1", 100}, {"Iva1", 21}});

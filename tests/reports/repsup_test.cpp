@@ -187,9 +187,9 @@ TEST_F(Modelo347Test, UmbralConDecimalesYNombresLargos)
     QApplication::processEvents();
     EXPECT_EQ(d.limite->text(), "3005");
     const PreparedReport p = prepara(d);
-    // Compared with its decimals, titled in whole units.
+    // Compared with its decimals, and titled with them.
     EXPECT_EQ(p.textsOf("codigo"), QStringList{"2"});
-    EXPECT_EQ(p.textsOf("titulo"), QStringList{"347. Ventas superiores a 3.005 euros"});
+    EXPECT_EQ(p.textsOf("titulo"), QStringList{"347. Ventas superiores a 3.005,06 euros"});
     // Texts are cut to the work table's fields.
     d.limite->setText("0");
     QTest::keyClick(d.limite, Qt::Key_0);
@@ -200,6 +200,47 @@ TEST_F(Modelo347Test, UmbralConDecimalesYNombresLargos)
     EXPECT_EQ(d.tabla()->value("Nombre").toString(), QString(30, 'N'));
     EXPECT_EQ(d.tabla()->value("Direccion").toString(), QString(30, 'D'));
     EXPECT_EQ(d.tabla()->value("Poblacion").toString(), QString(20, 'P'));
+}
+
+// The title names the threshold the rows were compared with, as typed:
+// its decimals kept, thousands grouped.
+TEST_F(Modelo347Test, ElTituloDiceElUmbralComoSeTecleo)
+{
+    ventas();
+    struct Caso {
+        int fila;
+        const char *texto;
+        const char *titulo;
+        QStringList codigos;   // the tenants printed
+    };
+    const Caso casos[] = {
+        {1, "3,5", "3,5", {"1", "2", "3", "4"}},
+        {2, "3005", "3.005", {"2", "3", "4"}},
+        {3, "3005,01", "3.005,01", {"3", "4"}},
+        {4, "3.005,00", "3.005,00", {"2", "3", "4"}},
+        {5, "3600,10", "3.600,10", {"4"}},
+        {6, "4.399", "4.399", {"4"}},
+        {7, "0", "0", {"1", "2", "3", "4"}},
+        {8, "", "0", {"1", "2", "3", "4"}},
+        {9, "4399,999", "4.399,999", {"4"}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.fila);
+        Tsuprep d;
+        abre(d);
+        d.hasta->setText("10");
+        d.limite->setFocus();
+        d.limite->selectAll();
+        QTest::keyClick(d.limite, Qt::Key_Delete);
+        QTest::keyClicks(d.limite, QString::fromUtf8(c.texto));
+        // Leaving the box shows it in whole units; the title keeps what was typed.
+        d.desde->setFocus();
+        QApplication::processEvents();
+        const PreparedReport p = prepara(d);
+        EXPECT_EQ(p.textsOf("titulo"),
+                  QStringList{QString::fromUtf8("347. Ventas superiores a %1 euros").arg(QString::fromUtf8(c.titulo))});
+        EXPECT_EQ(p.textsOf("codigo"), c.codigos);
+    }
 }
 
 TEST_F(Modelo347Test, ComprasConTipoReducidoYDosSesiones)

@@ -13,9 +13,14 @@
 #include "engine/table.h"
 #include "forms/application.h"
 #include "forms/dbgrid.h"
+#include "forms/anchotitulo.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
 
@@ -89,14 +94,18 @@ TEST_F(UsuariosTest, LogInWithTheRightPassword)
     usuarioactual = 0;
     bool focusOnPassword = false;
     QString shownName;
+    bool titleFits = false;
     cuandoaparezca([&](QWidget *modal) {
         focusOnPassword = modal->focusWidget() == modal->findChild<QLineEdit *>("clave");
         shownName = modal->findChild<QLineEdit *>("usuario")->text();
+        // The title bar shows the whole caption.
+        titleFits = modal->width() >= anchotitulo(*modal, modal->windowTitle());
         entrar(modal, "admin", "secreto", "entrar");   // the edits type capitals
     });
     Tdlgacceso dialog;
     EXPECT_EQ(dialog.exec(), QDialog::Accepted);
     EXPECT_TRUE(focusOnPassword);
+    EXPECT_TRUE(titleFits);
     EXPECT_EQ(shownName, "ADMIN");
     EXPECT_EQ(usuarioactual, admin);
     EXPECT_EQ(dialog.windowTitle(), "Nuvra Varezuvazo. Control de acceso a la aplicación.");
@@ -219,6 +228,50 @@ TEST_F(UsuariosTest, TheUsersButtonNeedsTheAdministratorsNameAndPassword)
         }
         ++n;
     }
+}
+
+// The users window opens in front of the window the user worked in, also
+// when the main window gets its activation back only after the boxes that
+// asked for the password have gone, as it does under a window manager.
+TEST_F(UsuariosTest, TheUsersWindowOpensInFrontOfTheActiveWindow)
+{
+    QMainWindow principal;
+    auto *area = new QMdiArea;
+    principal.setCentralWidget(area);
+    principal.resize(760, 520);
+    setareamdi(area);
+    principal.show();
+    QApplication::setActiveWindow(&principal);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&principal));
+    auto *clientes = new QWidget;
+    clientes->setWindowTitle("Clientes");
+    QMdiSubWindow *marcoclientes = area->addSubWindow(clientes);
+    marcoclientes->setAttribute(Qt::WA_DeleteOnClose);
+    marcoclientes->show();
+    area->setActiveSubWindow(marcoclientes);
+
+    // The boxes take the activation and give it back late.
+    QDialog caja;
+    caja.show();
+    QApplication::setActiveWindow(&caja);
+    QApplication::processEvents();
+    caja.hide();
+    QApplication::setActiveWindow(nullptr);
+    QApplication::processEvents();
+    ui->answerInput(QString("ADMIN"));
+    ui->answerInput(QString("SECRETO"));
+    gestionusuarios();
+    QApplication::setActiveWindow(&principal);
+    QApplication::processEvents();
+
+    const auto abiertas = ventanasabiertas<Tbrwusuarios>();
+    ASSERT_EQ(abiertas.size(), 1);
+    QMdiSubWindow *activa = area->activeSubWindow();
+    ASSERT_NE(activa, nullptr);
+    EXPECT_EQ(activa->widget(), abiertas.first());
+    EXPECT_EQ(area->subWindowList(QMdiArea::StackingOrder).last(), activa);
+    EXPECT_TRUE(activa->isAncestorOf(QApplication::focusWidget()));
+    setareamdi(nullptr);
 }
 
 TEST_F(UsuariosTest, TheUsersGridNeverShowsThePassword)
