@@ -8,6 +8,13 @@
 #include "demo.h"
 
 #include "reports/frascli.h"
+#include "reports/frasgrup.h"
+#include "reports/frasprov.h"
+#include "reports/pen1dlg.h"
+#include "reports/repivasr.h"
+#include "reports/repsup.h"
+
+#include "shell/tablas.h"
 
 #include "shell/datos.h"
 
@@ -20,11 +27,13 @@
 #include "printing/reportoutput.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
@@ -32,9 +41,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sqlite3.h>
 
@@ -79,6 +91,14 @@ double baseline(const QString &databaseFile, const QString &pdf, const QString &
         if (f.open(QIODevice::ReadOnly))
             range = QString::fromUtf8(f.readAll()).split(u'\n');
     }
+    // The C library's memory as the program's PDF output sets it: Qt's PDF
+    // engine compresses each page through buffers of some megabytes, and
+    // with the defaults each is given back to the system when freed and
+    // faulted in again, page by page, for the next page (the time then goes
+    // to the copies that first touch it). The report runs so; a baseline
+    // that does not would measure the page faults, not the drawing.
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     QElapsedTimer t;
     t.start();
     sqlite3 *db = nullptr;
@@ -308,16 +328,23 @@ double peakMb()
     return use.ru_maxrss / 1024.0;
 }
 
-// The report as the user runs it: the dialog's query over every invoice
-// (every series, from a date before the first), its banded report prepared
-// and written to PDF.
-int runReport(QApplication &app, const QString &folder)
+// The engine session of the bench's folder, the company opened as the
+// program opens it (the indexes declared since it was written added first).
+void openCompany(const QString &folder)
 {
     qputenv("XDG_CONFIG_HOME", QDir(folder).filePath(QStringLiteral("config")).toUtf8());
     engine::Session &s = engine::Session::instance();
     s.setConfigFile(QDir(folder).filePath(QStringLiteral("engine.json")));
     s.activate();
     creardm1();
+}
+
+// The report as the user runs it: the dialog's query over every invoice
+// (every series, from a date before the first), its banded report prepared
+// and written to PDF.
+int runReport(QApplication &app, const QString &folder)
+{
+    openCompany(folder);
     QElapsedTimer t;
     t.start();
     int pages = 0;
@@ -375,24 +402,16 @@ bool otherCanWrite(const QByteArray &databaseFile)
     return rc == SQLITE_OK;
 }
 
-// The same report as the user previews it, every series: from the print
-// button to the preview showing its first page, to the company free again
-// for another program's write (the preview's rows read into its own file),
-// and on to its last page laid out (the page count filled in), with the
-// peak memory of the whole and the longest time the preview left the
-// user's events waiting once it showed.
-// With "antes" the dialog leaves every range column as it stands (SQLite
-// alone chooses the plan, as before wide ranges were read in key order);
-// with a tenant's code, only that tenant's invoices.
-int runPreview(QApplication &app, const QString &folder, const QString &modo, const QString &cliente)
+// A report's preview as the user runs it from its dialog's print button:
+// from the click to the preview showing its first page, to the company free
+// again for another program's write (the preview's rows read into its own
+// file), and on to its last page laid out (the page count filled in), with
+// the peak memory of the whole and the longest time the preview left the
+// user's events waiting once it showed. With hastafinal false the preview
+// is closed once the company is free, and the last page and the peak
+// memory are those of that moment. Prints the figures.
+void previewFigures(QApplication &app, const std::function<void()> &imprimir, bool hastafinal)
 {
-    if (modo == u"antes")
-        TDlgRango::umbralrango = 0;
-    qputenv("XDG_CONFIG_HOME", QDir(folder).filePath(QStringLiteral("config")).toUtf8());
-    engine::Session &s = engine::Session::instance();
-    s.setConfigFile(QDir(folder).filePath(QStringLiteral("engine.json")));
-    s.activate();
-    creardm1();
     qint64 firstPage = -1;
     qint64 lastPage = -1;
     qint64 free = -1;
@@ -400,8 +419,78 @@ int runPreview(QApplication &app, const QString &folder, const QString &modo, co
     qint64 longestPause = 0;
     qint64 lastProbe = -1;
     qint64 firstPainted = -1;
-    int pages = 0;
+    int pages = -1;
     const QByteArray databaseFile = dm1->alb->database().filePath().toUtf8();
+    {
+        QElapsedTimer t;
+        PaintWatch painted(t, firstPainted);
+        QTimer watch;
+        watch.setInterval(1);
+        PreviewWindow *shown = nullptr;
+        const auto done = [&] {
+            lastPage = t.elapsed();
+            if (shown->isComplete())
+                pages = shown->pageCount();
+            if (free < 0)
+                free = lastPage;
+            shown->close();
+        };
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            const qint64 now = t.elapsed();
+            if (firstPage >= 0 && lastPage < 0) {
+                longestPause = std::max(longestPause, now - lastTick);
+                if (now - lastTick > 30 && qEnvironmentVariableIsSet("PAUSAS"))
+                    std::fprintf(stderr, "pause %lld ms at %lld\n", now - lastTick, now);
+                lastTick = now;
+                if (free < 0 && now - lastProbe >= 10) {
+                    lastProbe = now;
+                    if (otherCanWrite(databaseFile)) {
+                        free = t.elapsed();
+                        if (!hastafinal)
+                            done();
+                    }
+                }
+            }
+            if (auto *m = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                // Nothing to show ("No hay información"): said, and answered.
+                std::fprintf(stderr, "%s\n", qPrintable(m->text()));
+                m->close();
+                return;
+            }
+            auto *w = qobject_cast<PreviewWindow *>(QApplication::activeModalWidget());
+            if (!w || firstPage >= 0)
+                return;
+            firstPage = lastTick = now;
+            shown = w;
+            // The page itself painted: the first paint of the scroll area's page.
+            if (auto *area = w->findChild<QScrollArea *>(); area && area->widget())
+                area->widget()->installEventFilter(&painted);
+            if (w->isComplete())
+                done();
+            else
+                QObject::connect(w, &PreviewWindow::completed, w, [&] {
+                    if (lastPage < 0)
+                        done();
+                });
+        });
+        watch.start();
+        t.start();
+        imprimir();
+        app.processEvents();
+    }
+    std::printf("%lld %lld %d %.1f %lld %lld %lld\n", firstPage, lastPage, pages, peakMb(), free, longestPause,
+                firstPainted);
+}
+
+// The issued-invoices preview, every series from a date before the first.
+// With "antes" the dialog leaves every range column as it stands (SQLite
+// alone chooses the plan, as before wide ranges were read in key order);
+// with a tenant's code, only that tenant's invoices.
+int runPreview(QApplication &app, const QString &folder, const QString &modo, const QString &cliente)
+{
+    if (modo == u"antes")
+        TDlgRango::umbralrango = 0;
+    openCompany(folder);
     {
         Tclifras d;
         d.show();
@@ -412,48 +501,83 @@ int runPreview(QApplication &app, const QString &folder, const QString &modo, co
             d.mcli1->setText(cliente);
             d.mcli2->setText(cliente);
         }
-        QElapsedTimer t;
-        PaintWatch painted(t, firstPainted);
-        QTimer watch;
-        watch.setInterval(1);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            const qint64 now = t.elapsed();
-            if (firstPage >= 0 && lastPage < 0) {
-                longestPause = std::max(longestPause, now - lastTick);
-                if (now - lastTick > 30 && qEnvironmentVariableIsSet("PAUSAS"))
-                    std::fprintf(stderr, "pause %lld ms at %lld\n", now - lastTick, now);
-                lastTick = now;
-                if (free < 0 && now - lastProbe >= 10) {
-                    lastProbe = now;
-                    if (otherCanWrite(databaseFile))
-                        free = t.elapsed();
-                }
-            }
-            auto *w = qobject_cast<PreviewWindow *>(QApplication::activeModalWidget());
-            if (!w || firstPage >= 0)
-                return;
-            firstPage = lastTick = now;
-            // The page itself painted: the first paint of the scroll area's page.
-            if (auto *area = w->findChild<QScrollArea *>(); area && area->widget())
-                area->widget()->installEventFilter(&painted);
-            const auto done = [&, w] {
-                lastPage = t.elapsed();
-                pages = w->pageCount();
-                if (free < 0)
-                    free = lastPage;
-                w->close();
-            };
-            if (w->isComplete())
-                done();
-            else
-                QObject::connect(w, &PreviewWindow::completed, w, done);
-        });
-        watch.start();
-        t.start();
-        d.imprimirClick();
+        previewFigures(app, [&] { d.imprimirClick(); }, true);
     }
-    std::printf("%lld %lld %d %.1f %lld %lld %lld\n", firstPage, lastPage, pages, peakMb(), free, longestPause,
-                firstPainted);
+    liberardm1();
+    return 0;
+}
+
+// The range dialogs measured one by one: a name for the output, and how
+// the user sets the dialog up before the click (its defaults otherwise).
+struct Dialogo {
+    const char *clave;
+    const char *nombre;
+    std::function<std::unique_ptr<QDialog>()> crea;
+};
+
+const std::vector<Dialogo> &dialogos()
+{
+    static const std::vector<Dialogo> lista = {
+        {"cobros", "pending collections", [] { return std::unique_ptr<QDialog>(new Tdlgpen1); }},
+        {"pagos", "pending payments", [] { return std::unique_ptr<QDialog>(new Tdlgpenp1); }},
+        {"emitidas", "issued invoices, every series",
+         [] {
+             auto d = std::make_unique<Tclifras>();
+             d->setSerie(4);
+             return std::unique_ptr<QDialog>(std::move(d));
+         }},
+        {"proveedores", "supplier invoices, entry date", [] { return std::unique_ptr<QDialog>(new Tprovfras); }},
+        {"proveedoresdoc", "supplier invoices, invoice date",
+         [] {
+             auto d = std::make_unique<Tprovfras>();
+             d->setOrdenfecha(1);
+             return std::unique_ptr<QDialog>(std::move(d));
+         }},
+        {"gastos", "expenses by group", [] { return std::unique_ptr<QDialog>(new Tgrupfrasdlg); }},
+        {"gastosinmueble", "expenses by property",
+         [] {
+             auto d = std::make_unique<Tgrupfrasdlg>();
+             d->setAgrupacion(1);
+             return std::unique_ptr<QDialog>(std::move(d));
+         }},
+        {"gastosconsolidado", "expenses, consolidated",
+         [] {
+             auto d = std::make_unique<Tgrupfrasdlg>();
+             d->vcons->setChecked(true);
+             return std::unique_ptr<QDialog>(std::move(d));
+         }},
+        {"ivaventas", "VAT charged (this year)", [] { return std::unique_ptr<QDialog>(new Tsivarep); }},
+        {"ivacompras", "VAT borne (this year)", [] { return std::unique_ptr<QDialog>(new Tsivarep); }},
+        {"347ventas", "form 347, sales (this year)", [] { return std::unique_ptr<QDialog>(new Tsuprep); }},
+        {"347compras", "form 347, purchases (this year)", [] { return std::unique_ptr<QDialog>(new Tsuprep); }},
+    };
+    return lista;
+}
+
+// One range dialog's preview, from its defaults (the dialog shown as the
+// reports menu shows it, then its options set).
+int runDialog(QApplication &app, const QString &folder, const QString &clave, bool hastafinal)
+{
+    openCompany(folder);
+    for (const Dialogo &dl : dialogos()) {
+        if (clave != QLatin1String(dl.clave))
+            continue;
+        std::unique_ptr<QDialog> d = dl.crea();
+        d->show();
+        app.processEvents();
+        if (auto *t = qobject_cast<TDlgFechasTipo *>(d.get())) {
+            t->setTipo(clave.contains(u"compras") ? TDlgFechasTipo::Compras : TDlgFechasTipo::Ventas);
+            app.processEvents();
+        }
+        if (auto *g = qobject_cast<Tgrupfrasdlg *>(d.get()); g && clave == u"gastosconsolidado")
+            g->vcons->setChecked(true);
+        previewFigures(app, [&] {
+            if (auto *r = qobject_cast<TDlgRango *>(d.get()))
+                r->imprimirClick();
+            else if (auto *t = qobject_cast<TDlgFechasTipo *>(d.get()))
+                t->imprimirClick();
+        }, hastafinal);
+    }
     liberardm1();
     return 0;
 }
@@ -483,6 +607,8 @@ int main(int argc, char **argv)
         return runReport(app, args[2]);
     if (args.size() == 5 && args[1] == u"--vista")
         return runPreview(app, args[2], args[3], args[4]);
+    if (args.size() == 5 && args[1] == u"--dialogo")
+        return runDialog(app, args[2], args[3], args[4] == u"final");
     if (args.size() == 5 && args[1] == u"--base") {
         const double ms = baseline(args[2], args[3], args[4]);
         std::printf("%.0f %.1f\n", ms, peakMb());
@@ -492,7 +618,8 @@ int main(int argc, char **argv)
     // With a folder the company is kept there; a folder that holds one
     // already is measured again without writing it anew. With "pdf" after
     // the folder, the report to PDF and its baseline only; with "vista",
-    // the previews only.
+    // the issued-invoices previews only; with "rangos" (or "rangos-final"),
+    // every range dialog's preview only.
     QTemporaryDir temporal;
     const QString carpeta = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temporal.path();
     QDir dir(carpeta);
@@ -504,7 +631,28 @@ int main(int argc, char **argv)
     QString carpetaempresa;
     int escritas = 0;
     const bool repetir = argc > 2 && QFileInfo::exists(nota);
-    if (repetir) {
+    // A program folder written beforehand (by alquileres_bench, say) is
+    // measured as it is: the aliases pointed at it and its invoices counted.
+    const QString escrita = dir.filePath(QStringLiteral("db") + demo::codigoempresa);
+    if (!repetir && argc > 2 && QFileInfo::exists(QDir(escrita).filePath(engine::Database::databaseFileName()))) {
+        s.activate();
+        for (const auto &[alias, ruta] : {std::pair{aliasempresa, escrita},
+                                          std::pair{aliascompartida, dir.filePath(QStringLiteral("db"))}}) {
+            if (s.aliasExists(alias))
+                s.modifyAlias(alias, {QStringLiteral("PATH=") + ruta});
+            else
+                s.addStandardAlias(alias, ruta);
+        }
+        s.saveConfig();
+        auto db = engine::Database::open(escrita);
+        QFile f(nota);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(QStringLiteral("%1\n%2\n")
+                        .arg(escrita)
+                        .arg(db->scalar(QStringLiteral("SELECT COUNT(*) FROM CABALB")).toInt())
+                        .toUtf8());
+    }
+    if (QFileInfo::exists(nota)) {
         QFile f(nota);
         f.open(QIODevice::ReadOnly);
         const QStringList n = QString::fromUtf8(f.readAll()).split(u'\n');
@@ -525,9 +673,19 @@ int main(int argc, char **argv)
             f.write(QStringLiteral("%1\n%2\n").arg(carpetaempresa).arg(escritas).toUtf8());
     }
     const QString base = QDir(carpetaempresa).filePath(engine::Database::databaseFileName());
+    {
+        // As the program opens the company: the indexes declared since it
+        // was written are added first (once).
+        QElapsedTimer t;
+        t.start();
+        const QStringList anadidos = tablas::completaindices(*engine::Database::open(carpetaempresa));
+        if (!anadidos.isEmpty())
+            std::printf("indexes added on opening the company: %s (%lld ms)\n", qPrintable(anadidos.join(u", ")),
+                        qint64(t.elapsed()));
+    }
 
     const QByteArray solo = argc > 3 ? QByteArray(argv[3]) : QByteArray();
-    if (solo != "vista") {
+    if (solo != "vista" && !solo.startsWith("rangos")) {
         const QStringList ours = measure({QStringLiteral("--informe"), dir.path()});
         const QStringList basel = measure({QStringLiteral("--base"), base, dir.filePath(QStringLiteral("base.pdf")),
                                         dir.filePath(QStringLiteral("rango.txt"))});
@@ -556,6 +714,8 @@ int main(int argc, char **argv)
     }
     for (const QString &modo : {QStringLiteral("antes"), QStringLiteral("ahora")})
         for (const QString &c : {QStringLiteral(""), cliente}) {
+            if (solo.startsWith("rangos"))
+                continue;
             const QStringList vista = measure({QStringLiteral("--vista"), dir.path(), modo, c});
             std::printf("preview, %-28s %s: first page %6.0f ms (painted %6.0f ms), company free %6.0f ms, last "
                         "of %s pages %6.0f ms, peak memory %4.0f MB, longest pause %4.0f ms\n",
@@ -565,5 +725,31 @@ int main(int argc, char **argv)
                         qPrintable(vista.value(2)),
                         vista.value(1).toDouble(), vista.value(3).toDouble(), vista.value(5).toDouble());
         }
+    if (solo == "vista")
+        return 0;
+    // Every range dialog from its defaults, three runs each: the median of
+    // each figure and, in brackets, its spread (highest less lowest).
+    const bool hastafinal = solo == "rangos-final";
+    std::printf("\nrange dialogs, %d invoices, three runs each: median (spread)%s\n", escritas,
+                hastafinal ? "" : "; the preview closed once the company is free");
+    std::printf("%-36s %16s %16s %16s %14s %14s\n", "dialog", "first page ms", "company free ms",
+                hastafinal ? "last page ms" : "", "peak MB", "longest pause");
+    for (const Dialogo &dl : dialogos()) {
+        std::vector<std::vector<double>> cifras(7);
+        for (int vez = 0; vez < 3; ++vez) {
+            const QStringList v = measure({QStringLiteral("--dialogo"), dir.path(), QLatin1String(dl.clave),
+                                           hastafinal ? QStringLiteral("final") : QStringLiteral("libre")});
+            for (int i = 0; i < 7; ++i)
+                cifras[size_t(i)].push_back(v.value(i).toDouble());
+        }
+        const auto cifra = [&](int i) {
+            std::vector<double> &c = cifras[size_t(i)];
+            std::sort(c.begin(), c.end());
+            return QStringLiteral("%1 (%2)").arg(c[1], 0, 'f', i == 3 ? 1 : 0).arg(c[2] - c[0], 0, 'f', i == 3 ? 1 : 0);
+        };
+        std::printf("%-36s %16s %16s %16s %14s %14s\n", dl.nombre, qPrintable(cifra(0)), qPrintable(cifra(4)),
+                    hastafinal ? qPrintable(cifra(1)) : "", qPrintable(cifra(3)), qPrintable(cifra(5)));
+        std::fflush(stdout);
+    }
     return 0;
 }

@@ -92,6 +92,24 @@ Tsivarep::Tsivarep(QWidget *parent) : TDlgFechasTipo(QStringLiteral("Iva Soporta
 
 Tsivarep::~Tsivarep() = default;
 
+// Each book reads its rows in the order of an index (the date, then the
+// invoice's key), so that its first page comes without a year of invoices
+// sorted first.
+QString Tsivarep::sql() const
+{
+    if (tipo() == Ventas)
+        // The invoice date, as the date index of the invoice headers.
+        return QStringLiteral("select a.*, v.Descipcion as nvivienda "
+                              "from cabalb a left join inmuebles v on v.Codigo = a.Inmueble "
+                              "where a.fecha >= :fecha1 and a.fecha <= :fecha2 "
+                              "order by a.fecha, a.serie, a.albaran");
+    // The entry date, as the date index of the supplier invoices.
+    return QStringLiteral("select f.*, r.NOMBRE as nompro "
+                          "from fraprov f left join proveedo r on r.CODIGO = f.PROVEEDOR "
+                          "where f.fecha >= :fecha1 and f.fecha <= :fecha2 "
+                          "order by f.fecha, f.orden");
+}
+
 bool Tsivarep::consultar()
 {
     QDate desde, hasta;
@@ -100,42 +118,23 @@ bool Tsivarep::consultar()
     const bool ventas = tipo() == Ventas;
     engine::Query q;
     q.setDatabaseName(aliasempresa);
-    QStringList campos;
+    QStringList campos, calculados;
+    q.setSql(sql());
     if (ventas) {
-        // The invoice date, as the date index of the invoice headers.
-        q.setSql(QStringLiteral("select a.*, v.Descipcion as nvivienda "
-                                "from cabalb a left join inmuebles v on v.Codigo = a.Inmueble "
-                                "where a.fecha >= :fecha1 and a.fecha <= :fecha2 "
-                                "order by a.fecha, a.serie, a.albaran"));
         campos = {"Fecha", "Serie", "Albaran", "Cliente", "Nombre", "nvivienda", "Base0", "Base1", "Base2",
                   "Base3", "Iva1", "Iva2", "Iva3", "iiva1", "iiva2", "iiva3", "Re1", "ire1", "bases", "ivas",
                   "total"};
+        calculados = {"base0", "iiva1", "iiva2", "iiva3", "ire1", "bases", "ivas", "total"};
     } else {
-        // The entry date, as the date index of the supplier invoices.
-        q.setSql(QStringLiteral("select f.*, r.NOMBRE as nompro "
-                                "from fraprov f left join proveedo r on r.CODIGO = f.PROVEEDOR "
-                                "where f.fecha >= :fecha1 and f.fecha <= :fecha2 "
-                                "order by f.fecha, f.orden"));
         campos = {"FECHA", "FACTURA", "PROVEEDOR", "nompro", "totb", "Baseexe", "toti", "totr", "iretencion",
                   "totalfra"};
+        calculados = {"baseexe", "totb", "toti", "totr", "iretencion", "totalfra"};
     }
     q.setParam(QStringLiteral("fecha1"), desde);
     q.setParam(QStringLiteral("fecha2"), hasta);
-    q.open();
-    m_datos = std::make_unique<MemoryDataSource>(campos);
-    for (q.first(); !q.eof(); q.next()) {
-        QVariantMap fila;
-        for (const auto &f : q.fields())
-            fila.insert(f->name().toLower(), f->value());
-        if (ventas)
-            calculaventa(fila);
-        else
-            calculacompra(fila);
-        QVariantList valores;
-        for (const QString &n : campos)
-            valores << fila.value(n.toLower());
-        m_datos->appendRow(valores);
-    }
+    m_datos.reset();   // the last book's rows let go of first
+    m_datos = std::make_unique<FilasConsulta>(q.openCursor(), campos, calculados,
+                                              ventas ? calculaventa : calculacompra);
     return true;
 }
 
@@ -149,7 +148,7 @@ bool Tsivarep::imprimirClick()
 {
     if (!consultar())
         return false;
-    if (m_datos->rowCount() == 0) {
+    if (m_datos->isEmpty()) {
         showMessage(QStringLiteral("No existe información según criterio"));
         return false;
     }

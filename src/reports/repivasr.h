@@ -4,6 +4,7 @@
 #pragma once
 
 #include "dlgfechastipo.h"
+#include "dlgrango.h"
 
 #include "printing/datasource.h"
 #include "printing/report.h"
@@ -19,7 +20,10 @@ public:
     // The invoices of the dates for the chosen " Tipo " (tests and the
     // preview); false when a date is not one.
     bool consultar();
-    MemoryDataSource *datos() const { return m_datos.get(); }
+    // The rows, read forward from the query as the book reaches them.
+    FilasConsulta *datos() const { return m_datos.get(); }
+    // The query of the chosen book, its dates the parameters fecha1 and fecha2.
+    QString sql() const;
     Report informe();
 
     // No invoice: "No existe información según criterio"; otherwise the
@@ -27,7 +31,7 @@ public:
     bool imprimirClick() override;
 
 private:
-    std::unique_ptr<MemoryDataSource> m_datos;
+    std::unique_ptr<FilasConsulta> m_datos;
 };
 
 // The books over rows of client invoices ("alb") or supplier invoices

@@ -237,6 +237,16 @@ bool Tsuprep::eventFilter(QObject *watched, QEvent *event)
     return TDlgFechasTipo::eventFilter(watched, event);
 }
 
+// In the order of the date indexes: the invoice date of the client
+// invoices, the entry date of the supplier invoices.
+QString Tsuprep::sql() const
+{
+    return tipo() == Compras ? QStringLiteral("select * from fraprov where fecha >= :fecha1 and fecha <= :fecha2 "
+                                              "order by fecha, orden")
+                             : QStringLiteral("select * from cabalb where fecha >= :fecha1 and fecha <= :fecha2 "
+                                              "order by fecha, serie, albaran");
+}
+
 bool Tsuprep::calcular(bool *hay)
 {
     if (hay)
@@ -260,17 +270,13 @@ bool Tsuprep::calcular(bool *hay)
     const bool compras = tipo() == Compras;
     const int dec = dm1 ? dm1->decimalestotal : 2;
 
-    engine::Query q;
-    q.setDatabaseName(aliasempresa);
-    // In the order of the date indexes: the invoice date of the client
-    // invoices, the entry date of the supplier invoices.
-    q.setSql(compras ? QStringLiteral("select * from fraprov where fecha >= :fecha1 and fecha <= :fecha2 "
-                                      "order by fecha, orden")
-                     : QStringLiteral("select * from cabalb where fecha >= :fecha1 and fecha <= :fecha2 "
-                                      "order by fecha, serie, albaran"));
-    q.setParam(QStringLiteral("fecha1"), fecha1);
-    q.setParam(QStringLiteral("fecha2"), fecha2);
-    q.open();
+    engine::Query consulta;
+    consulta.setDatabaseName(aliasempresa);
+    // Read forward, a row at a time: a year of invoices is never held.
+    consulta.setSql(sql());
+    consulta.setParam(QStringLiteral("fecha1"), fecha1);
+    consulta.setParam(QStringLiteral("fecha2"), fecha2);
+    const std::unique_ptr<engine::QueryCursor> q = consulta.openCursor();
 
     engine::Query persona;
     persona.setDatabaseName(aliasempresa);
@@ -278,8 +284,21 @@ bool Tsuprep::calcular(bool *hay)
                            : QStringLiteral("select * from clientes where codigo = :codigo"));
 
     std::map<double, Fila347> filas;
-    const auto v = [&](const char *campo) { return q.fieldByName(QLatin1String(campo)).asFloat(); };
-    for (q.first(); !q.eof(); q.next()) {
+    // The columns read, found once by name.
+    const auto columna = [&](const QString &nombre) { return q->fieldIndex(nombre); };
+    int base[3], cuota[3], cuotar[3], tasa[3];
+    for (int k = 0; k < 3; ++k) {
+        base[k] = columna(QStringLiteral("Base%1").arg(k + 1));
+        cuota[k] = columna(QStringLiteral("Cuotai%1").arg(k + 1));
+        cuotar[k] = columna(QStringLiteral("Cuotar%1").arg(k + 1));
+        tasa[k] = columna(QStringLiteral("Iva%1").arg(k + 1));
+    }
+    const int retencion = columna(QStringLiteral("Retencion")), baseexe = columna(QStringLiteral("Baseexe")),
+              birpf = columna(QStringLiteral("Birpf")), re1 = columna(QStringLiteral("Re1")),
+              base0 = columna(QStringLiteral("Base0")), nombre = columna(QStringLiteral("Nombre")),
+              codigopersona = columna(compras ? QStringLiteral("PROVEEDOR") : QStringLiteral("Cliente"));
+    const auto v = [&](int c) { return c < 0 ? 0.0 : q->value(c).toDouble(); };
+    for (; !q->eof(); q->next()) {
         if (hay)
             *hay = true;
         // An invoice counts when any of its VAT amounts is not zero.
@@ -287,32 +306,31 @@ bool Tsuprep::calcular(bool *hay)
         long double total = 0;
         if (compras) {
             long double totb = 0, toti = 0, totr = 0;
-            for (int k = 1; k <= 3; ++k) {
-                const double cuota = v(QStringLiteral("Cuotai%1").arg(k).toLatin1().constData());
-                coniva = coniva || cuota != 0;
-                totb += v(QStringLiteral("Base%1").arg(k).toLatin1().constData());
-                toti += cuota;
-                totr += v(QStringLiteral("Cuotar%1").arg(k).toLatin1().constData());
+            for (int k = 0; k < 3; ++k) {
+                const double c = v(cuota[k]);
+                coniva = coniva || c != 0;
+                totb += v(base[k]);
+                toti += c;
+                totr += v(cuotar[k]);
             }
             const double b = redondea(2, totb);
-            const double iret = redondea(2, (long double)b * v("Retencion") / 100);
-            total = redondea(2, (long double)b + v("Baseexe") + redondea(2, toti) + redondea(2, totr) - iret);
+            const double iret = redondea(2, (long double)b * v(retencion) / 100);
+            total = redondea(2, (long double)b + v(baseexe) + redondea(2, toti) + redondea(2, totr) - iret);
         } else {
             long double bases = 0, ivas = 0;
-            for (int k = 1; k <= 3; ++k) {
-                const double base = v(QStringLiteral("Base%1").arg(k).toLatin1().constData());
-                const double cuota =
-                    redondea(dec, (long double)base * v(QStringLiteral("Iva%1").arg(k).toLatin1().constData()) / 100);
-                coniva = coniva || cuota != 0;
-                bases += base;
-                ivas += cuota;
+            for (int k = 0; k < 3; ++k) {
+                const double b = v(base[k]);
+                const double c = redondea(dec, (long double)b * v(tasa[k]) / 100);
+                coniva = coniva || c != 0;
+                bases += b;
+                ivas += c;
             }
-            const double ire1 = redondea(dec, (long double)v("Birpf") * v("Re1") / 100);
-            total = redondea(dec, bases + ivas + v("Base0") - ire1);
+            const double ire1 = redondea(dec, (long double)v(birpf) * v(re1) / 100);
+            total = redondea(dec, bases + ivas + v(base0) - ire1);
         }
         if (!coniva)
             continue;
-        const double codigo = q.fieldByName(compras ? QStringLiteral("PROVEEDOR") : QStringLiteral("Cliente")).asFloat();
+        const double codigo = v(codigopersona);
         if (codigo < d1 || codigo > d2)
             continue;
         auto it = filas.find(codigo);
@@ -330,7 +348,7 @@ bool Tsuprep::calcular(bool *hay)
             return existe ? persona.fieldByName(QLatin1String(campo)).asString() : QString();
         };
         // Texts longer than the work table's fields are cut to them.
-        f.nombre = (compras ? dato("NOMBRE") : q.fieldByName(QStringLiteral("Nombre")).asString()).left(30);
+        f.nombre = (compras ? dato("NOMBRE") : q->value(nombre).toString()).left(30);
         f.nif = dato("CIF").left(12);
         f.direccion = dato("DOMICILIO").left(30);
         f.cp = dato("CPOSTAL").left(5);

@@ -36,6 +36,9 @@ public:
     // false (after the message) when a date or a code is not one. *hay
     // tells whether the dates hold any invoice at all.
     bool calcular(bool *hay = nullptr);
+    // The query of the invoices added up, its dates the parameters fecha1
+    // and fecha2.
+    QString sql() const;
     // Every row of the work table, by code (kept until the next run).
     MemoryDataSource *tabla() const { return m_tabla.get(); }
     // The rows the report prints: those above the threshold.

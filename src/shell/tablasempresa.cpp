@@ -285,7 +285,9 @@ engine::TableSchema cabalb()
         .clave({"Serie", "Albaran"})
         .indice("fec", {"Fecha"}).indice("contafec", {"Conta", "Fecha"})
         .alfa("INOMBRE", {"Nombre"}).indice("viv", {"Inmueble", "Fecha"})
-        .indice("icliente", {"Cliente", "Fecha"});
+        .indice("icliente", {"Cliente", "Fecha"})
+        // The order of the VAT book and of form 347: date, series, number.
+        .indice("fecserie", {"Fecha", "Serie", "Albaran"});
     return e.s;
 }
 
@@ -315,7 +317,9 @@ engine::TableSchema pendient()
         .n("Autonum").d("Vto").t("Modif", 1).t("Enletra", 100).n("Inmueble")
         .lk("nvivienda", 35, "vivien", "Codigo", "Inmueble", "Descipcion")
         .clave({"Autonum"})
-        .indice("serfac", {"Serie", "Factura", "Vto"}).indice("vivfec", {"Inmueble", "Vto"});
+        .indice("serfac", {"Serie", "Factura", "Vto"}).indice("vivfec", {"Inmueble", "Vto"})
+        // The order of the pending-collections report: property, tenant, due date.
+        .indice("vivcli", {"Inmueble", "Cliente", "Vto"});
     return e.s;
 }
 
@@ -383,7 +387,11 @@ engine::TableSchema fraprov()
         // The supplier filter without a property and the search by number.
         .indice("provfac", {"PROVEEDOR", "FACTURA"})
         // Whether a payment form or an expense group is used.
-        .indice("usofpago", {"Fpago"}).indice("usogrupo", {"Grupo"});
+        .indice("usofpago", {"Fpago"}).indice("usogrupo", {"Grupo"})
+        // The orders of the reports: by supplier and entry or invoice date,
+        // and by entry date and registration number (VAT book, form 347).
+        .indice("provfec", {"PROVEEDOR", "Fecha"}).indice("provfecfra", {"PROVEEDOR", "Fechafra"})
+        .indice("fecorden", {"Fecha", "Orden"});
     return e.s;
 }
 

@@ -29,9 +29,9 @@
 #include <QSignalSpy>
 #include <QToolButton>
 
-#include <sqlite3.h>
 
 using informestest::InformesTest;
+using informestest::otroescribe;
 
 namespace {
 
@@ -274,20 +274,6 @@ TEST_F(InformesFijosTest, CodigoQueNoExisteAlSalirDelCampo)
     d.mcli2->setFocus();
     QApplication::processEvents();
     EXPECT_EQ(d.findChild<QLabel *>("nmcli1")->text(), "ZAPATA SOL, ANA");
-}
-
-} // namespace
-
-namespace {
-
-// True when another program could write the company's database now.
-bool otroescribe()
-{
-    sqlite3 *otra = nullptr;
-    sqlite3_open_v2(dm1->alb->database().filePath().toUtf8().constData(), &otra, SQLITE_OPEN_READWRITE, nullptr);
-    const int rc = sqlite3_exec(otra, "BEGIN EXCLUSIVE; ROLLBACK;", nullptr, nullptr, nullptr);
-    sqlite3_close(otra);
-    return rc == SQLITE_OK;
 }
 
 } // namespace

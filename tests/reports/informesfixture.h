@@ -31,4 +31,7 @@ protected:
 
 using empresatest::cuandoaparezca;
 
+// True when another program could write the company's database now.
+bool otroescribe();
+
 } // namespace informestest

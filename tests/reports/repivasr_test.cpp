@@ -6,6 +6,7 @@
 
 #include "shell/datos.h"
 
+#include "engine/database.h"
 #include "engine/table.h"
 #include "printing/reportengine.h"
 #include "printing/reportoutput.h"
@@ -16,6 +17,7 @@
 #include <QRegularExpression>
 
 using informestest::InformesTest;
+using informestest::otroescribe;
 
 namespace {
 
@@ -191,6 +193,53 @@ TEST_F(LibrosIvaTest, SinFacturasOFechaErronea)
     ui->answerMessage(MessageButton::Ok);
     EXPECT_FALSE(d.imprimirClick());
     EXPECT_EQ(ui->messages().value(2).section(": ", 1), "Falta la fecha");
+}
+
+// A book reads its rows forward from its query as the report reaches them:
+// with its first page out the company is still read (the rest of the rows
+// to come), once the run ends, at its last page or half way, it is free for
+// another program's write, and a second run gives the same pages.
+TEST_F(LibrosIvaTest, LosLibrosLeenSusFilasYLiberanLaEmpresa)
+{
+    {
+        engine::Transaction tr(dm1->alb->database());
+        for (int k = 1; k <= 150; ++k) {
+            alb(k, QDate(ano, 1 + k % 12, 1 + k % 28), {{"Base1", 100.0 + k}, {"Iva1", 21}});
+            fpro(k, QDate(ano, 1 + k % 12, 1 + k % 28), {{"Base1", 10.0 * k}, {"Cuotai1", 2.1 * k}});
+        }
+        tr.commit();
+    }
+    const struct {
+        int tipo;
+        const char *total;
+    } casos[] = {
+        // 1: 150 x 100 + (1 + ... + 150) = 26.325, and 21 % of it.
+        {Tsivarep::Ventas, "31.853,25"},
+        // 2: 10 x 11.325 and 2,1 x 11.325.
+        {Tsivarep::Compras, "137.032,50"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.tipo);
+        Tsivarep d;
+        d.show();
+        QApplication::processEvents();
+        d.setTipo(c.tipo);
+        ASSERT_TRUE(d.consultar());
+        Report r = d.informe();
+        const PreparedReport todo = prepareReport(r);
+        ASSERT_GE(todo.pageCount(), 3);
+        EXPECT_EQ(todo.textsOf("totalimporte"), QStringList{c.total});
+        EXPECT_TRUE(otroescribe());
+        {
+            ReportPreparer p(r);
+            while (p.pages().isEmpty() && p.step()) {
+            }
+            EXPECT_FALSE(otroescribe());   // the rest of the rows still to read
+        }
+        EXPECT_TRUE(otroescribe());
+        EXPECT_EQ(prepareReport(r).texts(), todo.texts());
+        EXPECT_TRUE(otroescribe());
+    }
 }
 
 } // namespace
