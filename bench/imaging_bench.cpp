@@ -1,6 +1,9 @@
 // Speed of the image utility's heavy steps against a plain baseline: OCR of
-// a rendered A4 page against the tesseract command on the same file, and
-// rotations of a 300 dpi A4 page against QImage's own transform.
+// a rendered A4 page against the tesseract command on the same file,
+// rotations of a 300 dpi A4 page against QImage's own transform, and tiny
+// metafiles whose frame asks for gigapixels against painting their picture
+// at the size they are drawn at.
+#include "common/metafile.h"
 #include "imaging/graphic.h"
 #include "imaging/imageregistry.h"
 #include "imaging/imagetransforms.h"
@@ -16,6 +19,9 @@
 
 #include <cstdio>
 #include <functional>
+#include <sys/resource.h>
+
+#include "metafilesamples.h"
 
 namespace {
 
@@ -92,6 +98,33 @@ int main(int argc, char **argv)
                  }));
         }
     }
+
+    // A red square over the middle of a frame of 16000 x 16000 pixels at 96
+    // dpi (as WMF and EMF of a few hundred bytes), against a white picture
+    // of the size it is drawn at with the same square painted on it.
+    const struct {
+        const char *name;
+        QByteArray data;
+    } metafiles[] = {
+        {"WMF 16000 x 16000 px frame", metafilesamples::squareWmf(16000, 16000, 96)},
+        {"EMF 16000 x 16000 px frame", metafilesamples::squareEmf(4233, 4233)},
+    };
+    for (const auto &m : metafiles) {
+        QSize drawn;
+        const double ours = best(3, [&] { drawn = metafile::render(m.data, QStringLiteral("x"), 96).image.size(); });
+        const double baseline = best(3, [&] {
+            QImage img(drawn, QImage::Format_RGB32);
+            img.fill(Qt::white);
+            QPainter(&img).fillRect(QRect(QPoint(drawn.width() * 3 / 8, drawn.height() * 3 / 8),
+                                          QPoint(drawn.width() * 5 / 8, drawn.height() * 5 / 8)),
+                                    Qt::red);
+        });
+        line(qPrintable(QStringLiteral("%1 (%2 bytes)").arg(QLatin1String(m.name)).arg(m.data.size())), ours, baseline);
+        std::printf("%-38s %d x %d px\n", "  drawn at", drawn.width(), drawn.height());
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("%-38s %10ld MiB\n", "peak resident set so far", usage.ru_maxrss / 1024);
 
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("pagina.png"));

@@ -29,8 +29,11 @@ constexpr quint32 placeableKey = 0x9AC6CDD7;
 constexpr int placeableSize = 22;
 constexpr int wmfHeaderSize = 18;
 constexpr quint32 emfSignature = 0x464D4520; // " EMF"
-// The largest picture drawn: 1 GiB of true-colour pixels.
+// The largest bitmap a record may carry: 1 GiB of true-colour pixels.
 constexpr double maxPixels = double(qint64(1) << 28);
+// The longest side a picture is drawn with: what the painter still places
+// exactly.
+constexpr double maxSide = 32767;
 
 quint16 u16(const QByteArray &d, qsizetype at)
 {
@@ -47,15 +50,39 @@ quint32 u32(const QByteArray &d, qsizetype at)
     throw NuvraError(QStringLiteral("El archivo %1 no es un metarchivo de Windows (WMF o EMF) válido").arg(fileName));
 }
 
+[[noreturn]] void tooLarge(const QString &fileName)
+{
+    throw NuvraError(QStringLiteral("La imagen de %1 es demasiado grande para abrirla").arg(fileName));
+}
+
+// The factor (at most 1) that brings a picture of width x height pixels
+// within the pixel budget and the longest side.
+double fittingScale(double width, double height, const QString &fileName)
+{
+    if (!std::isfinite(width) || !std::isfinite(height) || !(width > 0) || !(height > 0))
+        tooLarge(fileName);
+    double scale = 1;
+    if (width * height > double(pixelBudget))
+        scale = std::sqrt(double(pixelBudget) / width / height);
+    return std::min(scale, maxSide / std::max(width, height));
+}
+
+// A white picture of width x height pixels (each at least 1), already
+// brought within the budget by fittingScale.
 QImage whitePicture(double width, double height, const QString &fileName)
 {
-    const qint64 w = std::max<qint64>(1, std::llround(width));
-    const qint64 h = std::max<qint64>(1, std::llround(height));
-    if (!std::isfinite(width) || !std::isfinite(height) || double(w) * double(h) > maxPixels)
-        throw NuvraError(QStringLiteral("La imagen de %1 es demasiado grande para abrirla").arg(fileName));
+    qint64 w = std::max<qint64>(1, std::llround(width));
+    qint64 h = std::max<qint64>(1, std::llround(height));
+    // Rounding down is what keeps a picture brought to the budget within it.
+    if (double(w) * double(h) > double(pixelBudget)) {
+        w = std::max<qint64>(1, qint64(width));
+        h = std::max<qint64>(1, qint64(height));
+    }
+    if (double(w) * double(h) > double(pixelBudget) || w > qint64(maxSide) || h > qint64(maxSide))
+        tooLarge(fileName);
     QImage img(int(w), int(h), QImage::Format_RGB32);
     if (img.isNull())
-        throw NuvraError(QStringLiteral("No hay memoria suficiente para abrir %1").arg(fileName));
+        tooLarge(fileName);
     img.fill(Qt::white);
     return img;
 }
@@ -139,6 +166,7 @@ QFont fontOf(const QString &face, int weight, bool italic, bool underline, bool 
 // loses them across SAVEDC and RESTOREDC, so they are followed here.
 struct WmfTextState {
     QByteArray bytes;    // the text the record draws
+    bool spaced = false; // it carries a spacing array: libwmf draws it a character at a time
     unsigned align = 0;  // TA_ flags
     bool opaque = true;
     QColor colour = Qt::black, back = Qt::white;
@@ -199,13 +227,16 @@ std::vector<WmfTextState> wmfTextStates(const QByteArray &whole, qsizetype recor
             out.push_back(text);
             break;
         }
-        case 0x0A32: { // EXTTEXTOUT: y, x, count, options, [rectangle], text
+        case 0x0A32: { // EXTTEXTOUT: y, x, count, options, [rectangle], text, [spacing]
             if (size < 14)
                 break;
             const qsizetype count = u16(record, 10);
-            const qsizetype textAt = 14 + ((u16(record, 12) & 0x0006) ? 8 : 0);
+            // libwmf reads a rectangle whenever any option is set.
+            const qsizetype textAt = 14 + (u16(record, 12) != 0 ? 8 : 0);
             WmfTextState text = state;
             text.bytes = record.mid(textAt, std::min<qsizetype>(count, std::max<qsizetype>(0, size - textAt)));
+            const qsizetype spacingAt = textAt + 2 * ((count + 1) / 2);
+            text.spaced = count > 0 && (size - spacingAt) / 2 >= count;
             out.push_back(text);
             break;
         }
@@ -220,10 +251,16 @@ std::vector<WmfTextState> wmfTextStates(const QByteArray &whole, qsizetype recor
 // A text libwmf was asked to draw, kept to be drawn by us once libwmf's
 // picture is done: libwmf's own text path knows no code pages.
 struct WmfText {
-    QPointF reference;   // the text's reference point, libwmf's units
+    struct Glyph {
+        QPointF reference; // where the record puts it, libwmf's units
+        QByteArray bytes;
+    };
+    // The record's text at its reference point; for a record with a
+    // spacing array, each character at its own place along the baseline.
+    std::vector<Glyph> glyphs;
+    double advance = 0;  // a spaced text's whole width, libwmf's units
     double height = 0;   // character height, libwmf's units
     double angle = 0;    // degrees, counter-clockwise
-    QByteArray bytes;
     int charset = 0;
     QString face;
     int weight = 400;
@@ -235,19 +272,51 @@ struct WmfTexts {
     std::vector<WmfTextState> states; // of the text records, in order
     size_t next = 0;                  // the first not yet drawn
     std::vector<WmfText> texts;
+    // The spaced record whose characters are arriving: how many have come,
+    // and how far libwmf moved each of them for its own alignment.
+    bool spelling = false;
+    qsizetype spelled = 0;
+    QPointF spellShift;
 };
 
 thread_local WmfTexts *wmfTexts = nullptr;
+
+// The i-th character of a record's text as libwmf hands it over on its
+// own: a NUL comes as an empty string.
+QByteArray characterOf(const QByteArray &bytes, qsizetype i)
+{
+    return i < bytes.size() && bytes[i] != '\0' ? bytes.mid(i, 1) : QByteArray();
+}
+
+QByteArray untilNul(const QByteArray &bytes)
+{
+    const qsizetype nul = bytes.indexOf('\0');
+    return nul < 0 ? bytes : bytes.left(nul);
+}
 
 void keepWmfText(wmfAPI *, wmfDrawText_t *draw)
 {
     if (!wmfTexts || !draw || !draw->str || !draw->dc || !draw->dc->font)
         return;
+    WmfTexts &kept = *wmfTexts;
+    const QByteArray bytes(draw->str);
+    const QPointF at(draw->pt.x, draw->pt.y);
+    // The next character of a record libwmf draws one at a time: it belongs
+    // to the text already kept, moved as its first character was.
+    if (kept.spelling && !kept.texts.empty()) {
+        WmfText &t = kept.texts.back();
+        if (bytes == characterOf(t.state.bytes, kept.spelled)) {
+            t.glyphs.push_back({at + kept.spellShift, bytes});
+            kept.spelling = ++kept.spelled < t.state.bytes.size();
+            return;
+        }
+    }
+    kept.spelling = false;
+
     const wmfFont &f = *draw->dc->font;
     WmfText t;
     t.height = draw->font_height;
     t.angle = f.lfEscapement / 10.0;
-    t.bytes = QByteArray(draw->str);
     t.charset = f.lfCharSet;
     t.face = f.lfFaceName ? QString::fromLatin1(f.lfFaceName) : QString();
     t.weight = f.lfWeight;
@@ -256,28 +325,40 @@ void keepWmfText(wmfAPI *, wmfDrawText_t *draw)
     t.strikeOut = f.lfStrikeOut;
     // libwmf moved the reference point for its own alignment: by half its
     // measure of the text along the baseline for centred (and right-aligned)
-    // text, and by the height for text hung from its top. Undone here.
+    // text, and by the height for text hung from its top. Undone here. Its
+    // measure is the box it gives, taken along the baseline (the box of
+    // centred text leans).
     const unsigned libwmfAlign = draw->dc->textalign;
-    const double width = std::hypot(draw->bbox.BR.x - draw->bbox.BL.x, draw->bbox.BR.y - draw->bbox.BL.y);
+    const double radians = t.angle * M_PI / 180;
+    const double width = (draw->bbox.BR.x - draw->bbox.BL.x) * std::cos(radians)
+        - (draw->bbox.BR.y - draw->bbox.BL.y) * std::sin(radians);
     const double along = (libwmfAlign & 2) ? width / 2 : 0;
     const double down = (libwmfAlign & 0x18) ? 0 : -draw->font_height;
-    const double radians = t.angle * M_PI / 180;
-    t.reference = QPointF(draw->pt.x + along * std::cos(radians) + down * std::sin(radians),
-                          draw->pt.y - along * std::sin(radians) + down * std::cos(radians));
-    // The record's own state, found by its text; libwmf's when none matches.
+    const QPointF shift(along * std::cos(radians) + down * std::sin(radians),
+                        -along * std::sin(radians) + down * std::cos(radians));
+    // The record's own state, found by its text (by its first character
+    // for a record drawn a character at a time); libwmf's when none matches.
+    t.state.bytes = bytes;
     t.state.align = libwmfAlign;
     t.state.opaque = draw->dc->bgmode == 2; // OPAQUE
     t.state.colour = QColor(draw->dc->textcolor.r, draw->dc->textcolor.g, draw->dc->textcolor.b);
     t.state.back = QColor(draw->dc->bgcolor.r, draw->dc->bgcolor.g, draw->dc->bgcolor.b);
-    for (size_t i = wmfTexts->next; i < wmfTexts->states.size() && i < wmfTexts->next + 16; ++i) {
-        const QByteArray &bytes = wmfTexts->states[i].bytes;
-        if (bytes.left(bytes.indexOf('\0') < 0 ? bytes.size() : bytes.indexOf('\0')) == t.bytes) {
-            t.state = wmfTexts->states[i];
-            wmfTexts->next = i + 1;
+    for (size_t i = kept.next; i < kept.states.size() && i < kept.next + 16; ++i) {
+        const WmfTextState &state = kept.states[i];
+        if ((state.spaced ? characterOf(state.bytes, 0) : untilNul(state.bytes)) == bytes) {
+            t.state = state;
+            kept.next = i + 1;
+            if (state.spaced) {
+                t.advance = width;
+                kept.spelling = state.bytes.size() > 1;
+                kept.spelled = 1;
+                kept.spellShift = shift;
+            }
             break;
         }
     }
-    wmfTexts->texts.push_back(t);
+    t.glyphs.push_back({at + shift, bytes});
+    kept.texts.push_back(t);
 }
 
 // libwmf handle for one picture, destroyed on every path.
@@ -396,27 +477,47 @@ void drawWmfTexts(QImage &image, const std::vector<WmfText> &texts, const wmfD_R
     painter.setRenderHint(QPainter::TextAntialiasing);
     constexpr int base = 100;
     for (const WmfText &t : texts) {
-        const QString string = fromCharset(t.bytes.constData(), t.bytes.size(), t.charset);
         const double height = std::abs(t.height * sy);
-        if (string.isEmpty() || !(height > 0) || !std::isfinite(height))
+        if (t.glyphs.empty() || !(height > 0) || !std::isfinite(height))
             continue;
         const QFont font = fontOf(t.face, t.weight, t.italic, t.underline, t.strikeOut, base);
         const QFontMetricsF metrics(font);
         const double scale = height / base;
-        const double width = metrics.horizontalAdvance(string);
+        const double radians = t.angle * M_PI / 180;
+        const bool spaced = t.state.spaced && t.advance > 0;
+        // The text's width in font units: the spacing array's for a spaced
+        // text, the font's own measure otherwise.
+        double width = 0;
+        if (spaced)
+            width = t.advance * std::hypot(sx * std::cos(radians), sy * std::sin(radians)) / scale;
+        else
+            width = metrics.horizontalAdvance(
+                fromCharset(t.glyphs.front().bytes.constData(), t.glyphs.front().bytes.size(), t.charset));
         const unsigned align = t.state.align;
         const double x = (align & 6) == 6 ? -width / 2 : (align & 2) ? -width : 0;
         const double y = (align & 0x18) == 0x18 ? 0 : (align & 8) ? -metrics.descent() : metrics.ascent();
-        painter.save();
-        painter.translate((t.reference.x() - box.TL.x) * sx, (t.reference.y() - box.TL.y) * sy);
-        painter.rotate(-t.angle);
-        painter.scale(scale, scale);
+        auto placeAt = [&](const QPointF &reference) {
+            painter.translate((reference.x() - box.TL.x) * sx, (reference.y() - box.TL.y) * sy);
+            painter.rotate(-t.angle);
+            painter.scale(scale, scale);
+        };
         painter.setFont(font);
-        if (t.state.opaque)
+        if (t.state.opaque) {
+            painter.save();
+            placeAt(t.glyphs.front().reference);
             painter.fillRect(QRectF(x, y - metrics.ascent(), width, metrics.height()), t.state.back);
+            painter.restore();
+        }
         painter.setPen(t.state.colour);
-        painter.drawText(QPointF(x, y), string);
-        painter.restore();
+        for (const WmfText::Glyph &glyph : t.glyphs) {
+            const QString string = fromCharset(glyph.bytes.constData(), glyph.bytes.size(), t.charset);
+            if (string.isEmpty())
+                continue;
+            painter.save();
+            placeAt(glyph.reference);
+            painter.drawText(QPointF(x, y), string);
+            painter.restore();
+        }
     }
 }
 
@@ -494,10 +595,16 @@ Picture renderWmf(const QByteArray &data, const QString &fileName, double dpi)
     if (frame)
         box = *frame;
 
-    unsigned int width = 0, height = 0;
-    if (wmf_display_size(wmf.api, &width, &height, dpi, dpi) != wmf_E_None || width == 0 || height == 0)
+    unsigned int fullWidth = 0, fullHeight = 0;
+    if (wmf_display_size(wmf.api, &fullWidth, &fullHeight, dpi, dpi) != wmf_E_None || fullWidth == 0
+        || fullHeight == 0)
         notMetafile(fileName);
-    picture.image = whitePicture(width, height, fileName);
+    // libwmf draws the box over whatever size it is given: a frame beyond
+    // the budget is simply given fewer pixels.
+    const double scale = fittingScale(fullWidth, fullHeight, fileName);
+    picture.image = whitePicture(fullWidth * scale, fullHeight * scale, fileName);
+    picture.dpi = dpi * scale;
+    const unsigned int width = unsigned(picture.image.width()), height = unsigned(picture.image.height());
     wmf_gd_t *device = WMF_GD_GetData(wmf.api);
     device->type = wmf_gd_image;
     device->bbox = box;
@@ -511,6 +618,9 @@ Picture renderWmf(const QByteArray &data, const QString &fileName, double dpi)
     wmfD_Rect drawn = box;
     const wmf_error_t played = wmf_play(wmf.api, 0, &drawn);
     wmfTexts = nullptr;
+    // libwmf's own copy of the picture is what a memory limit refuses.
+    if (played == wmf_E_InsMem || played == wmf_E_DeviceError)
+        tooLarge(fileName);
     if (played != wmf_E_None || !device->gd_image)
         notMetafile(fileName);
     const int *pixels = wmf_gd_image_pixels(device->gd_image);
@@ -527,7 +637,7 @@ Picture renderWmf(const QByteArray &data, const QString &fileName, double dpi)
         }
     }
     drawWmfTexts(picture.image, texts.texts, box);
-    setResolution(picture.image, dpi);
+    setResolution(picture.image, picture.dpi);
     return picture;
 }
 
@@ -863,6 +973,7 @@ private:
     const QByteArray &data;
     QString fileName;
     double dpi;
+    double drawnDpi = 0;         // dpi, or lower for a frame beyond the budget
     QImage picture;
     QPainter painter;
     QTransform deviceToPicture;  // reference device pixels to our pixels
@@ -897,7 +1008,9 @@ Picture EmfPlayer::play()
                          (header.rclBounds.bottom - header.rclBounds.top + 1) * devicePixelMm);
     if (!(frameMm.width() > 0 && frameMm.height() > 0))
         notMetafile(fileName);
-    const double pxPerMm = dpi / 25.4;
+    const double scale = fittingScale(frameMm.width() * dpi / 25.4, frameMm.height() * dpi / 25.4, fileName);
+    drawnDpi = dpi * scale;
+    const double pxPerMm = drawnDpi / 25.4;
     picture = whitePicture(frameMm.width() * pxPerMm, frameMm.height() * pxPerMm, fileName);
     deviceToPicture = QTransform::fromScale(devicePixelMm, devicePixelMm)
         * QTransform::fromTranslate(-frameMm.left(), -frameMm.top()) * QTransform::fromScale(pxPerMm, pxPerMm);
@@ -927,8 +1040,9 @@ Picture EmfPlayer::play()
         at += size;
     }
     painter.end();
-    setResolution(picture, dpi);
+    setResolution(picture, drawnDpi);
     out.image = picture;
+    out.dpi = drawnDpi;
     return out;
 }
 
@@ -1104,7 +1218,7 @@ void EmfPlayer::text(const QString &string, const QPointF &reference)
     if (height == 0) {
         // No size given: 12 points on the picture.
         const double perUnit = std::sqrt(std::abs(painter.transform().determinant()));
-        height = perUnit > 0 ? 12.0 / 72 * dpi / perUnit : 12;
+        height = perUnit > 0 ? 12.0 / 72 * drawnDpi / perUnit : 12;
     }
     // A positive height is the cell (with the leading), a negative one the character.
     const double scale = lf.lfHeight > 0 ? height / metrics.height() : height / base;

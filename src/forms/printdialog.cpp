@@ -29,6 +29,12 @@ bool runPrinterSetup(QPrinter &printer, QWidget *parent, const QString &title)
     if (auto *buttons = dialog.findChild<QDialogButtonBox *>()) {
         if (QPushButton *accept = buttons->button(QDialogButtonBox::Ok))
             accept->setText(QStringLiteral("Aceptar"));
+        // The dialog's own accept first checks the output file as if it were
+        // about to be written, and asks whether to overwrite one that
+        // exists. The set-up writes nothing (the print itself asks for its
+        // file again), so its Aceptar only takes the settings.
+        QObject::disconnect(buttons, SIGNAL(accepted()), &dialog, nullptr);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QPrintDialog::accept);
     }
     return dialog.exec() == QDialog::Accepted;
 }

@@ -166,15 +166,15 @@ void TMainForm::OpenImageFile(const QString &fileName)
                                        MessageIcon::Question, MessageButton::Yes | MessageButton::No)
             == MessageButton::Yes;
     }
-    const auto progress = [this](int p) { ReadWriteProgress(p); };
     // Read before anything changes, so that a file that fails leaves the
     // window as it was. A cut file shows what could be read, and then says so.
     QString incomplete;
     try {
+        const QList<Graphic> pages = readOffThread(fileName, loadAll);
         if (loadAll)
-            ImageScrollBox->setImages(registry.readAll(fileName, progress));
+            ImageScrollBox->setImages(pages);
         else
-            ImageScrollBox->setImage(registry.read(fileName, 0, progress));
+            ImageScrollBox->setImage(pages.value(0));
     } catch (const IncompleteImageError &e) {
         incomplete = e.message();
         if (loadAll)
@@ -197,6 +197,44 @@ void TMainForm::OpenImageFile(const QString &fileName)
     ZoomEditChange();
     if (!incomplete.isEmpty())
         uiServices().message(attention, incomplete, MessageIcon::Warning, MessageButton::Ok);
+}
+
+QList<Graphic> TMainForm::readOffThread(const QString &fileName, bool allPages)
+{
+    // Read on a thread of its own, as the scanner list is: a large picture
+    // (a metafile is drawn as it is read) leaves the window painting. The
+    // menus and the view stay disabled meanwhile; the progress reaches the
+    // bar through this thread, and an error is raised here as the reader
+    // raised it.
+    const ImageRegistry &registry = ImageRegistry::instance();
+    const ProgressFn progress = [this](int percent) {
+        QMetaObject::invokeMethod(this, [this, percent] { ReadWriteProgress(percent); }, Qt::QueuedConnection);
+    };
+    QList<Graphic> pages;
+    std::exception_ptr failure;
+    setBusy(true);
+    {
+        QEventLoop loop;
+        std::unique_ptr<QThread> thread(QThread::create([&] {
+            try {
+                if (allPages)
+                    pages = registry.readAll(fileName, progress);
+                else
+                    pages = {registry.read(fileName, 0, progress)};
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }));
+        // Queued after every progress the reader sent, so none arrives late.
+        connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+        thread->start();
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        thread->wait();
+    }
+    setBusy(false);
+    if (failure)
+        std::rethrow_exception(failure);
+    return pages;
 }
 
 void TMainForm::OpenMenuClick()
@@ -300,7 +338,7 @@ std::optional<QList<ScannerDevice>> TMainForm::listScanners()
     // and the view stay disabled meanwhile.
     QList<ScannerDevice> devices;
     QString error;
-    setScanning(true);
+    setBusy(true);
     {
         WaitCursor wait;
         QEventLoop loop;
@@ -310,7 +348,7 @@ std::optional<QList<ScannerDevice>> TMainForm::listScanners()
         loop.exec(QEventLoop::ExcludeUserInputEvents);
         thread->wait();
     }
-    setScanning(false);
+    setBusy(false);
     if (!error.isEmpty()) {
         uiServices().message(Application::title(), error, MessageIcon::Error, MessageButton::Ok);
         return std::nullopt;
@@ -377,9 +415,9 @@ void TMainForm::ScanMenuClick()
     connect(&dialog, &ScanDialog::pageReceived, this,
             [&](const Graphic &page) { ScannedImageReceived(page, record, dialog); });
     connect(&dialog, &ScanDialog::progress, this, &TMainForm::ReadWriteProgress);
-    setScanning(true);
+    setBusy(true);
     dialog.exec();
-    setScanning(false);
+    setBusy(false);
     ReadWriteProgress(100);
     if (!dialog.error().isEmpty())
         uiServices().message(Application::title(), dialog.error(), MessageIcon::Error,
@@ -422,10 +460,10 @@ void TMainForm::ScannedImageReceived(const Graphic &page, ScanRecord &record, Sc
     ApplicationIdle();
 }
 
-void TMainForm::setScanning(bool scanning)
+void TMainForm::setBusy(bool busy)
 {
-    menuBar()->setEnabled(!scanning);
-    centralWidget()->setEnabled(!scanning);
+    menuBar()->setEnabled(!busy);
+    centralWidget()->setEnabled(!busy);
 }
 
 // ---------------------------------------------------------------- editing

@@ -150,7 +150,12 @@ private:
     void appendTo(const QString &extension, const QString &title);
     void resetPageBox();
     void setPageRange(int count, int page);
-    void setScanning(bool scanning);
+    // Disables the menus and the view while work off the window's thread
+    // (a scan, the scanner list, reading a file) runs.
+    void setBusy(bool busy);
+    // The first page of fileName, or all of its pages, read off the
+    // window's thread; raises what the reader raised.
+    QList<Graphic> readOffThread(const QString &fileName, bool allPages);
     // The scanners found, listed off the window's thread; nothing (after
     // telling why) when the list failed.
     std::optional<QList<ScannerDevice>> listScanners();

@@ -19,7 +19,9 @@ Graphic MetafileCodec::read(const QString &fileName, int page, const ProgressFn 
         throw ImageError(e.message());
     }
     Graphic graphic(picture.image, ImageFormat::TrueColor);
-    graphic.setResolution(drawingDpi, drawingDpi);
+    // A frame beyond the pixel budget is drawn at a lower resolution: the
+    // picture keeps its size on paper.
+    graphic.setResolution(picture.dpi, picture.dpi);
     if (!picture.complete)
         throw IncompleteImageError(fileName, {graphic});
     if (picture.damaged)

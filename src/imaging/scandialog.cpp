@@ -96,9 +96,8 @@ void ScanDialog::showEvent(QShowEvent *event)
     ScanSettings settings; // 200 dpi, black and white, the device's source
     QMetaObject::invokeMethod(
         worker,
-        [w = worker, name = deviceName, settings, limit = stopLimit, idle = pageIdleLimit] {
-            w->open(name, settings, limit, idle);
-        },
+        [w = worker, name = deviceName, settings, limit = stopLimit, idle = pageIdleLimit,
+         first = firstDataLimit] { w->open(name, settings, limit, idle, first); },
         Qt::QueuedConnection);
 }
 

@@ -6,8 +6,9 @@
 // for one page and closes when it arrives.
 //
 // The dialog never waits on the device without a limit: a device that does
-// not stop within stopLimitMs of being asked (Detener, closing the dialog) or
-// does not close within that time is given up: its scanner program is
+// not stop within stopLimitMs of being asked (Detener, closing the dialog),
+// does not close within that time, or sends nothing of a page within
+// ScanDevice::firstDataLimitMs is given up: its scanner program is
 // killed, the pages already received stay with the caller, and the dialog
 // ends with the error "El escáner no responde". The next scan starts a new
 // scanner program.
@@ -46,6 +47,9 @@ public:
     // Changes how long a page may go without data (ScanDevice::pageIdleLimitMs)
     // for this dialog, before it is shown (tests).
     void setPageIdleLimit(int ms) { pageIdleLimit = ms; }
+    // Changes how long a page may take to start arriving
+    // (ScanDevice::firstDataLimitMs) for this dialog, before it is shown (tests).
+    void setFirstDataLimit(int ms) { firstDataLimit = ms; }
 
 public slots:
     void done(int result) override;
@@ -80,6 +84,7 @@ private:
     QString errorText;
     int stopLimit = stopLimitMs;
     int pageIdleLimit = ScanDevice::pageIdleLimitMs;
+    int firstDataLimit = ScanDevice::firstDataLimitMs;
     QTimer *stopTimer;          // runs from a stop request until the device is idle
 
     QThread *thread;            // left running, with its worker, only when it cannot be stopped

@@ -307,6 +307,7 @@ struct ScanDevice::Private {
     double resolution = 0;      // dots per inch in force, read back after configure()
     int answerLimit = answerLimitMs;
     int pageIdleLimit = pageIdleLimitMs;
+    int firstDataLimit = firstDataLimitMs;
 
     void readSources(QDataStream &in)
     {
@@ -371,6 +372,11 @@ void ScanDevice::setPageIdleLimit(int ms)
     d->pageIdleLimit = ms;
 }
 
+void ScanDevice::setFirstDataLimit(int ms)
+{
+    d->firstDataLimit = ms;
+}
+
 QStringList ScanDevice::sources() const
 {
     return d->sources;
@@ -421,9 +427,10 @@ std::optional<Graphic> ScanDevice::acquirePage(const std::function<void(int)> &p
     qint64 expected = 0;
     for (;;) {
         QByteArray payload;
-        // Before the page starts the device may warm up as long as it needs;
-        // once it arrives, a pause longer than the limit is a hung program.
-        const Message answer = d->helper.receive(payload, data ? d->pageIdleLimit : -1);
+        // Before the page starts the device may take its long limit to warm
+        // up; once it arrives, a pause longer than the short one is a hung
+        // program.
+        const Message answer = d->helper.receive(payload, data ? d->pageIdleLimit : d->firstDataLimit);
         if (answer == Message::PageEnd)
             break;
         if (answer == Message::Done) {

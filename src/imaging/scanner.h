@@ -7,7 +7,8 @@
 // and spoken to over a socket (scanprotocol.h). A driver that hangs or
 // crashes takes only that program with it: a wait on the program can always
 // be ended by kill(), and the waits that must end soon (the batch's end, the
-// close, the device list) kill it themselves after their limit.
+// close, the device list) kill it themselves after their limit, as does the
+// wait for a page to start, after a warm-up's time.
 //
 // A ScanDevice is used from one thread, except cancel() and kill(), which any
 // thread may call while a page is being read.
@@ -103,6 +104,12 @@ public:
     // no responde".
     static constexpr int pageIdleLimitMs = 10000;
     void setPageIdleLimit(int ms);
+    // How long a page may take to start arriving: a device warms up first,
+    // but one that sends nothing within this limit is taken for a driver
+    // hung in its start; the scanner program is then killed and the page
+    // fails with "El escáner no responde".
+    static constexpr int firstDataLimitMs = 60000;
+    void setFirstDataLimit(int ms);
     // "El escáner no responde"
     static QString noAnswerText();
     // Asks to stop the page being read; safe from another thread. The

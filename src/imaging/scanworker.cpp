@@ -34,12 +34,14 @@ void ScanWorker::resetCancel()
         current->resetCancel();
 }
 
-void ScanWorker::open(const QString &deviceName, const ScanSettings &wanted, int answerLimitMs, int pageIdleLimitMs)
+void ScanWorker::open(const QString &deviceName, const ScanSettings &wanted, int answerLimitMs, int pageIdleLimitMs,
+                      int firstDataLimitMs)
 {
     try {
         device = std::make_unique<ScanDevice>();
         device->setAnswerLimit(answerLimitMs);
         device->setPageIdleLimit(pageIdleLimitMs);
+        device->setFirstDataLimit(firstDataLimitMs);
         {
             // Known before the device opens, so that a device that hangs
             // while opening can be given up.

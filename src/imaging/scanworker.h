@@ -29,8 +29,10 @@ public:
 public slots:
     // Opens deviceName and applies settings; answers with opened() or failed().
     // answerLimitMs bounds the end of each batch and the close,
-    // pageIdleLimitMs the pauses of a page that has started to arrive.
-    void open(const QString &deviceName, const ScanSettings &settings, int answerLimitMs, int pageIdleLimitMs);
+    // pageIdleLimitMs the pauses of a page that has started to arrive,
+    // firstDataLimitMs the wait for a page to start arriving.
+    void open(const QString &deviceName, const ScanSettings &settings, int answerLimitMs, int pageIdleLimitMs,
+              int firstDataLimitMs);
     // Scans one page, or every page of the feeder when wholeFeeder; answers
     // with pageReady() per page and then batchDone() or failed().
     void acquire(const QString &source, bool wholeFeeder);

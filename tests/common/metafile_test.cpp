@@ -7,6 +7,8 @@
 
 #include <QtEndian>
 
+#include <QProcess>
+
 #include <functional>
 #include <random>
 
@@ -396,8 +398,11 @@ TEST_F(MetafileTest, WmfTextKeepsItsStateAcrossSavedContexts)
     const QRect right = dark(QRect(0, 48, 96, 48)), left = dark(QRect(96, 48, 96, 48));
     ASSERT_FALSE(right.isNull());
     ASSERT_FALSE(left.isNull());
-    EXPECT_NEAR(right.right(), 96, 3);
-    EXPECT_NEAR(left.left(), 96, 3);
+    EXPECT_NEAR(right.right(), 96, 4);
+    EXPECT_NEAR(left.left(), 96, 4);
+    // "HH" has the same bearing on both sides: the right-aligned ink ends as
+    // far short of x 96 as the left-aligned starts beyond it.
+    EXPECT_NEAR(96 - right.right(), left.left() - 96, 2);
     EXPECT_NEAR(right.bottom(), 77, 2);
     EXPECT_NEAR(left.bottom(), 77, 2);
 }
@@ -416,6 +421,204 @@ TEST_F(MetafileTest, PlaceableAnisotropicWmfIsDrawnWhole)
             if (picture.image.pixel(x, y) != qRgb(255, 255, 255))
                 ++painted;
     EXPECT_GE(double(painted) / (picture.image.width() * picture.image.height()), 0.8);
+}
+
+// ------------------------------------------------------------------ text placement
+
+// Text as LibreOffice writes it: its alignment, colour and background mode
+// set once, then each text inside its own SAVEDC and RESTOREDC, through
+// TEXTOUT, EXTTEXTOUT, or EXTTEXTOUT with a spacing array (which libwmf hands
+// over a character at a time). Each stands on the baseline the record gives,
+// starts (or is centred) where it says, in red with no background box, over
+// a blue picture of 2 x 1 inches (1000 units an inch, 192 x 96 at 96 dpi).
+TEST_F(MetafileTest, WmfTextStandsOnTheBaselineItsRecordGives)
+{
+    using metafilesamples::wmfRecord;
+    enum class Record { TextOut, ExtTextOut, Spaced };
+    enum class Horizontal { StartsAt, CentredOn };
+    const struct {
+        int row;
+        Record record;
+        bool savedContext;
+        unsigned align;
+        Horizontal horizontal;
+    } cases[] = {
+        {1, Record::TextOut, false, U_TA_BASELINE | U_TA_LEFT, Horizontal::StartsAt},
+        {2, Record::TextOut, true, U_TA_BASELINE | U_TA_LEFT, Horizontal::StartsAt},
+        {3, Record::ExtTextOut, false, U_TA_BASELINE | U_TA_LEFT, Horizontal::StartsAt},
+        {4, Record::ExtTextOut, true, U_TA_BASELINE | U_TA_LEFT, Horizontal::StartsAt},
+        {5, Record::Spaced, false, U_TA_BASELINE | U_TA_LEFT, Horizontal::StartsAt},
+        {6, Record::Spaced, true, U_TA_BASELINE | U_TA_LEFT, Horizontal::StartsAt},
+        {7, Record::TextOut, true, U_TA_BASELINE | U_TA_CENTER, Horizontal::CentredOn},
+        {8, Record::ExtTextOut, true, U_TA_BASELINE | U_TA_CENTER, Horizontal::CentredOn},
+        {9, Record::Spaced, true, U_TA_BASELINE | U_TA_CENTER, Horizontal::CentredOn},
+    };
+    // "HEH" a quarter inch high with its reference at (1, 0.6) inch; the
+    // spacing array sets the characters 0.35 inch apart, far wider than the
+    // font's own advance.
+    constexpr int refX = 1000, refY = 600, spacing = 350;
+    const double refX96 = refX * 0.096, baseline96 = refY * 0.096;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.row);
+        QByteArray body;
+        body += wmfRecord(U_WMRSETWINDOWORG_set(point16_set(0, 0)));
+        body += wmfRecord(U_WMRSETWINDOWEXT_set(point16_set(2000, 1000)));
+        body += wmfRecord(U_WMRSETBKMODE_set(U_TRANSPARENT));
+        body += wmfRecord(U_WMRSETBKCOLOR_set(colorref3_set(255, 255, 255)));
+        body += wmfRecord(U_WMRSETTEXTCOLOR_set(colorref3_set(255, 0, 0)));
+        body += wmfRecord(U_WMRSETTEXTALIGN_set(uint16_t(c.align)));
+        WMFHANDLES *wht = nullptr;
+        wmf_htable_create(8, 8, &wht);
+        uint32_t handle = 0;
+        body += wmfRecord(wcreatepenindirect_set(&handle, wht, U_PEN_set(U_PS_NULL, 1, colorref3_set(0, 0, 0))));
+        body += wmfRecord(wselectobject_set(handle, wht));
+        body += wmfRecord(
+            wcreatebrushindirect_set(&handle, wht, U_WLOGBRUSH_set(U_BS_SOLID, colorref3_set(0, 0, 255), 0)));
+        body += wmfRecord(wselectobject_set(handle, wht));
+        body += wmfRecord(U_WMRRECTANGLE_set(U_RECT16_set(point16_set(0, 0), point16_set(2000, 1000))));
+        char face[] = "DejaVu Sans";
+        U_FONT *font = U_FONT_set(-250, 0, 0, 0, U_FW_NORMAL, 0, 0, 0, U_ANSI_CHARSET, U_OUT_DEFAULT_PRECIS,
+                                  U_CLIP_DEFAULT_PRECIS, U_DEFAULT_QUALITY, U_DEFAULT_PITCH, face);
+        body += wmfRecord(wcreatefontindirect_set(&handle, wht, font));
+        std::free(font);
+        body += wmfRecord(wselectobject_set(handle, wht));
+        wmf_htable_free(&wht);
+        if (c.savedContext)
+            body += wmfRecord(U_WMRSAVEDC_set());
+        char text[] = "HEH";
+        int16_t dx[] = {spacing, spacing, spacing};
+        const U_RECT16 noRect = U_RECT16_set(point16_set(0, 0), point16_set(0, 0));
+        switch (c.record) {
+        case Record::TextOut:
+            body += wmfRecord(U_WMRTEXTOUT_set(point16_set(refX, refY), text));
+            break;
+        case Record::ExtTextOut:
+            body += wmfRecord(U_WMREXTTEXTOUT_set(point16_set(refX, refY), 3, 0, text, nullptr, noRect));
+            break;
+        case Record::Spaced:
+            body += wmfRecord(U_WMREXTTEXTOUT_set(point16_set(refX, refY), 3, 0, text, dx, noRect));
+            break;
+        }
+        if (c.savedContext)
+            body += wmfRecord(U_WMRRESTOREDC_set(-1));
+        const QImage image = metafile::render(metafilesamples::placeableWmf(body, 2000, 1000, 1000), "x", 96).image;
+        ASSERT_EQ(image.size(), QSize(192, 96));
+        // The ink is red, and no box of the background colour is drawn.
+        QRect ink;
+        int white = 0, dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                if (qRed(p) > 200 && qGreen(p) > 200)
+                    ++white;
+                if (qRed(p) > 150 && qBlue(p) < 100)
+                    ink |= QRect(x, y, 1, 1);
+                if (qRed(p) < 60 && qBlue(p) < 60)
+                    ++dark;
+            }
+        EXPECT_EQ(white, 0);
+        EXPECT_EQ(dark, 0) << "texto en negro";
+        ASSERT_FALSE(ink.isNull());
+        // H and E stand on the baseline, a quarter inch (24 px) high at most.
+        EXPECT_NEAR(ink.bottom() + 1, baseline96, 2);
+        EXPECT_GT(ink.top(), baseline96 - 26);
+        const double spread = 3 * spacing * 0.096; // the spacing array's width
+        if (c.horizontal == Horizontal::StartsAt) {
+            EXPECT_NEAR(ink.left(), refX96, 3);
+        } else if (c.record == Record::Spaced) {
+            EXPECT_NEAR(ink.left(), refX96 - spread / 2, 3);
+        } else {
+            EXPECT_NEAR((ink.left() + ink.right() + 1) / 2.0, refX96, 3);
+        }
+        // The spacing array sets the last H a whole spacing on from the E.
+        if (c.record == Record::Spaced)
+            EXPECT_GT(ink.width(), spread * 2 / 3 + 10);
+        else
+            EXPECT_LT(ink.width(), spread * 2 / 3);
+    }
+}
+
+// ------------------------------------------------------------------ large frames
+
+// A few bytes whose frame asks for gigapixels: each is drawn smaller, within
+// the pixel budget, in its proportions, with its drawing in it, and says the
+// resolution it was drawn at.
+TEST_F(MetafileTest, FramesBeyondThePixelBudgetAreDrawnSmaller)
+{
+    using metafilesamples::squareEmf;
+    using metafilesamples::squareWmf;
+    const struct {
+        int row;
+        const char *what;
+        QByteArray data;
+        QSizeF full; // the size the frame asks for at 96 dpi
+    } cases[] = {
+        {1, "WMF de 16000 x 16000", squareWmf(16000, 16000, 96), {16000, 16000}},
+        {2, "WMF apaisado", squareWmf(32000, 4000, 96), {32000, 4000}},
+        {3, "WMF de una unidad por pulgada", squareWmf(16000, 12000, 1), {16000 * 96.0, 12000 * 96.0}},
+        {4, "EMF de 4233 mm", squareEmf(4233, 4233), {4233 / 25.4 * 96, 4233 / 25.4 * 96}},
+        {5, "EMF de 2 km x 40 m", squareEmf(2000000, 40000), {2000000 / 25.4 * 96, 40000 / 25.4 * 96}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.row);
+        SCOPED_TRACE(c.what);
+        EXPECT_LT(c.data.size(), 400);
+        const metafile::Picture picture = metafile::render(c.data, QStringLiteral("x"), 96);
+        const QImage &image = picture.image;
+        ASSERT_FALSE(image.isNull());
+        EXPECT_LE(qint64(image.width()) * image.height(), metafile::pixelBudget);
+        EXPECT_GT(qint64(image.width()) * image.height(), metafile::pixelBudget / 2);
+        // In its proportions, at the resolution it says.
+        EXPECT_NEAR(double(image.width()) / image.height(), c.full.width() / c.full.height(),
+                    c.full.width() / c.full.height() * 0.01);
+        EXPECT_NEAR(picture.dpi, 96 * image.width() / c.full.width(), 0.01 * picture.dpi);
+        EXPECT_NEAR(image.dotsPerMeterX(), picture.dpi / 0.0254, 1);
+        // The square in the middle, white at the corners.
+        EXPECT_TRUE(near(image.pixelColor(image.width() / 2, image.height() / 2), QColor(255, 0, 0)));
+        EXPECT_TRUE(near(image.pixelColor(image.width() / 8, image.height() / 8), QColor(255, 255, 255)));
+        EXPECT_TRUE(near(image.pixelColor(image.width() * 7 / 8, image.height() * 7 / 8), QColor(255, 255, 255)));
+    }
+}
+
+// Renders data in a fresh process whose address space may grow by room
+// bytes at most; answers the message it fails with ("" when it draws).
+QString renderUnderMemoryLimit(const QString &fileName, const QByteArray &data, qint64 room)
+{
+    if (!testsupport::writeFile(fileName, data))
+        return QStringLiteral("sin archivo");
+    QProcess probe;
+    probe.start(QStringLiteral(METAFILE_LIMIT_PROBE), {fileName, QString::number(room)});
+    if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        return QStringLiteral("el proceso no acabó bien");
+    return QString::fromUtf8(probe.readAllStandardOutput());
+}
+
+// Under a memory limit that refuses even the reduced picture (ours, or
+// libwmf's copy of it), the refusal says that the picture is too large, not
+// that the file is no metafile.
+TEST_F(MetafileTest, PictureRefusedUnderAMemoryLimitIsTooLarge)
+{
+    const struct {
+        int row;
+        const char *what;
+        QByteArray data;
+        qint64 room;
+    } cases[] = {
+        {1, "WMF sin sitio para su imagen", metafilesamples::squareWmf(16000, 16000, 96), qint64(8) << 20},
+        {2, "WMF con sitio para una copia y no para la de libwmf", metafilesamples::squareWmf(16000, 16000, 96),
+         qint64(24) << 20},
+        {3, "EMF sin sitio para su imagen", metafilesamples::squareEmf(4233, 4233), qint64(8) << 20},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.row);
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(renderUnderMemoryLimit(path("limitado.wmf"), c.data, c.room),
+                  QStringLiteral("La imagen de limitado.wmf es demasiado grande para abrirla"));
+    }
+    // With room to spare the same files draw.
+    EXPECT_EQ(renderUnderMemoryLimit(path("limitado.wmf"), metafilesamples::squareWmf(16000, 16000, 96),
+                                     qint64(512) << 20),
+              QString());
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "common/metafile.h"
 #include "imaging/imageregistry.h"
 #include "capturas.h"
 #include "imagesamples.h"
@@ -8,7 +9,9 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenuBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -448,6 +451,48 @@ TEST_F(TMainFormTest, ImageOperationsUndoAndRefusedValues)
         EXPECT_TRUE(view(window)->image() == shown) << item;
         trigger(window, item);
     }
+}
+
+// A WMF of a few hundred bytes whose frame asks for 16000 x 16000 pixels,
+// opened with the toolbar's button: it is drawn within the pixel budget,
+// square, its red square in the middle, at the resolution that keeps its
+// size on paper; the window runs its events meanwhile, menus and view
+// disabled, and enabled again afterwards.
+TEST_F(TMainFormTest, MetafileWithAHugeFrameOpensSmallerWhileTheWindowRuns)
+{
+    const QString name = path("enorme.wmf");
+    ASSERT_TRUE(testsupport::writeFile(name, metafilesamples::squareWmf(16000, 16000, 96)));
+    TMainForm window;
+    window.resize(900, 560);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    int ticksWhileBusy = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (!window.menuBar()->isEnabled() && !window.centralWidget()->isEnabled())
+            ++ticksWhileBusy;
+    });
+    ticker.start(0);
+    ui->answerOpenFile(name);
+    QTest::mouseClick(window.findChild<QToolButton *>("OpenBtn"), Qt::LeftButton);
+    ticker.stop();
+    EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
+    EXPECT_GT(ticksWhileBusy, 0);
+    EXPECT_TRUE(window.menuBar()->isEnabled());
+    EXPECT_TRUE(window.centralWidget()->isEnabled());
+    EXPECT_EQ(window.windowTitle(), name);
+    const Graphic shown = view(window)->image();
+    const QImage &image = shown.image();
+    EXPECT_LE(qint64(image.width()) * image.height(), metafile::pixelBudget);
+    EXPECT_GT(image.width(), 1000);
+    EXPECT_EQ(image.width(), image.height());
+    EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2), QColor(255, 0, 0));
+    EXPECT_EQ(image.pixelColor(image.width() / 8, image.height() / 8), QColor(255, 255, 255));
+    // 16000 pixels at 96 dpi: the same inches at the lower resolution (a
+    // whole number of dots per inch, as image files keep it).
+    EXPECT_NEAR(shown.xDpi(), 96.0 * image.width() / 16000, 0.5);
+    EXPECT_EQ(window.findChild<QLabel *>("XLbl")->text(), QString::number(image.width()));
+    captura(&window, QStringLiteral("nuvralens-wmf-enorme"));
 }
 
 // Windows metafiles open like any picture, drawn on white at screen

@@ -7,12 +7,21 @@
 #include "mainformfixture.h"
 #include "servidorcups.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDateTime>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -183,6 +192,62 @@ TEST_F(ImagePrinting, WithoutAnyPrinterTheSetUpDialogNamesTheFile)
     EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
     EXPECT_EQ(propuesto, pdf);
     EXPECT_EQ(testsupport::resolucionimagenes(pdf).size(), 1);
+}
+
+// "Configuración impresora ..." with no printer, its file output naming a
+// file that is already there, closed with a click on "Aceptar": nothing asks
+// whether to overwrite it (the set-up writes nothing) and the file stays as
+// it was.
+TEST_F(ImagePrinting, SetUpOverAnExistingFileAsksNothing)
+{
+    testsupport::SinImpresoras sinimpresoras;
+    const QString name = path("foto.png");
+    ImageRegistry::instance().save(name, page(2, 30, 20));
+    TMainForm window({name});
+    QCoreApplication::processEvents();
+    const QString existing = path("print.pdf");
+    ASSERT_TRUE(testsupport::writeFile(existing, "anterior"));
+    QStringList questions;
+    QString title;
+    bool clicked = false, closedByTheClick = false;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            questions << box->text();
+            box->reject();
+            return;
+        }
+        auto *dialog = qobject_cast<QPrintDialog *>(modal);
+        if (clicked || !dialog || !dialog->isVisible())
+            return;
+        clicked = true;
+        title = dialog->windowTitle();
+        auto *printers = dialog->findChild<QComboBox *>(QStringLiteral("printers"));
+        auto *file = dialog->findChild<QLineEdit *>(QStringLiteral("filename"));
+        auto *buttons = dialog->findChild<QDialogButtonBox *>();
+        if (!printers || !file || !buttons) {
+            ADD_FAILURE() << "the print dialog has no file output";
+            dialog->reject();
+            return;
+        }
+        printers->setCurrentIndex(printers->count() - 1);
+        file->setText(existing);
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        closedByTheClick = !dialog->isVisible();
+        if (!closedByTheClick)
+            dialog->reject();
+    });
+    watch.start();
+    trigger(window, "PrintSetupMenu");
+    watch.stop();
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(title, QStringLiteral("Configuración impresora"));
+    EXPECT_TRUE(questions.isEmpty()) << questions.join("|").toStdString();
+    EXPECT_TRUE(closedByTheClick);
+    EXPECT_EQ(testsupport::readFile(existing), QByteArray("anterior"));
+    EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
 }
 
 // Two prints in a row to PDF files: the second asks for its file again

@@ -526,4 +526,43 @@ TEST_F(ScanTest, ProgramStoppedMidPageEndsTheScanAfterTheInactivityLimit)
     EXPECT_TRUE(scannerPrograms().isEmpty());
 }
 
+// A scanner program that sends nothing of a page (as a driver hung in its
+// start does; here the program is stopped before "Escanear" is pressed):
+// after the wait for a page's first data the scan ends with "El escáner no
+// responde" instead of staying at 0 %, and the pages received before stay.
+TEST_F(ScanTest, PageThatNeverStartsEndsTheScanAndKeepsThePages)
+{
+    const struct {
+        int row;
+        int pagesBefore;
+    } cases[] = {{1, 0}, {2, 1}, {3, 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.row);
+        SaneTestConfig config("br_x 50.0\nbr_y 50.0");
+        ScanDialog dialog("test:0", "test", false);
+        constexpr int limit = 1500;
+        dialog.setFirstDataLimit(limit);
+        int received = 0;
+        QObject::connect(&dialog, &ScanDialog::pageReceived, [&] { ++received; });
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return button(dialog, "scanButton")->isEnabled(); }, 20000));
+        for (int i = 0; i < c.pagesBefore; ++i)
+            scanOnce(dialog);
+        ASSERT_EQ(received, c.pagesBefore);
+        ASSERT_TRUE(dialog.error().isEmpty()) << dialog.error().toStdString();
+        const pid_t program = scannerProgram();
+        ASSERT_GT(program, 0);
+        ::kill(program, SIGSTOP);
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(button(dialog, "scanButton"), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 20000));
+        EXPECT_GE(clock.elapsed(), limit - 300);
+        EXPECT_EQ(dialog.error(), "El escáner no responde");
+        EXPECT_EQ(dialog.pageCount(), c.pagesBefore);
+        EXPECT_EQ(received, c.pagesBefore);
+        EXPECT_TRUE(scannerPrograms().isEmpty());
+    }
+}
+
 } // namespace

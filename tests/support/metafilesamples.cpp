@@ -188,7 +188,13 @@ QByteArray take(char *record)
 
 QByteArray emfOf(const QList<QByteArray> &records)
 {
-    QByteArray out = take(U_EMRHEADER_set(rect(0, 0, 999, 499), rect(0, 0, 10000, 5000), nullptr, 0, nullptr,
+    return emfOf(records, 100, 50);
+}
+
+QByteArray emfOf(const QList<QByteArray> &records, int widthMm, int heightMm)
+{
+    QByteArray out = take(U_EMRHEADER_set(rect(0, 0, widthMm * 10 - 1, heightMm * 10 - 1),
+                                          rect(0, 0, widthMm * 100, heightMm * 100), nullptr, 0, nullptr,
                                           sizel_set(1000, 500), sizel_set(100, 50), 0));
     for (const QByteArray &r : records)
         out += r;
@@ -439,6 +445,35 @@ QByteArray placeableWmf(const QByteArray &records, int width, int height, int un
     qToLittleEndian<quint16>(16, p + 32); // objects the table holds at most
     qToLittleEndian<quint32>(quint32(body.size() / 2), p + 34);
     return out + body;
+}
+
+QByteArray squareWmf(int width, int height, int unitsPerInch)
+{
+    QByteArray body;
+    body += wmfRecord(U_WMRSETWINDOWORG_set(point16_set(0, 0)));
+    body += wmfRecord(U_WMRSETWINDOWEXT_set(point16_set(int16_t(width), int16_t(height))));
+    WMFHANDLES *wht = nullptr;
+    wmf_htable_create(8, 8, &wht);
+    uint32_t handle = 0;
+    body += wmfRecord(wcreatepenindirect_set(&handle, wht, U_PEN_set(U_PS_NULL, 1, colorref3_set(0, 0, 0))));
+    body += wmfRecord(wselectobject_set(handle, wht));
+    body += wmfRecord(wcreatebrushindirect_set(&handle, wht, U_WLOGBRUSH_set(U_BS_SOLID, colorref3_set(255, 0, 0), 0)));
+    body += wmfRecord(wselectobject_set(handle, wht));
+    wmf_htable_free(&wht);
+    body += wmfRecord(U_WMRRECTANGLE_set(U_RECT16_set(point16_set(int16_t(width * 3 / 8), int16_t(height * 3 / 8)),
+                                                      point16_set(int16_t(width * 5 / 8), int16_t(height * 5 / 8)))));
+    return placeableWmf(body, width, height, unitsPerInch);
+}
+
+QByteArray squareEmf(int widthMm, int heightMm)
+{
+    const int w = widthMm * 10, h = heightMm * 10;
+    return emfOf({take(U_EMRSELECTOBJECT_set(U_NULL_PEN)),
+                  take(U_EMRCREATEBRUSHINDIRECT_set(1, logbrush_set(U_BS_SOLID, colorref3_set(255, 0, 0), 0))),
+                  take(U_EMRSELECTOBJECT_set(1)),
+                  take(U_EMRRECTANGLE_set(rectl_set(point32_set(w * 3 / 8, h * 3 / 8),
+                                                    point32_set(w * 5 / 8, h * 5 / 8))))},
+                 widthMm, heightMm);
 }
 
 namespace {

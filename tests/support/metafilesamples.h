@@ -44,6 +44,9 @@ QList<Probe> wmfProbes();
 QByteArray take(char *record);
 // An EMF of the given records between its header and its end.
 QByteArray emfOf(const QList<QByteArray> &records);
+// The same over a frame of widthMm x heightMm (the reference device's
+// pixels still 0.1 mm each).
+QByteArray emfOf(const QList<QByteArray> &records, int widthMm, int heightMm);
 // A point of the reference device at 96 dpi.
 QPoint at96(double deviceX, double deviceY);
 
@@ -61,6 +64,12 @@ QList<Probe> shapesEmfProbes();
 // records (its end added) over a frame of width x height units.
 QByteArray wmfRecord(char *record);
 QByteArray placeableWmf(const QByteArray &records, int width, int height, int unitsPerInch);
+
+// A red square over the middle quarter of a frame (of width x height units,
+// unitsPerInch of them an inch, or of widthMm x heightMm), on white: a few
+// hundred bytes that may ask for any size.
+QByteArray squareWmf(int width, int height, int unitsPerInch);
+QByteArray squareEmf(int widthMm, int heightMm);
 
 // Texts of glyphs whose shapes tell them apart: "N", "Ñ", "u", "ú", "€", "º",
 // each on its own in a column. In the EMF, a row through EXTTEXTOUTA in the
