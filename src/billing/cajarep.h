@@ -17,7 +17,8 @@ class Tcajarep {
 public:
     // caja: the open query of the period's movements, ordered by payment
     // form, date and number. saldoanterior: the opening balance and the day
-    // of the close it comes from (invalid when there is none).
+    // it stands at, the day before the period (invalid when there was
+    // neither a close nor a cash movement by then).
     Tcajarep(engine::Query *caja, const QDate &desde, const QDate &hasta, double saldoanterior,
              const QDate &fechaanterior);
     ~Tcajarep();
@@ -35,7 +36,7 @@ private:
 
     std::unique_ptr<DatasetSource> m_fuente;
     double m_saldoanterior = 0;   // opening balance
-    QDate m_fechaanterior;        // day of the previous close
+    QDate m_fechaanterior;        // day the opening balance stands at
     long double m_debe = 0;       // the group's sums so far
     long double m_haber = 0;
     double m_saldo = 0;           // running balance

@@ -8,6 +8,7 @@
 
 #include "common/ajustes.h"
 #include "common/errores.h"
+#include "common/formatofloat.h"
 #include "common/redondeo.h"
 #include "engine/database.h"
 #include "engine/field.h"
@@ -56,45 +57,68 @@ private:
     QString m_texto;
 };
 
+// The cash movements (payment form 1) of a span of days: Debe less Haber,
+// and how many there are.
+struct MovimientosCaja {
+    long double neto = 0;
+    int filas = 0;
+};
+
+// The movements from desde to hasta; from the first one on when desde is
+// not a valid date.
+MovimientosCaja movimientoscaja(const QDate &desde, const QDate &hasta)
+{
+    engine::Query q;
+    q.setDatabaseName(aliasempresa);
+    QStringList sql{QStringLiteral("select debe,haber from caixa"),
+                    QStringLiteral("where fecha <=:fecha2 and fpago = 1")};
+    if (desde.isValid()) {
+        sql << QStringLiteral("and fecha >=:fecha1");
+        q.setParam(QStringLiteral("fecha1"), desde);
+    }
+    q.setSql(sql);
+    q.setParam(QStringLiteral("fecha2"), hasta);
+    q.open();
+    MovimientosCaja m;
+    for (q.first(); !q.eof(); q.next()) {
+        m.neto += (long double)q[QStringLiteral("debe")].asFloat() - q[QStringLiteral("haber")].asFloat();
+        ++m.filas;
+    }
+    return m;
+}
+
 } // namespace
 
 SaldoCaja saldoanterior(const QDate &desde)
 {
-    SaldoCaja s;
-    engine::Table *saldos = dm1->saldos;
-    saldos->cancelRange();
-    saldos->setIndexName(QString());
-    if (saldos->isEmpty())
-        return s;
+    // The cash at the end of the day before the period: the last close on
+    // or before that day, plus what came in and went out after it. A period
+    // that does not start the day after a close (a month over weekly
+    // closes, say) would otherwise leave the days between out of the cash.
     const QDate dia = desde.addDays(-1);
-    saldos->findNearest(dia);
-    if ((*saldos)["FETXA"].value().toDate() > dia) {
-        saldos->prior();
-        if ((*saldos)["FETXA"].value().toDate() > dia)
-            return s;
+    engine::Query q;
+    q.setDatabaseName(aliasempresa);
+    q.setSql(QStringList{QStringLiteral("select fetxa,saldo from saldos where fetxa <=:dia"),
+                         QStringLiteral("order by fetxa desc limit 1")});
+    q.setParam(QStringLiteral("dia"), dia);
+    q.open();
+    QDate cerrado;
+    double saldo = 0;
+    if (!q.isEmpty()) {
+        cerrado = q[QStringLiteral("fetxa")].value().toDate();
+        saldo = q[QStringLiteral("saldo")].asFloat();
     }
-    s.saldo = (*saldos)["SALDO"].asFloat();
-    s.fecha = (*saldos)["FETXA"].value().toDate();
+    q.close();
+    const MovimientosCaja despues = movimientoscaja(cerrado.isValid() ? cerrado.addDays(1) : QDate(), dia);
+    SaldoCaja s;
+    if (!cerrado.isValid() && despues.filas == 0)
+        return s;
+    s.saldo = redondea(2, saldo + despues.neto);
+    s.fecha = dia;
     return s;
 }
 
 namespace {
-
-// Debe less Haber of the movements of payment form 1 from desde to hasta.
-long double movimientoscaja(const QDate &desde, const QDate &hasta)
-{
-    engine::Query q;
-    q.setDatabaseName(aliasempresa);
-    q.setSql(QStringList{QStringLiteral("select debe,haber from caixa"),
-                         QStringLiteral("where fecha >=:fecha1 and fecha <=:fecha2 and fpago = 1")});
-    q.setParam(QStringLiteral("fecha1"), desde);
-    q.setParam(QStringLiteral("fecha2"), hasta);
-    q.open();
-    long double suma = 0;
-    for (q.first(); !q.eof(); q.next())
-        suma += (long double)q[QStringLiteral("debe")].asFloat() - q[QStringLiteral("haber")].asFloat();
-    return suma;
-}
 
 // The closed days after dia, in order.
 QList<QDate> cierresposteriores(const QDate &dia)
@@ -126,41 +150,46 @@ void guardarsaldo(engine::Table &saldos, const QDate &dia, double saldo)
 
 double saldocierre(const QDate &desde, const QDate &hasta)
 {
-    return redondea(2, saldoanterior(desde).saldo + movimientoscaja(desde, hasta));
+    return redondea(2, saldoanterior(desde).saldo + movimientoscaja(desde, hasta).neto);
 }
 
-QList<QDate> cierre(const QDate &desde, const QDate &hasta)
+ResultadoCierre cierre(const QDate &desde, const QDate &hasta, std::optional<double> mostrado)
 {
     engine::Table *saldos = dm1->saldos;
     saldos->cancelRange();
     saldos->setIndexName(QString());
-    QList<QDate> actualizados;
+    ResultadoCierre r;
     try {
         engine::Transaction transaccion(saldos->database());
         // Under the writer turn: a collection another workstation commits
         // now either is in the balance or waits and finds the day closed.
-        const double saldo = saldocierre(desde, hasta);
-        guardarsaldo(*saldos, hasta, saldo);
+        r.saldo = saldocierre(desde, hasta);
+        // The office files the sheet it printed: a balance that moved since
+        // then is not stored under it.
+        if (mostrado && redondea(2, *mostrado) != r.saldo)
+            return r;
+        guardarsaldo(*saldos, hasta, r.saldo);
         // Each later close opens from the one before it: they follow this one.
         QDate anterior = hasta;
-        double previo = saldo;
+        double previo = r.saldo;
         for (const QDate &dia : cierresposteriores(hasta)) {
-            const double nuevo = redondea(2, previo + movimientoscaja(anterior.addDays(1), dia));
+            const double nuevo = redondea(2, previo + movimientoscaja(anterior.addDays(1), dia).neto);
             if (!saldos->findKey(dia) || redondea(2, (*saldos)[QStringLiteral("SALDO")].asFloat()) != nuevo) {
                 guardarsaldo(*saldos, dia, nuevo);
-                actualizados << dia;
+                r.actualizados << dia;
             }
             anterior = dia;
             previo = nuevo;
         }
         transaccion.commit();
+        r.guardado = true;
     } catch (...) {
         if (saldos->isEditing())
             saldos->cancel();
         saldos->refresh();
         throw;
     }
-    return actualizados;
+    return r;
 }
 
 QDate ultimocierre(engine::Database &database)
@@ -280,27 +309,45 @@ std::unique_ptr<Tcajarep> Tdlgcierrecaj::crearinforme()
 void Tdlgcierrecaj::imprimirClick()
 {
     try {
-        if (!prepararconsulta()) {
-            dm1->stopdialog.text = QStringLiteral("No existe información en este periodo");
-            dm1->stopdialog.show();
-        } else {
-            std::unique_ptr<Tcajarep> informe = crearinforme();
-            sacarinforme(informe->QuickRep1, DestinoImpresion::Listados, SalidaInforme::VistaPrevia,
-                         QString(), this);
-        }
-        caja->close();
-        // The balance comes from the data, not from what the report showed:
-        // a period without cash movements carries the opening balance on.
-        if (cerrar->isChecked()) {
-            const QList<QDate> actualizados = cierre(desdefecha->date(), hastafecha->date());
-            if (!actualizados.isEmpty()) {
+        for (;;) {
+            // The closing balance the preview showed; none when nothing was
+            // shown. The balance is stored from the data, not from the
+            // report: a period without cash movements carries the opening
+            // balance on.
+            std::optional<double> mostrado;
+            if (!prepararconsulta()) {
+                dm1->stopdialog.text = QStringLiteral("No existe información en este periodo");
+                dm1->stopdialog.show();
+            } else {
+                std::unique_ptr<Tcajarep> informe = crearinforme();
+                sacarinforme(informe->QuickRep1, DestinoImpresion::Listados, SalidaInforme::VistaPrevia,
+                             QString(), this);
+                mostrado = informe->saldofinal();
+            }
+            caja->close();
+            if (!cerrar->isChecked())
+                return;
+            const ResultadoCierre r = cierre(desdefecha->date(), hastafecha->date(), mostrado);
+            if (!r.guardado) {
+                // Another workstation moved the cash meanwhile: the report
+                // is shown again as the cash book now stands, and closing
+                // it closes again against what it then shows.
+                showMessage(QStringLiteral("No se ha cerrado la caja: mientras se veía el informe han "
+                                           "cambiado los movimientos de caja. El informe mostraba un saldo de "
+                                           "%1 y ahora es de %2. Se muestra de nuevo el informe.")
+                                .arg(formatFloat(QStringLiteral("#,0.00"), *mostrado),
+                                     formatFloat(QStringLiteral("#,0.00"), r.saldo)));
+                continue;
+            }
+            if (!r.actualizados.isEmpty()) {
                 QStringList dias;
-                for (const QDate &dia : actualizados)
+                for (const QDate &dia : r.actualizados)
                     dias << dia.toString(QStringLiteral("dd/MM/yyyy"));
                 showMessage(QStringLiteral("Se han actualizado también los cierres posteriores que partían "
                                            "de este: %1.")
                                 .arg(dias.join(QStringLiteral(", "))));
             }
+            return;
         }
     } catch (...) {
         Application::showException(std::current_exception());

@@ -8,6 +8,7 @@
 #include <QList>
 
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QDateEdit;
@@ -15,8 +16,10 @@ class QToolButton;
 class Tcajarep;
 namespace engine { class Database; class Query; }
 
-// The balance of the last close before a day: its SALDO and FETXA (an
-// invalid date and 0 when there is none).
+// The cash at the end of the day before desde: the last close on or before
+// that day plus the cash movements (payment form 1) after it up to that
+// day, and that day; 0 and an invalid date when there is neither a close
+// nor a movement by then.
 struct SaldoCaja {
     double saldo = 0;
     QDate fecha;
@@ -25,13 +28,20 @@ SaldoCaja saldoanterior(const QDate &desde);
 // The cash balance at the end of hasta: the opening balance of desde plus the
 // movements of payment form 1 from desde to hasta, rounded to cents.
 double saldocierre(const QDate &desde, const QDate &hasta);
+// What a close did.
+struct ResultadoCierre {
+    bool guardado = false;       // false: the balance was not the one shown; nothing stored
+    double saldo = 0;            // the closing balance computed by the close
+    QList<QDate> actualizados;   // later closed days whose balance changed
+};
 // Closes the period: in one transaction, so that no movement committed
 // meanwhile by another workstation is left out, computes saldocierre(desde,
 // hasta), stores it as the balance of the day hasta (replacing that day's
 // row) and recomputes the closes of later days, each from the one before it
-// and the cash movements between; returns the later days whose balance
-// changed.
-QList<QDate> cierre(const QDate &desde, const QDate &hasta);
+// and the cash movements between. With mostrado (the closing balance a
+// report showed) given and a balance that differs from it to the cent,
+// nothing is stored.
+ResultadoCierre cierre(const QDate &desde, const QDate &hasta, std::optional<double> mostrado = std::nullopt);
 
 // The last closed cash day, invalid when the cash was never closed. Read
 // inside the caller's write transaction it is the one that holds.

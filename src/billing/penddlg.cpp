@@ -482,7 +482,15 @@ bool Tdlgpend::FormCloseQuery()
                 QDialog::done(QDialog::Rejected);
                 return false;
             }
-            m_recibo = reciboactual();
+            const ReciboACobrar ahora = reciboactual();
+            // The amount was chosen against what the receipt owed before:
+            // once less is owed, "Cobrado" offers no more than that, so a
+            // second Aceptar never collects beyond what the user now sees.
+            engine::Field &importe = (*dm1->cob)["Importe"];
+            if (redondea(2, ahora.pendiente) != redondea(2, m_recibo.pendiente)
+                && redondea(2, importe.asFloat()) > redondea(2, ahora.pendiente))
+                importe.setAsFloat(ahora.pendiente);
+            m_recibo = ahora;
         } catch (...) {
             Application::showException(std::current_exception());
         }

@@ -1,5 +1,6 @@
 // The cash close: the chain of balances in saldos.DB and the printed report.
 #include "cobrosfixture.h"
+#include "capturas.h"
 
 #include "billing/caixabrw.h"
 #include "billing/cajarep.h"
@@ -18,6 +19,7 @@
 #include "printing/reportoutput.h"
 
 #include "common/ajustes.h"
+#include "common/formatofloat.h"
 #include "common/ficheroini.h"
 
 #include <QApplication>
@@ -30,11 +32,25 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <map>
+
 namespace {
 
 using cobrostest::CobrosTest;
 
 const QDate dia1(2026, 12, 1), dia2(2026, 12, 2), dia3(2026, 12, 3);
+
+// A picture of the preview at a size to read it, when pictures are asked for.
+void mirar(QWidget *w, const QString &nombre)
+{
+    if (qEnvironmentVariableIsEmpty("NUVRA_CAPTURAS"))
+        return;
+    auto *previa = qobject_cast<PreviewWindow *>(w);
+    previa->resize(1366, 740);
+    previa->setZoom(0.75);
+    QTest::qWait(200);
+    captura(w, nombre);
+}
 
 class CierreCajaTest : public CobrosTest {
 protected:
@@ -135,16 +151,20 @@ TEST_F(CierreCajaTest, SinCierreNoGuardaNada)
     EXPECT_EQ(dm1->saldos->recordCount(), 1);
 }
 
-TEST_F(CierreCajaTest, SaldoAnteriorEsElUltimoCierreAntesDelPeriodo)
+// The opening balance is the cash at the end of the day before the period:
+// the last close on or before it plus the cash movements since. The close of
+// 10/12 holds 5 on purpose, to tell a balance taken from it from one counted.
+TEST_F(CierreCajaTest, SaldoAnteriorEsLaCajaAlFinalDelDiaAnterior)
 {
     fila(dm1->saldos, {{"FETXA", QDate(2026, 12, 10)}, {"SALDO", 5}});
     struct Caso { int n; QDate desde; double saldo; QDate fecha; };
     const Caso casos[] = {
         {1, QDate(2026, 11, 30), 0, QDate()},
         {2, dia1, 1000, QDate(2026, 11, 30)},
-        {3, QDate(2026, 12, 10), 1000, QDate(2026, 11, 30)},
-        {4, QDate(2026, 12, 11), 5, QDate(2026, 12, 10)},
-        {5, QDate(2027, 1, 15), 5, QDate(2026, 12, 10)},
+        {3, dia2, 1070, dia1},
+        {4, QDate(2026, 12, 10), 2304.5, QDate(2026, 12, 9)},
+        {5, QDate(2026, 12, 11), 5, QDate(2026, 12, 10)},
+        {6, QDate(2027, 1, 15), 5, QDate(2027, 1, 14)},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.n);
@@ -152,6 +172,10 @@ TEST_F(CierreCajaTest, SaldoAnteriorEsElUltimoCierreAntesDelPeriodo)
         EXPECT_EQ(s.saldo, c.saldo);
         EXPECT_EQ(s.fecha, c.fecha);
     }
+    // Reading it leaves the shared cursor of saldos where it stood.
+    dm1->saldos->last();
+    saldoanterior(dia2);
+    EXPECT_EQ((*dm1->saldos)["FETXA"].value().toDate(), QDate(2026, 12, 10));
 }
 
 // On a custom listing paper narrower than the A4 the report was laid out
@@ -238,6 +262,133 @@ TEST_F(CierreCajaTest, InformeEnPdf)
     EXPECT_FALSE(soloefectivo.contains("Saldo"));
 }
 
+// Weekly closes and a close over any other period ---------------------------
+
+// The cash book of an office that closes every Sunday: closes on 29/11
+// (30,27), 06/12 and 13/12 (124,73), a cash payment on 30/11, the Monday
+// after a close, a transfer that is not cash, and two open days after the
+// last close.
+class CierreSemanalTest : public CobrosTest {
+protected:
+    void SetUp() override
+    {
+        CobrosTest::SetUp();
+        fila(dm1->fpago, {{"Codigo", 1}, {"Nombre", "CONTADO"}, {"Caja", "S"}});
+        fila(dm1->fpago, {{"Codigo", 2}, {"Nombre", "TRANSFERENCIA"}, {"Caja", "N"}});
+        const struct { int dia, mes; const char *concepto; double debe, haber; int fpago; } movimientos[] = {
+            {23, 11, "FONDO DE CAJA", 300, 0, 1},
+            {25, 11, "INGRESO DE EFECTIVO EN BANCO", 0, 269.73, 1},
+            {30, 11, "SELLOS Y MENSAJERIA", 0, 7.89, 1},
+            {2, 12, "COBRO FRA PEND A12 GARCIA", 150, 0, 1},
+            {4, 12, "LIMPIEZA OFICINA", 0, 47.65, 1},
+            {5, 12, "COBRO TRANSFERENCIA B7", 500, 0, 2},
+            {9, 12, "ENTREGA A CUENTA", 40, 0, 1},
+            {11, 12, "DEVOLUCION ENTREGA", 0, 40, 1},
+            {18, 12, "COBRO FRA PEND A20 LOPEZ", 12.5, 0, 1},
+            {21, 12, "CORREOS", 0, 12.5, 1},
+        };
+        for (const auto &m : movimientos)
+            fila(dm1->caixa, {{"Fecha", QDate(2026, m.mes, m.dia)}, {"Concept", m.concepto},
+                              {"Debe", m.debe}, {"Haber", m.haber}, {"Fpago", m.fpago},
+                              {"Cuenta", "570000001"}, {"Tipocta", "O"}});
+        cierressemanales();
+    }
+
+    // The weekly closes, each holding the cash counted up to its day.
+    static void cierressemanales()
+    {
+        dm1->saldos->cancelRange();
+        dm1->saldos->emptyTable();
+        for (const QDate &dia : {QDate(2026, 11, 29), QDate(2026, 12, 6), QDate(2026, 12, 13)})
+            fila(dm1->saldos, {{"FETXA", dia}, {"SALDO", contado(dia) / 100.0}});
+    }
+
+    // The cash at the end of dia in cents, counted straight from the cash
+    // book's rows of payment form 1.
+    static qint64 contado(const QDate &dia)
+    {
+        return dm1->caixa->database()
+            .scalar("SELECT TOTAL(CAST(ROUND(Debe * 100) AS INTEGER) - CAST(ROUND(Haber * 100) AS INTEGER)) "
+                    "FROM caixa WHERE Fpago = 1 AND Fecha <= ?",
+                    {dia.toString(Qt::ISODate)})
+            .toLongLong();
+    }
+
+    // Every stored close in cents, by day.
+    static std::map<QDate, qint64> cierres()
+    {
+        std::map<QDate, qint64> m;
+        dm1->saldos->refresh();
+        for (dm1->saldos->first(); !dm1->saldos->eof(); dm1->saldos->next())
+            m[(*dm1->saldos)["FETXA"].value().toDate()] = qRound64((*dm1->saldos)["SALDO"].asFloat() * 100);
+        return m;
+    }
+};
+
+// Whatever day a period starts on, the close stores the cash there is at its
+// end, and the report opens with the cash at the end of the day before.
+TEST_F(CierreSemanalTest, ElSaldoGuardadoEsLaCajaContada)
+{
+    ASSERT_EQ(contado(QDate(2026, 11, 29)), 3027);
+    ASSERT_EQ(contado(QDate(2026, 12, 13)), 12473);
+    struct Caso {
+        int n;
+        QDate desde, hasta;
+        QString anterior;     // the caption of the opening balance
+        QString apertura;     // the opening balance printed
+        QString cierre;       // the closing balance printed and stored
+    };
+    const Caso casos[] = {
+        // The month over the weekly closes: the payment of 30/11 is in.
+        {1, QDate(2026, 12, 1), QDate(2026, 12, 31), "SALDO ANTERIOR (30/11/2026)........", "22,38", "124,73"},
+        // The day after the last close: that close's balance.
+        {2, QDate(2026, 12, 14), QDate(2026, 12, 31), "SALDO ANTERIOR (13/12/2026)........", "124,73", "124,73"},
+        {3, QDate(2026, 11, 30), QDate(2026, 11, 30), "SALDO ANTERIOR (29/11/2026)........", "30,27", "22,38"},
+        // Inside a closed week, and across a close.
+        {4, QDate(2026, 12, 10), QDate(2026, 12, 11), "SALDO ANTERIOR (09/12/2026)........", "164,73", "124,73"},
+        {5, QDate(2026, 12, 3), QDate(2026, 12, 9), "SALDO ANTERIOR (02/12/2026)........", "172,38", "164,73"},
+        // Across two closes.
+        {6, QDate(2026, 12, 3), QDate(2026, 12, 20), "SALDO ANTERIOR (02/12/2026)........", "172,38", "137,23"},
+        {7, QDate(2026, 11, 26), QDate(2026, 12, 7), "SALDO ANTERIOR (25/11/2026)........", "30,27", "124,73"},
+        // Before the first close: the cash book from its first movement.
+        {8, QDate(2026, 11, 24), QDate(2026, 11, 27), "SALDO ANTERIOR (23/11/2026)........", "300,00", "30,27"},
+        {9, QDate(2026, 11, 20), QDate(2026, 11, 23), "SALDO ANTERIOR ........", "0,00", "300,00"},
+    };
+    Tdlgcierrecaj d;
+    d.show();
+    QApplication::processEvents();
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.n);
+        cierressemanales();
+        ui->clearShown();
+        d.desdefecha->setDate(c.desde);
+        d.hastafecha->setDate(c.hasta);
+        QStringList impreso, totales;
+        cobrostest::cuandoaparezca("PreviewWindow", [&](QWidget *w) {
+            const PreparedReport &paginas = qobject_cast<PreviewWindow *>(w)->pages();
+            impreso = paginas.texts();
+            totales = paginas.textsOf("totalsaldo");
+            if (c.n == 1)
+                mirar(w, "cierre_mes_sobre_cierres_semanales");
+            w->close();
+        });
+        d.findChild<QToolButton *>("imprimir")->click();
+        const int i = impreso.indexOf(c.anterior);
+        ASSERT_GE(i, 0) << impreso.join('|').toStdString();
+        EXPECT_EQ(impreso.value(i + 1), c.apertura);
+        EXPECT_TRUE(totales.contains(c.cierre)) << totales.join('|').toStdString();
+        const auto guardados = cierres();
+        ASSERT_TRUE(guardados.count(c.hasta));
+        EXPECT_EQ(guardados.at(c.hasta), contado(c.hasta));
+        EXPECT_EQ(formatFloat("#,0.00", guardados.at(c.hasta) / 100.0), c.cierre);
+        // The weekly closes still hold the cash of their days, and no one
+        // was told of later closes changed.
+        for (const auto &[dia, saldo] : guardados)
+            EXPECT_EQ(saldo, contado(dia)) << qPrintable(dia.toString());
+        EXPECT_TRUE(ui->messages().isEmpty()) << ui->messages().join('|').toStdString();
+    }
+}
+
 // Two workstations and the close -------------------------------------------
 
 // The other workstation, on the program folder NUVRA_CIERRE_CARPETA:
@@ -311,6 +462,46 @@ TEST_F(CierreDosPuestosTest, ElSaldoIncluyeElCobroQueOtroPuestoConfirmaDuranteEl
     dm1->saldos->refresh();
     EXPECT_EQ(saldo(dia1), 1655.62);   // 1.000 + 100 - 30 + 585,62
     EXPECT_EQ(saldo(dia1), saldocierre(dia1, dia1));
+}
+
+// The preview shows the balance the office files on paper. When another
+// workstation collects in cash into the period while it is open, the close
+// stores nothing, says so with both figures and shows the report again; the
+// balance stored is then the one of the report shown last.
+TEST_F(CierreDosPuestosTest, ElCierreNoGuardaUnSaldoDistintoDelQueMostroElInforme)
+{
+    Tdlgcierrecaj d;
+    d.show();
+    QApplication::processEvents();
+    d.desdefecha->setDate(dia1);
+    d.hastafecha->setDate(dia2);
+    QStringList primero, segundo;     // the closing balances of each preview
+    bool guardadoentre = true;        // a close of day 2 stored before the second preview
+    cobrostest::cuandoaparezca("PreviewWindow", [&](QWidget *w) {
+        primero = qobject_cast<PreviewWindow *>(w)->pages().textsOf("totalsaldo");
+        mirar(w, "cierre_informe_primero");
+        otropuesto("cobra");
+        cobrostest::cuandoaparezca("PreviewWindow", [&](QWidget *w2) {
+            segundo = qobject_cast<PreviewWindow *>(w2)->pages().textsOf("totalsaldo");
+            mirar(w2, "cierre_informe_otra_vez");
+            dm1->saldos->refresh();
+            guardadoentre = saldo(dia2).has_value();
+            w2->close();
+        });
+        ui->answerMessage(MessageButton::Ok);
+        w->close();
+    });
+    d.findChild<QToolButton *>("imprimir")->click();
+    EXPECT_TRUE(primero.contains("2.304,50")) << primero.join('|').toStdString();
+    EXPECT_TRUE(segundo.contains("2.890,12")) << segundo.join('|').toStdString();
+    EXPECT_FALSE(guardadoentre);
+    ASSERT_EQ(ui->messages().size(), 1);
+    const QString aviso = ui->messages().first();
+    EXPECT_TRUE(aviso.contains("No se ha cerrado la caja")) << aviso.toStdString();
+    EXPECT_TRUE(aviso.contains("2.304,50") && aviso.contains("2.890,12")) << aviso.toStdString();
+    dm1->saldos->refresh();
+    EXPECT_EQ(saldo(dia2), 2890.12);
+    cuadra();
 }
 
 // Once another workstation has closed a day, no movement of that day or an

@@ -1,6 +1,7 @@
 // Pending receipts and their collections: the cash line, the receipt reduced
 // or deleted, all in one transaction.
 #include "cobrosfixture.h"
+#include "capturas.h"
 
 #include "billing/cobbrw.h"
 #include "billing/penbrw.h"
@@ -14,6 +15,8 @@
 #include "engine/field.h"
 #include "engine/table.h"
 #include "forms/dbedit.h"
+
+#include "common/formatofloat.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -648,10 +651,10 @@ TEST_F(DosPuestosTest, TrasUnRechazoElDialogoNoPasaAOtroRecibo)
             EXPECT_EQ(dlg->isVisible(), c.sigue);
             if (!dlg->isVisible())
                 return;
-            // The chosen receipt, refreshed, and the amount as typed.
+            // The chosen receipt, refreshed, and no more to collect than it owes.
             EXPECT_EQ((*dm1->pen)["Autonum"].asInteger(), c.recibo);
             EXPECT_DOUBLE_EQ((*dm1->pen)["Pendiente"].asFloat(), 299.95);
-            EXPECT_DOUBLE_EQ((*dm1->cob)["Importe"].asFloat(), 599.95);
+            EXPECT_DOUBLE_EQ((*dm1->cob)["Importe"].asFloat(), 299.95);
             importe->setFocus();
             importe->selectAll();
             QTest::keyClicks(importe, "299,95");
@@ -672,5 +675,86 @@ TEST_F(DosPuestosTest, TrasUnRechazoElDialogoNoPasaAOtroRecibo)
     }
 }
 
-} // namespace
+// A receipt of 585,62 is open for collection here when another workstation
+// collects part of it. The refusal tells what is left, and "Cobrado" then
+// offers no more than that: pressing Aceptar again stores what the user
+// sees, and the receipt never ends below zero without the user typing it.
+TEST_F(DosPuestosTest, TrasUnCobroParcialAjenoCobradoNoPasaDeLoPendiente)
+{
+    struct Caso {
+        int n;
+        QString tecleado;     // typed into "Cobrado"; empty: the amount offered
+        double otro;          // what the other workstation collects
+        QString visto;        // "Cobrado" after the refusal
+        std::optional<double> queda;   // the receipt's Pendiente at the end
+    };
+    const Caso casos[] = {
+        {1, {}, 300, "285,62", std::nullopt},
+        {2, "585,62", 300, "285,62", std::nullopt},
+        {3, "100,00", 300, "100,00", 185.62},
+        {4, "600,00", 300, "285,62", std::nullopt},
+        {5, {}, 585.61, "0,01", std::nullopt},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.n);
+        recibos();
+        fila(dm1->pen, {{"Autonum", 8}, {"Cliente", 25}, {"Nomcli", "GARCIA LOPEZ, MARIA"}, {"Inmueble", 3},
+                        {"Serie", "A"}, {"Factura", 8}, {"Fechafra", QDate(2026, 11, 1)},
+                        {"Vto", QDate(2026, 11, 5)}, {"Descripcion", "ALQUILER NOVIEMBRE"},
+                        {"Total", 585.62}, {"Pendiente", 585.62}});
+        ASSERT_TRUE(WindowOpeners::open(QStringLiteral("Tbrwpen")));
+        Tbrwpen *w = ventanasabiertas<Tbrwpen>().value(0);
+        ASSERT_TRUE(w);
+        dm1->pen->refresh();
+        ASSERT_TRUE(dm1->pen->locate("Autonum", 8));
+        QString visto;
+        cuandoaparezca([&](QWidget *dlg) {
+            auto *importe = dlg->findChild<QLineEdit *>("Importe");
+            EXPECT_EQ(importe->text(), "585,62");
+            if (!c.tecleado.isEmpty()) {
+                importe->setFocus();
+                importe->selectAll();
+                QTest::keyClicks(importe, c.tecleado);
+            }
+            auto *fpago = dlg->findChild<QLineEdit *>("cfpago");
+            fpago->setFocus();
+            fpago->selectAll();
+            QTest::keyClicks(fpago, "1");
+            otrocobro(8, c.otro);
+            ui->clearShown();
+            ui->answerMessage(MessageButton::Ok);
+            QTest::mouseClick(dlg->findChild<QPushButton *>("aceptar"), Qt::LeftButton);
+            EXPECT_EQ(ui->messages().size(), 1);
+            EXPECT_TRUE(ui->messages().value(0).contains("ahora quedan")) << ui->messages().value(0).toStdString();
+            EXPECT_TRUE(dlg->isVisible());
+            if (!dlg->isVisible())
+                return;
+            visto = importe->text();
+            if (c.n == 1)
+                captura(dlg, "cobro_tras_cobro_parcial_ajeno");
+            QTest::mouseClick(dlg->findChild<QPushButton *>("aceptar"), Qt::LeftButton);
+            EXPECT_FALSE(dlg->isVisible());
+            if (dlg->isVisible()) {
+                ui->answerMessage(MessageButton::Yes);
+                QTest::mouseClick(dlg->findChild<QPushButton *>("cancelar"), Qt::LeftButton);
+            }
+        });
+        w->findChild<QToolButton *>("cobrar")->click();
+        EXPECT_EQ(visto, c.visto);
+        // This workstation's collection is what the user saw, in the cash
+        // book too, and the two together never pass the receipt's total.
+        engine::Database &db = dm1->cob->database();
+        const double aqui = db.scalar("SELECT Importe FROM cobros WHERE Factura = 8 ORDER BY Clave DESC LIMIT 1").toDouble();
+        EXPECT_EQ(formatFloat("#,0.00", aqui), c.visto);
+        EXPECT_DOUBLE_EQ(db.scalar("SELECT TOTAL(Debe) FROM caixa WHERE Numero = 8").toDouble(),
+                         db.scalar("SELECT TOTAL(Importe) FROM cobros WHERE Factura = 8").toDouble());
+        EXPECT_LE(db.scalar("SELECT TOTAL(Importe) FROM cobros WHERE Factura = 8").toDouble(), 585.62 + 0.001);
+        const QVariant queda = dm1->pen->lookup("Autonum", 8, "Pendiente");
+        EXPECT_EQ(queda.isValid() ? std::optional<double>(queda.toDouble()) : std::nullopt, c.queda);
+        EXPECT_EQ(filas(dm1->cob), 2);
+        cerrarventana(w);
+        QApplication::processEvents();
+    }
+}
 
+} // namespace
