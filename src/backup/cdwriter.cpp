@@ -1,6 +1,6 @@
 #include "cdwriter.h"
 
-#include "errorsistema.h"
+#include "common/errorsistema.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -2,7 +2,8 @@
 // file source that reports progress, and checked extraction.
 #include "ziparchive.h"
 
-#include "errorsistema.h"
+#include "common/carpetas.h"
+#include "common/errorsistema.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -1184,8 +1185,8 @@ int ZipArchive::Private::extract(const std::vector<int> &indexes)
         throw ZipError(QStringLiteral("No se ha indicado el nombre del archivo zip"));
     if (q->destDir.isEmpty())
         throw ZipError(QStringLiteral("No se ha indicado la carpeta de destino"));
-    if (!QDir().mkpath(q->destDir))
-        throw ZipError(QStringLiteral("No se puede crear la carpeta %1").arg(q->destDir));
+    if (const QString error = preparacarpeta(q->destDir); !error.isEmpty())
+        throw ZipError(error);
 
     int error = 0;
     zip_t *za = zip_open(QFile::encodeName(zipName).constData(), ZIP_RDONLY, &error);
