@@ -354,8 +354,13 @@ struct CdWriter::Private {
             return;
         for (const QFileInfo &sub : dir.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                                       QDir::Name)) {
-            if (sub.isSymLink())
+            // A link to a folder is not followed (it may lead anywhere, or in
+            // a circle): it is left out and named.
+            if (sub.isSymLink()) {
+                emit q->fileSkipped(QDir::cleanPath(sub.absoluteFilePath()),
+                                    QStringLiteral("es un enlace a una carpeta y no se copia"));
                 continue;
+            }
             if (q->onAddDir && !q->onAddDir(sub.fileName()))
                 continue;
             emit q->addedDir(sub.fileName());
