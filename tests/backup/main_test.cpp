@@ -183,10 +183,12 @@ TEST(Arranque, SignalIgnoredAtStartStaysIgnored)
         SCOPED_TRACE(c.fila);
         auto p = hijo("Espera", QStringLiteral("1"), temporal, c.senal);
         ASSERT_TRUE(esperarLinea(*p, "ventana", 60000)) << salida(*p);
-        ::kill(static_cast<pid_t>(p->processId()), c.senal);
-        EXPECT_FALSE(p->waitForFinished(1500)) << "ended by the ignored signal: " << salida(*p);
+        const auto pid = static_cast<pid_t>(p->processId());
+        ASSERT_GT(pid, 0);
+        ::kill(pid, c.senal);
+        ASSERT_FALSE(p->waitForFinished(1500)) << "ended by the ignored signal: " << salida(*p);
         // Still the program it was: another stop signal ends it.
-        ::kill(static_cast<pid_t>(p->processId()), c.senal == SIGTERM ? SIGINT : SIGTERM);
+        ::kill(pid, c.senal == SIGTERM ? SIGINT : SIGTERM);
         ASSERT_TRUE(p->waitForFinished(10000)) << "still running after the signal";
         EXPECT_EQ(p->exitStatus(), QProcess::CrashExit);
     }
