@@ -1,6 +1,6 @@
 #include "cdwriter.h"
 
-#include "errorsistema.h"
+#include "common/errorsistema.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -36,16 +37,36 @@ burn::burn_drive *B(::burn_drive *d)
 bool initialise()
 {
     static const bool ok = [] {
+        // The signals the program was started with ignored (nohup ignores
+        // SIGHUP): the libraries set every signal to its default reaction,
+        // and those go back to ignored afterwards.
+        std::vector<int> ignored;
+        for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
+            struct sigaction current {};
+            if (sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+                ignored.push_back(signalNumber);
+        }
+        const auto keepIgnored = [&ignored] {
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            sigemptyset(&ignore.sa_mask);
+            for (const int signalNumber : ignored)
+                sigaction(signalNumber, &ignore, nullptr);
+        };
         char message[1024] = {};
-        if (isoburn_initialize(message, 0) <= 0)
+        if (isoburn_initialize(message, 0) <= 0) {
+            keepIgnored();
             return false;
+        }
         burn::burn_msgs_set_severities(const_cast<char *>("SORRY"), const_cast<char *>("NEVER"),
                                        const_cast<char *>("copias : "));
         iso_set_msgs_severities(const_cast<char *>("NEVER"), const_cast<char *>("NEVER"), const_cast<char *>("copias : "));
         // The system's reaction to every signal: the program ends on SIGTERM,
-        // SIGINT and SIGHUP (a burn in progress first lets go of its drive,
-        // see StopSignalHold). SIGPIPE stays ignored, as sockets expect.
+        // SIGINT and SIGHUP unless it was started with them ignored (a burn
+        // in progress first lets go of its drive, see StopSignalHold).
+        // SIGPIPE stays ignored, as sockets expect.
         burn::burn_set_signal_handling(nullptr, nullptr, 0x101);
+        keepIgnored();
         return true;
     }();
     return ok;
@@ -333,8 +354,13 @@ struct CdWriter::Private {
             return;
         for (const QFileInfo &sub : dir.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                                       QDir::Name)) {
-            if (sub.isSymLink())
+            // A link to a folder is not followed (it may lead anywhere, or in
+            // a circle): it is left out and named.
+            if (sub.isSymLink()) {
+                emit q->fileSkipped(QDir::cleanPath(sub.absoluteFilePath()),
+                                    QStringLiteral("es un enlace a una carpeta y no se copia"));
                 continue;
+            }
             if (q->onAddDir && !q->onAddDir(sub.fileName()))
                 continue;
             emit q->addedDir(sub.fileName());

@@ -151,6 +151,8 @@ signals:
     void eraseDone(bool withErrors);
     void finalizingTrack();
     void addedDir(const QString &name);
+    // A file or folder of an inserted folder left out of the layout, and why.
+    void fileSkipped(const QString &file, const QString &reason);
 
 private:
     struct Private;

@@ -7,6 +7,7 @@
 #include "nettransfer.h"
 #include "ziparchive.h"
 
+#include "common/carpetas.h"
 #include "forms/uiservices.h"
 
 #include <QDir>
@@ -136,10 +137,17 @@ void CopiaCorreo::enviarcorreo()
     const QString nombre = QFileInfo(w.archivozip).fileName();
     const QStringList para = destinatarios(toedit->text());
 
-    // The copy kept of every archive sent; losing it does not stop the send.
-    const QString envio = w.carpetaexe + QStringLiteral("envios/") + nombre;
-    QFile::remove(envio);
-    QFile::copy(w.archivozip, envio);
+    // The copy kept of every archive sent; losing it does not stop the send,
+    // but a folder that cannot be made is told (after the run too: the log
+    // is reset before the send).
+    const QString envios = w.carpetaexe + QStringLiteral("envios");
+    if (const QString error = preparacarpeta(envios); error.isEmpty()) {
+        const QString envio = envios + QLatin1Char('/') + nombre;
+        QFile::remove(envio);
+        QFile::copy(w.archivozip, envio);
+    } else {
+        w.avisar(error);
+    }
 
     // The message carries a private copy, which nothing else can change while it goes.
     QTemporaryDir privado;

@@ -8,6 +8,8 @@
 #include "nettransfer.h"
 #include "ziparchive.h"
 
+#include "common/carpetas.h"
+#include "common/errorsistema.h"
 #include "forms/uiservices.h"
 
 #include <QDir>
@@ -22,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cerrno>
 #include <iterator>
 #include <limits>
 
@@ -343,10 +346,16 @@ void CopiaFtp::DownloadButClick()
             listadescarga << item->text();
     if (listadescarga.isEmpty())
         return;
+    // The downloads and their list go to the zip folder, which a fresh
+    // program folder does not have yet.
+    if (const QString error = preparacarpeta(w.carpetaexe + QStringLiteral("zip")); !error.isEmpty()) {
+        showMessage(error);
+        return;
+    }
     QFile descargas(w.carpetaexe + QStringLiteral("zip/descargas.txt"));
     if (!descargas.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
         showMessage(QStringLiteral("No se puede escribir ") + descargas.fileName() + QStringLiteral(": ")
-                    + descargas.errorString());
+                    + textoerrorsistema(errno));
         return;
     }
     ServerAddress servidor{hostnameedit->text(), ftpport->text(), usernameeditftp->text(), passwordeditftp->text()};

@@ -4,7 +4,7 @@
 
 #include "copiadisco.h"
 #include "dlgbackup_p.h"
-#include "errorsistema.h"
+#include "common/errorsistema.h"
 #include "listadozip.h"
 #include "ziparchive.h"
 

@@ -2,6 +2,7 @@
 
 #include "cdwriter.h"
 
+#include "common/carpetas.h"
 #include "common/ficheroini.h"
 #include "forms/uiservices.h"
 
@@ -532,7 +533,10 @@ void TfrmTree::Extract1Click()
 
 void TfrmTree::MsgClick()
 {
-    QDir().mkpath(carpetaextraccion);
+    if (const QString error = preparacarpeta(carpetaextraccion); !error.isEmpty()) {
+        showMessage(error);
+        return;
+    }
     for (int fila = 0; fila < fl->rowCount(); ++fila) {
         const CdNode *n = nodoDe(fl->item(fila, 0));
         if (!n || n->folder)

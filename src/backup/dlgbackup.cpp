@@ -22,6 +22,7 @@
 #include "spannedset.h"
 #include "ziparchive.h"
 
+#include "common/carpetas.h"
 #include "common/errores.h"
 #include "common/ficheroini.h"
 #include "forms/uiservices.h"
@@ -452,6 +453,10 @@ void Tdlgbackup::comprimirseleccion()
     hzip->filesList.clear();
     dlg.prepararcomprimir(*hzip);
     const QString propuesta = item == 0 ? disco->pb1.archivo->text() : item == 1 ? archivozip : QString();
+    // The dialog opens in the folder it proposes. A folder that cannot be
+    // made shows where the archive is written, if the user keeps it.
+    if (item == 1)
+        preparacarpeta(QFileInfo(archivozip).path());
     const QString elegido = GetZipFileDlg(propuesta);
     if (elegido.isEmpty()) {
         cancelado = true;
@@ -872,6 +877,8 @@ bool Tdlgbackup::preparar(int item)
         return false;
     }
     carpetaentera(carpetaorigen);
+    // A fresh program folder has no zip folder until the first archive.
+    asegurarcarpeta(carpetaexe + QStringLiteral("zip"));
     RelojArena reloj;
     hzip->zip();
     return true;

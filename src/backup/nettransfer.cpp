@@ -1,6 +1,6 @@
 #include "nettransfer.h"
 
-#include "errorsistema.h"
+#include "common/errorsistema.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

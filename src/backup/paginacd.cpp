@@ -98,6 +98,9 @@ PaginaCd::PaginaCd(opcionescd &opciones, std::function<void(const QString &)> lo
     };
     connect(writer, &CdWriter::writeDone, this, &PaginaCd::mcdbWriteDone);
     connect(writer, &CdWriter::eraseDone, this, &PaginaCd::mcdbEraseDone);
+    connect(writer, &CdWriter::fileSkipped, this, [this](const QString &fichero, const QString &motivo) {
+        anotar(QStringLiteral(">>> Aviso: ") + fichero + QLatin1Char(' ') + motivo + QLatin1Char('.'));
+    });
     connect(writer, &CdWriter::finalizingTrack, this, [this] { anotar(QStringLiteral(">>> FINALIZANDO PISTA")); });
     settings = new TfrmSettings(*writer, cd, this);
     settings->setWindowFlag(Qt::Window);

@@ -2,7 +2,7 @@
 
 #include "removabledrive.h"
 #include "ziparchive.h"
-#include "errorsistema.h"
+#include "common/errorsistema.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,7 +2,8 @@
 // file source that reports progress, and checked extraction.
 #include "ziparchive.h"
 
-#include "errorsistema.h"
+#include "common/carpetas.h"
+#include "common/errorsistema.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -292,9 +293,10 @@ struct ZipArchive::Private {
     int extract(const std::vector<int> &indexes);
     bool extractOne(zip_t *za, int index, mode_t umask);
     QString targetRelativePath(const ZipEntry &entry, QString *refusal) const;
+    bool namesRelativeRoot(const ZipEntry &entry) const;
     QString destinationRoot() const { return QDir::cleanPath(QDir(q->destDir).absolutePath()); }
     bool prepareFolder(const QString &destRoot, const QString &relativeFolder, QString *inTheWay = nullptr) const;
-    void refuseSameTargets(const std::vector<int> &files) const;
+    void refuseSameTargets(const std::vector<int> &files, const std::vector<int> &folders) const;
     void refuseShortVolumes(const std::vector<int> &files) const;
     void skip(const ZipEntry &entry, Problem::Kind kind, const QString &detail);
     void checkCancelled() const
@@ -811,6 +813,23 @@ QString ZipArchive::Private::targetRelativePath(const ZipEntry &entry, QString *
     return parts.join(QLatin1Char('/'));
 }
 
+// Whether a folder entry, with the folders recreated, is the relative root
+// itself or a folder on the way to it: taken off the stored paths, it names
+// the destination, and no folder of its own is made for it.
+bool ZipArchive::Private::namesRelativeRoot(const ZipEntry &entry) const
+{
+    if (!entry.directory || !q->recreateDirs)
+        return false;
+    const QStringList root = nameParts(q->rootDir);
+    const QStringList parts = nameParts(entry.storedName());
+    if (root.isEmpty() || parts.isEmpty() || parts.size() > root.size())
+        return false;
+    for (qsizetype i = 0; i < parts.size(); ++i)
+        if (parts.at(i).compare(root.at(i), Qt::CaseInsensitive) != 0)
+            return false;
+    return true;
+}
+
 // Creates the folders of relativeFolder under destRoot one by one, refusing
 // any that is (or leads through) a link out of destRoot. A file where a
 // folder has to go is named in inTheWay.
@@ -1054,10 +1073,11 @@ QString megabytes(qint64 bytes)
 
 } // namespace
 
-// Entries that would land on one file, or a file and a folder of one name:
-// the later would silently replace the earlier, or could not be written, so
-// the extraction is refused before anything is written.
-void ZipArchive::Private::refuseSameTargets(const std::vector<int> &files) const
+// Entries that would land on one file, or a file and a folder of one name
+// (a folder above a file, or a folder entry of its own): the later would
+// silently replace the earlier, or could not be written, so the extraction is
+// refused before anything is written.
+void ZipArchive::Private::refuseSameTargets(const std::vector<int> &files, const std::vector<int> &folders) const
 {
     QMap<QString, QStringList> targets;
     QSet<QString> links; // a link may stand for a folder: entries may go through it
@@ -1075,16 +1095,30 @@ void ZipArchive::Private::refuseSameTargets(const std::vector<int> &files) const
     for (auto it = targets.cbegin(); it != targets.cend(); ++it)
         if (it.value().size() > 1)
             clashes << QStringLiteral("  %1: %2").arg(it.key(), it.value().join(QStringLiteral(", ")));
-    QStringList fileAndFolder;
-    for (auto it = targets.cbegin(); it != targets.cend(); ++it) {
-        const QString &relative = it.key();
+    // Every folder the entries need, each with the entry that needs it: the
+    // folders above a file or a folder entry, and a folder entry's own.
+    std::vector<std::pair<QString, QString>> needed;
+    const auto foldersAbove = [&needed](const QString &relative, const QString &stored) {
         for (qsizetype slash = relative.indexOf(QLatin1Char('/')); slash > 0;
-             slash = relative.indexOf(QLatin1Char('/'), slash + 1)) {
-            const auto file = targets.constFind(relative.left(slash));
-            if (file != targets.cend() && !links.contains(file.key()))
-                fileAndFolder << QStringLiteral("  %1: %2, %3")
-                                     .arg(file.key(), file.value().first(), it.value().first());
-        }
+             slash = relative.indexOf(QLatin1Char('/'), slash + 1))
+            needed.emplace_back(relative.left(slash), stored);
+    };
+    for (auto it = targets.cbegin(); it != targets.cend(); ++it)
+        foldersAbove(it.key(), it.value().first());
+    for (int i : folders) {
+        const ZipEntry &e = entries.at(static_cast<size_t>(i));
+        QString refusal;
+        const QString relative = targetRelativePath(e, &refusal);
+        if (relative.isEmpty())
+            continue;
+        foldersAbove(relative, e.storedName());
+        needed.emplace_back(relative, e.storedName());
+    }
+    QStringList fileAndFolder;
+    for (const auto &[folder, stored] : needed) {
+        const auto file = targets.constFind(folder);
+        if (file != targets.cend() && !links.contains(file.key()))
+            fileAndFolder << QStringLiteral("  %1: %2, %3").arg(file.key(), file.value().first(), stored);
     }
     fileAndFolder.removeDuplicates();
     if (clashes.isEmpty() && fileAndFolder.isEmpty())
@@ -1184,8 +1218,8 @@ int ZipArchive::Private::extract(const std::vector<int> &indexes)
         throw ZipError(QStringLiteral("No se ha indicado el nombre del archivo zip"));
     if (q->destDir.isEmpty())
         throw ZipError(QStringLiteral("No se ha indicado la carpeta de destino"));
-    if (!QDir().mkpath(q->destDir))
-        throw ZipError(QStringLiteral("No se puede crear la carpeta %1").arg(q->destDir));
+    if (const QString error = preparacarpeta(q->destDir); !error.isEmpty())
+        throw ZipError(error);
 
     int error = 0;
     zip_t *za = zip_open(QFile::encodeName(zipName).constData(), ZIP_RDONLY, &error);
@@ -1197,24 +1231,27 @@ int ZipArchive::Private::extract(const std::vector<int> &indexes)
     } guard{za};
 
     std::vector<int> files;
-    std::vector<QString> folders;
+    std::vector<int> folders; // folder entries that make a folder of their own
     qint64 totalBytes = 0;
     for (int i : indexes) {
         const ZipEntry &e = entries.at(static_cast<size_t>(i));
         if (e.directory) {
-            QString refusal;
-            const QString relative = q->recreateDirs ? targetRelativePath(e, &refusal) : QString();
-            if (!relative.isEmpty())
-                folders.push_back(relative);
+            // Folder entries are made only when the folders are recreated.
+            if (q->recreateDirs && !namesRelativeRoot(e))
+                folders.push_back(i);
             continue;
         }
         files.push_back(i);
         totalBytes += e.size;
     }
-    refuseSameTargets(files);
+    refuseSameTargets(files, folders);
     refuseShortVolumes(files);
-    for (const QString &relative : folders)
-        prepareFolder(destinationRoot(), relative);
+    for (int i : folders) {
+        QString refusal;
+        const QString relative = targetRelativePath(entries.at(static_cast<size_t>(i)), &refusal);
+        if (!relative.isEmpty())
+            prepareFolder(destinationRoot(), relative);
+    }
     for (int i : files)
         if (entries.at(static_cast<size_t>(i)).encrypted) {
             passwordBytes(q->password);
@@ -1236,6 +1273,8 @@ int ZipArchive::Private::extract(const std::vector<int> &indexes)
 
 QString ZipArchive::targetPath(int index) const
 {
+    if (d->namesRelativeRoot(entry(index)))
+        return d->destinationRoot();
     QString refusal;
     const QString relative = d->targetRelativePath(entry(index), &refusal);
     return relative.isEmpty() ? QString() : underRoot(d->destinationRoot(), relative);

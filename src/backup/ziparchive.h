@@ -132,7 +132,8 @@ public:
 
     // The file or folder an entry is written to by an extraction with the
     // options as they are now (destDir, recreateDirs, rootDir); empty when
-    // the extraction would refuse the entry.
+    // the extraction would refuse the entry. A folder entry of the relative
+    // root (or above it) names the destination itself.
     QString targetPath(int index) const;
 
     // Marks an entry for unzipSelected(); clearSelection() unmarks every entry.

@@ -1,8 +1,14 @@
 #include "carpetas.h"
 
+#include "errores.h"
+#include "errorsistema.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 QString dirwindows()
 {
@@ -24,6 +30,52 @@ QString dirdocumentos()
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QDir::homePath();
     return QDir::cleanPath(folder);
+}
+
+QString preparacarpeta(const QString &folder)
+{
+    const QString target = QDir::cleanPath(QDir(folder).absolutePath());
+    if (QFileInfo(target).isDir())
+        return {};
+    // One level at a time from the nearest folder that is there, so that the
+    // reason is the one of the level that failed.
+    QStringList missing;
+    QString existing = target;
+    while (!QFileInfo(existing).exists() && !QFileInfo(existing).isSymLink()) {
+        const QString up = QFileInfo(existing).path();
+        if (up == existing)
+            break;
+        missing.prepend(QFileInfo(existing).fileName());
+        existing = up;
+    }
+    const auto fallo = [&target](const QString &motivo) {
+        return QStringLiteral("No se puede crear la carpeta %1: %2").arg(QDir::toNativeSeparators(target), motivo);
+    };
+    if (!QFileInfo(existing).isDir())
+        return fallo(existing == target ? QStringLiteral("ya existe un archivo con ese nombre")
+                                        : QStringLiteral("%1 no es una carpeta").arg(existing));
+    QString current = existing;
+    for (const QString &name : std::as_const(missing)) {
+        current = QDir(current).filePath(name);
+        if (::mkdir(QFile::encodeName(current).constData(), 0777) == 0)
+            continue;
+        const int error = errno;
+        // Another workstation may have made it in the meantime.
+        if (error == EEXIST && QFileInfo(current).isDir())
+            continue;
+        if (error == EEXIST)
+            return fallo(current == target ? QStringLiteral("ya existe un archivo con ese nombre")
+                                           : QStringLiteral("%1 no es una carpeta").arg(current));
+        return fallo(textoerrorsistema(error));
+    }
+    return {};
+}
+
+void asegurarcarpeta(const QString &folder)
+{
+    const QString error = preparacarpeta(folder);
+    if (!error.isEmpty())
+        throw NuvraError(error);
 }
 
 QStringList listaficheros(const QString &path)

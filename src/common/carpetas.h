@@ -1,5 +1,6 @@
-// Folders and file lists: the per-user settings folder, the documents folder
-// and listings of the files or sub-folders of a folder.
+// Folders and file lists: the per-user settings folder, the documents folder,
+// the work folders a program writes into, and listings of the files or
+// sub-folders of a folder.
 #pragma once
 
 #include <QString>
@@ -14,6 +15,17 @@ QString dirwindows();
 // or it does not exist).
 // No trailing separator.
 QString dirdocumentos();
+
+// Makes the folder a program is about to write into, and the folders above
+// it, when they are missing. Returns an empty text when the folder is there
+// (made now or before, by this or another workstation), otherwise the
+// Spanish message that names it and says why it cannot be made ("No se puede
+// crear la carpeta …: permiso denegado").
+QString preparacarpeta(const QString &folder);
+
+// preparacarpeta for a write that cannot go on without the folder: throws
+// NuvraError with its message.
+void asegurarcarpeta(const QString &folder);
 
 // Names (without folder) of the files that match a path: a path ending with
 // "/" lists every file of that folder; otherwise its last component is a

@@ -61,9 +61,10 @@ protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
+        // A program folder as a fresh install has it: the shared data
+        // folder only; the programs make their work folders themselves.
         home = path(QStringLiteral("programa"));
         QDir().mkpath(home + QStringLiteral("/db"));
-        QDir().mkpath(home + QStringLiteral("/zip"));
         oldHome = qgetenv("NUVRARENT_HOME");
         oldConfig = qgetenv("XDG_CONFIG_HOME");
         qputenv("NUVRARENT_HOME", home.toUtf8());

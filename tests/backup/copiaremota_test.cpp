@@ -87,7 +87,6 @@ protected:
     void SetUp() override
     {
         BackupWindowTest::SetUp();
-        QDir().mkpath(home + QStringLiteral("/envios"));
         writeFile(home + QStringLiteral("/db/clientes.dbf"), aleatorio(300000, 3));
         writeFile(home + QStringLiteral("/db/notas.txt"), "notas");
     }

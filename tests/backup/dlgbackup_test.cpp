@@ -10,10 +10,13 @@
 #include "discosfixture.h"
 #include "servidoresfixture.h"
 #include "backup/archivemanifest.h"
+#include "backup/cdwriter.h"
+#include "backup/paginacd.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -22,9 +25,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -307,7 +313,7 @@ TEST_F(BackupWindowTest, ListingFollowsTheMediumAndResetClearsIt)
     Tdlgbackup w;
     w.show();
     ZipArchive &zip = w.zip();
-    zip.setZipName(home + QStringLiteral("/zip/prueba.zip"));
+    zip.setZipName(path(QStringLiteral("prueba.zip")));
     zip.filesList = {home + QStringLiteral("/db/*.*")};
     zip.storePaths = false;
     ASSERT_EQ(zip.zip(), 2);
@@ -400,7 +406,7 @@ TEST_F(BackupWindowTest, OnlyReplaceStartsTheArchiveAnew)
 {
     writeFile(home + QStringLiteral("/db/uno.txt"), "uno");
     writeFile(home + QStringLiteral("/otro/viejo.txt"), "viejo");
-    const QString nombre = home + QStringLiteral("/zip/existente.zip");
+    const QString nombre = path(QStringLiteral("existente.zip"));
     {
         ZipArchive previo;
         previo.setZipName(nombre);
@@ -445,7 +451,7 @@ protected:
         writeFile(home + QStringLiteral("/db/a.txt"), "a");
         writeFile(home + QStringLiteral("/db/b.txt"), "b");
         writeFile(home + QStringLiteral("/db/c.db"), "c");
-        archivo = home + QStringLiteral("/zip/copia.zip");
+        archivo = path(QStringLiteral("copia.zip"));
         ZipArchive z;
         z.setZipName(archivo);
         z.storePaths = false;
@@ -553,7 +559,6 @@ TEST_F(CarpetaEnteraTest, EveryMediumTakesTheSubFoldersBeforeAndAfterADiskRun)
     const QString origen = path(QStringLiteral("origen"));
     writeFile(origen + QStringLiteral("/nuvrarents.ini"), "[General]");
     writeFile(origen + QStringLiteral("/db0001/datos.bin"), "empresa");
-    QDir().mkpath(home + QStringLiteral("/envios"));
     const QString buzon = path(QStringLiteral("buzon"));
     const QString remoto = path(QStringLiteral("remoto"));
     const QString otro = path(QStringLiteral("otro"));
@@ -614,6 +619,140 @@ TEST_F(CarpetaEnteraTest, EveryMediumTakesTheSubFoldersBeforeAndAfterADiskRun)
     comprobar("después de una copia en discos");
 }
 
+// A program folder as a fresh install leaves it, without the zip and envios
+// work folders: each medium makes what it writes into, and its copy reaches
+// its destination whole.
+TEST_F(CarpetaEnteraTest, EveryMediumWorksOnAFreshProgramFolder)
+{
+    writeFile(home + QStringLiteral("/db/datos.bin"), "empresa");
+    writeFile(home + QStringLiteral("/db/sub/notas.txt"), "notas");
+    const QString buzon = path(QStringLiteral("buzon"));
+    const QString remoto = path(QStringLiteral("remoto"));
+    const QString otro = path(QStringLiteral("otro"));
+    for (const QString &c : {buzon, remoto, otro})
+        QDir().mkpath(c);
+    const QString clave = QStringLiteral("Ftp-Clave-23");
+    ServidorLocal smtp(servidorSmtp, {buzon, QStringLiteral("120"), QString(), QString()});
+    ServidorLocal ftp(servidorFtp, {remoto, QStringLiteral("120"), clave, QStringLiteral("normal")});
+    ASSERT_NE(smtp.puerto, 0);
+    ASSERT_NE(ftp.puerto, 0);
+    drive->addDisk(path(QStringLiteral("disco1")), 10000000);
+    drive->insert(0);
+    qputenv("NUVRA_SIN_GRABADORAS", "1");
+
+    Tdlgbackup w;
+    w.show();
+    hijo<QLineEdit>(w, "hostedit")->setText(QStringLiteral("127.0.0.1"));
+    hijo<QLineEdit>(w, "portedit")->setText(QString::number(smtp.puerto));
+    hijo<QLineEdit>(w, "fromedit")->setText(QStringLiteral("copias@oficina.test"));
+    hijo<QLineEdit>(w, "toedit")->setText(QStringLiteral("uno@oficina.test"));
+    hijo<QLineEdit>(w, "host")->setText(QStringLiteral("127.0.0.1"));
+    hijo<QLineEdit>(w, "ftpport")->setText(QString::number(ftp.puerto));
+    hijo<QLineEdit>(w, "usuario")->setText(QStringLiteral("copias"));
+    hijo<QLineEdit>(w, "fpassword")->setText(clave);
+    hijo<QLineEdit>(w, "fdirectorio")->setText(QString());
+    hijo<QLineEdit>(w, "editcible")->setText(otro);
+    hijo<QCheckBox>(w, "formateardisco")->setChecked(false);
+
+    struct Caso {
+        int fila;
+        const char *medio;
+        int mensajes;                      // message boxes the run shows
+        std::function<QString()> destino;  // where the archive lands
+    };
+    const Caso casos[] = {
+        {1, "medio0", 1, [&] { return drive->fileOn(0, w.nombreconjunto); }},
+        {2, "medio1", 0, [&] { return buzon + QStringLiteral("/mensaje1-") + w.nombreconjunto; }},
+        {3, "medio2", 0, [&] { return remoto + QLatin1Char('/') + w.nombreconjunto; }},
+        {4, "medio3", 1, [&] { return otro + QLatin1Char('/') + w.nombreconjunto; }},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.fila);
+        for (const char *carpeta : {"/zip", "/envios"})
+            ASSERT_TRUE(QDir(home + QLatin1String(carpeta)).removeRecursively());
+        pulsarRadio(hijo<QRadioButton>(w, c.medio));
+        for (int i = 0; i < c.mensajes; ++i)
+            ui->answerMessage(MessageButton::Ok);
+        QTest::mouseClick(hijo<QPushButton>(w, "copiar"), Qt::LeftButton);
+        const QStringList nombres = nombresZip(c.destino());
+        EXPECT_TRUE(tieneEntrada(nombres, QStringLiteral("db/datos.bin"))) << nombres.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(tieneEntrada(nombres, QStringLiteral("db/sub/notas.txt")));
+        if (c.fila == 2) {
+            // The e-mail keeps its copy of what it sent.
+            EXPECT_EQ(readFile(home + QStringLiteral("/envios/") + w.nombreconjunto), readFile(c.destino()));
+        }
+    }
+    EXPECT_TRUE(ui->messages().filter(QStringLiteral("No se puede")).isEmpty())
+        << ui->messages().join(QLatin1Char('|')).toStdString();
+
+    // Row 5: the CD page builds an image file, which needs no work folder.
+    accionMenu(w, QStringLiteral("Copias de seguridad"), QStringLiteral("Cdrw"))->trigger();
+    auto *cd = w.findChild<PaginaCd *>(QStringLiteral("pb5"));
+    ASSERT_NE(cd, nullptr);
+    auto *modelo = static_cast<QFileSystemModel *>(cd->lbDir->model());
+    cd->lbDir->setCurrentIndex(modelo->index(home + QStringLiteral("/db")));
+    cd->clBoxDragDrop(cd->lbDir);
+    QSignalSpy fin(&cd->mcdb(), &CdWriter::writeDone);
+    const QString imagen = path(QStringLiteral("copia.iso"));
+    ui->answerInput(imagen);
+    QTest::mouseClick(cd->bSaveISO, Qt::LeftButton);
+    ASSERT_TRUE(fin.wait(60000));
+    EXPECT_EQ(fin.first().first().toString(), QString());
+    QProcess xorriso;
+    xorriso.start(QStringLiteral("xorriso"), {QStringLiteral("-indev"), QStringLiteral("stdio:") + imagen,
+                                              QStringLiteral("-find"), QStringLiteral("/"), QStringLiteral("-type"),
+                                              QStringLiteral("f")});
+    ASSERT_TRUE(xorriso.waitForFinished(60000));
+    const QString enImagen = QString::fromUtf8(xorriso.readAllStandardOutput());
+    // Without "Guardar camino" the folder's files go to the root of the disc.
+    EXPECT_TRUE(enImagen.contains(QStringLiteral("'/datos.bin'"))) << enImagen.toStdString();
+    EXPECT_TRUE(enImagen.contains(QStringLiteral("'/sub/notas.txt'"))) << enImagen.toStdString();
+}
+
+// A work folder that cannot be made is named, with the reason, in Spanish:
+// a run that needs it stops before it writes anything; the e-mail's kept copy
+// is only lost, and said so in the log.
+TEST_F(CarpetaEnteraTest, WorkFolderThatCannotBeMadeIsNamed)
+{
+    writeFile(home + QStringLiteral("/db/datos.bin"), "empresa");
+    const QString otro = path(QStringLiteral("otro"));
+    QDir().mkpath(otro);
+    writeFile(home + QStringLiteral("/zip"), "un archivo donde va la carpeta");
+    Tdlgbackup w;
+    w.show();
+    pulsarRadio(hijo<QRadioButton>(w, "medio3"));
+    hijo<QLineEdit>(w, "editcible")->setText(otro);
+    QString error;
+    try {
+        w.copiarClick();
+    } catch (const NuvraError &e) {
+        error = e.message();
+    }
+    EXPECT_EQ(error, QStringLiteral("No se puede crear la carpeta ") + QDir::cleanPath(home)
+                         + QStringLiteral("/zip: ya existe un archivo con ese nombre"));
+    EXPECT_TRUE(QDir(otro).isEmpty());
+
+    QFile::remove(home + QStringLiteral("/zip"));
+    writeFile(home + QStringLiteral("/envios"), "un archivo donde va la carpeta");
+    const QString buzon = path(QStringLiteral("buzon"));
+    QDir().mkpath(buzon);
+    ServidorLocal smtp(servidorSmtp, {buzon, QStringLiteral("60"), QString(), QString()});
+    ASSERT_NE(smtp.puerto, 0);
+    pulsarRadio(hijo<QRadioButton>(w, "medio1"));
+    hijo<QLineEdit>(w, "hostedit")->setText(QStringLiteral("127.0.0.1"));
+    hijo<QLineEdit>(w, "portedit")->setText(QString::number(smtp.puerto));
+    hijo<QLineEdit>(w, "fromedit")->setText(QStringLiteral("copias@oficina.test"));
+    hijo<QLineEdit>(w, "toedit")->setText(QStringLiteral("uno@oficina.test"));
+    ui->answerMessage(MessageButton::Ok);
+    QTest::mouseClick(hijo<QPushButton>(w, "copiar"), Qt::LeftButton);
+    ASSERT_EQ(ui->messages().size(), 1);
+    EXPECT_TRUE(ui->messages().first().endsWith(QStringLiteral("No se puede crear la carpeta ") + QDir::cleanPath(home)
+                                                + QStringLiteral("/envios: ya existe un archivo con ese nombre")))
+        << ui->messages().first().toStdString();
+    EXPECT_TRUE(lineas(hijo<QPlainTextEdit>(w, "Memo1")).contains(QStringLiteral("*** MENSAJE ENVIADO ***")));
+    EXPECT_TRUE(QFileInfo::exists(buzon + QStringLiteral("/mensaje1-") + w.nombreconjunto));
+}
+
 // The message of the ZipError an extraction ends with, or empty when it ends without one.
 QString errorDeExtraer(Tdlgbackup &w, int *extraidos = nullptr)
 {
@@ -634,7 +773,7 @@ TEST_F(BackupWindowTest, RestoreRefusesEntriesThatWouldLandOnOneFile)
     const QString programa = path(QStringLiteral("copiado"));
     writeFile(programa + QStringLiteral("/db/nuvrarent.sqlite"), "plantilla");
     writeFile(programa + QStringLiteral("/db0001/nuvrarent.sqlite"), "empresa");
-    const QString archivo = home + QStringLiteral("/zip/todo.zip");
+    const QString archivo = path(QStringLiteral("todo.zip"));
     QProcess zip;
     zip.setWorkingDirectory(programa);
     zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), archivo, QStringLiteral(".")});
@@ -683,7 +822,7 @@ TEST_F(BackupWindowTest, UpdateRunMarksOnlyTheFilesItTakes)
         ASSERT_TRUE(fichero.open(QIODevice::ReadWrite));
         fichero.setFileTime(antes, QFileDevice::FileModificationTime);
     }
-    const QString archivo = home + QStringLiteral("/zip/al-dia.zip");
+    const QString archivo = path(QStringLiteral("al-dia.zip"));
     {
         ZipArchive z;
         z.setZipName(archivo);
@@ -723,7 +862,7 @@ TEST_F(BackupWindowTest, RestoreIntoTheRootWithRecreatedFolders)
     const QString origen = path(QStringLiteral("oficina/db0001"));
     writeFile(origen + QStringLiteral("/nuvrarent.sqlite"), "empresa");
     writeFile(origen + QStringLiteral("/fotos/piso.jpg"), "foto");
-    const QString archivo = home + QStringLiteral("/zip/completa.zip");
+    const QString archivo = path(QStringLiteral("completa.zip"));
     {
         ZipArchive z;
         z.setZipName(archivo);
@@ -755,7 +894,7 @@ TEST_F(BackupWindowTest, RestoreRefusedWhenTheEntriesDoNotFit)
 {
     const QString ceros = path(QStringLiteral("origen/ceros.bin"));
     writeFile(ceros, QByteArray(30 * 1024 * 1024, '\0'));
-    const QString archivo = home + QStringLiteral("/zip/ceros.zip");
+    const QString archivo = path(QStringLiteral("ceros.zip"));
     QProcess zip;
     zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-j"), archivo, ceros});
     ASSERT_TRUE(zip.waitForFinished(30000));
@@ -785,7 +924,7 @@ TEST_F(BackupWindowTest, RestoreRefusedWhenTheEntriesDoNotFit)
 TEST_F(BackupWindowTest, EntryGrowingPastItsDeclaredSizeIsStopped)
 {
     writeFile(path(QStringLiteral("origen/ceros.bin")), QByteArray(4 * 1024 * 1024, '\0'));
-    const QString archivo = home + QStringLiteral("/zip/mentira.zip");
+    const QString archivo = path(QStringLiteral("mentira.zip"));
     {
         ZipArchive z;
         z.setZipName(archivo);
@@ -829,7 +968,7 @@ TEST_F(BackupWindowTest, EntryGrowingPastItsDeclaredSizeIsStopped)
 // An entry whose name the system cannot take is left out with the reason in Spanish.
 TEST_F(BackupWindowTest, WriteFailureOfAnEntryGivesItsReasonInSpanish)
 {
-    const QString archivo = home + QStringLiteral("/zip/largo.zip");
+    const QString archivo = path(QStringLiteral("largo.zip"));
     const char *script = "import sys, zipfile\n"
                          "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
                          "z.writestr('n' * 300 + '.txt', b'largo')\n"

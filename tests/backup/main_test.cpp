@@ -24,8 +24,10 @@ const char *const modoHijo = "NUVRA_COPIAS_HIJO";
 
 // A child process running one test of this binary with mode in modoHijo.
 // Its temporary folders go inside temporal, so that a child ended by a
-// signal leaves nothing behind once the test is over.
-std::unique_ptr<QProcess> hijo(const char *test, const QString &modo, const QTemporaryDir &temporal)
+// signal leaves nothing behind once the test is over. A signal in ignorada
+// is ignored from the start, as nohup or a shell's background job leave it.
+std::unique_ptr<QProcess> hijo(const char *test, const QString &modo, const QTemporaryDir &temporal,
+                               int ignorada = 0)
 {
     auto p = std::make_unique<QProcess>();
     QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
@@ -35,6 +37,8 @@ std::unique_ptr<QProcess> hijo(const char *test, const QString &modo, const QTem
     entorno.remove(QStringLiteral("NUVRA_SIN_GRABADORAS"));
     p->setProcessEnvironment(entorno);
     p->setProcessChannelMode(QProcess::SeparateChannels);
+    if (ignorada != 0)
+        p->setChildProcessModifier([ignorada] { ::signal(ignorada, SIG_IGN); });
     p->start(QCoreApplication::applicationFilePath(),
              {QStringLiteral("--gtest_filter=ArranqueHijo.") + QLatin1String(test)});
     return p;
@@ -164,6 +168,29 @@ TEST(Arranque, SigtermEndsTheProgram)
         ASSERT_TRUE(p->waitForFinished(10000)) << "still running after the signal";
         EXPECT_EQ(p->exitStatus(), QProcess::CrashExit);
         EXPECT_EQ(p->exitCode(), senal);
+    }
+}
+
+// A program started with a stop signal ignored keeps it ignored once the
+// CD writer is set up: "nohup copias" survives the end of its terminal.
+TEST(Arranque, SignalIgnoredAtStartStaysIgnored)
+{
+    QTemporaryDir temporal;
+    ASSERT_TRUE(temporal.isValid());
+    struct Caso { int fila; int senal; };
+    const Caso casos[] = {{1, SIGHUP}, {2, SIGINT}, {3, SIGTERM}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.fila);
+        auto p = hijo("Espera", QStringLiteral("1"), temporal, c.senal);
+        ASSERT_TRUE(esperarLinea(*p, "ventana", 60000)) << salida(*p);
+        const auto pid = static_cast<pid_t>(p->processId());
+        ASSERT_GT(pid, 0);
+        ::kill(pid, c.senal);
+        ASSERT_FALSE(p->waitForFinished(1500)) << "ended by the ignored signal: " << salida(*p);
+        // Still the program it was: another stop signal ends it.
+        ::kill(pid, c.senal == SIGTERM ? SIGINT : SIGTERM);
+        ASSERT_TRUE(p->waitForFinished(10000)) << "still running after the signal";
+        EXPECT_EQ(p->exitStatus(), QProcess::CrashExit);
     }
 }
 

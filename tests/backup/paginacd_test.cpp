@@ -111,6 +111,9 @@ TEST_F(PaginaCdTest, BurnLeavesOutWhatTheSkipRulesSayAndLogsIt)
     writeFile(datos + QStringLiteral("/Recycled/borrado.txt"), "papelera");
     writeFile(datos + QStringLiteral("/sub/recibo.txt"), "recibo");
     writeFile(datos + QStringLiteral("/") + carpetaLarga + QStringLiteral("/x.txt"), "x");
+    // A link to a folder is left out and named, as the zip media do.
+    writeFile(path(QStringLiteral("fuera/secreto.txt")), "fuera");
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("fuera")), datos + QStringLiteral("/atajo")));
     writeFile(path(QStringLiteral("sueltos/uno.txt")), "uno");
     writeFile(path(QStringLiteral("sueltos/dos.txt")), "dos");
     writeFile(path(QStringLiteral("sueltos/tres.txt")), "tres");
@@ -143,7 +146,9 @@ TEST_F(PaginaCdTest, BurnLeavesOutWhatTheSkipRulesSayAndLogsIt)
          {QStringLiteral(">>> SKIPING RECYCLE BIN"),
           QStringLiteral(">>> SALTANDO; NOMBRE DE ARCHIVO MAYOR DE 107 CARACTERES ") + datos + QLatin1Char('/') + largo,
           QStringLiteral(">>> NOMBRE DE ARCHIVO NO ES VALIDO(LONGITUD O NOMBRE DE ARCHIVO DEMASIADO LARGO)"),
-          QStringLiteral("     ") + carpetaLarga, QStringLiteral(">>> AÑADIR ARCHIVOS/CARPETAS FINALIZADO."),
+          QStringLiteral("     ") + carpetaLarga,
+          QStringLiteral(">>> Aviso: ") + datos + QStringLiteral("/atajo es un enlace a una carpeta y no se copia."),
+          QStringLiteral(">>> AÑADIR ARCHIVOS/CARPETAS FINALIZADO."),
           QStringLiteral(">>> EMPEZANDO QUEMADO DEL CD EN stdio:") + disco,
           QStringLiteral(">>> GRABACION/QUEMADO FINALIZADO CORRECTAMENTE. PUEDE SACAR EL DISCO")})
         EXPECT_TRUE(log.contains(linea)) << linea.toStdString();

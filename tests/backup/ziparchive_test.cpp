@@ -53,10 +53,27 @@ QStringList filesUnder(const QString &folder)
     return names;
 }
 
+// Every file and folder under folder, relative to it, sorted.
+QStringList everythingUnder(const QString &folder)
+{
+    QStringList names;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names << QDir(folder).relativeFilePath(it.next());
+    names.sort();
+    return names;
+}
+
 // Adds an entry with raw contents and a chosen stored name straight through
 // libzip, for fixtures our own layer would never write.
 void addRaw(zip_t *za, const char *name, const QByteArray &data, bool symlink = false)
 {
+    // A name ending with "/" is a folder entry.
+    if (QByteArray(name).endsWith('/')) {
+        ASSERT_GE(zip_dir_add(za, name, ZIP_FL_ENC_UTF_8), 0) << name;
+        return;
+    }
     void *copy = malloc(static_cast<size_t>(data.size()));
     memcpy(copy, data.constData(), static_cast<size_t>(data.size()));
     zip_source_t *src = zip_source_buffer(za, copy, static_cast<zip_uint64_t>(data.size()), 1);
@@ -601,8 +618,8 @@ TEST_F(ZipArchiveTest, ListingOfSpecialSizes)
 }
 
 // Names that lead to one file by "." steps or doubled slashes, and a file
-// with an entry below it as a folder: refused before anything is written,
-// with the names and the real reason.
+// with an entry below it or a folder entry of its name: refused before
+// anything is written, folders included, with the names and the real reason.
 TEST_F(ZipArchiveTest, DotStepsAndFileFolderClashesAreRefusedBeforeWriting)
 {
     struct Caso {
@@ -621,6 +638,10 @@ TEST_F(ZipArchiveTest, DotStepsAndFileFolderClashesAreRefusedBeforeWriting)
         {4, {"x", "x/dentro.txt"}, true, archivoycarpeta, {}},
         {5, {"./a/./z.txt", "b/z.txt"}, true, QString(), {QStringLiteral("a/z.txt"), QStringLiteral("b/z.txt")}},
         {6, {"./a/./z.txt", "b/z.txt"}, false, mismo, {}},
+        {7, {"x/", "x"}, true, archivoycarpeta, {}},
+        {8, {"x", "x/"}, true, archivoycarpeta, {}},
+        {9, {"x/y/", "x"}, true, archivoycarpeta, {}},
+        {10, {"x/", "x"}, false, QString(), {QStringLiteral("x")}},
     };
     int n = 0;
     for (const Caso &c : casos) {
@@ -651,8 +672,76 @@ TEST_F(ZipArchiveTest, DotStepsAndFileFolderClashesAreRefusedBeforeWriting)
                     EXPECT_TRUE(e.message().contains(QString::fromLatin1(nombre))) << e.message().toStdString();
             }
         }
-        EXPECT_EQ(filesUnder(zip.destDir), c.escritos);
+        if (c.motivo.isEmpty())
+            EXPECT_EQ(filesUnder(zip.destDir), c.escritos);
+        else
+            EXPECT_EQ(everythingUnder(zip.destDir), QStringList());
     }
+}
+
+// A folder entry of the relative root, or of a folder above it, names the
+// destination itself: no folder of the root's name is made inside it.
+TEST_F(ZipArchiveTest, FolderEntriesOfTheRelativeRootMakeNoFolder)
+{
+    struct Caso {
+        int fila;
+        QString raiz;
+        std::vector<const char *> nombres;
+        QStringList destino; // everything under the destination afterwards
+    };
+    const QString a = QStringLiteral("a.txt");
+    const Caso casos[] = {
+        {1, QStringLiteral("db"), {"db/", "db/a.txt"}, {a}},
+        {2, QStringLiteral("DB"), {"db/", "db/a.txt"}, {a}},
+        {3, QStringLiteral("db/"), {"./db/", "db/a.txt"}, {a}},
+        {4, QStringLiteral("db"), {"db//", "db/a.txt"}, {a}},
+        {5, QStringLiteral("/casa/db"), {"casa/", "casa/db/", "casa/db/a.txt"}, {a}},
+        {6, QStringLiteral("./casa//db"), {"casa/", "casa/db/", "casa/db/a.txt"}, {a}},
+        {7, QStringLiteral("db"), {"db/", "db/vacia/", "db/a.txt"}, {a, QStringLiteral("vacia")}},
+        {8, QStringLiteral("db"), {"db/", "dbx/", "db/a.txt"}, {a, QStringLiteral("dbx")}},
+        {9, QStringLiteral("casa/db"), {"casa/", "casa/otra.txt", "casa/db/", "casa/db/a.txt"},
+         {a, QStringLiteral("casa"), QStringLiteral("casa/otra.txt")}},
+        {10, QString(), {"db/", "db/a.txt"}, {QStringLiteral("db"), QStringLiteral("db/a.txt")}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.fila);
+        const QString archivo = path(QStringLiteral("raiz%1.zip").arg(c.fila));
+        int error = 0;
+        zip_t *za = zip_open(QFile::encodeName(archivo).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        ASSERT_NE(za, nullptr);
+        for (const char *nombre : c.nombres)
+            addRaw(za, nombre, QByteArray("contenido de ") + nombre);
+        ASSERT_EQ(zip_close(za), 0);
+
+        ZipArchive zip;
+        zip.setZipName(archivo);
+        zip.destDir = path(QStringLiteral("destino%1").arg(c.fila));
+        zip.recreateDirs = true;
+        zip.rootDir = c.raiz;
+        zip.unzip();
+        EXPECT_TRUE(zip.problems().empty());
+        EXPECT_EQ(everythingUnder(zip.destDir), c.destino);
+    }
+
+    // An archive of a folder as Info-ZIP makes it, with its folder entry first.
+    ASSERT_TRUE(writeFile(path(QStringLiteral("oficina/db/datos.db")), "datos"));
+    QDir().mkpath(path(QStringLiteral("oficina/db/vacia")));
+    QProcess infozip;
+    infozip.setWorkingDirectory(path(QStringLiteral("oficina")));
+    infozip.start(QStringLiteral("zip"), {QStringLiteral("-r"), path(QStringLiteral("infozip.zip")), QStringLiteral("db")});
+    ASSERT_TRUE(infozip.waitForFinished(30000));
+    ASSERT_EQ(infozip.exitCode(), 0) << infozip.readAll().constData();
+    ZipArchive zip;
+    zip.setZipName(path(QStringLiteral("infozip.zip")));
+    ASSERT_TRUE(zip.entry(0).directory);
+    EXPECT_EQ(zip.entry(0).storedName(), QStringLiteral("db/"));
+    zip.destDir = path(QStringLiteral("restaurada"));
+    zip.recreateDirs = true;
+    zip.rootDir = QStringLiteral("db");
+    // The folder the open-company check looks at is the destination itself.
+    EXPECT_EQ(zip.targetPath(0), zip.destDir);
+    EXPECT_EQ(zip.unzip(), 1);
+    EXPECT_EQ(everythingUnder(zip.destDir), (QStringList{QStringLiteral("datos.db"), QStringLiteral("vacia")}));
 }
 
 // A file already on the disk where an entry needs a folder: that entry is

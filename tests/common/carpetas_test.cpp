@@ -1,4 +1,5 @@
 #include "common/carpetas.h"
+#include "common/errores.h"
 
 #include "testsupport.h"
 
@@ -59,6 +60,53 @@ TEST_F(CarpetasTest, DocumentosSoloSiExiste)
     qputenv("XDG_CONFIG_HOME", config);
     EXPECT_EQ(sin, QDir::cleanPath(tempDir.path()));
     EXPECT_EQ(con, QDir::cleanPath(path("Documents")));
+}
+
+} // namespace
+
+namespace {
+
+// The folder a program writes into: made with the folders above it, left
+// alone when there, or named with the reason when it cannot be made.
+TEST_F(CarpetasTest, PreparacarpetaMakesTheFolderOrNamesIt)
+{
+    struct Caso {
+        int fila;
+        const char *carpeta;
+        QString error; // empty: the folder is there afterwards
+    };
+    const QString archivo = QStringLiteral(": ya existe un archivo con ese nombre");
+    const Caso casos[] = {
+        {1, "db", {}},
+        {2, "zip", {}},
+        {3, "envios/2026/diciembre", {}},
+        {4, "zip/", {}},
+        {5, "./temp//trabajo", {}},
+        {6, "otro.txt", QStringLiteral("No se puede crear la carpeta %1") + archivo},
+        {7, "otro.txt/zip", QStringLiteral("No se puede crear la carpeta %1: %2 no es una carpeta")},
+        {8, "tmp1/a/b", QStringLiteral("No se puede crear la carpeta %1: %2 no es una carpeta")},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.fila);
+        const QString carpeta = tempDir.path() + QLatin1Char('/') + QLatin1String(c.carpeta);
+        const QString limpia = QDir::cleanPath(carpeta);
+        const QString error = preparacarpeta(carpeta);
+        if (c.error.isEmpty()) {
+            EXPECT_EQ(error, QString());
+            EXPECT_TRUE(QFileInfo(limpia).isDir());
+            EXPECT_NO_THROW(asegurarcarpeta(carpeta));
+            continue;
+        }
+        const QString estorbo = path(QString::fromLatin1(c.carpeta).section(QLatin1Char('/'), 0, 0));
+        EXPECT_EQ(error, c.error.contains(QStringLiteral("%2")) ? c.error.arg(limpia, estorbo) : c.error.arg(limpia));
+        EXPECT_TRUE(QFileInfo(estorbo).isFile());
+        try {
+            asegurarcarpeta(carpeta);
+            ADD_FAILURE() << "no error";
+        } catch (const NuvraError &e) {
+            EXPECT_EQ(e.message(), error);
+        }
+    }
 }
 
 } // namespace
