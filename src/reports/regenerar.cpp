@@ -255,7 +255,8 @@ engine::TableUtility Tdlgregen::utilidad(const QString &folder) const
 {
     engine::TableUtility utility(folder, m_work);
     const bool compartida = QDir::cleanPath(folder) == QDir::cleanPath(carpetacompartida());
-    utility.setLayouts(compartida ? tablas::tablascompartidas() : tablas::tablasempresa());
+    // The shared folder also holds the company tables a new company is copied from.
+    utility.setLayouts(compartida ? tablas::tablascompartidas() + tablas::tablasempresa() : tablas::tablasempresa());
     return utility;
 }
 

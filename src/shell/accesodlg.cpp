@@ -214,14 +214,12 @@ void Tdlgacceso::cancelarClick()
     reject();
 }
 
-bool crearadministrador(const QString &clave)
+int crearadministrador(const QString &clave)
 {
     engine::Table usuarios;
     usuarios.setDatabaseName(dm3 ? dm3->usuarios->databaseName() : aliascompartida);
     usuarios.setTableName(QStringLiteral("usuarios.db"));
     usuarios.open();
-    if (!usuarios.isEmpty())
-        return false;
     engine::Table opciones;
     opciones.setDatabaseName(usuarios.databaseName());
     opciones.setTableName(QStringLiteral("opciones.db"));
@@ -231,12 +229,18 @@ bool crearadministrador(const QString &clave)
     derechos.setTableName(QStringLiteral("derechos.DB"));
     derechos.open();
 
+    // Another workstation may have chosen ADMIN's password meanwhile: the
+    // table is looked at again under the folder's write lock.
     engine::Transaction transaccion(usuarios.database());
+    usuarios.refresh();
+    if (!usuarios.isEmpty())
+        return 0;
     usuarios.append();
     usuarios[QStringLiteral("Usuario")].setAsString(QStringLiteral("ADMIN"));
     usuarios[QStringLiteral("Clave")].setAsString(cifrarclave(clave));
     usuarios.post();
-    const QVariant codigo = usuarios[QStringLiteral("Codigo")].value();
+    const int codigo = usuarios[QStringLiteral("Codigo")].asInteger();
+    opciones.refresh();
     for (opciones.first(); !opciones.eof(); opciones.next()) {
         derechos.append();
         derechos[QStringLiteral("Usuario")].setValue(codigo);
@@ -250,7 +254,7 @@ bool crearadministrador(const QString &clave)
         for (engine::Dataset *t : {static_cast<engine::Dataset *>(dm3->usuarios),
                                    static_cast<engine::Dataset *>(dm3->derechos)})
             t->refresh();
-    return true;
+    return codigo;
 }
 
 bool controlacceso()
@@ -280,7 +284,14 @@ bool controlacceso()
                 showMessage(QStringLiteral("Las claves no coinciden"));
                 continue;
             }
-            crearadministrador(nueva);
+            // The user has just typed the password twice: that is the log-in.
+            // When another workstation made ADMIN first, its password holds
+            // and the log-in asks for it.
+            if (const int codigo = crearadministrador(nueva)) {
+                usuarioactual = codigo;
+                return true;
+            }
+            showMessage(QStringLiteral("Otro puesto acaba de crear el usuario ADMIN: entre con su clave."));
             break;
         }
     }

@@ -40,10 +40,12 @@ private:
 };
 
 // The log-in of a run: when the shared folder has no user yet, ADMIN's
-// password is asked first (twice, masked); then the log-in dialog. True when
-// a user has logged in (usuarioactual set); false when the program must end.
+// password is asked (twice, masked) and ADMIN is logged in with it;
+// otherwise the log-in dialog. True when a user has logged in (usuarioactual
+// set); false when the program must end.
 bool controlacceso();
 
-// Creates the user ADMIN with password clave and every right granted, when
-// usuarios.db has no user. Returns false when there were users already.
-bool crearadministrador(const QString &clave);
+// Creates the user ADMIN with password clave and every right granted, in
+// one transaction, when usuarios.db has no user. Returns ADMIN's code, or 0
+// when there were users already.
+int crearadministrador(const QString &clave);

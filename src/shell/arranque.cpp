@@ -5,6 +5,7 @@
 #include "datos2.h"
 #include "empresas.h"
 #include "plantillasdefecto.h"
+#include "tablas.h"
 #include "wndprincipal.h"
 #include "about.h"
 
@@ -181,6 +182,20 @@ void prepararmotor()
     }
 }
 
+void preparacarpetacompartida()
+{
+    const QString carpeta = carpetacompartida();
+    try {
+        tablas::crearcarpetacompartida(carpeta);
+    } catch (const engine::EngineError &e) {
+        QString causa = e.message();
+        if (e.code() == engine::ReadOnlyFolder)
+            causa = QStringLiteral("No tiene permiso de escritura en la carpeta.");
+        throw NuvraError(QStringLiteral("No se pueden crear las tablas de la carpeta %1.\n%2")
+                             .arg(QDir::toNativeSeparators(carpeta), causa));
+    }
+}
+
 // ---------------------------------------------------------------------------
 // End of the program
 
@@ -232,6 +247,7 @@ int arrancar()
         fijacarpetaprograma();
         prepararcarpetas();
         prepararmotor();
+        preparacarpetacompartida();
     } catch (...) {
         Application::showException(std::current_exception());
         return 1;

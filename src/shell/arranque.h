@@ -49,6 +49,12 @@ void prepararcarpetas();
 // cconfigurar motor de base de datos") when the engine cannot be set up.
 void prepararmotor();
 
+// Creates what the shared folder lacks, so that a new (or empty) program
+// folder starts: its tables with the rows the program ships. Rows already
+// there are never touched. Throws NuvraError("No se pueden crear las tablas
+// de la carpeta ...") with the cause when the folder cannot be written.
+void preparacarpetacompartida();
+
 // Ends the program: every loop ends and terminado() turns true, so that the
 // start-up and the windows' handlers start no further work.
 void terminaprograma(int exitCode = 0);

@@ -102,6 +102,10 @@ void Tbrwemp::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     DBGrid1->setFocus();
+    // With no company yet there is nothing to choose: the window offers to
+    // create the first one at once, and opens it when it is made.
+    if (dm2 && dm2->empresas->isActive() && dm2->empresas->isEmpty())
+        QMetaObject::invokeMethod(this, &Tbrwemp::primeraempresa, Qt::QueuedConnection);
 }
 
 void Tbrwemp::closeEvent(QCloseEvent *event)
@@ -151,6 +155,17 @@ void Tbrwemp::nuevoClick()
     dialogo.exec();
     if (dm2->empresas->isEditing())
         dm2->empresas->cancel();
+}
+
+void Tbrwemp::primeraempresa()
+{
+    if (!isVisible() || !dm2 || !dm2->empresas->isEmpty())
+        return;
+    nuevoClick();
+    if (!dm2->empresas->isEmpty() && dm2->empresas->recordCount() == 1) {
+        dm2->empresas->first();
+        seleccionarClick();
+    }
 }
 
 void Tbrwemp::borrarClick()

@@ -44,6 +44,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void primeraempresa();
+
     QString m_trabajo;                  // code of the company open when the window opened
     QToolButton *boton(const QString &objectName, const QString &hint, const QIcon &icon);
 };

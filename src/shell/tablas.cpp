@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 #include <optional>
@@ -70,16 +71,143 @@ void crearTablas(engine::Database &db, const QList<engine::TableSchema> &schemas
     tr.commit();
 }
 
-bool vacia(engine::Database &db, const QString &table)
+// The declared tables the folder lacks.
+QList<engine::TableSchema> tablasquefaltan(engine::Database &db, const QList<engine::TableSchema> &schemas)
 {
-    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table)).toInt() == 0;
+    QList<engine::TableSchema> faltan;
+    for (const engine::TableSchema &s : schemas)
+        if (!db.tableExists(s.name()))
+            faltan << s;
+    return faltan;
+}
+
+bool faltaopcion(engine::Database &db)
+{
+    for (const QString &titulo : titulosopciones())
+        if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM opciones WHERE UPPER(Titulo) = UPPER(?)"), {titulo})
+                .toInt()
+            == 0)
+            return true;
+    return false;
+}
+
+// One row of a shipped table: field names and values in pairs.
+void inserta(engine::Database &db, const QString &table, const QList<QPair<const char *, QVariant>> &valores)
+{
+    QStringList campos, marcas;
+    QVariantList datos;
+    for (const auto &[campo, valor] : valores) {
+        campos << QString::fromLatin1(campo);
+        marcas << QStringLiteral("?");
+        datos << valor;
+    }
+    db.execute(QStringLiteral("INSERT INTO \"%1\"(%2) VALUES(%3)").arg(table, campos.join(u','), marcas.join(u',')),
+               datos);
+}
+
+QString u8(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+void menuinformes(engine::Database &db, const QSet<QString> &creadas)
+{
+    if (creadas.contains(QStringLiteral("infor")))
+        for (const Capitulo &c : capitulos)
+            inserta(db, QStringLiteral("infor"), {{"CODIGO", c.codigo}, {"TITULO", u8(c.titulo)}});
+    if (creadas.contains(QStringLiteral("infor1"))) {
+        QHash<int, int> siguiente;
+        for (const Entrada &e : entradas)
+            inserta(db, QStringLiteral("infor1"),
+                    {{"PADRE", e.padre}, {"Auto", ++siguiente[e.padre]}, {"TITULO", u8(e.titulo)},
+                     {"PROCEDIMIENTO", u8(e.procedimiento)}});
+    }
+}
+
+// What a new company needs before it can bill, copied with the shared
+// folder: payment forms (the first one is the cash form), billing concepts,
+// expense groups, the cash and bank accounts and the accounting settings, on
+// the general accounting plan with nine-digit subaccounts. Each office then
+// adapts them in its own windows.
+void tablasiniciales(engine::Database &db, const QSet<QString> &creadas)
+{
+    const auto si = [&creadas](const char *tabla) { return creadas.contains(QString::fromLatin1(tabla).toLower()); };
+    const QString S = QStringLiteral("S"), N = QStringLiteral("N");
+
+    if (si("fpago")) {
+        struct Forma {
+            const char *nombre;
+            const char *caja;
+            const char *cuenta;
+        };
+        const Forma formas[] = {
+            {"CONTADO", "S", "570000000"},
+            {"RECIBO DOMICILIADO", "N", "572000000"},
+            {"TRANSFERENCIA BANCARIA", "N", "572000000"},
+        };
+        int codigo = 0;
+        for (const Forma &f : formas)
+            inserta(db, QStringLiteral("fpago"),
+                    {{"Codigo", ++codigo}, {"Nombre", u8(f.nombre)}, {"Tipo", QStringLiteral("P")},
+                     {"Importefijo", 0}, {"Dias", 0}, {"Porcenapla1", 100}, {"Diasapla1", 0}, {"Plazos", 0},
+                     {"Contable", u8(f.cuenta)}, {"Caja", u8(f.caja)}});
+    }
+    if (si("Familias")) {
+        // Letting a dwelling is exempt from VAT and the tenant withholds no
+        // IRPF; letting premises bears both.
+        struct Concepto {
+            const char *nombre;
+            const char *iva;
+            const char *irpf;
+        };
+        const Concepto conceptos[] = {
+            {"Alquiler de vivienda", "N", "N"},
+            {"Alquiler de local comercial", "S", "S"},
+            {"Alquiler de plaza de garaje", "S", "N"},
+            {"Gastos de comunidad", "N", "N"},
+            {"Suministros", "S", "N"},
+        };
+        int codigo = 0;
+        for (const Concepto &c : conceptos)
+            inserta(db, QStringLiteral("Familias"),
+                    {{"Codigo", ++codigo}, {"Nombre", u8(c.nombre)}, {"Pvp", 0}, {"Iva", u8(c.iva)},
+                     {"Irpf", u8(c.irpf)}, {"Contable", QStringLiteral("705000000")}});
+    }
+    if (si("conceptosgi")) {
+        const char *const grupos[][2] = {
+            {"Reparaciones y conservación", "622000000"}, {"Servicios profesionales", "623000000"},
+            {"Primas de seguros", "625000000"},           {"Suministros", "628000000"},
+            {"Otros servicios", "629000000"},             {"Tributos", "631000000"},
+        };
+        int codigo = 0;
+        for (const auto &g : grupos)
+            inserta(db, QStringLiteral("conceptosgi"),
+                    {{"Codigo", ++codigo}, {"Des", u8(g[0])}, {"Gi", QStringLiteral("G")}, {"Contable", u8(g[1])}});
+    }
+    if (si("cuentas")) {
+        inserta(db, QStringLiteral("cuentas"), {{"CODIGO", QStringLiteral("570000000")}, {"NOMBRE", u8("Caja, euros")}});
+        inserta(db, QStringLiteral("cuentas"), {{"CODIGO", QStringLiteral("572000000")}, {"NOMBRE", u8("Bancos")}});
+    }
+    if (si("contable")) {
+        inserta(db, QStringLiteral("contable"),
+                {{"CAJA", QStringLiteral("570000000")}, {"VENTAS", QStringLiteral("705000000")},
+                 {"PUENTE", QStringLiteral("629000000")}, {"Exento", QStringLiteral("705000000")},
+                 {"CLIENTES", QStringLiteral("430")}, {"PROVEEDORES", QStringLiteral("400")},
+                 {"IVA16", QStringLiteral("477000021")}, {"IVA7", QStringLiteral("477000010")},
+                 {"IVA4", QStringLiteral("477000004")}, {"Irpfv", QStringLiteral("473000000")},
+                 {"Ivas16", QStringLiteral("472000021")}, {"Ivas07", QStringLiteral("472000010")},
+                 {"Ivas04", QStringLiteral("472000004")}, {"Ivar1", QStringLiteral("472100052")},
+                 {"Ivar2", QStringLiteral("472100014")}, {"Ivar3", QStringLiteral("472100005")},
+                 {"Irpfc", QStringLiteral("475100000")}, {"FCLI", S}, {"FPRO", S}, {"Fcobros", S},
+                 {"Fpagos", S}, {"FCAJA", N}, {"CLAVE", 1}});
+    }
 }
 
 void prepararCarpeta(const QString &folder)
 {
     if (!QDir().mkpath(folder))
         throw engine::EngineError(engine::FileError,
-                                  QStringLiteral("Cannot create the folder %1").arg(folder));
+                                  QStringLiteral("No se puede crear la carpeta %1.").arg(folder));
 }
 
 } // namespace
@@ -137,23 +265,25 @@ void crearcarpetacompartida(const QString &folder)
 {
     prepararCarpeta(folder);
     auto db = engine::Database::open(folder);
-    crearTablas(*db, tablascompartidas());
+    const QList<engine::TableSchema> declaradas = tablascompartidas() + tablasempresa();
+    // Every start comes here: a complete folder is only read, so that a
+    // folder the user may only read still opens.
+    if (tablasquefaltan(*db, declaradas).isEmpty() && !faltaopcion(*db))
+        return;
 
+    // Another workstation may be doing the same on a new folder: what is
+    // missing is decided again under the folder's write lock.
     engine::Transaction tr(*db);
+    QSet<QString> creadas;
+    for (const engine::TableSchema &s : tablasquefaltan(*db, declaradas)) {
+        db->createTable(s);
+        creadas << s.name().toLower();
+    }
     completaopciones(*db);
-    if (vacia(*db, QStringLiteral("infor"))) {
-        for (const Capitulo &c : capitulos)
-            db->execute(QStringLiteral("INSERT INTO infor(CODIGO, TITULO) VALUES(?, ?)"),
-                        {c.codigo, QString::fromUtf8(c.titulo)});
-    }
-    if (vacia(*db, QStringLiteral("infor1"))) {
-        QHash<int, int> siguiente;
-        for (const Entrada &e : entradas)
-            db->execute(QStringLiteral(
-                            "INSERT INTO infor1(PADRE, Auto, TITULO, PROCEDIMIENTO) VALUES(?, ?, ?, ?)"),
-                        {e.padre, ++siguiente[e.padre], QString::fromUtf8(e.titulo),
-                         QString::fromUtf8(e.procedimiento)});
-    }
+    // Shipped rows go only into the tables made now: a table that exists
+    // keeps its rows, and stays empty when it was emptied on purpose.
+    menuinformes(*db, creadas);
+    tablasiniciales(*db, creadas);
     tr.commit();
 }
 
@@ -173,27 +303,29 @@ void crearcarpetaempresa(const QString &folder)
 void parametrosiniciales(const QString &folder, const QString &nombre)
 {
     auto db = engine::Database::open(folder);
-    if (db->scalar(QStringLiteral("SELECT COUNT(*) FROM PARAMS")).toInt() > 0)
-        return;
-    const QList<QPair<const char *, QVariant>> valores = {
-        {"NOMBRE", nombre.left(40)}, {"VAL_EURO", 166.386}, {"ALBARAN", 1}, {"FACTURAA", 1},
-        {"FACTURAB", 1}, {"FACTURAC", 1}, {"FACTURAD", 1}, {"CLIENTE", 1}, {"IVAN", 21}, {"IVAR", 10},
-        {"IVAS", 4}, {"Re1", 5.2}, {"Re2", 1.4}, {"Re3", 0.5}, {"Irpf", 19}, {"Ivav", 21},
-        {"Decimalesp", 2}, {"Decimalest", 2}, {"CODIGO", 1},
-        // Series A and B with VAT and IRPF, C and D without.
-        {"Ivasa", QStringLiteral("S")}, {"Ivasb", QStringLiteral("S")}, {"Ivasc", QStringLiteral("N")},
-        {"Ivasd", QStringLiteral("N")}, {"Irpfa", QStringLiteral("S")}, {"Irpfb", QStringLiteral("S")},
-        {"Irpfc", QStringLiteral("N")}, {"Irpfd", QStringLiteral("N")},
-    };
-    QStringList campos, marcas;
-    QVariantList datos;
-    for (const auto &[campo, valor] : valores) {
-        campos << QString::fromLatin1(campo);
-        marcas << QStringLiteral("?");
-        datos << valor;
+    engine::Transaction tr(*db);
+    if (db->scalar(QStringLiteral("SELECT COUNT(*) FROM PARAMS")).toInt() == 0) {
+        inserta(*db, QStringLiteral("PARAMS"),
+                {
+                    {"NOMBRE", nombre.left(40)}, {"VAL_EURO", 166.386}, {"ALBARAN", 1}, {"FACTURAA", 1},
+                    {"FACTURAB", 1}, {"FACTURAC", 1}, {"FACTURAD", 1}, {"CLIENTE", 1}, {"IVAN", 21},
+                    {"IVAR", 10}, {"IVAS", 4},
+                    // A letting office is not under the equivalence surcharge:
+                    // its supplier invoices carry none until the rates are set.
+                    {"Re1", 0}, {"Re2", 0}, {"Re3", 0}, {"Irpf", 19}, {"Ivav", 21},
+                    {"Decimalesp", 2}, {"Decimalest", 2}, {"CODIGO", 1},
+                    // Series A and B with VAT and IRPF, C and D without.
+                    {"Ivasa", QStringLiteral("S")}, {"Ivasb", QStringLiteral("S")},
+                    {"Ivasc", QStringLiteral("N")}, {"Ivasd", QStringLiteral("N")},
+                    {"Irpfa", QStringLiteral("S")}, {"Irpfb", QStringLiteral("S")},
+                    {"Irpfc", QStringLiteral("N")}, {"Irpfd", QStringLiteral("N")},
+                });
     }
-    db->execute(QStringLiteral("INSERT INTO PARAMS(%1) VALUES(%2)").arg(campos.join(u','), marcas.join(u',')),
-                datos);
+    // The accounting settings window and the link work on the table's one
+    // row: without the shared folder's, the company gets one with no accounts.
+    if (db->scalar(QStringLiteral("SELECT COUNT(*) FROM contable")).toInt() == 0)
+        inserta(*db, QStringLiteral("contable"), {{"CLAVE", 1}});
+    tr.commit();
 }
 
 } // namespace tablas

@@ -40,10 +40,14 @@ QStringList titulosopciones();
 // there are never changed. Throws engine::EngineError.
 void completaopciones(engine::Database &db);
 
-// Creates the tables of the shared folder that are missing in folder (which
-// is created when needed) and fills the shipped tables (options, report
-// chapters and entries) when they are empty. Existing rows are never touched.
-// Throws engine::EngineError when the folder cannot be written.
+// Creates the tables the shared folder lacks (the folder is created when
+// needed): its own tables and the company tables a new company is copied
+// from. The tables made now get the rows the program ships (report menu,
+// and what a new company needs before it can bill: payment forms, billing
+// concepts, expense groups, accounts and accounting settings); option titles
+// are completed. Existing tables and rows are never touched; a complete
+// folder is only read. Safe when several workstations start at once on a new
+// folder. Throws engine::EngineError when the folder cannot be written.
 void crearcarpetacompartida(const QString &folder);
 
 // Adds to the tables of a company folder the indexes their declared layout
@@ -57,8 +61,10 @@ void crearcarpetaempresa(const QString &folder);
 
 // Gives a new company folder its parameters row when PARAMS has none: the
 // company's name, every counter at 1 (the next tenant code and the next
-// number of each invoice series), the usual tax rates (series A and B with
-// VAT and IRPF), two decimals and the peseta rate. An existing row is never touched. Throws engine::EngineError.
+// number of each invoice series), the usual VAT and IRPF rates (series A and
+// B with VAT and IRPF), no equivalence surcharge, two decimals and the peseta
+// rate; and its accounting settings row, without accounts, when contable has
+// none. Existing rows are never touched. Throws engine::EngineError.
 void parametrosiniciales(const QString &folder, const QString &nombre);
 
 } // namespace tablas
