@@ -117,31 +117,49 @@ public:
     const QList<CutRun> &cutRuns() const { return m_cutRuns; }
 
     // Every row a leaf of the tree under root gives; the pages of the tree
-    // go to visited.
+    // go to visited. Afterwards whole() and named() tell what the walk met.
     QList<StoredRow> rows(qint64 root, QSet<qint64> &visited)
     {
         QList<StoredRow> out;
+        m_whole = m_ok;
+        m_named.clear();
         if (!m_ok)
             return out;
         QList<qint64> pending{root};
         while (!pending.isEmpty()) {
             const qint64 number = pending.takeLast();
-            if (number < 1 || number > pagesThere() || visited.contains(number))
+            if (number < 1 || number > pagesThere() || visited.contains(number)) {
+                m_whole = false;
                 continue;
+            }
             visited.insert(number);
             int present = 0;
             const QByteArray page = readPage(number, present);
             const auto *d = reinterpret_cast<const unsigned char *>(page.constData());
             const int start = number == 1 ? 100 : 0;
-            if (present < start + 12)
+            if (present < m_pageSize)
+                m_whole = false;
+            if (present < start + 12) {
+                m_whole = false;
                 continue;
-            if (d[start] == 0x05)
-                pending << children(d, start, present);
-            else if (d[start] == 0x0d)
+            }
+            if (d[start] == 0x05) {
+                bool exact = false;
+                pending << children(d, start, present, &exact);
+                m_whole = m_whole && exact;
+            } else if (d[start] == 0x0d) {
                 out << leafRows(d, start, present);
+            } else {
+                m_whole = false;
+            }
         }
         return out;
     }
+    // Whether the last walk met every page of the tree whole, each holding
+    // just the cells its header counts, each naming its row.
+    bool whole() const { return m_whole; }
+    // The row ids the cells of the last walk name, their records read or not.
+    const QSet<qint64> &named() const { return m_named; }
 
     // The pages of the trees (tables and indexes) under roots, and the pages
     // of the free list.
@@ -243,17 +261,54 @@ private:
         return page;
     }
 
-    // The offsets of a page's cells its pointers give. A cell count the
+    // The cells of a page as its pointers give them. counted: those of the
+    // cell count of the header, as far as the pointer area can hold them:
+    // up to the start of the cell content area (header bytes 5-6) and to the
+    // most cells a page of this size holds. beyond: the rest of the pointer
+    // area up to the content area, where a count damaged downwards leaves
+    // whole cells unnamed (and where pointers of cells since deleted stay).
+    // A pointer is taken when it points into the content area. When the
+    // header's start of the content area cannot be right, a count the
     // pointer area cannot hold is not believed: the pointers are then read
-    // up to the first cell, and every one that points into the page is taken.
-    QList<int> cellOffsets(const unsigned char *d, int start, int present, bool *pointersCut = nullptr) const
+    // up to the first cell.
+    struct Pointers {
+        QList<int> counted;
+        QList<int> beyond;
+        int content = 0;     // start of the cell content area believed
+        bool exact = false;  // every cell the header counts has a pointer into the content area
+    };
+    Pointers cellOffsets(const unsigned char *d, int start, int present, bool *pointersCut = nullptr) const
     {
+        Pointers out;
         const int type = d[start];
         const int pointers = start + (type == 0x05 || type == 0x02 ? 12 : 8);
         const int cells = bigEndian16(d + start + 3);
-        const bool plausible = pointers + 2 * cells <= m_usable;
+        const int declared = bigEndian16(d + start + 5) == 0 ? 65536 : bigEndian16(d + start + 5);
+        // The smallest cell is 4 bytes, and its pointer 2 more.
+        const int most = qMax(0, (m_usable - pointers) / 6);
+        if (declared >= pointers && declared <= m_usable) {
+            out.content = declared;
+            const int room = (declared - pointers) / 2;
+            const int counted = std::min({cells, most, room});
+            const int all = qMin(most, room);
+            for (int k = 0; k < all; ++k) {
+                const int p = pointers + 2 * k;
+                if (p + 2 > present) {
+                    if (pointersCut && k < counted)
+                        *pointersCut = true;
+                    break;
+                }
+                const int at = bigEndian16(d + p);
+                if (at < declared || at >= m_usable)
+                    continue;
+                (k < counted ? out.counted : out.beyond) << at;
+            }
+            out.exact = out.counted.size() == cells;
+            return out;
+        }
+        const bool plausible = pointers + 2 * cells <= m_usable && cells <= most;
         const int limit = plausible ? cells : (m_usable - pointers) / 2;
-        QList<int> out;
+        out.content = pointers + 2 * (plausible ? cells : 0);
         int lowest = m_usable;
         for (int k = 0; k < limit; ++k) {
             const int p = pointers + 2 * k;
@@ -265,27 +320,56 @@ private:
                 break;
             }
             const int at = bigEndian16(d + p);
-            if (at < p + 2 || at < pointers + 2 * (plausible ? cells : 0) || at >= m_usable)
+            if (at < p + 2 || at < out.content || at >= m_usable)
                 continue;
-            out << at;
+            out.counted << at;
             lowest = qMin(lowest, at);
         }
         return out;
     }
 
+    // The free blocks of a page's content area, as [start, end) each, as far
+    // as their chain holds together.
+    QList<std::pair<int, int>> freeBlocks(const unsigned char *d, int start, int content, int present) const
+    {
+        QList<std::pair<int, int>> out;
+        int at = bigEndian16(d + start + 1);
+        while (at != 0 && out.size() < m_usable / 4) {
+            if (at < content || at + 4 > qMin(m_usable, present))
+                break;
+            const int size = bigEndian16(d + at + 2);
+            if (size < 4 || at + size > m_usable)
+                break;
+            out.append({at, at + size});
+            const int next = bigEndian16(d + at);
+            if (next != 0 && next < at + size)
+                break;
+            at = next;
+        }
+        return out;
+    }
+
     // The child pages of an interior page, its right-most one last.
-    QList<qint64> children(const unsigned char *d, int start, int present) const
+    QList<qint64> children(const unsigned char *d, int start, int present, bool *exact = nullptr) const
     {
         QList<qint64> out;
-        for (int at : cellOffsets(d, start, present))
+        const Pointers pointers = cellOffsets(d, start, present);
+        if (exact)
+            *exact = pointers.exact;
+        for (int at : pointers.counted)
             if (at + 4 <= qMin(m_usable, present))
                 out << bigEndian32(d + at);
+            else if (exact)
+                *exact = false;
         out << bigEndian32(d + start + 8);
         return out;
     }
 
     // The rows of a table leaf's cells that hold together and overlap no
-    // other cell taken.
+    // other cell taken: first the cells the header counts, then those of the
+    // rest of the pointer area that lie where no counted cell nor free block
+    // is (a pointer left behind by a deleted cell points into a free block,
+    // below the content area or into a cell taken already).
     QList<StoredRow> leafRows(const unsigned char *d, int start, int present)
     {
         QList<StoredRow> out;
@@ -295,19 +379,35 @@ private:
         // reached came after it.
         qint64 last = -1;
         bool cutSince = false;
-        for (int at : cellOffsets(d, start, present, &pointersCut)) {
+        auto overlaps = [&](int from, int to) {
+            return std::any_of(taken.cbegin(), taken.cend(), [&](const std::pair<int, int> &t) {
+                return from < t.second && t.first < to;
+            });
+        };
+        const Pointers pointers = cellOffsets(d, start, present, &pointersCut);
+        if (!pointers.exact)
+            m_whole = false;
+        for (int at : pointers.counted) {
             StoredRow row;
             int end = 0;
+            bool framed = false;
             m_wasCut = at >= present;
-            if (!cell(d, at, present, row, end)) {
+            if (!cell(d, at, present, row, end, &framed)) {
                 cutSince = cutSince || m_wasCut;
+                // A cell whose record does not read still names its row.
+                if (framed && !overlaps(at, end)) {
+                    taken.append({at, end});
+                    m_named.insert(row.rowId);
+                } else {
+                    m_whole = false;
+                }
                 continue;
             }
-            const bool overlaps = std::any_of(taken.cbegin(), taken.cend(), [&](const std::pair<int, int> &t) {
-                return at < t.second && t.first < end;
-            });
-            if (overlaps)
+            if (overlaps(at, end)) {
+                m_whole = false;
                 continue;
+            }
+            m_named.insert(row.rowId);
             taken.append({at, end});
             if (cutSince)
                 m_cutRuns.append({last, row.rowId});
@@ -317,6 +417,26 @@ private:
         }
         if (cutSince || pointersCut)
             m_cutRuns.append({last, -1});
+        if (pointers.beyond.isEmpty())
+            return out;
+        for (const auto &[from, to] : freeBlocks(d, start, pointers.content, present))
+            if (!overlaps(from, to))
+                taken.append({from, to});
+        // What these pointers meet cut off names no row: they may be stale.
+        m_noteCuts = false;
+        for (int at : pointers.beyond) {
+            StoredRow row;
+            int end = 0;
+            m_wasCut = false;
+            if (at >= present || !cell(d, at, present, row, end) || m_wasCut || overlaps(at, end))
+                continue;
+            taken.append({at, end});
+            // The count was damaged: what else it hides is not known.
+            m_whole = false;
+            m_named.insert(row.rowId);
+            out << row;
+        }
+        m_noteCuts = true;
         return out;
     }
 
@@ -343,8 +463,9 @@ private:
 
     // The leaf cell at offset at: its row id and record, with its overflow
     // pages, and where the cell ends in its page; false when any part of it
-    // does not hold together.
-    bool cell(const unsigned char *d, int at, int present, StoredRow &row, int &cellEnd)
+    // does not hold together. framed: its row id and its extent in the page
+    // hold together (its record may still not).
+    bool cell(const unsigned char *d, int at, int present, StoredRow &row, int &cellEnd, bool *framed = nullptr)
     {
         const unsigned char *end = d + m_usable;
         qint64 payload = 0;
@@ -366,7 +487,7 @@ private:
         p += n;
         // Where the file's end cuts the cell, the row is not there to read.
         auto cutOff = [&] {
-            if (p - d <= present)
+            if (p - d <= present && m_noteCuts)
                 m_cutRows.insert(row.rowId);
             m_wasCut = true;
             return false;
@@ -384,6 +505,8 @@ private:
         cellEnd = int(p + local + (local < payload ? 4 : 0) - d);
         if (cellEnd > present)
             return cutOff();
+        if (framed)
+            *framed = true;
         QByteArray record(reinterpret_cast<const char *>(p), int(local));
         if (local < payload) {
             qint64 next = bigEndian32(p + local);
@@ -464,6 +587,9 @@ private:
     QSet<qint64> m_cutRows;
     QList<CutRun> m_cutRuns;
     bool m_wasCut = false;   // the last cell read was cut by the file's end
+    bool m_noteCuts = true;  // cells cut by the file's end go to m_cutRows
+    bool m_whole = false;    // see whole()
+    QSet<qint64> m_named;    // see named()
 };
 
 // Whether a stored value can be one of a column of the declared type, by the
@@ -616,6 +742,7 @@ void TableSalvage::prepareChecks()
                 selected.insert(QString::fromUtf8(sqlite3_column_name(*shape, c)).toLower(), c);
         }
         indexes = indexNames();
+        m_indexed = !indexes.isEmpty();
     } catch (const EngineError &e) {
         if (e.code() == DatabaseBusy)
             throw;
@@ -727,10 +854,12 @@ TableSalvage::Step TableSalvage::scan(sqlite3_stmt *stmt, const Sink &sink, qint
         }
         m_rejection.clear();
         m_lost.clear();
+        m_fromPages = false;
         if (notes) {
             const Note &note = notes->at(sqlite3_column_int(stmt, sqlite3_column_count(stmt) - 1));
             m_rejection = note.rejection;
             m_lost = note.lost;
+            m_fromPages = note.fromPages;
         }
         if (m_rejection.isEmpty() && id < 1 && m_rowIdColumn < 0)
             m_rejection = QStringLiteral("Número de fila %1 imposible: no es una fila de la tabla").arg(id);
@@ -759,6 +888,7 @@ TableSalvage::Step TableSalvage::scan(sqlite3_stmt *stmt, const Sink &sink, qint
     m_rejection.clear();
     m_lost.clear();
     m_doubt.clear();
+    m_fromPages = false;
     sqlite3_reset(stmt);
     return s;
 }
@@ -975,7 +1105,7 @@ void TableSalvage::readCut()
         m_cutRuns.append({run.after, run.before});
 }
 
-void TableSalvage::readPages(const Sink &sink)
+void TableSalvage::readPages(const Sink &sink, bool orphans)
 {
     const char *fileName = sqlite3_db_filename(m_db, "main");
     if (m_names.isEmpty() || !fileName || !*fileName)
@@ -988,6 +1118,9 @@ void TableSalvage::readPages(const Sink &sink)
         return;
     QSet<qint64> visited;
     QList<StoredRow> found = m_root >= 1 ? pages.rows(m_root, visited) : QList<StoredRow>();
+    m_treeWhole = m_root >= 1 && pages.whole();
+    m_named.assign(pages.named().cbegin(), pages.named().cend());
+    std::sort(m_named.begin(), m_named.end());
 
     // The leaves no tree reaches any more (a damaged root or interior page)
     // whose every record has the table's shape.
@@ -1000,10 +1133,10 @@ void TableSalvage::readPages(const Sink &sink)
         if (e.code() == DatabaseBusy)
             throw;
     }
-    QSet<qint64> owned = pages.owned(roots);
+    QSet<qint64> owned = orphans ? pages.owned(roots) : QSet<qint64>();
     owned.unite(visited);
     const int columns = int(m_names.size());
-    for (const QList<StoredRow> &leaf : pages.orphanLeaves(owned)) {
+    for (const QList<StoredRow> &leaf : orphans ? pages.orphanLeaves(owned) : QList<QList<StoredRow>>()) {
         int values = 0;
         int misfits = 0;
         bool shaped = true;
@@ -1031,6 +1164,7 @@ void TableSalvage::readPages(const Sink &sink)
         if (std::binary_search(known.begin(), known.end(), row.rowId) || row.values.size() > columns)
             continue;
         Note note;
+        note.fromPages = true;
         if (row.values.isEmpty())
             note.rejection = QStringLiteral("Fila sin ningún valor: no es una fila de la tabla");
         else if (row.values.size() < m_keyValues)
@@ -1133,6 +1267,9 @@ QList<UnreadableStretch> TableSalvage::read(const Sink &sink)
     m_failed.clear();
     m_rejected.clear();
     m_disordered = false;
+    m_indexed = false;
+    m_treeWhole = false;
+    m_named.clear();
     readLayout();
     readCut();
     prepareChecks();
@@ -1219,13 +1356,18 @@ QList<UnreadableStretch> TableSalvage::read(const Sink &sink)
     });
     if (!gaps.isEmpty() || !m_failed.empty() || indexedMissing || m_disordered) {
         // Route 4, then route 5 for the rows still missing.
-        readPages(sink);
+        readPages(sink, true);
         read = readSoFar();
         std::vector<qint64> missing;
         for (qint64 id : m_failed)
             if (!std::binary_search(read.begin(), read.end(), id))
                 missing.push_back(id);
         readColumns(sink, missing);
+        read = readSoFar();
+    } else if (!m_indexed) {
+        // Nothing names the rows of a table without indexes: a cell its
+        // page's header no longer counts is only found on the page.
+        readPages(sink, false);
         read = readSoFar();
     }
 
@@ -1254,6 +1396,14 @@ QList<UnreadableStretch> TableSalvage::read(const Sink &sink)
     // names.
     QList<UnreadableStretch> out;
     for (const auto &[after, before] : std::as_const(gaps)) {
+        // The whole tree read page by page names every row the table holds:
+        // a row id no cell names was no row.
+        if (m_treeWhole) {
+            for (auto it = std::upper_bound(m_named.cbegin(), m_named.cend(), after); it != m_named.cend() && *it < before; ++it)
+                if (!std::binary_search(read.begin(), read.end(), *it))
+                    out << UnreadableStretch{*it, *it};
+            continue;
+        }
         qint64 from = after;
         for (auto it = std::upper_bound(read.begin(), read.end(), after); it != read.end() && *it < before; ++it) {
             if (*it - from > 1)

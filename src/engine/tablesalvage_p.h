@@ -29,7 +29,9 @@ struct StoredRow;
 //    table does not give, rows out of order), the table's pages straight
 //    from the file: the whole cells of a page SQLite refuses, and the table
 //    leaves of the file that no tree owns any more whose records fit the
-//    table;
+//    table; for a table without indexes, where nothing names a row SQLite
+//    does not give, the pages of its own tree always (such tables are
+//    small);
 // 5. column by column, each row whose own read fails: what reads is handed
 //    over, the rest left empty (lostColumns() names it).
 // Each row found is handed to the sink once, with column 0 the row id and the
@@ -67,11 +69,15 @@ public:
     // values it reads with. Damage to the row or to the index: either way
     // the row is in doubt.
     const QStringList &doubtingIndexes() const { return m_doubt; }
+    // Of the row being handed to the sink: only the file's pages read
+    // straight gave it; SQLite does not reach it through the table's tree.
+    bool fromPages() const { return m_fromPages; }
 
     // What a row handed over by the pages or column by column carries.
     struct Note {
         QString rejection;
         QStringList lost;
+        bool fromPages = false;
     };
 
 private:
@@ -100,8 +106,9 @@ private:
     // them, -1 where not known).
     void readCut();
     // Route 4: hands over the rows the pages give whose row ids no other
-    // route read.
-    void readPages(const Sink &sink);
+    // route read: those of the table's tree, and with orphans those of the
+    // leaves no tree owns.
+    void readPages(const Sink &sink, bool orphans);
     // Route 5: hands over what reads of each row id given, column by column.
     void readColumns(const Sink &sink, const std::vector<qint64> &ids);
     // Hands rows read outside SQLite over, each with its note, in row-id order.
@@ -123,6 +130,12 @@ private:
     std::vector<qint64> m_rejected;  // row ids handed over as no row of the table
     std::vector<qint64> m_cut;       // row ids whose cells the file's end cut, sorted
     bool m_disordered = false;       // a scan gave a row id not above the one before
+    bool m_indexed = false;          // the table has an index
+    // Of the walk of the table's tree page by page: every page of it read
+    // whole, and the row ids its cells name (sorted).
+    bool m_treeWhole = false;
+    std::vector<qint64> m_named;
+    bool m_fromPages = false;
     QList<std::pair<qint64, qint64>> m_cutRuns;
     QString m_rejection;
     QStringList m_lost;

@@ -57,6 +57,7 @@ enum VerifyCode {
     CodeDbfField = 9,      // dBASE field contents unreadable
     CodeUnreadable = 10,   // rows (or the whole file) that nothing can read
     CodeMissing = 11,     // no such table
+    CodeFromPages = 12,   // rows only the file's pages give, outside the table's tree
 };
 
 QString columnText(sqlite3_stmt *stmt, int c)
@@ -736,6 +737,21 @@ QString doubtText(const QStringList &indexes)
              indexes.size() == 1 ? QStringLiteral("guarda") : QStringLiteral("guardan"));
 }
 
+// Row ids as runs of consecutive ones.
+QList<UnreadableStretch> runsOf(QList<qint64> ids)
+{
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    QList<UnreadableStretch> out;
+    for (qint64 id : std::as_const(ids)) {
+        if (!out.isEmpty() && out.last().last + 1 == id)
+            out.last().last = id;
+        else
+            out << UnreadableStretch{id, id};
+    }
+    return out;
+}
+
 QString unreadableText(const UnreadableStretch &u)
 {
     if (u.first == u.last)
@@ -893,7 +909,8 @@ QString stretchText(const UnreadableStretch &stretch)
 
 bool RebuildResult::salvaged() const
 {
-    return keyViolations > 0 || problems > 0 || repaired > 0 || !unreadable.isEmpty() || correctedCount >= 0 || headerMended
+    return keyViolations > 0 || problems > 0 || repaired > 0 || fromPages > 0 || !unreadable.isEmpty() || correctedCount >= 0
+           || headerMended
            || schemaRestored
            || std::any_of(otherTables.cbegin(), otherTables.cend(), [](const TableCopy &t) { return !t.whole(); });
 }
@@ -1147,10 +1164,13 @@ VerifyResult TableUtility::verify(const QString &table, const UtilityProgress &p
                     const qint64 highest = reader.highestRowId();
                     int done = 0;
                     QSet<qint64> seen;
+                    QList<qint64> fromPages;
                     const QList<UnreadableStretch> unreadable = reader.read(
                         [&](sqlite3_stmt *row) {
                             const qint64 id = sqlite3_column_int64(row, 0);
                             ++done;
+                            if (reader.fromPages() && reader.rejection().isEmpty())
+                                fromPages << id;
                             if (!reader.rejection().isEmpty()) {
                                 add(QStringLiteral("Fila %1: %2").arg(id).arg(reader.rejection()), CodeUnreadable, 1);
                                 return;
@@ -1173,6 +1193,11 @@ VerifyResult TableUtility::verify(const QString &table, const UtilityProgress &p
                             if (highest > 0 && done % qMax<qint64>(1, highest / 100) == 0)
                                 report(UtilityPhase::Data, int(qMin<qint64>(99, id * 100 / highest)));
                         });
+                    for (const UnreadableStretch &u : runsOf(fromPages))
+                        add(u.first == u.last
+                                ? QStringLiteral("La fila %1 solo se puede leer directamente de su página").arg(u.first)
+                                : QStringLiteral("Las filas %1 solo se pueden leer directamente de sus páginas").arg(stretchText(u)),
+                            CodeFromPages, 1);
                     for (const UnreadableStretch &u : unreadable)
                         add(unreadableText(u), CodeUnreadable, 1);
                     report(UtilityPhase::Data, 100);
@@ -1508,6 +1533,8 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
                     const Outcome outcome = stepInsert(fresh.db(), insert.handle(), t.name);
                     if (outcome == Outcome::Written) {
                         ++(chosen ? result.written : copy.written);
+                        if (reader.fromPages())
+                            ++(chosen ? result.fromPages : copy.fromPages);
                     } else if (chosen) {
                         ++result.keyViolations;
                         keyViolations << values;
@@ -1569,6 +1596,8 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
                 const Outcome outcome = stepInsert(fresh.db(), insert.handle(), t);
                 if (outcome == Outcome::Written) {
                     ++copy.written;
+                    if (reader.fromPages())
+                        ++copy.fromPages;
                     return;
                 }
                 ++copy.setAside;

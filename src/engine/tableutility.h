@@ -60,8 +60,9 @@ struct TableCopy {
     int written = 0;
     int setAside = 0;
     int repaired = 0;
+    int fromPages = 0;                    // rows only the file's pages read straight gave
     QList<UnreadableStretch> unreadable;
-    bool whole() const { return setAside == 0 && repaired == 0 && unreadable.isEmpty(); }
+    bool whole() const { return setAside == 0 && repaired == 0 && fromPages == 0 && unreadable.isEmpty(); }
 };
 
 // Outcome of a rebuild. Every row of the table read is written to the new
@@ -80,6 +81,9 @@ struct RebuildResult {
     int keyViolations = 0;
     int problems = 0;
     int repaired = 0;
+    // Rows read only from the file's pages straight, where SQLite does not
+    // reach them through the table's tree (written all the same).
+    int fromPages = 0;
     QList<UnreadableStretch> unreadable;
     // The folder's other tables, carried into the new file too, in name order.
     QList<TableCopy> otherTables;

@@ -453,6 +453,11 @@ QString Tdlgregen::informesalvamento(const QString &table, const engine::Rebuild
     else if (result.repaired > 1)
         lines << QStringLiteral("%1 registros se han grabado con algún campo vacío o corregido, o en duda (anotados en PROBLEM.DB).")
                      .arg(result.repaired);
+    if (result.fromPages == 1)
+        lines << QStringLiteral("1 registro solo se ha podido leer directamente de las páginas del fichero.");
+    else if (result.fromPages > 1)
+        lines << QStringLiteral("%1 registros solo se han podido leer directamente de las páginas del fichero.")
+                     .arg(result.fromPages);
     if (result.headerMended)
         lines << QStringLiteral("La cabecera del fichero de base de datos estaba dañada; se ha leído reparada.");
     if (result.schemaRestored)
@@ -474,6 +479,8 @@ QString Tdlgregen::informesalvamento(const QString &table, const engine::Rebuild
                            .arg(t.setAside);
         if (t.repaired > 0)
             line += QStringLiteral(" %1 de ellos con algún campo vacío, corregido o en duda.").arg(t.repaired);
+        if (t.fromPages > 0)
+            line += QStringLiteral(" %1 de ellos leídos directamente de sus páginas.").arg(t.fromPages);
         if (!t.unreadable.isEmpty())
             line += QStringLiteral(" %1.").arg(noleidas(t.unreadable));
         lines << line;

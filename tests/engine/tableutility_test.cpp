@@ -90,6 +90,15 @@ void overwrite(const QString &file, qint64 at, const QByteArray &bytes)
     ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
+// A 16-bit number as a page header stores it.
+QByteArray twoBytes(int value)
+{
+    QByteArray out(2, '\0');
+    out[0] = char((value >> 8) & 0xff);
+    out[1] = char(value & 0xff);
+    return out;
+}
+
 // Reads an SQLite varint at p; returns its length.
 int varint(const unsigned char *p, qint64 &value)
 {
@@ -432,7 +441,7 @@ INSTANTIATE_TEST_SUITE_P(Pages, DataDamageTest,
 enum class DamageKind {
     FfOverPointers,   // 0xFF over the first 20 cell pointers of a leaf
     RootPage,         // the table's root page zeroed: its leaves cut off
-    CellCount,        // a leaf's cell count beyond what its page can hold
+    CellCount,        // a leaf's cell count changed (its pointers intact), after two of its rows were deleted
     OrphanLeaf,       // a child pointer of the root turned to the next leaf
     OrphanLeafNoIndex, // the same in a table whose indexes are gone: no index names the rows
     CutFile,          // the file cut inside the table
@@ -445,7 +454,8 @@ enum class DamageKind {
 struct DamageCase {
     const char *name;
     DamageKind kind;
-    int runs;   // rebuilds of the same damaged file
+    int runs;        // rebuilds of the same damaged file
+    int cells = 0;   // CellCount: the count written; below 0, that many fewer than the leaf holds
 };
 
 class DamageKindTest : public TableUtilityTest, public ::testing::WithParamInterface<DamageCase> {
@@ -483,9 +493,22 @@ TEST_P(DamageKindTest, NoRowIsLostSilentlyNorInvented)
 {
     const DamageCase c = GetParam();
     addTenants(1154);
+    int deleted = 0;
+    if (c.kind == DamageKind::CellCount) {
+        // Rows deleted from the leaf leave free blocks and pointers behind
+        // the count: none of them is a row any more.
+        RawFile raw(file());
+        const int leaf = raw.leaves(QStringLiteral("Clientes")).at(4);
+        const QByteArray page = pageOf(testsupport::readFile(file()), leaf, raw.pageSize());
+        const QSet<qint64> ids = cellRowIds(page, 3, 3) + cellRowIds(page, 9, 9);
+        for (qint64 id : ids)
+            db->execute(QStringLiteral("DELETE FROM Clientes WHERE rowid = ?"), {id});
+        deleted = int(ids.size());
+        ASSERT_EQ(deleted, 2);
+    }
     closeAll();
     const QMap<qint64, QString> original = tenantRows(file());
-    ASSERT_EQ(original.size(), 1154);
+    ASSERT_EQ(original.size(), 1154 - deleted);
     int pageSize = 0, root = 0;
     QList<int> leaves;
     {
@@ -514,9 +537,13 @@ TEST_P(DamageKindTest, NoRowIsLostSilentlyNorInvented)
     case DamageKind::RootPage:
         overwrite(file(), qint64(root - 1) * pageSize, QByteArray(pageSize, '\0'));
         break;
-    case DamageKind::CellCount:
-        overwrite(file(), qint64(leaves.at(4) - 1) * pageSize + 3, QByteArray(2, '\xff'));
+    case DamageKind::CellCount: {
+        const QByteArray page = pageOf(before, leaves.at(4), pageSize);
+        const int held = (uchar(page.at(3)) << 8) | uchar(page.at(4));
+        const int count = c.cells >= 0 ? c.cells : held + c.cells;
+        overwrite(file(), qint64(leaves.at(4) - 1) * pageSize + 3, twoBytes(count));
         break;
+    }
     case DamageKind::OrphanLeafNoIndex:
         for (const QString &index : RawFile(file()).rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
                                                                          "AND tbl_name = 'Clientes' AND sql IS NOT NULL"))) {
@@ -573,7 +600,7 @@ TEST_P(DamageKindTest, NoRowIsLostSilentlyNorInvented)
         overwrite(file(), 100, QByteArray(pageSize - 100, '\0'));
         break;
     case DamageKind::PageSize:
-        overwrite(file(), 16, QByteArray({char((pageSize / 4) >> 8), char((pageSize / 4) & 0xff)}));
+        overwrite(file(), 16, twoBytes(pageSize / 4));
         break;
     }
     const QByteArray damaged = testsupport::readFile(file());
@@ -626,7 +653,11 @@ TEST_P(DamageKindTest, NoRowIsLostSilentlyNorInvented)
 INSTANTIATE_TEST_SUITE_P(Kinds, DamageKindTest,
                          ::testing::Values(DamageCase{"FfOverPointers", DamageKind::FfOverPointers, 20},
                                            DamageCase{"RootPage", DamageKind::RootPage, 1},
-                                           DamageCase{"CellCount", DamageKind::CellCount, 1},
+                                           DamageCase{"CellCount", DamageKind::CellCount, 1, 65535},
+                                           DamageCase{"CellCountZero", DamageKind::CellCount, 1, 0},
+                                           DamageCase{"CellCountFiveShort", DamageKind::CellCount, 1, -5},
+                                           DamageCase{"CellCount1564", DamageKind::CellCount, 1, 1564},
+                                           DamageCase{"CellCount65533", DamageKind::CellCount, 1, 65533},
                                            DamageCase{"OrphanLeaf", DamageKind::OrphanLeaf, 1},
                                            DamageCase{"OrphanLeafNoIndex", DamageKind::OrphanLeafNoIndex, 1},
                                            DamageCase{"CutFile", DamageKind::CutFile, 1},
@@ -690,6 +721,91 @@ TEST_F(TableUtilityTest, DamagedPictureKeepsTheRestOfItsRecord)
         << problems.toStdString();
     EXPECT_EQ(utility.verify(QStringLiteral("PARAMS.DB")).level, 0);
 }
+
+// A table without indexes, as the company record is: nothing names its row,
+// so damage that hides it from SQLite without an error is found on its page,
+// and damage to its one row tells no stretch of rows past it.
+enum class RecordDamage {
+    CountZero,       // the cell count of its page 1 -> 0: SQLite sees an empty table
+    OverflowLost,    // an overflow page of its picture zeroed
+};
+
+struct RecordCase {
+    const char *name;
+    RecordDamage damage;
+    int logoBytes;
+    int fromPages;      // rows the rebuild reads only from the page
+    int repaired;
+    const char *verifyError;
+};
+
+class UnindexedRecordTest : public TableUtilityTest, public ::testing::WithParamInterface<RecordCase> {};
+
+TEST_P(UnindexedRecordTest, TheOneRowIsFoundAndNothingPastItIsClaimed)
+{
+    const RecordCase c = GetParam();
+    TableSchema record(QStringLiteral("EMPRESA.DB"));
+    record.add(FieldDef::text(QStringLiteral("Nombre"), 40));
+    record.add(FieldDef::integer(QStringLiteral("Facturaa")));
+    record.add(FieldDef::number(QStringLiteral("Ivan")));
+    record.add(FieldDef::graphic(QStringLiteral("Logo")));
+    record.add(FieldDef::text(QStringLiteral("Email"), 60));
+    db->createTable(record);
+    QByteArray logo(c.logoBytes, '\0');
+    QRandomGenerator picture(11);
+    for (char &b : logo)
+        b = char(picture.bounded(256));
+    db->execute(QStringLiteral("INSERT INTO EMPRESA(Nombre, Facturaa, Ivan, Logo, Email) VALUES(?, ?, ?, ?, ?)"),
+                {QStringLiteral("Gestiones Nuvra S.L."), 418, 21.0, logo, QStringLiteral("oficina@nuvra.es")});
+    closeAll();
+    int pageSize = 0, root = 0;
+    QList<int> overflow;
+    {
+        RawFile raw(file());
+        pageSize = raw.pageSize();
+        root = raw.rows(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'EMPRESA'")).value(0).toInt();
+        for (const QString &r : raw.rows(QStringLiteral("SELECT pageno FROM dbstat WHERE name = 'EMPRESA' AND pagetype = 'overflow' "
+                                                        "ORDER BY path")))
+            overflow << r.toInt();
+    }
+    ASSERT_GT(root, 1);
+    switch (c.damage) {
+    case RecordDamage::CountZero:
+        overwrite(file(), qint64(root - 1) * pageSize + 3, QByteArray(2, '\0'));
+        ASSERT_TRUE(RawFile(file()).rows(QStringLiteral("SELECT rowid FROM EMPRESA")).isEmpty());
+        break;
+    case RecordDamage::OverflowLost:
+        ASSERT_GT(overflow.size(), 4);
+        overwrite(file(), qint64(overflow.at(overflow.size() / 2) - 1) * pageSize, QByteArray(pageSize, '\0'));
+        break;
+    }
+
+    TableUtility utility(folder(), work);
+    EXPECT_EQ(utility.verify(QStringLiteral("EMPRESA.DB")).level, 1);
+    const QString errors = rowsOf(TableUtility::verifyTable()).join('\n');
+    EXPECT_TRUE(errors.contains(QString::fromUtf8(c.verifyError))) << errors.toStdString();
+    EXPECT_FALSE(errors.contains(QStringLiteral("Fila 0")) || errors.contains(QStringLiteral("Fila 2"))) << errors.toStdString();
+    EXPECT_FALSE(errors.contains(QStringLiteral("No se pueden leer"))) << errors.toStdString();
+
+    const RebuildResult r = utility.rebuild(QStringLiteral("EMPRESA.DB"));
+    expectCountsAddUp(r);
+    EXPECT_EQ(r.written, 1);
+    EXPECT_EQ(r.fromPages, c.fromPages);
+    EXPECT_EQ(r.repaired, c.repaired);
+    EXPECT_TRUE(r.unreadable.isEmpty()) << stretchText(r.unreadable.value(0)).toStdString();
+    EXPECT_TRUE(r.salvaged());
+    EXPECT_EQ(RawFile(file()).rows(QStringLiteral("SELECT rowid, Nombre, Facturaa, Ivan FROM EMPRESA")),
+              QStringList{QStringLiteral("1|Gestiones Nuvra S.L.|418|21.0")});
+    EXPECT_EQ(utility.verify(QStringLiteral("EMPRESA.DB")).level, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Record, UnindexedRecordTest,
+    ::testing::Values(RecordCase{"CountZero", RecordDamage::CountZero, 6, 1, 0,
+                                 "La fila 1 solo se puede leer directamente de su página"},
+                      RecordCase{"OverflowLost", RecordDamage::OverflowLost, 60000, 0, 1,
+                                 "Fila 1: no se pueden leer los campos Logo, Email"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // A value changed in place reads as well as the one it replaced: where an
 // index still holds the old one, the row is kept as it reads and listed in
