@@ -7,6 +7,7 @@
 #include "engine/query.h"
 #include "engine/table.h"
 #include "forms/uiservices.h"
+#include "common/carpetas.h"
 #include "common/guardadoseguro.h"
 
 #include <QCoreApplication>
@@ -79,7 +80,8 @@ QString copiardocumento(const QString &origen, const QString &destino)
     QFile entrada(origen);
     if (!entrada.open(QIODevice::ReadOnly))
         return QStringLiteral("No se puede leer el fichero ") + origen;
-    QDir().mkpath(QFileInfo(destino).absolutePath());
+    if (const QString error = preparacarpeta(QFileInfo(destino).absolutePath()); !error.isEmpty())
+        return error;
     // The copy is written beside its final name and replaces the old file
     // in one step, so a failure halfway leaves the old copy whole.
     QSaveFile salida(destino);

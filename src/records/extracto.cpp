@@ -3,6 +3,7 @@
 #include "shell/datos.h"
 #include "shell/tablas.h"
 
+#include "common/carpetas.h"
 #include "common/formatofloat.h"
 #include "common/redondeo.h"
 #include "engine/database.h"
@@ -87,7 +88,7 @@ QList<FilaExtracto> calcularextracto(double inmueble, const QDate &hoy)
 
 std::unique_ptr<engine::Table> abrirtablaextracto(const QString &carpeta)
 {
-    QDir().mkpath(carpeta);
+    asegurarcarpeta(carpeta);
     auto db = engine::Database::open(carpeta);
     db->createTable(tablas::esquema(QStringLiteral("extracto.db")));
     auto t = std::make_unique<engine::Table>();
@@ -162,7 +163,7 @@ Report informeextracto()
 
 void escribeinformeextracto(const QString &carpetareport)
 {
-    QDir().mkpath(carpetareport);
+    asegurarcarpeta(carpetareport);
     if (!findReportFile(carpetareport, ficheroinformeextracto).isEmpty())
         return;
     saveReportFile(informeextracto(), QDir(carpetareport).filePath(ficheroinformeextracto));

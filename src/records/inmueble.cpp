@@ -5,6 +5,7 @@
 #include "shell/arranque.h"
 #include "shell/estado.h"
 
+#include "common/carpetas.h"
 #include "common/redondeo.h"
 #include "engine/database.h"
 #include "engine/field.h"
@@ -131,7 +132,7 @@ int zoomfoto(QSize vista, QSize foto)
 
 QString carpetafotosexistente()
 {
-    QDir().mkpath(carpetafotos);
+    asegurarcarpeta(carpetafotos);
     return carpetafotos;
 }
 

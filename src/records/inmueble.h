@@ -48,7 +48,8 @@ double siguientefoto(engine::Dataset &fotos);
 // smaller of round-half-even(view / picture x 100) - 1 over both sides.
 int zoomfoto(QSize vista, QSize foto);
 
-// The photos folder (carpetafotos), created when missing.
+// The photos folder (carpetafotos), created when missing; NuvraError naming
+// it when it cannot be.
 QString carpetafotosexistente();
 
 // Deletes the current property with its billing lines, its photos (rows and

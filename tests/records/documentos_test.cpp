@@ -114,7 +114,9 @@ TEST_F(DocumentosTest, CopyIsVerifiedAndFailuresLeaveEverythingInPlace)
     EXPECT_FALSE(copiardocumento(path("origen/no-existe.pdf"), destino).isEmpty());
     EXPECT_EQ(testsupport::readFile(destino), QByteArray("nuevo"));
     fichero(QStringLiteral("bloqueo"), "es un fichero");
-    EXPECT_FALSE(copiardocumento(nuevo, path("bloqueo/oc1_2.pdf")).isEmpty());
+    EXPECT_EQ(copiardocumento(nuevo, path("bloqueo/oc1_2.pdf")),
+              QStringLiteral("No se puede crear la carpeta ") + path("bloqueo")
+                  + QStringLiteral(": ya existe un archivo con ese nombre"));
     EXPECT_TRUE(QFile::exists(nuevo));
 }
 
@@ -225,9 +227,12 @@ TEST_F(DocumentosTest, FailedCopyKeepsTheDialogOpenAndTheOriginal)
     EXPECT_TRUE(sigueabierto);
     EXPECT_TRUE(QFile::exists(origen));
     EXPECT_TRUE(dm1->dclientes->isEmpty());
+    // The message names the folder that could not be made, and why.
     bool avisado = false;
     for (const QString &m : ui->messages())
-        avisado = avisado || m.contains(QStringLiteral("copia"));
+        avisado = avisado
+                  || m.contains(QStringLiteral("No se puede crear la carpeta ") + QDir::cleanPath(docs)
+                                + QStringLiteral(": ya existe un archivo con ese nombre"));
     EXPECT_TRUE(avisado) << ui->messages().join(QStringLiteral(" | ")).toStdString();
 }
 
