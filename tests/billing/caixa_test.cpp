@@ -10,6 +10,7 @@
 
 #include "forms/dbgrid.h"
 
+#include "engine/database.h"
 #include "engine/field.h"
 #include "engine/table.h"
 

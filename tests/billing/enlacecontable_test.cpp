@@ -688,8 +688,9 @@ INSTANTIATE_TEST_SUITE_P(Casos, EnlaceCuentasTest, ::testing::ValuesIn(casoscuen
 
 // A new company, as the user meets it: no settings record; the link window
 // stores the date, folder and groups typed (its record is created then)
-// and refuses the run, naming the accounts to fill in; the window stays
-// ready for another run.
+// and refuses the run, naming the accounts to fill in for the series shown
+// (A: invoice B 7's exempt base and withholding are not in the run); the
+// window stays ready for another run.
 TEST_F(EnlaceTest, VentanaDelEnlaceSinParametrosContables)
 {
     dm1->conta->first();
@@ -714,8 +715,8 @@ TEST_F(EnlaceTest, VentanaDelEnlaceSinParametrosContables)
     WindowOpeners::open("Tdlgconta1");
     ASSERT_EQ(ui->messages().size(), 2) << ui->messages().join('\n').toStdString();
     EXPECT_TRUE(ui->messages().at(1).endsWith(
-        QString::fromUtf8("Faltan cuentas en Parámetros contables: Proveedores, Caja, Ventas, Exento, Iva 21, "
-                          "Iva 10, Irpf (ventas), Iva 21 %, Re  5,2%, Irpf (compras). No se ha traspasado nada.")))
+        QString::fromUtf8("Faltan cuentas en Parámetros contables: Proveedores, Caja, Ventas, Iva 21, Iva 10, "
+                          "Iva 21 %, Re  5,2%, Irpf (compras). No se ha traspasado nada.")))
         << ui->messages().at(1).toStdString();
     EXPECT_EQ(cuenta("SELECT COUNT(*) FROM contable"), 1);
     EXPECT_EQ(db().scalar("SELECT RUTA FROM contable").toString(), path("contaplus"));
@@ -1130,9 +1131,9 @@ TEST_F(EnlaceTest, FicherosDeUnaEmpresaGrandeSiempreLosMismosBytes)
         const char *diario, *subctas, *marcas;
     };
     const Paso pasos[] = {
-        {"B", true, QDate(2026, 6, 30), "30f6d105ffc5a3a7f2f28de729080609", "4c9be0821e5523dfa265be71f2f7459a",
+        {"B", true, QDate(2026, 6, 30), "bafb74e05abdaeffdd2eed5513a85bdd", "4c9be0821e5523dfa265be71f2f7459a",
          "d7fa5786a3cb8f00f32526fa9ebc72d0"},
-        {"", false, QDate(2026, 12, 31), "8d2074763176aeb200905bac8bc80cf6", "5c85d8da652de026c5a82514e50851ea",
+        {"", false, QDate(2026, 12, 31), "354f08c6a7768ce9a73121da7063f9ba", "5c85d8da652de026c5a82514e50851ea",
          "86790f1e383945c02a3561648c526ec8"},
     };
     int n = 0;
