@@ -573,9 +573,15 @@ bool Tbrwalb::borrarfactura(const QString &serie, double numero, int cobrosvisto
 void Tbrwalb::imprimirClick()
 {
     engine::Table *alb = dm1->alb;
-    ajustaposicion(alb);
-    if (alb->isEmpty())
+    try {
+        // The invoice the user stands on, never the one a re-read put in the
+        // place of one another user deleted.
+        if (!registroelegido(alb))
+            return;
+    } catch (...) {
+        Application::showException(std::current_exception());
         return;
+    }
     abrirdialogo<Tdlgfcliprn>();
     facturas->setFocus();
 }
@@ -583,14 +589,21 @@ void Tbrwalb::imprimirClick()
 void Tbrwalb::bestadoClick()
 {
     engine::Table *alb = dm1->alb;
-    ajustaposicion(alb);
-    if (alb->isEmpty())
-        return;
     try {
+        if (!registroelegido(alb))
+            return;
         alb->edit();
         engine::Field &conta = alb->fieldByName(QStringLiteral("Conta"));
         conta.setAsString(conta.asString() == QLatin1String("S") ? QStringLiteral("N") : QStringLiteral("S"));
         alb->post();
+    } catch (const engine::EngineError &e) {
+        if (alb->isEditing())
+            alb->cancel();
+        // A failed switch leaves the mark as it was without a word; an
+        // invoice another user deleted is said, or the user would take the
+        // mark of the invoice now shown for switched.
+        if (e.code() == engine::RecordNotFound)
+            Application::showException(std::current_exception());
     } catch (...) {
         if (alb->isEditing())
             alb->cancel();

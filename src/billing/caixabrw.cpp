@@ -7,6 +7,7 @@
 #include "shell/ventanas.h"
 
 #include "engine/database.h"
+#include "engine/engineerror.h"
 #include "engine/field.h"
 #include "engine/table.h"
 #include "forms/application.h"
@@ -162,22 +163,30 @@ bool Tbrwcaixa::borrarClick()
 void Tbrwcaixa::bestadoClick()
 {
     engine::Table *caixa = dm1->caixa;
+    const auto deshacer = [caixa] {
+        try {
+            if (caixa->isEditing())
+                caixa->cancel();
+        } catch (...) {
+        }
+    };
     try {
-        ajustaposicion(caixa);
-        if (caixa->isEmpty())
+        if (!registroelegido(caixa))
             return;
         caixa->edit();
         engine::Field &contabil = (*caixa)["Contabil"];
         contabil.setAsString(contabil.asString() == QLatin1String("S") ? QStringLiteral("N")
                                                                       : QStringLiteral("S"));
         caixa->post();
+    } catch (const engine::EngineError &e) {
+        // The mark stays as it was, without a word; a line another user
+        // deleted is said, or the user would take the mark of the line now
+        // shown for switched.
+        deshacer();
+        if (e.code() == engine::RecordNotFound)
+            Application::showException(std::current_exception());
     } catch (...) {
-        // The mark stays as it was.
-        try {
-            if (caixa->isEditing())
-                caixa->cancel();
-        } catch (...) {
-        }
+        deshacer();
     }
 }
 

@@ -124,8 +124,9 @@ void Tbrwcob::ireciboClick()
 {
     try {
         engine::Table *cob = dm1->cob;
-        ajustaposicion(cob);
-        if (cob->isEmpty())
+        // The receipt of the collection the user stands on, never of the
+        // one a re-read put in the place of one another user deleted.
+        if (!registroelegido(cob))
             return;
         imprimirrecibo((*cob)["Cliente"].asFloat(),
                        (*cob)["Serie"].asString() + textonumero((*cob)["Factura"].asFloat()),

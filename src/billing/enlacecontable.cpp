@@ -111,7 +111,11 @@ struct Cuentas {
 Cuentas cuentas()
 {
     Cuentas c;
+    c.valeuro = dm1->params->fieldByName(QStringLiteral("VAL_EURO")).asFloat();
     engine::Table *conta = dm1->conta;
+    // A company without its settings record has no account at all.
+    if (!conta->isActive() || conta->isEmpty())
+        return c;
     auto t = [conta](const char *campo) { return conta->fieldByName(QLatin1String(campo)).asString().trimmed(); };
     c.caja = t("CAJA");
     c.ventas = t("VENTAS");
@@ -129,9 +133,25 @@ Cuentas cuentas()
     c.ivar3 = t("Ivar3");
     c.irpfc = t("Irpfc");
     c.proveedores = t("PROVEEDORES");
-    c.valeuro = dm1->params->fieldByName(QStringLiteral("VAL_EURO")).asFloat();
     return c;
 }
+
+// The accounts of the settings the lines read, by the labels of the
+// settings window and in its order.
+struct Ajuste {
+    const char *etiqueta;
+    QString Cuentas::*cuenta;
+};
+constexpr Ajuste ajustes[] = {
+    {"Proveedores", &Cuentas::proveedores}, {"Caja", &Cuentas::caja},
+    {"Compras", &Cuentas::puente},          {"Ventas", &Cuentas::ventas},
+    {"Exento", &Cuentas::exento},           {"Iva 21", &Cuentas::iva16},
+    {"Iva 10", &Cuentas::iva7},             {"Iva 4", &Cuentas::iva4},
+    {"Irpf (ventas)", &Cuentas::irpfv},     {"Iva 21 %", &Cuentas::ivas16},
+    {"Iva 10 %", &Cuentas::ivas07},         {"Iva 4 %", &Cuentas::ivas04},
+    {"Re  5,2%", &Cuentas::ivar1},          {"Re  1,4%", &Cuentas::ivar2},
+    {"Re  0,5%", &Cuentas::ivar3},          {"Irpf (compras)", &Cuentas::irpfc},
+};
 
 // A number as text without thousands separators or trailing zeros.
 QString texto(double numero)
@@ -186,6 +206,20 @@ public:
     ResultadoEnlace ejecutar();
 
 private:
+    // The documents of a group that the run takes, as a condition on their
+    // table (its columns named after a: an alias and a dot, or nothing).
+    QString seleccion(GrupoEnlace grupo, const QString &a) const;
+    // Refuses the run, before anything is written or marked, when an
+    // account of the settings that a line of its documents would carry is
+    // empty: the accounting package books no line without its account.
+    void comprobarcuentas() const;
+    // Whether a line of the run's documents would carry this account.
+    bool necesaria(QString Cuentas::*cuenta) const;
+    // Whether some document of the group that the run takes meets the
+    // condition (its table named d) and, for a row of the columns given,
+    // cumple when there is one.
+    bool algundocumento(GrupoEnlace grupo, const QString &condicion, const QString &columnas = QString(),
+                        const std::function<bool(const engine::QueryCursor &)> &cumple = {}) const;
     // Posts the documents of a query (its text ordered by fecha, then by
     // fila, the row: the columns as the text names them), oldest first, and
     // marks them. Each batch is read forward, a row at a time and only the
@@ -471,6 +505,126 @@ void Enlace::documentos(engine::Query &q, const QString &fecha, const QString &f
             break;
     }
     q.close();
+}
+
+QString Enlace::seleccion(GrupoEnlace grupo, const QString &a) const
+{
+    const QString fecha = grupo == GrupoEnlace::Proveedores && m_op.fechadocumento ? QStringLiteral("Fechafra")
+                                                                                   : QStringLiteral("Fecha");
+    QString donde = QStringLiteral("%1Conta = 'N' AND %1%2 IS NOT NULL AND %1%2 <= :hasta").arg(a, fecha);
+    if (grupo == GrupoEnlace::Clientes && !m_op.serie.isEmpty())
+        donde += QStringLiteral(" AND %1Serie = :serie").arg(a);
+    return donde;
+}
+
+bool Enlace::algundocumento(GrupoEnlace grupo, const QString &condicion, const QString &columnas,
+                            const std::function<bool(const engine::QueryCursor &)> &cumple) const
+{
+    const bool activo[] = {m_op.clientes, m_op.proveedores, m_op.cobros, m_op.pagos};
+    const char *const tablas[] = {"CABALB", "FRAPROV", "cobros", "cobrosp"};
+    const int g = int(grupo);
+    if (!activo[g])
+        return false;
+    engine::Query q;
+    q.setDatabaseName(aliasempresa);
+    q.setSql(QStringLiteral("SELECT %1 FROM %2 d WHERE %3 AND (%4)%5")
+                 .arg(columnas.isEmpty() ? QStringLiteral("1") : columnas, QLatin1String(tablas[g]),
+                      seleccion(grupo, QStringLiteral("d.")), condicion,
+                      cumple ? QString() : QStringLiteral(" LIMIT 1")));
+    q.setParam(QStringLiteral("hasta"), m_op.hasta);
+    if (grupo == GrupoEnlace::Clientes && !m_op.serie.isEmpty())
+        q.setParam(QStringLiteral("serie"), m_op.serie);
+    const std::unique_ptr<engine::QueryCursor> c = q.openCursor();
+    for (; !c->eof(); c->next())
+        if (!cumple || cumple(*c))
+            return true;
+    return false;
+}
+
+bool Enlace::necesaria(QString Cuentas::*cuenta) const
+{
+    using G = GrupoEnlace;
+    const auto vacia = [](const char *campo) {
+        return QStringLiteral("TRIM(COALESCE(d.%1, '')) = ''").arg(QLatin1String(campo));
+    };
+    const auto nocero = [](const QString &campo) { return QStringLiteral("COALESCE(d.%1, 0) <> 0").arg(campo); };
+    // A partner whose subaccount is worked out from its number: none of
+    // its own, or no partner at all.
+    const QString sininquilino = QStringLiteral("NOT EXISTS (SELECT 1 FROM Clientes s WHERE s.Codigo = "
+                                                "COALESCE(d.Cliente, 0) AND TRIM(COALESCE(s.CONTABLE, '')) <> '')");
+    const auto sinproveedor = [](const char *campo) {
+        return QStringLiteral("NOT EXISTS (SELECT 1 FROM proveedo s WHERE s.CODIGO = COALESCE(d.%1, 0) AND "
+                              "TRIM(COALESCE(s.CONTABLE, '')) <> '')")
+            .arg(QLatin1String(campo));
+    };
+    const auto proveedornuevo = [&] {
+        return algundocumento(G::Proveedores, sinproveedor("PROVEEDOR"))
+               || algundocumento(G::Pagos, sinproveedor("Proveedor"));
+    };
+    if (cuenta == &Cuentas::caja)
+        // The cash side of collections and payments without an account of
+        // their own, and the length of every subaccount code worked out
+        // from a number.
+        return algundocumento(G::Cobros, vacia("Contable")) || algundocumento(G::Pagos, vacia("Contable"))
+               || algundocumento(G::Clientes, sininquilino) || algundocumento(G::Cobros, sininquilino)
+               || proveedornuevo();
+    if (cuenta == &Cuentas::proveedores)
+        return proveedornuevo();
+    if (cuenta == &Cuentas::puente)
+        return algundocumento(G::Proveedores, vacia("Contable"));
+    if (cuenta == &Cuentas::ventas)
+        return algundocumento(G::Clientes, QStringLiteral("1"));
+    if (cuenta == &Cuentas::exento)
+        return algundocumento(G::Clientes, nocero(QStringLiteral("Base0")))
+               || algundocumento(G::Proveedores, nocero(QStringLiteral("Baseexe")));
+    if (cuenta == &Cuentas::irpfv)
+        return algundocumento(G::Clientes, nocero(QStringLiteral("Birpf")));
+    if (cuenta == &Cuentas::irpfc)
+        // The withholding as the invoice's calculated field gives it.
+        return algundocumento(G::Proveedores, nocero(QStringLiteral("Retencion")),
+                              QStringLiteral("d.Base1, d.Base2, d.Base3, d.Retencion"),
+                              [](const engine::QueryCursor &d) {
+                                  const double bases = dm1->sumaproveedor(d.value(0).toDouble(), d.value(1).toDouble(),
+                                                                          d.value(2).toDouble());
+                                  return dm1->retencionproveedor(bases, d.value(3)) != 0;
+                              });
+    QString Cuentas::*const ventas[] = {&Cuentas::iva16, &Cuentas::iva7, &Cuentas::iva4};
+    QString Cuentas::*const compras[] = {&Cuentas::ivas16, &Cuentas::ivas07, &Cuentas::ivas04};
+    QString Cuentas::*const recargos[] = {&Cuentas::ivar1, &Cuentas::ivar2, &Cuentas::ivar3};
+    for (int n = 0; n < 3; ++n) {
+        const QString base = QStringLiteral("Base%1").arg(n + 1);
+        if (cuenta == ventas[n])
+            // A VAT line goes only with a VAT amount, as the invoice's
+            // calculated fields give it.
+            return algundocumento(G::Clientes, nocero(base) + QStringLiteral(" AND ") + nocero(QStringLiteral("Iva%1").arg(n + 1)),
+                                  QStringLiteral("d.Base0, d.Base1, d.Base2, d.Base3, d.Iva1, d.Iva2, d.Iva3"),
+                                  [n](const engine::QueryCursor &d) {
+                                      const double bases[4] = {d.value(0).toDouble(), d.value(1).toDouble(),
+                                                               d.value(2).toDouble(), d.value(3).toDouble()};
+                                      const QVariant tipos[3] = {d.value(4), d.value(5), d.value(6)};
+                                      return dm1->importesfactura(bases, tipos, QVariant(), QVariant())
+                                                 .cuotas[n].value_or(0) != 0;
+                                  });
+        if (cuenta == compras[n])
+            return algundocumento(G::Proveedores, nocero(base));
+        if (cuenta == recargos[n])
+            return algundocumento(G::Proveedores,
+                                  nocero(base) + QStringLiteral(" AND ") + nocero(QStringLiteral("Cuotar%1").arg(n + 1)));
+    }
+    return false;
+}
+
+void Enlace::comprobarcuentas() const
+{
+    // Each account is asked about only when it is empty: with the settings
+    // complete, the run reads nothing more.
+    QStringList faltan;
+    for (const Ajuste &a : ajustes)
+        if ((m_c.*a.cuenta).isEmpty() && necesaria(a.cuenta))
+            faltan << QString::fromUtf8(a.etiqueta);
+    if (!faltan.isEmpty())
+        throw NuvraError(QStringLiteral("Faltan cuentas en Parámetros contables: %1. No se ha traspasado nada.")
+                             .arg(faltan.join(QStringLiteral(", "))));
 }
 
 int Enlace::columna(const engine::QueryCursor &c, int n, const char *nombre)
@@ -937,6 +1091,9 @@ ResultadoEnlace Enlace::ejecutar()
     bool hecho = false;
     try {
         engine::Transaction transaccion(database);
+        // Read under the writer turn, so that the documents checked are the
+        // ones the passes take.
+        comprobarcuentas();
         Relevo::recuperar(database);
         paso(pasos);
         // The records go straight to the new files in the link's folder;
@@ -958,9 +1115,8 @@ ResultadoEnlace Enlace::ejecutar()
             engine::Query q;
             // Only the fields the entry and the invoice's totals read.
             q.setSql(QStringLiteral("SELECT rowid AS filaenlace, Serie, Albaran, Nombre, Fecha, Cliente, Base0, Base1, "
-                                    "Base2, Base3, Iva1, Iva2, Iva3, Re1, Birpf FROM CABALB WHERE Conta = 'N' "
-                                    "AND Fecha IS NOT NULL AND Fecha <= :hasta%1 ORDER BY Conta, Fecha, rowid")
-                         .arg(m_op.serie.isEmpty() ? QString() : QStringLiteral(" AND Serie = :serie")));
+                                    "Base2, Base3, Iva1, Iva2, Iva3, Re1, Birpf FROM CABALB WHERE %1 ORDER BY Conta, Fecha, rowid")
+                         .arg(seleccion(GrupoEnlace::Clientes, QString())));
             if (!m_op.serie.isEmpty())
                 q.setParam(QStringLiteral("serie"), m_op.serie);
             documentos(q, QStringLiteral("Fecha"), QStringLiteral("rowid"), GrupoEnlace::Clientes, cabalb, [this](const engine::QueryCursor &d) { clientes(d); }, r.clientes);
@@ -972,9 +1128,9 @@ ResultadoEnlace Enlace::ejecutar()
             const QString fecha = m_op.fechadocumento ? QStringLiteral("Fechafra") : QStringLiteral("Fecha");
             q.setSql(QStringLiteral("SELECT rowid AS filaenlace, FACTURA, Nompro, Fechafra, Fecha, PROVEEDOR, Base1, "
                                     "Base2, Base3, Cuotai1, Cuotai2, Cuotai3, Iva1, Iva2, Iva3, Cuotar1, Cuotar2, "
-                                    "Cuotar3, Re1, Re2, Re3, Baseexe, Retencion, Contable FROM FRAPROV WHERE "
-                                    "Conta = 'N' AND %1 IS NOT NULL AND %1 <= :hasta ORDER BY Conta, %1, rowid")
-                         .arg(fecha));
+                                    "Cuotar3, Re1, Re2, Re3, Baseexe, Retencion, Contable FROM FRAPROV WHERE %2 "
+                                    "ORDER BY Conta, %1, rowid")
+                         .arg(fecha, seleccion(GrupoEnlace::Proveedores, QString())));
             documentos(q, fecha, QStringLiteral("rowid"), GrupoEnlace::Proveedores, fraprov,
                        [this](const engine::QueryCursor &d) { proveedores(d); }, r.proveedores);
         }
@@ -982,15 +1138,15 @@ ResultadoEnlace Enlace::ejecutar()
             engine::Query q;
             // The tenant's name is looked for only for a new subaccount.
             q.setSql(QStringLiteral("SELECT c.rowid AS filaenlace, c.Clave, c.Cliente, c.Serie, c.Factura, c.Fecha, c.Importe, c.Contable "
-                                    "FROM cobros c WHERE c.Conta = 'N' AND c.Fecha IS NOT NULL AND c.Fecha <= :hasta "
-                                    "ORDER BY c.Conta, c.Fecha, c.rowid"));
+                                    "FROM cobros c WHERE %1 ORDER BY c.Conta, c.Fecha, c.rowid")
+                         .arg(seleccion(GrupoEnlace::Cobros, QStringLiteral("c."))));
             documentos(q, QStringLiteral("c.Fecha"), QStringLiteral("c.rowid"), GrupoEnlace::Cobros, cobros, [this](const engine::QueryCursor &d) { this->cobros(d); }, r.cobros);
         }
         if (m_op.pagos) {
             engine::Query q;
             q.setSql(QStringLiteral("SELECT p.rowid AS filaenlace, p.Clave, p.Proveedor, p.Factura, p.Concepto, p.Fecha, p.Importe, "
-                                    "p.Contable FROM cobrosp p WHERE p.Conta = 'N' AND p.Fecha IS NOT "
-                                    "NULL AND p.Fecha <= :hasta ORDER BY p.Conta, p.Fecha, p.rowid"));
+                                    "p.Contable FROM cobrosp p WHERE %1 ORDER BY p.Conta, p.Fecha, p.rowid")
+                         .arg(seleccion(GrupoEnlace::Pagos, QStringLiteral("p."))));
             documentos(q, QStringLiteral("p.Fecha"), QStringLiteral("p.rowid"), GrupoEnlace::Pagos, cobrosp, [this](const engine::QueryCursor &d) { pagos(d); }, r.pagos);
         }
         r.asientos = m_numero;

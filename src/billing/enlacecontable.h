@@ -46,7 +46,9 @@ using AvanceEnlace = std::function<void(GrupoEnlace grupo, int total, int hechos
 // (the new ones written beside the old, which are kept until the marks are
 // committed and put back on any failure; a run a crash cut short is
 // finished or undone by the next link or undo). An empty or missing import
-// folder is refused before anything is done. Raises NuvraError (or the
+// folder is refused before anything is done, and so is an empty account of
+// the settings (or no settings record) that a line of the run's documents
+// would carry, naming every such account. Raises NuvraError (or the
 // engine's error) on failure, with every mark and file as before.
 ResultadoEnlace enlazarcontaplus(const OpcionesEnlace &opciones, const AvanceEnlace &avance = {});
 

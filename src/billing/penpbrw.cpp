@@ -265,8 +265,9 @@ void Tbrwpenp::historicoClick()
     double proveedor = 0;
     QString nombre;
     try {
-        ajustaposicion(penp);
-        if (!penp->isEmpty()) {
+        // The supplier of the instalment the user stands on, never of the
+        // one a re-read put in the place of one another user deleted.
+        if (registroelegido(penp)) {
             proveedor = penp->fieldByName(QStringLiteral("Proveedor")).asFloat();
             nombre = penp->fieldByName(QStringLiteral("nompro")).asString();
         } else {

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QKeyEvent>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using impresiontest::ImpresionTest;
@@ -415,5 +416,97 @@ TEST_F(AlbbrwDosPuestosTest, LaAnteriorQueda)
 {
     borradaporotro(125, 124, 0, 1, 0);
 }
+
+// The user stands on an invoice another workstation deletes and presses
+// "Imprimir" or "Cambiar estado contable", after a write of this
+// workstation (the grid has read the headers again) or without one: refused
+// with the message of the delete, no print window opens and no invoice's
+// mark changes; pressed again, the button acts on the invoice the grid now
+// shows.
+struct CasoBorrada {
+    int n;
+    bool imprimir;   // "Imprimir"; else "Cambiar estado contable"
+    int borrada;     // the invoice the other workstation deletes
+    int queda;       // the invoice the grid stands on afterwards
+    bool escrito;    // this workstation wrote before the delete
+};
+
+class AlbbrwBorradaPorOtroTest : public AlbbrwDosPuestosTest, public ::testing::WithParamInterface<CasoBorrada> {
+};
+
+const CasoBorrada casosborrada[] = {
+    {1, true, 124, 125, true},
+    {2, true, 125, 124, false},
+    {3, true, 124, 125, false},
+    {4, false, 124, 125, true},
+    {5, false, 125, 124, false},
+    {6, false, 125, 124, true},
+};
+
+TEST_P(AlbbrwBorradaPorOtroTest, ImprimirYEstadoContableNoCaenEnOtraFactura)
+{
+    const CasoBorrada &c = GetParam();
+    Tbrwalb *w = abrir();
+    ASSERT_TRUE(dm1->alb->findKey(QVariantList{"A", c.borrada}));
+    if (c.escrito)
+        QTest::mouseClick(w->bestado, Qt::LeftButton);
+    QProcessEnvironment env;
+    env.insert("NUVRA_ALB_CARPETA", carpetaprograma);
+    env.insert("NUVRA_ALB_NUMERO", QString::number(c.borrada));
+    const QString fallo = cobrostest::otropuesto("AlbbrwHijo.*", env);
+    ASSERT_TRUE(fallo.isEmpty()) << fallo.toStdString();
+    ASSERT_EQ(cuenta(QString("SELECT COUNT(*) FROM CABALB WHERE Albaran=%1").arg(c.borrada)), 0);
+    const auto marcas = [this] {
+        return db->scalar("SELECT GROUP_CONCAT(Serie || Albaran || COALESCE(Conta, '-'), ' ') FROM "
+                          "(SELECT * FROM CABALB ORDER BY Serie, Albaran)")
+            .toString();
+    };
+    const QString antes = marcas();
+    // Every modal window that opens is closed at once, noting the invoice
+    // the headers stand on.
+    QStringList abiertas;
+    QTimer vigia;
+    vigia.setInterval(5);
+    QObject::connect(&vigia, &QTimer::timeout, [&abiertas] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        abiertas << QString::fromLatin1(modal->metaObject()->className()) + " "
+                        + dm1->alb->fieldByName("Albaran").asString();
+        static_cast<QDialog *>(modal)->reject();
+    });
+    vigia.start();
+    QToolButton *boton = c.imprimir ? w->imprimiralb : w->bestado;
+    ui->clearShown();
+    ui->answerMessage(MessageButton::Ok);
+    QTest::mouseClick(boton, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(ui->messages().size(), 1);
+    EXPECT_TRUE(ui->messages().first().endsWith("Otro usuario ha borrado el registro de la tabla CABALB."))
+        << ui->messages().first().toStdString();
+    EXPECT_TRUE(abiertas.isEmpty()) << abiertas.join(", ").toStdString();
+    EXPECT_EQ(marcas(), antes);
+    EXPECT_EQ(dm1->alb->fieldByName("Albaran").asInteger(), c.queda);
+
+    ui->clearShown();
+    QTest::mouseClick(boton, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(ui->messages().isEmpty()) << ui->messages().join("; ").toStdString();
+    if (c.imprimir) {
+        EXPECT_EQ(abiertas, QStringList{QString("Tdlgfcliprn %1").arg(c.queda)});
+        EXPECT_EQ(marcas(), antes);
+    } else {
+        EXPECT_TRUE(abiertas.isEmpty()) << abiertas.join(", ").toStdString();
+        EXPECT_NE(marcas(), antes);
+        EXPECT_EQ(db->scalar(QString("SELECT Conta FROM CABALB WHERE Serie='A' AND Albaran=%1").arg(c.queda))
+                      .toString(),
+                  "S");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, AlbbrwBorradaPorOtroTest, ::testing::ValuesIn(casosborrada),
+                         [](const ::testing::TestParamInfo<CasoBorrada> &i) {
+                             return "caso" + std::to_string(i.param.n);
+                         });
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "forms/dbgrid.h"
 
+#include "engine/database.h"
 #include "engine/field.h"
 #include "engine/table.h"
 
@@ -180,6 +181,40 @@ TEST_F(CajaTest, EstadoContableYDiaVacio)
     ui->answerMessage(MessageButton::Yes);
     w->findChild<QToolButton *>("borrar")->click();
     EXPECT_EQ(dm1->caixa->recordCount(), 0);
+}
+
+// The user stands on a movement another workstation deletes and presses
+// "Cambiar estado contable": refused with the message of the delete, no
+// movement's mark changes; pressed again, it switches the movement the grid
+// now shows.
+TEST_F(CajaTest, EstadoContableDeUnMovimientoQueOtroBorra)
+{
+    fila(dm1->caixa, {{"Fecha", QDate(2026, 12, 1)}, {"Concept", "HOY"}, {"Debe", 5}, {"Fpago", 1},
+                      {"Tipocta", "O"}});
+    Tbrwcaixa *w = abrir();
+    w->findChild<QDateEdit *>("mfecha")->setDate(QDate(2026, 12, 1));
+    ASSERT_EQ(dm1->caixa->recordCount(), 2);
+    ASSERT_TRUE(dm1->caixa->locate("Concept", "AYER"));
+    const QString fallo = cobrostest::otroborra(tempDir.path(), "caixa", "Concept", "AYER");
+    ASSERT_TRUE(fallo.isEmpty()) << fallo.toStdString();
+    const auto marcas = [] {
+        return dm1->caixa->database()
+            .scalar("SELECT GROUP_CONCAT(Concept || '=' || COALESCE(Contabil, '-'), ' ') FROM caixa")
+            .toString();
+    };
+    const QString antes = marcas();
+    auto *bestado = w->findChild<QToolButton *>("bestado");
+    ui->answerMessage(MessageButton::Ok);
+    QTest::mouseClick(bestado, Qt::LeftButton);
+    ASSERT_EQ(ui->messages().size(), 1);
+    EXPECT_TRUE(ui->messages().first().contains("Otro usuario ha borrado el registro"))
+        << ui->messages().first().toStdString();
+    EXPECT_EQ(marcas(), antes);
+    EXPECT_EQ((*dm1->caixa)["Concept"].asString(), "HOY");
+    ui->clearShown();
+    QTest::mouseClick(bestado, Qt::LeftButton);
+    EXPECT_TRUE(ui->messages().isEmpty()) << ui->messages().join("; ").toStdString();
+    EXPECT_EQ(dm1->caixa->database().scalar("SELECT Contabil FROM caixa WHERE Concept = 'HOY'").toString(), "S");
 }
 
 // Only the keypad's "-" deletes a movement; the main keyboard's hyphen asks

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <map>
@@ -422,6 +423,53 @@ TEST_F(CobrosPendientesTest, ElHistoricoSeAbreSobreLaVentanaQueLoPide)
     EXPECT_LE(sitio.center().x(), llamante.right());
     EXPECT_GT(sitio.top(), 0);
     h->close();
+}
+
+// In a property's history the user stands on a collection another
+// workstation deletes and presses "Imprimir Recibo": refused with the
+// message of the delete and no receipt shown; pressed again, the receipt of
+// the collection the grid now shows.
+TEST_F(CobrosPendientesTest, ReciboDeUnCobroQueOtroBorra)
+{
+    fila(dm1->cob, {{"Clave", 1}, {"Inmueble", 3}, {"Cliente", 25}, {"Serie", "A"}, {"Factura", 12},
+                    {"Fecha", QDate(2026, 11, 6)}, {"Importe", 100}, {"Concepto", "PRIMER PAGO"}});
+    fila(dm1->cob, {{"Clave", 2}, {"Inmueble", 3}, {"Cliente", 25}, {"Serie", "A"}, {"Factura", 12},
+                    {"Fecha", QDate(2026, 11, 7)}, {"Importe", 150}, {"Concepto", "SEGUNDO PAGO"}});
+    Tbrwpen *w = abrir();
+    ASSERT_TRUE(dm1->pen->locate("Autonum", 1));
+    w->findChild<QToolButton *>("cobros")->click();
+    ASSERT_EQ(ventanasabiertas<Tbrwcob>().size(), 1);
+    Tbrwcob *h = ventanasabiertas<Tbrwcob>().first();
+    ASSERT_EQ(dm1->cob->recordCount(), 2);
+    ASSERT_TRUE(dm1->cob->locate("Clave", 1));
+    const QString fallo = cobrostest::otroborra(tempDir.path(), "cobros", "Clave", "1");
+    ASSERT_TRUE(fallo.isEmpty()) << fallo.toStdString();
+    // Every modal window that opens is closed at once, noting the
+    // collection the history stands on.
+    QStringList vistas;
+    QTimer vigia;
+    vigia.setInterval(5);
+    QObject::connect(&vigia, &QTimer::timeout, [&vistas] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        vistas << QString::fromLatin1(modal->metaObject()->className()) + " " + (*dm1->cob)["Concepto"].asString();
+        modal->close();
+    });
+    vigia.start();
+    auto *irecibo = h->findChild<QPushButton *>("irecibo");
+    ui->answerMessage(MessageButton::Ok);
+    QTest::mouseClick(irecibo, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(ui->messages().size(), 1);
+    EXPECT_TRUE(ui->messages().first().contains("Otro usuario ha borrado el registro"))
+        << ui->messages().first().toStdString();
+    EXPECT_TRUE(vistas.isEmpty()) << vistas.join(", ").toStdString();
+    ui->clearShown();
+    QTest::mouseClick(irecibo, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(ui->messages().isEmpty()) << ui->messages().join("; ").toStdString();
+    EXPECT_EQ(vistas, QStringList{"PreviewWindow SEGUNDO PAGO"});
 }
 
 // A collection started while a property's history is open leaves the

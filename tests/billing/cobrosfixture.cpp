@@ -79,6 +79,16 @@ QString otropuesto(const QString &filtro, const QProcessEnvironment &entorno)
     return QString();
 }
 
+QString otroborra(const QString &carpeta, const QString &tabla, const QString &campo, const QString &valor)
+{
+    QProcessEnvironment env;
+    env.insert("NUVRA_BORRA_CARPETA", carpeta);
+    env.insert("NUVRA_BORRA_TABLA", tabla);
+    env.insert("NUVRA_BORRA_CAMPO", campo);
+    env.insert("NUVRA_BORRA_VALOR", valor);
+    return otropuesto("OtroPuestoHijo.BorraUnaFila", env);
+}
+
 void menu(QWidget *principal, const QString &texto)
 {
     for (QAction *a : principal->findChildren<QAction *>())
@@ -90,3 +100,22 @@ void menu(QWidget *principal, const QString &texto)
 }
 
 } // namespace cobrostest
+
+// The other workstation of otroborra: deletes the row through a table of its
+// own, as a browse window of that workstation would.
+TEST(OtroPuestoHijo, BorraUnaFila)
+{
+    const QString carpeta = qEnvironmentVariable("NUVRA_BORRA_CARPETA");
+    if (carpeta.isEmpty())
+        GTEST_SKIP() << "only run by otroborra";
+    cobrostest::OtroPuesto puesto(carpeta);
+    engine::Table t;
+    t.setDatabaseName(aliasempresa);
+    t.setTableName(qEnvironmentVariable("NUVRA_BORRA_TABLA"));
+    t.open();
+    const QString valor = qEnvironmentVariable("NUVRA_BORRA_VALOR");
+    bool numero = false;
+    const double n = valor.toDouble(&numero);
+    ASSERT_TRUE(t.locate(qEnvironmentVariable("NUVRA_BORRA_CAMPO"), numero ? QVariant(n) : QVariant(valor)));
+    t.deleteRecord();
+}

@@ -36,6 +36,11 @@ private:
 // failed, else empty.
 QString otropuesto(const QString &filtro, const QProcessEnvironment &entorno);
 
+// The other workstation deletes the row of the company table tabla whose
+// field campo holds valor (a number when it reads as one), in the program
+// folder carpeta, and ends; its output when it failed, else empty.
+QString otroborra(const QString &carpeta, const QString &tabla, const QString &campo, const QString &valor);
+
 // Runs the main window's menu item of that caption, as a user does.
 void menu(QWidget *principal, const QString &texto);
 

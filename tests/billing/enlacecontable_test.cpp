@@ -3,6 +3,7 @@
 // balance of every entry, the posted marks, the series choice, a failed
 // run that changes nothing, and the undo by dates and groups.
 #include "pagosfixture.h"
+#include "capturas.h"
 
 #include "billing/anulcontdlg.h"
 #include "billing/conta1dlg.h"
@@ -17,6 +18,8 @@
 #include "engine/session.h"
 
 #include <QPushButton>
+#include <QCheckBox>
+#include <QTest>
 
 #include <QDateEdit>
 #include <QDir>
@@ -54,7 +57,7 @@ protected:
             {"PUENTE", "600000000"}, {"Exento", "477000000"}, {"IVA16", "477000021"},
             {"IVA7", "477000010"}, {"IVA4", "477000004"}, {"Irpfv", "473000000"},
             {"Ivas16", "472000021"}, {"Ivas07", "472000010"}, {"Ivas04", "472000004"},
-            {"Ivar1", "472100005"}, {"Irpfc", "475100000"}};
+            {"Ivar1", "472100005"}, {"Ivar2", "472100014"}, {"Ivar3", "472100050"}, {"Irpfc", "475100000"}};
         for (const auto &[campo, valor] : cuentas)
             (*conta)[campo].setAsString(valor);
         conta->post();
@@ -552,6 +555,178 @@ TEST_F(EnlaceTest, AsientoQueNoCuadraNoSeEscribe)
     EXPECT_EQ(cuenta("SELECT COUNT(*) FROM FRAPROV WHERE Conta = 'S'"), 0);
 }
 
+// An account of the settings that a line of the run would carry left empty,
+// or no settings record at all: the run is refused naming every such
+// account by its label in the settings window, before anything is written
+// or marked. An empty account that no document of the run needs refuses
+// nothing, and no line of the files goes without its account.
+struct CasoCuentas {
+    int n;
+    QStringList vacias;      // settings fields emptied; "-": the record deleted
+    QStringList cambios;     // SQL run on the documents first
+    const char *serie;       // series of the client invoices ("" all of them)
+    const char *grupos;      // the groups of the run: c, p, o (collections), g (payments)
+    const char *faltan;      // the accounts the refusal names; nullptr: the run goes through
+    int asientos;            // the entries of a run that goes through
+};
+
+class EnlaceCuentasTest : public EnlaceTest, public ::testing::WithParamInterface<CasoCuentas> {
+};
+
+const CasoCuentas casoscuentas[] = {
+    // A new company: no settings record.
+    {1, {"-"}, {}, "", "cpog",
+     "Proveedores, Caja, Ventas, Exento, Iva 21, Iva 10, Irpf (ventas), Iva 21 %, Re  5,2%, Irpf (compras)", 0},
+    // Each account empty in turn, with a document that needs it.
+    {2, {"CAJA"}, {}, "", "cpog", "Caja", 0},
+    {3, {"PROVEEDORES"}, {}, "", "cpog", "Proveedores", 0},
+    {4, {"VENTAS"}, {}, "", "cpog", "Ventas", 0},
+    {5, {"Exento"}, {}, "", "cpog", "Exento", 0},
+    {6, {"IVA16"}, {}, "", "cpog", "Iva 21", 0},
+    {7, {"IVA7"}, {}, "", "cpog", "Iva 10", 0},
+    {8, {"IVA4"}, {"UPDATE CABALB SET Base3 = 10 WHERE Albaran = 125"}, "", "cpog", "Iva 4", 0},
+    {9, {"Irpfv"}, {}, "", "cpog", "Irpf (ventas)", 0},
+    {10, {"PUENTE"}, {"UPDATE FRAPROV SET Contable = NULL"}, "", "cpog", "Compras", 0},
+    {11, {"Ivas16"}, {}, "", "cpog", "Iva 21 %", 0},
+    {12, {"Ivas07"}, {"UPDATE FRAPROV SET Base2 = 50, Cuotai2 = 5"}, "", "cpog", "Iva 10 %", 0},
+    {13, {"Ivas04"}, {"UPDATE FRAPROV SET Base3 = 50, Cuotai3 = 2"}, "", "cpog", "Iva 4 %", 0},
+    {14, {"Ivar1"}, {}, "", "cpog", "Re  5,2%", 0},
+    {15, {"Ivar2"}, {"UPDATE FRAPROV SET Base2 = 50, Cuotai2 = 5, Cuotar2 = 0.7"}, "", "cpog", "Re  1,4%", 0},
+    {16, {"Ivar3"}, {"UPDATE FRAPROV SET Base3 = 50, Cuotai3 = 2, Cuotar3 = 0.25"}, "", "cpog", "Re  0,5%", 0},
+    {17, {"Irpfc"}, {}, "", "cpog", "Irpf (compras)", 0},
+    {18, {"VENTAS", "Irpfc"}, {}, "", "cpog", "Ventas, Irpf (compras)", 0},
+    // The cash account: the cash side of a collection or a payment without
+    // an account of its own, or the length of a code worked out from a
+    // tenant's or a supplier's number (tenant 1 would get "431").
+    {19, {"CAJA"}, {"UPDATE cobros SET Cliente = 2"}, "", "o", "Caja", 0},
+    {20, {"CAJA"}, {"UPDATE cobrosp SET Contable = NULL", "UPDATE proveedo SET CONTABLE = '400999001'"}, "", "g",
+     "Caja", 0},
+    {21, {"CAJA"}, {}, "A", "c", "Caja", 0},
+    {22, {"CAJA"}, {"UPDATE cobrosp SET Contable = '572000001'"}, "", "g", "Caja", 0},
+    {23, {"PROVEEDORES"}, {}, "", "g", "Proveedores", 0},
+    // Empty, but no document of the run needs it.
+    {24, {"IVA4"}, {}, "", "cpog", nullptr, 5},
+    {25, {"PUENTE"}, {}, "", "cpog", nullptr, 5},
+    {26, {"Ivas07", "Ivas04", "Ivar2", "Ivar3"}, {}, "", "cpog", nullptr, 5},
+    {27, {"CAJA"}, {}, "B", "c", nullptr, 1},
+    {28, {"Exento", "Irpfv"}, {}, "A", "cpog", nullptr, 4},
+    {29, {"VENTAS", "IVA16", "IVA7"}, {}, "", "pog", nullptr, 3},
+    {30, {"PROVEEDORES"}, {"UPDATE proveedo SET CONTABLE = '400999001'"}, "", "cpog", nullptr, 5},
+    {31, {"Irpfc"}, {"UPDATE FRAPROV SET Retencion = 0"}, "", "cpog", nullptr, 5},
+    // A VAT line goes with a VAT amount: a rate of 0 writes none.
+    {32, {"IVA16"}, {"UPDATE CABALB SET Iva1 = 0"}, "", "cpog", nullptr, 5},
+    {33, {"Ivar1", "Irpfc", "Ivas16", "PUENTE", "PROVEEDORES"}, {}, "", "co", nullptr, 3},
+};
+
+TEST_P(EnlaceCuentasTest, CuentaQueFaltaRechazaElEnlaceSinEscribirNiMarcarNada)
+{
+    const CasoCuentas &c = GetParam();
+    engine::Table *ajustes = dm1->conta;
+    if (c.vacias == QStringList{"-"}) {
+        ajustes->first();
+        ajustes->deleteRecord();
+        ASSERT_EQ(cuenta("SELECT COUNT(*) FROM contable"), 0);
+    } else {
+        ajustes->edit();
+        for (const QString &campo : c.vacias)
+            (*ajustes)[campo].setAsString(QString());
+        ajustes->post();
+    }
+    for (const QString &sql : c.cambios)
+        db().execute(sql);
+    dm1->pro->refresh();
+    dm1->cli->refresh();
+    OpcionesEnlace o = opciones();
+    o.serie = QString::fromLatin1(c.serie);
+    const QString grupos = QString::fromLatin1(c.grupos);
+    o.clientes = grupos.contains('c');
+    o.proveedores = grupos.contains('p');
+    o.cobros = grupos.contains('o');
+    o.pagos = grupos.contains('g');
+    // The journal of an earlier run in the import folder; no subaccounts.
+    ASSERT_TRUE(testsupport::writeFile(path("contaplus/xdiario.dbf"), "viejo diario"));
+    const QMap<QString, QByteArray> antes = contenido({path("contaplus"), path("db01")});
+    const auto marcadas = [this] {
+        return cuenta("SELECT (SELECT COUNT(*) FROM CABALB WHERE Conta = 'S') + (SELECT COUNT(*) FROM FRAPROV "
+                      "WHERE Conta = 'S') + (SELECT COUNT(*) FROM cobros WHERE Conta = 'S') + (SELECT COUNT(*) "
+                      "FROM cobrosp WHERE Conta = 'S')");
+    };
+
+    if (c.faltan) {
+        try {
+            enlazarcontaplus(o);
+            ADD_FAILURE() << "the link ran without " << c.faltan;
+        } catch (const NuvraError &e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8("Faltan cuentas en Parámetros contables: %1. No se ha "
+                                                     "traspasado nada.")
+                                       .arg(QString::fromUtf8(c.faltan)));
+        }
+        // The old journal as it was, no subaccounts file, no note or
+        // temporary file left, nothing marked.
+        EXPECT_EQ(contenido({path("contaplus"), path("db01")}), antes);
+        EXPECT_FALSE(QFile::exists(path("contaplus/xsubcta.dbf")));
+        EXPECT_EQ(marcadas(), 0);
+        EXPECT_FALSE(db().inTransaction());
+        return;
+    }
+    EXPECT_EQ(enlazarcontaplus(o).asientos, c.asientos);
+    EXPECT_EQ(marcadas(), c.asientos);
+    const QJsonArray diario = leer(path("contaplus/xdiario.dbf"));
+    EXPECT_FALSE(diario.isEmpty());
+    for (const QJsonValue &v : diario)
+        EXPECT_FALSE(v.toObject().value("SUBCTA").toString().trimmed().isEmpty())
+            << "entry " << num(v.toObject(), "ASIEN") << ": "
+            << QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact).toStdString();
+    for (const QJsonValue &v : leer(path("contaplus/xsubcta.dbf")))
+        EXPECT_EQ(v.toObject().value("COD").toString().size(), 9) << v.toObject().value("COD").toString().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, EnlaceCuentasTest, ::testing::ValuesIn(casoscuentas),
+                         [](const ::testing::TestParamInfo<CasoCuentas> &i) {
+                             return "caso" + std::to_string(i.param.n);
+                         });
+
+// A new company, as the user meets it: no settings record; the link window
+// stores the date, folder and groups typed (its record is created then)
+// and refuses the run, naming the accounts to fill in for the series shown
+// (A: invoice B 7's exempt base and withholding are not in the run); the
+// window stays ready for another run.
+TEST_F(EnlaceTest, VentanaDelEnlaceSinParametrosContables)
+{
+    dm1->conta->first();
+    dm1->conta->deleteRecord();
+    pagostest::alaparecer([this](QWidget *d) {
+        escribir(d->findChild<QLineEdit *>("vhasta"), "31/03/2026");
+        for (const char *casilla : {"vfcli", "vfpro", "vfcobros", "vfpagos"}) {
+            auto *c = d->findChild<QCheckBox *>(casilla);
+            if (!c->isChecked())
+                QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(6, c->height() / 2));
+        }
+        escribir(d->findChild<QLineEdit *>("vruta"), path("contaplus"));
+        d->findChild<QWidget *>("vhasta")->setFocus();
+        ui->answerMessage(MessageButton::Yes);
+        ui->answerMessage(MessageButton::Ok);
+        QTest::mouseClick(d->findChild<QPushButton *>("aceptar"), Qt::LeftButton);
+        captura(d, "enlace-sin-parametros");
+        EXPECT_TRUE(d->findChild<QPushButton *>("aceptar")->isVisible());
+        EXPECT_EQ(d->findChild<QPushButton *>("cancelar")->text(), "Cancelar");
+        d->findChild<QPushButton *>("cancelar")->click();
+    });
+    WindowOpeners::open("Tdlgconta1");
+    ASSERT_EQ(ui->messages().size(), 2) << ui->messages().join('\n').toStdString();
+    EXPECT_TRUE(ui->messages().at(1).endsWith(
+        QString::fromUtf8("Faltan cuentas en Parámetros contables: Proveedores, Caja, Ventas, Iva 21, Iva 10, "
+                          "Iva 21 %, Re  5,2%, Irpf (compras). No se ha traspasado nada.")))
+        << ui->messages().at(1).toStdString();
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM contable"), 1);
+    EXPECT_EQ(db().scalar("SELECT RUTA FROM contable").toString(), path("contaplus"));
+    EXPECT_TRUE(QDir(path("contaplus")).isEmpty());
+    EXPECT_TRUE(QDir(path("db01")).entryList({"~*"}, QDir::Files).isEmpty());
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM CABALB WHERE Conta = 'S'"), 0);
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM cobros WHERE Conta = 'S'"), 0);
+    EXPECT_TRUE(ui->failures().isEmpty()) << ui->failures().join('\n').toStdString();
+}
+
 TEST_F(EnlaceTest, ImportesVaciosCuentanComoCero)
 {
     // Amounts stored empty by an earlier version of a window.
@@ -956,9 +1131,9 @@ TEST_F(EnlaceTest, FicherosDeUnaEmpresaGrandeSiempreLosMismosBytes)
         const char *diario, *subctas, *marcas;
     };
     const Paso pasos[] = {
-        {"B", true, QDate(2026, 6, 30), "30f6d105ffc5a3a7f2f28de729080609", "4c9be0821e5523dfa265be71f2f7459a",
+        {"B", true, QDate(2026, 6, 30), "bafb74e05abdaeffdd2eed5513a85bdd", "4c9be0821e5523dfa265be71f2f7459a",
          "d7fa5786a3cb8f00f32526fa9ebc72d0"},
-        {"", false, QDate(2026, 12, 31), "8d2074763176aeb200905bac8bc80cf6", "5c85d8da652de026c5a82514e50851ea",
+        {"", false, QDate(2026, 12, 31), "354f08c6a7768ce9a73121da7063f9ba", "5c85d8da652de026c5a82514e50851ea",
          "86790f1e383945c02a3561648c526ec8"},
     };
     int n = 0;

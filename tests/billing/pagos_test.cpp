@@ -22,6 +22,7 @@
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 using pagostest::PagosTest;
@@ -663,6 +664,36 @@ TEST_F(PenpTest, PagoTotalParcialYSuperior)
     historico->close();
     EXPECT_FALSE(dm1->cobp->hasRange());
     EXPECT_TRUE(ui->failures().isEmpty()) << ui->failures().join('\n').toStdString();
+}
+
+// The user stands on a pending payment another workstation deletes and
+// presses "Histórico de pagos": refused with the message of the delete and
+// no history opens; pressed again, the history of the supplier of the
+// pending payment the grid now shows.
+TEST_F(PenpTest, HistoricoDeUnPendienteQueOtroBorra)
+{
+    factura(1, "A1", 100, 0);
+    factura(2, "B1", 40, 0);
+    Tbrwpenp *w = abrir();
+    ASSERT_TRUE(dm1->penp->locate("Factura", "B1"));
+    const QString fallo = cobrostest::otroborra(tempDir.path(), "Pendientep", "Factura", "B1");
+    ASSERT_TRUE(fallo.isEmpty()) << fallo.toStdString();
+    auto *historico = w->findChild<QPushButton *>("bhistorico");
+    ui->answerMessage(MessageButton::Ok);
+    QTest::mouseClick(historico, Qt::LeftButton);
+    ASSERT_EQ(ui->messages().size(), 1);
+    EXPECT_TRUE(ui->messages().first().contains("Otro usuario ha borrado el registro"))
+        << ui->messages().first().toStdString();
+    EXPECT_TRUE(ventanasabiertas<Tbrwpag>().isEmpty());
+    EXPECT_FALSE(dm1->cobp->hasRange());
+    ui->clearShown();
+    ASSERT_EQ(dm1->penp->fieldByName("Factura").asString(), "A1");
+    QTest::mouseClick(historico, Qt::LeftButton);
+    EXPECT_TRUE(ui->messages().isEmpty()) << ui->messages().join("; ").toStdString();
+    Tbrwpag *pagos = ventanasabiertas<Tbrwpag>().value(0);
+    ASSERT_NE(pagos, nullptr);
+    EXPECT_EQ(pagos->findChild<QLineEdit *>("Edit1")->text(), "FONTANERIA LOPEZ SL");
+    pagos->close();
 }
 
 TEST_F(PenpTest, UnFalloAlPagarNoGuardaNada)
