@@ -17,6 +17,8 @@
 #include "engine/table.h"
 #include "forms/dbgrid.h"
 #include "printing/designer.h"
+#include "printing/designercanvas.h"
+#include "printing/designerdatasets.h"
 #include "printing/previewwindow.h"
 #include "printing/reportfile.h"
 
