@@ -205,8 +205,9 @@ TEST_F(BrwreportTest, TheDesignerClosesFromItsFrameAfterADrag)
             ASSERT_GE(detalle, 0);
             const QPoint desde = arbol->viewport()->mapTo(d, arbol->visualItemRect(campo).center());
             const QPoint hasta = d->canvas()->mapTo(d, d->canvas()->bandRect(detalle).center());
-            if (!c.soltar)
+            if (!c.soltar) {
                 ASSERT_TRUE(d->saveAs(ruta));
+            }
             // The drag runs a loop of its own from the first move on: what
             // follows is sent from inside it.
             QTimer::singleShot(0, d, [&, d, ventana, desde, hasta] {
