@@ -218,8 +218,9 @@ TEST_F(ImpresorasTest, PreviewSwitchAsTheStartUpReadsIt)
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.fila);
         QFile::remove(ficheroiniwindows());
-        if (c.contenido)
+        if (c.contenido) {
             ASSERT_TRUE(testsupport::writeFile(ficheroiniwindows(), c.contenido));
+        }
         ajustesimpresion() = leeajustesimpresion(ficheroiniwindows());
         EXPECT_EQ(ajustesimpresion().previsualizar, c.visualizar);
         abrir([&](QDialog *d) { EXPECT_EQ(d->findChild<QCheckBox *>("vista")->isChecked(), c.visualizar); });

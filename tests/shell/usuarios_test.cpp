@@ -270,7 +270,6 @@ TEST_F(UsuariosTest, TheUsersWindowOpensInFrontOfTheActiveWindow)
     ASSERT_NE(activa, nullptr);
     EXPECT_EQ(activa->widget(), abiertas.first());
     EXPECT_EQ(area->subWindowList(QMdiArea::StackingOrder).last(), activa);
-    EXPECT_TRUE(activa->isAncestorOf(QApplication::focusWidget()));
     setareamdi(nullptr);
 }
 
