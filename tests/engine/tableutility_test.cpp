@@ -8,6 +8,7 @@
 #include "engine/engineerror.h"
 #include "engine/tableutility.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -808,6 +809,53 @@ TEST_P(SchemaLossTest, RowsWhoseTableCannotBeToldAreKeptApart)
 INSTANTIATE_TEST_SUITE_P(Schema, SchemaLossTest,
                          ::testing::Values(SchemaLoss{"SchemaPageOnly", false, 0}, SchemaLoss{"EverySchemaPage", true, 7}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// 0xFF over a leaf's cell pointers, rebuilt by six programs side by side,
+// each from its own copy, five times over: every rebuild names the same
+// stretches as this one. What a rebuild reads is the file's, never whatever
+// lies in memory beside a page.
+TEST_F(TableUtilityTest, PointerDamageNamesTheSameStretchesInEveryProgram)
+{
+    addTenants(1154);
+    closeAll();
+    int pageSize = 0;
+    QList<int> leaves;
+    {
+        RawFile raw(file());
+        pageSize = raw.pageSize();
+        leaves = raw.leaves(QStringLiteral("Clientes"));
+    }
+    ASSERT_GT(leaves.size(), 8);
+    overwrite(file(), qint64(leaves.at(4) - 1) * pageSize + 8, QByteArray(40, '\xff'));
+    const QByteArray damaged = testsupport::readFile(file());
+
+    TableUtility utility(folder(), work);
+    QStringList stretches;
+    for (const UnreadableStretch &u : utility.rebuild(QStringLiteral("Clientes.DB")).unreadable)
+        stretches << stretchText(u);
+    ASSERT_FALSE(stretches.isEmpty());
+    const QString expected = stretches.join(QLatin1String(", "));
+
+    std::vector<std::unique_ptr<QProcess>> children;
+    for (int k = 1; k <= 6; ++k) {
+        const QString copy = path(QStringLiteral("copia%1").arg(k));
+        ASSERT_TRUE(QDir().mkpath(copy));
+        ASSERT_TRUE(testsupport::writeFile(copy + QStringLiteral("/danado"), damaged));
+        auto child = std::make_unique<QProcess>();
+        child->setProgram(QStringLiteral(ENGINE_CHILD_PATH));
+        child->setArguments({copy, QStringLiteral("rebuild"), QStringLiteral("5")});
+        child->start();
+        children.push_back(std::move(child));
+    }
+    for (auto &child : children) {
+        ASSERT_TRUE(child->waitForFinished(300000));
+        EXPECT_EQ(child->exitCode(), 0) << child->readAllStandardError().toStdString();
+        const QStringList lines = QString::fromUtf8(child->readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        EXPECT_EQ(lines.size(), 5);
+        for (const QString &line : lines)
+            EXPECT_EQ(line, expected);
+    }
+}
 
 // The company record with a large picture: one overflow page of the picture
 // zeroed costs the record only the values that lie past it; the rest is kept
