@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -199,13 +200,14 @@ public:
         return out;
     }
 
-    // The roots of the file's table trees: the table pages no interior page
-    // leads to, outside the free list and the schema page.
-    QList<qint64> tableRoots()
+    // The roots of the file's table trees (or index trees): the pages of
+    // that kind no interior page leads to, outside the free list and the
+    // schema page.
+    QList<qint64> roots(bool indexes = false)
     {
         const QSet<qint64> free = owned({});   // the free list
         QSet<qint64> childPages;
-        QList<qint64> tables;
+        QList<qint64> kind;
         for (qint64 number = 2; number <= pageCount(); ++number) {
             const QByteArray page = read((number - 1) * m_pageSize, m_pageSize);
             if (page.size() != m_pageSize)
@@ -214,13 +216,65 @@ public:
             if (d[0] == 0x05 || d[0] == 0x02)
                 for (qint64 child : children(d, 0, m_pageSize))
                     childPages.insert(child);
-            if (d[0] == 0x05 || d[0] == 0x0d)
-                tables << number;
+            if (indexes ? d[0] == 0x02 || d[0] == 0x0a : d[0] == 0x05 || d[0] == 0x0d)
+                kind << number;
         }
         QList<qint64> out;
-        for (qint64 number : std::as_const(tables))
+        for (qint64 number : std::as_const(kind))
             if (!childPages.contains(number) && !free.contains(number))
                 out << number;
+        return out;
+    }
+
+    // The entries of the index tree under root, each its key values and the
+    // row id last; entries that go on in overflow pages are left out, and
+    // whole() says whether any was.
+    QList<QList<StoredValue>> indexEntries(qint64 root)
+    {
+        QList<QList<StoredValue>> out;
+        m_whole = m_ok;
+        QSet<qint64> visited;
+        QList<qint64> pending{root};
+        // The most an index cell holds in its page.
+        const int most = (m_usable - 12) * 64 / 255 - 23;
+        while (m_ok && !pending.isEmpty()) {
+            const qint64 number = pending.takeLast();
+            if (number < 2 || number > pageCount() || visited.contains(number)) {
+                m_whole = false;
+                continue;
+            }
+            visited.insert(number);
+            const QByteArray page = read((number - 1) * m_pageSize, m_pageSize);
+            const auto *d = reinterpret_cast<const unsigned char *>(page.constData());
+            if (page.size() != m_pageSize || (d[0] != 0x02 && d[0] != 0x0a)) {
+                m_whole = false;
+                continue;
+            }
+            const bool interior = d[0] == 0x02;
+            const Pointers pointers = cellOffsets(d, 0, m_pageSize);
+            if (!pointers.exact)
+                m_whole = false;
+            for (int at : pointers.counted) {
+                if (interior) {
+                    if (at + 4 > m_usable)
+                        continue;
+                    pending << bigEndian32(d + at);
+                    at += 4;
+                }
+                qint64 payload = 0;
+                const int n = varint(d + at, d + m_usable, payload);
+                QList<StoredValue> values;
+                if (!n || payload < 1 || payload > most || at + n + payload > m_usable
+                    || !decode(QByteArray(reinterpret_cast<const char *>(d + at + n), int(payload)), values)
+                    || values.isEmpty() || values.last().kind != StoredValue::Integer) {
+                    m_whole = false;
+                    continue;
+                }
+                out << values;
+            }
+            if (interior)
+                pending << bigEndian32(d + 8);
+        }
         return out;
     }
 
@@ -630,10 +684,131 @@ bool fitsTable(const QList<StoredRow> &rows, const QStringList &types, int rowId
     return values > 0 && misfits * 10 <= values;
 }
 
+// Whether two stored values are the same value (an index keeps a number as
+// its table does, but either may hold a whole real as an integer).
+bool sameValue(const StoredValue &a, const StoredValue &b)
+{
+    const bool numbers = (a.kind == StoredValue::Integer || a.kind == StoredValue::Real)
+                         && (b.kind == StoredValue::Integer || b.kind == StoredValue::Real);
+    if (numbers)
+        return (a.kind == StoredValue::Real ? a.real : double(a.integer))
+               == (b.kind == StoredValue::Real ? b.real : double(b.integer));
+    return a.kind == b.kind && a.bytes == b.bytes;
+}
+
+// Whether no text of rows is longer than its column takes.
+bool fitsWidths(const QList<StoredRow> &rows, const QList<int> &widths)
+{
+    for (const StoredRow &row : rows)
+        for (int k = 0; k < row.values.size() && k < widths.size(); ++k)
+            if (widths.at(k) > 0 && row.values.at(k).kind == StoredValue::Text
+                && QString::fromUtf8(row.values.at(k).bytes).size() > widths.at(k))
+                return false;
+    return true;
+}
+
+// For an index tree holding every row of rows, by key place, the columns
+// of the rows each key value can be; empty when the index is not theirs.
+QList<QSet<int>> indexColumnsOf(const QList<QList<StoredValue>> &entries, const QHash<qint64, int> &byId,
+                                const QList<StoredRow> &rows)
+{
+    if (entries.isEmpty() || entries.size() != rows.size())
+        return {};
+    const int keys = int(entries.first().size()) - 1;
+    const int columns = int(rows.first().values.size());
+    QList<QSet<int>> out(keys);
+    for (int j = 0; j < keys; ++j)
+        for (int c = 0; c < columns; ++c)
+            out[j].insert(c);
+    for (const QList<StoredValue> &entry : entries) {
+        if (entry.size() != keys + 1)
+            return {};
+        const auto at = byId.constFind(entry.last().integer);
+        if (at == byId.cend())
+            return {};
+        const StoredRow &row = rows.at(*at);
+        for (int j = 0; j < keys; ++j)
+            for (auto c = out[j].begin(); c != out[j].end();) {
+                const StoredValue &value = row.values.at(*c);
+                // A column kept as the row id is stored empty.
+                const bool rowId = value.kind == StoredValue::Null && entry.at(j).kind == StoredValue::Integer
+                                   && entry.at(j).integer == row.rowId;
+                c = rowId || sameValue(value, entry.at(j)) ? std::next(c) : out[j].erase(c);
+            }
+    }
+    for (const QSet<int> &j : std::as_const(out))
+        if (j.isEmpty())
+            return {};
+    return out;
+}
+
+// Whether the index trees that hold a tree's rows (each as the columns its
+// keys can be) agree with a table's declared indexes: each declared index
+// is one of them, each a different one, and each index tree that holds no
+// other tree's rows is one of the declared indexes.
+bool indexesMatch(const QList<QList<QSet<int>>> &held, const QList<bool> &own, const QList<QList<int>> &declared)
+{
+    auto fits = [](const QList<QSet<int>> &tree, const QList<int> &index) {
+        if (tree.size() != index.size())
+            return false;
+        for (int j = 0; j < index.size(); ++j)
+            if (!tree.at(j).contains(index.at(j)))
+                return false;
+        return true;
+    };
+    for (int h = 0; h < held.size(); ++h)
+        if (own.at(h) && std::none_of(declared.cbegin(), declared.cend(), [&](const QList<int> &i) { return fits(held.at(h), i); }))
+            return false;
+    QList<bool> used(held.size(), false);
+    std::function<bool(int)> place = [&](int i) {
+        if (i == declared.size())
+            return true;
+        for (int h = 0; h < held.size(); ++h) {
+            if (used.at(h) || !fits(held.at(h), declared.at(i)))
+                continue;
+            used[h] = true;
+            if (place(i + 1))
+                return true;
+            used[h] = false;
+        }
+        return false;
+    };
+    return place(0);
+}
+
+// The rows of a leaf of the file's old schema, as the schema page kept
+// them: (type, name, table, root page, statement).
+bool schemaRows(const QList<StoredRow> &rows)
+{
+    static const QSet<QByteArray> kinds{"table", "index", "view", "trigger"};
+    for (const StoredRow &row : rows) {
+        const QList<StoredValue> &v = row.values;
+        if (v.size() != 5 || v.at(0).kind != StoredValue::Text || !kinds.contains(v.at(0).bytes)
+            || v.at(1).kind != StoredValue::Text || v.at(2).kind != StoredValue::Text || v.at(3).kind != StoredValue::Integer
+            || (v.at(4).kind != StoredValue::Text && v.at(4).kind != StoredValue::Null))
+            return false;
+    }
+    return !rows.isEmpty();
+}
+
+// A stored value as text, for a row kept apart.
+QString valueText(const StoredValue &v)
+{
+    switch (v.kind) {
+    case StoredValue::Null: return QString();
+    case StoredValue::Integer: return QString::number(v.integer);
+    case StoredValue::Real: return QString::number(v.real, 'g', 17);
+    case StoredValue::Text: return QString::fromUtf8(v.bytes);
+    case StoredValue::Blob: return QStringLiteral("X'%1'").arg(QString::fromLatin1(v.bytes.toHex()));
+    }
+    return QString();
+}
+
 } // namespace
 
-QStringList restoreSchema(const QString &copy, const QList<DeclaredTable> &tables)
+RestoredSchema restoreSchema(const QString &copy, const QList<DeclaredTable> &tables)
 {
+    RestoredSchema out;
     QList<std::pair<qint64, int>> given;   // root page, table
     {
         QFile file(copy);
@@ -642,29 +817,136 @@ QStringList restoreSchema(const QString &copy, const QList<DeclaredTable> &table
         PageReader pages(file);
         if (!pages.ok())
             return {};
-        QHash<int, int> trees;   // table -> trees that fit it
-        for (qint64 root : pages.tableRoots()) {
+        struct Tree {
+            qint64 root = 0;
+            QList<StoredRow> rows;
+            QList<int> fit;    // tables whose layout its records fit
+            QList<int> told;   // of those, the ones its rows can still be
+        };
+        QList<Tree> trees;
+        // Leaves of the old schema the loss left whole name the tables by
+        // their root pages, which never move.
+        QHash<qint64, QString> oldSchema;
+        for (qint64 root : pages.roots()) {
             QSet<qint64> visited;
-            const QList<StoredRow> rows = pages.rows(root, visited);
-            QList<int> fit;
+            Tree tree;
+            tree.root = root;
+            tree.rows = pages.rows(root, visited);
+            if (tree.rows.isEmpty()) {
+                ++out.emptyTrees;
+                continue;
+            }
+            if (schemaRows(tree.rows)) {
+                for (const StoredRow &row : std::as_const(tree.rows))
+                    if (row.values.at(0).bytes == "table")
+                        oldSchema.insert(row.values.at(3).integer, QString::fromUtf8(row.values.at(1).bytes));
+                continue;
+            }
             for (int t = 0; t < tables.size(); ++t)
-                if (fitsTable(rows, tables.at(t).types, tables.at(t).rowIdColumn))
-                    fit << t;
+                if (fitsTable(tree.rows, tables.at(t).types, tables.at(t).rowIdColumn)) {
+                    tree.fit << t;
+                    if (fitsWidths(tree.rows, tables.at(t).widths))
+                        tree.told << t;
+                }
+            trees << tree;
+        }
+        // Where several tables fit, the index trees that hold the tree's rows
+        // tell which: each must be one of the table's indexes.
+        QList<QList<QList<StoredValue>>> indexTrees;
+        const bool ambiguous = std::any_of(trees.cbegin(), trees.cend(), [](const Tree &t) { return t.told.size() > 1; });
+        for (qint64 root : ambiguous ? pages.roots(true) : QList<qint64>()) {
+            QList<QList<StoredValue>> entries = pages.indexEntries(root);
+            if (!entries.isEmpty())
+                indexTrees << entries;
+        }
+        // For each tree, the index trees holding its rows; an index tree
+        // holding the rows of several trees says nothing of any of them.
+        QList<QList<std::pair<int, QList<QSet<int>>>>> held(trees.size());
+        QList<int> holders(indexTrees.size(), 0);
+        for (int k = 0; k < trees.size(); ++k) {
+            const Tree &tree = trees.at(k);
+            QHash<qint64, int> byId;
+            for (int r = 0; r < tree.rows.size(); ++r)
+                byId.insert(tree.rows.at(r).rowId, r);
+            for (int i = 0; i < indexTrees.size(); ++i) {
+                QList<QSet<int>> columns = indexColumnsOf(indexTrees.at(i), byId, tree.rows);
+                if (columns.isEmpty())
+                    continue;
+                held[k].append({i, columns});
+                ++holders[i];
+            }
+        }
+        for (int k = 0; k < trees.size(); ++k) {
+            Tree &tree = trees[k];
+            // The old schema names the tree's table.
+            const QString named = oldSchema.value(tree.root);
+            const auto declaredAs = std::find_if(tables.cbegin(), tables.cend(), [&](const DeclaredTable &t) {
+                return !named.isEmpty() && t.name.compare(named, Qt::CaseInsensitive) == 0;
+            });
+            if (declaredAs != tables.cend()) {
+                tree.told = {int(declaredAs - tables.cbegin())};
+                continue;
+            }
+            if (tree.told.size() < 2)
+                continue;
+            QList<QList<QSet<int>>> columns;
+            QList<bool> own;
+            for (const auto &[i, c] : std::as_const(held.at(k))) {
+                columns << c;
+                own << (holders.at(i) == 1);
+            }
+            QList<int> matched;
+            for (int t : std::as_const(tree.told))
+                if (indexesMatch(columns, own, tables.at(t).indexes))
+                    matched << t;
+            if (!matched.isEmpty())
+                tree.told = matched;
             // Records empty where a table keeps its row id are that table's.
-            if (fit.size() > 1) {
+            if (tree.told.size() > 1) {
                 QList<int> keyed;
-                for (int t : std::as_const(fit))
+                for (int t : std::as_const(tree.told))
                     if (tables.at(t).rowIdColumn >= 0)
                         keyed << t;
-                fit = keyed;
+                if (!keyed.isEmpty())
+                    tree.told = keyed;
             }
-            if (fit.size() != 1)
-                continue;
-            given.append({root, fit.first()});
-            ++trees[fit.first()];
         }
-        given.erase(std::remove_if(given.begin(), given.end(), [&](const auto &g) { return trees.value(g.second) != 1; }),
-                    given.end());
+        // A table told for one tree alone is no other tree's.
+        for (bool changed = true; changed;) {
+            changed = false;
+            QHash<int, int> certain;   // table -> trees told only it
+            for (const Tree &tree : std::as_const(trees))
+                if (tree.told.size() == 1)
+                    ++certain[tree.told.first()];
+            for (Tree &tree : trees) {
+                if (tree.told.size() < 2)
+                    continue;
+                const qsizetype before = tree.told.size();
+                tree.told.removeIf([&](int t) { return certain.value(t) == 1; });
+                changed = changed || tree.told.size() != before;
+            }
+        }
+        QHash<int, int> count;
+        for (const Tree &tree : std::as_const(trees))
+            if (tree.told.size() == 1)
+                ++count[tree.told.first()];
+        for (const Tree &tree : std::as_const(trees)) {
+            if (tree.told.size() == 1 && count.value(tree.told.first()) == 1) {
+                given.append({tree.root, tree.told.first()});
+                continue;
+            }
+            UnplacedTree unplaced;
+            unplaced.root = tree.root;
+            for (int t : tree.told.isEmpty() ? tree.fit : tree.told)
+                unplaced.tables << tables.at(t).name;
+            for (const StoredRow &row : tree.rows) {
+                QStringList values;
+                for (const StoredValue &v : row.values)
+                    values << valueText(v);
+                unplaced.rows.append({row.rowId, values});
+            }
+            out.unplaced << unplaced;
+        }
     }
     // A new schema page: the file's header, then an empty table leaf; no
     // free list, so that what is written next goes past the file's pages.
@@ -691,7 +973,6 @@ QStringList restoreSchema(const QString &copy, const QList<DeclaredTable> &table
     file.close();
 
     sqlite3 *db = nullptr;
-    QStringList named;
     if (sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
         sqlite3_exec(db, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
         sqlite3_stmt *insert = nullptr;
@@ -704,13 +985,13 @@ QStringList restoreSchema(const QString &copy, const QList<DeclaredTable> &table
             sqlite3_bind_int64(insert, 2, root);
             sqlite3_bind_text(insert, 3, sql.constData(), int(sql.size()), SQLITE_TRANSIENT);
             if (sqlite3_step(insert) == SQLITE_DONE)
-                named << tables.at(t).name;
+                out.named << tables.at(t).name;
             sqlite3_reset(insert);
         }
         sqlite3_finalize(insert);
     }
     sqlite3_close(db);
-    return named;
+    return out;
 }
 
 TableSalvage::TableSalvage(sqlite3 *db, const QString &table, const QString &columns)

@@ -149,20 +149,42 @@ private:
 };
 
 // A table a lost schema page can be given back: its SQL name, the statement
-// that creates it and its columns' declared types.
+// that creates it, its columns' declared types, and what else its
+// declaration tells of its rows.
 struct DeclaredTable {
     QString name;
     QString sql;
     QStringList types;
-    int rowIdColumn = -1;   // the column that is the row id itself (stored empty)
+    int rowIdColumn = -1;       // the column that is the row id itself (stored empty)
+    QList<int> widths;          // the most characters of each column's text (0: any)
+    QList<QList<int>> indexes;  // the columns of each of its indexes, by place
+};
+
+// A table tree of a file whose schema page is lost that no one table could
+// be told for: where it starts, the tables it may be, and its rows (row id,
+// then each value as text).
+struct UnplacedTree {
+    qint64 root = 0;
+    QStringList tables;
+    QList<std::pair<qint64, QStringList>> rows;
+};
+
+// What giving a file a new schema page did.
+struct RestoredSchema {
+    QStringList named;              // tables given their tree
+    QList<UnplacedTree> unplaced;   // trees with rows given to no table
+    int emptyTrees = 0;             // trees without rows given to no table
 };
 
 // Gives a copy of a database file whose schema page is lost a new one: each
 // table tree of the file that no other page leads to and the free list does
 // not hold is given to the one declared table all its records fit (as many
-// values as its columns, of their types); a tree that fits none, or more
-// than one, stays out, and so does a table more than one tree fits. Returns
-// the tables given a tree.
-QStringList restoreSchema(const QString &copy, const QList<DeclaredTable> &tables);
+// values as its columns, of their types, no text longer than its column
+// takes); where several fit, to the one whose indexes the file's index
+// trees match (each index tree holding every row of the tree by the
+// columns of one of the table's indexes), and a table told for one tree is
+// no other's. A tree that fits none, or more than one, stays out, and so
+// does a table more than one tree fits: their rows are given back apart.
+RestoredSchema restoreSchema(const QString &copy, const QList<DeclaredTable> &tables);
 
 } // namespace engine

@@ -156,6 +156,8 @@ private:
     sqlite3_stmt *m_stmt = nullptr;
 };
 
+QList<FieldDef> storedFields(const TableSchema &schema);
+
 // The database file as SQLite can read it: the file itself, or, when the
 // fields of its header that SQLite checks before anything else are damaged
 // (the magic string, the page size, the fixed fractions, the format
@@ -168,33 +170,45 @@ public:
     ReadableFile(const QString &file, const QString &work, const QList<TableSchema> &layouts)
         : m_path(file)
     {
-        mendHeader(file, work);
-        if (layouts.isEmpty() || !QFileInfo::exists(file) || schemaReads(m_path))
-            return;
-        if (m_copy.isEmpty()) {
-            const QString copy = work + QStringLiteral("/regen-cabecera.db");
-            QFile::remove(copy);
-            if (!QFile::copy(file, copy))
-                throw EngineError(FileError, QStringLiteral("%1: no se puede escribir").arg(copy));
-            m_path = m_copy = copy;
+        const QString copy = work + QStringLiteral("/regen-cabecera.db");
+        try {
+            mendHeader(file, work);
+            if (layouts.isEmpty() || !QFileInfo::exists(file) || schemaReads(m_path))
+                return;
+            if (m_copy.isEmpty()) {
+                QFile::remove(copy);
+                if (!QFile::copy(file, copy))
+                    throw EngineError(FileError, QStringLiteral("%1: no se puede escribir").arg(copy));
+                m_path = m_copy = copy;
+            }
+            m_schemaRestored = true;
+            m_restored = restoreSchema(m_copy, declaredTables(layouts, work));
+        } catch (...) {
+            // No destructor runs for a copy left half made.
+            removeCopy(copy);
+            throw;
         }
-        m_schemaRestored = true;
-        restoreSchema(m_copy, declaredTables(layouts, work));
     }
     ~ReadableFile()
     {
-        if (!m_copy.isEmpty()) {
-            QFile::remove(m_copy);
-            QFile::remove(m_copy + QStringLiteral("-journal"));
-        }
+        if (!m_copy.isEmpty())
+            removeCopy(m_copy);
     }
     ReadableFile(const ReadableFile &) = delete;
     ReadableFile &operator=(const ReadableFile &) = delete;
     const QString &path() const { return m_path; }
     bool headerMended() const { return m_headerMended; }
     bool schemaRestored() const { return m_schemaRestored; }
+    // With the schema page lost: what the new one gives and what it cannot.
+    const RestoredSchema &restored() const { return m_restored; }
 
 private:
+    static void removeCopy(const QString &copy)
+    {
+        QFile::remove(copy);
+        QFile::remove(copy + QStringLiteral("-journal"));
+    }
+
     // Whether SQLite reads the file's schema and finds the program's list of
     // tables in it.
     static bool schemaReads(const QString &path)
@@ -240,8 +254,12 @@ private:
                 {
                     Stmt tables(db, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' "
                                                    "AND name NOT LIKE 'sqlite_%'"));
-                    while (tables.step())
-                        out << DeclaredTable{tables.text(0), tables.text(1), {}};
+                    while (tables.step()) {
+                        DeclaredTable t;
+                        t.name = tables.text(0);
+                        t.sql = tables.text(1);
+                        out << t;
+                    }
                 }
                 for (DeclaredTable &t : out) {
                     Stmt info(db, QStringLiteral("PRAGMA table_info(%1)").arg(quoteId(t.name)));
@@ -257,6 +275,24 @@ private:
                     }
                     // Only a single INTEGER PRIMARY KEY column is the row id itself.
                     t.rowIdColumn = keys == 1 ? integerKey : -1;
+                    QStringList indexes;
+                    {
+                        Stmt list(db, QStringLiteral("PRAGMA index_list(%1)").arg(quoteId(t.name)));
+                        while (list.step())
+                            indexes << list.text(1);
+                    }
+                    for (const QString &index : std::as_const(indexes)) {
+                        Stmt columns(db, QStringLiteral("PRAGMA index_info(%1)").arg(quoteId(index)));
+                        QList<int> places;
+                        while (columns.step())
+                            places << sqlite3_column_int(columns.handle(), 1);
+                        t.indexes << places;
+                    }
+                    // Text no longer than its field takes.
+                    for (const TableSchema &layout : layouts)
+                        if (tableSqlName(layout.name()).compare(t.name, Qt::CaseInsensitive) == 0)
+                            for (const FieldDef &f : storedFields(layout))
+                                t.widths << (f.type == FieldType::Text ? f.size : 0);
                 }
             }
             sqlite3_close(db);
@@ -370,6 +406,7 @@ private:
     QString m_copy;
     bool m_headerMended = false;
     bool m_schemaRestored = false;
+    RestoredSchema m_restored;
 };
 
 
@@ -615,6 +652,32 @@ TableSchema problemSchema()
     s.add(FieldDef::text(QStringLiteral("Problema"), 250));
     s.add(FieldDef::memo(QStringLiteral("Datos")));
     return s;
+}
+
+// Rows of a file whose schema page was lost that no one table could be
+// told for: the page their tree starts at, their row id, the tables they
+// may be and their values in order.
+TableSchema unplacedSchema()
+{
+    TableSchema s(TableUtility::unplacedTable());
+    s.add(FieldDef::integer(QStringLiteral("Pagina")));
+    s.add(FieldDef::integer(QStringLiteral("Fila")));
+    s.add(FieldDef::text(QStringLiteral("Tablas"), 250));
+    s.add(FieldDef::memo(QStringLiteral("Datos")));
+    return s;
+}
+
+// The file names the layouts give tables by their SQL names.
+QStringList fileNames(const QStringList &tables, const QList<TableSchema> &layouts)
+{
+    QStringList out;
+    for (const QString &t : tables) {
+        const auto layout = std::find_if(layouts.cbegin(), layouts.cend(), [&](const TableSchema &l) {
+            return tableSqlName(l.name()).compare(t, Qt::CaseInsensitive) == 0;
+        });
+        out << (layout == layouts.cend() ? t : layout->fileName());
+    }
+    return out;
 }
 
 // A record's values as text for PROBLEM.DB: "FIELD=value | ...".
@@ -909,7 +972,8 @@ QString stretchText(const UnreadableStretch &stretch)
 
 bool RebuildResult::salvaged() const
 {
-    return keyViolations > 0 || problems > 0 || repaired > 0 || fromPages > 0 || !unreadable.isEmpty() || correctedCount >= 0
+    return keyViolations > 0 || problems > 0 || repaired > 0 || fromPages > 0 || unplaced > 0 || !unreadable.isEmpty()
+           || correctedCount >= 0
            || headerMended
            || schemaRestored
            || std::any_of(otherTables.cbegin(), otherTables.cend(), [](const TableCopy &t) { return !t.whole(); });
@@ -918,6 +982,7 @@ bool RebuildResult::salvaged() const
 QString TableUtility::verifyTable() { return QStringLiteral("VERIFY.DB"); }
 QString TableUtility::keyViolTable() { return QStringLiteral("KEYVIOL.DB"); }
 QString TableUtility::problemTable() { return QStringLiteral("PROBLEM.DB"); }
+QString TableUtility::unplacedTable() { return QStringLiteral("SINTABLA.DB"); }
 
 QStringList TableUtility::tableNames() const
 {
@@ -937,7 +1002,7 @@ QStringList TableUtility::tableNames() const
             if (readable.schemaRestored())
                 for (const TableSchema &layout : std::as_const(m_layouts))
                     if (tableInFile(c.db(), tableSqlName(layout.name())))
-                        names << layout.name();
+                        names << layout.fileName();
         } catch (const EngineError &) {
             // Not even the list of tables reads: only the dBASE files are left.
         }
@@ -1057,6 +1122,14 @@ VerifyResult TableUtility::verify(const QString &table, const UtilityProgress &p
                     add(QStringLiteral("La cabecera del fichero de base de datos está dañada"), CodeLayout, 1);
                 if (readable.schemaRestored())
                     add(QStringLiteral("La página de esquema del fichero de base de datos está dañada"), CodeLayout, 1);
+                for (const UnplacedTree &u : readable.restored().unplaced)
+                    add(QStringLiteral("Página %1: %2 filas de una tabla que no se puede saber%3")
+                            .arg(u.root)
+                            .arg(u.rows.size())
+                            .arg(u.tables.isEmpty() ? QString()
+                                                    : QStringLiteral(" (puede ser %1)")
+                                                          .arg(fileNames(u.tables, m_layouts).join(QLatin1String(", ")))),
+                        CodeLayout, 1);
                 std::optional<TableSchema> schema;
                 {
                     Stmt s(c.db(), QStringLiteral("SELECT schema FROM _nuvra_tables WHERE name = ?"));
@@ -1362,12 +1435,32 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
             const bool listed = std::any_of(tables.cbegin(), tables.cend(), [&](const StoredTable &t) {
                 return t.name.compare(sqlName, Qt::CaseInsensitive) == 0;
             });
-            if (!listed && tableInFile(old.db(), sqlName))
-                tables.append({sqlName, layout.name(), layout});
+            // Every declared table goes into the new file, found or not.
+            if (!listed)
+                tables.append({sqlName, layout.fileName(), layout});
         }
     std::sort(tables.begin(), tables.end(), [](const StoredTable &a, const StoredTable &b) {
         return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
     });
+    // A lost schema page: the tables whose tree was not found. Those a tree
+    // kept apart may be are told so; the others were empty when the file
+    // holds as many trees without rows, and otherwise nothing of them reads.
+    const RestoredSchema &restored = readable.restored();
+    QStringList mayBeUnplaced;
+    for (const UnplacedTree &u : restored.unplaced) {
+        result.unplaced += int(u.rows.size());
+        for (const QString &t : u.tables)
+            if (!mayBeUnplaced.contains(t, Qt::CaseInsensitive))
+                mayBeUnplaced << t;
+    }
+    bool emptyBefore = false;
+    if (readable.schemaRestored()) {
+        int notFound = 0;
+        for (const StoredTable &t : std::as_const(tables))
+            if (!tableInFile(old.db(), t.name) && !mayBeUnplaced.contains(t.name, Qt::CaseInsensitive))
+                ++notFound;
+        emptyBefore = notFound <= restored.emptyTrees;
+    }
     bool found = false;
     QStringList declared;
     for (const StoredTable &t : std::as_const(tables)) {
@@ -1422,6 +1515,17 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
                 Stmt s(old.db(), QStringLiteral("PRAGMA main.table_info(%1)").arg(quoteId(t.name)));
                 while (s.step())
                     present << s.text(1).toLower();
+            }
+            if (present.isEmpty() && readable.schemaRestored()
+                && (mayBeUnplaced.contains(t.name, Qt::CaseInsensitive) || emptyBefore)) {
+                if (mayBeUnplaced.contains(t.name, Qt::CaseInsensitive))
+                    result.unplacedTables << t.fileName;
+                if (!chosen) {
+                    TableCopy copy;
+                    copy.table = t.fileName;
+                    result.otherTables << copy;
+                }
+                continue;
             }
             if (present.isEmpty()) {
                 // Listed, but its tree is nowhere to be found: nothing of it reads.
@@ -1630,6 +1734,16 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
             keyViolSchema->add(FieldDef::text(QStringLiteral("Tabla"), 60));
         replaceWorkTable(*work, *keyViolSchema, keyViolations);
         replaceWorkTable(*work, problemSchema(), problemRows);
+        // Kept until the next rebuild that has rows of its own for it: it is
+        // the only place besides the copy where those rows are.
+        if (!restored.unplaced.isEmpty()) {
+            QList<QVariantList> rows;
+            for (const UnplacedTree &u : restored.unplaced)
+                for (const auto &[id, values] : u.rows)
+                    rows << QVariantList{u.root, id, fileNames(u.tables, m_layouts).join(QLatin1String(", ")),
+                                         values.join(QLatin1String(" | "))};
+            replaceWorkTable(*work, unplacedSchema(), rows);
+        }
     }
     const QString freshFile = freshFolder + QLatin1Char('/') + Database::databaseFileName();
     replaceFile(freshFile, file);

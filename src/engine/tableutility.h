@@ -94,6 +94,12 @@ struct RebuildResult {
     // page was lost and the tables were found by their pages.
     bool headerMended = false;
     bool schemaRestored = false;
+    // With the schema page lost: rows of trees no one table could be told
+    // for, kept in SINTABLA.DB of the work folder (its page, row id, the
+    // tables it may be and its values), and the tables whose tree was not
+    // found that they may be (these are written empty and name no stretch).
+    int unplaced = 0;
+    QStringList unplacedTables;
     // Copy of the file as it was before, in the work folder:
     // "Backup-<data folder>-<yyyyMMdd-HHmmss>[-<n>]-<file>", never one made
     // before, on the disk before the file is replaced.
@@ -103,7 +109,7 @@ struct RebuildResult {
 };
 
 // The table utility of one data folder. Its work tables (VERIFY.DB,
-// KEYVIOL.DB, PROBLEM.DB) and the dated copies of rebuilt files go to the
+// KEYVIOL.DB, PROBLEM.DB, SINTABLA.DB) and the dated copies of rebuilt files go to the
 // work folder, itself a data folder. Verification and rebuild need the
 // folder to themselves: with the folder open in this program (a Database
 // alive) or in another, they throw EngineError(FolderInUse) and touch
@@ -115,6 +121,7 @@ public:
     static QString verifyTable();    // "VERIFY.DB"
     static QString keyViolTable();   // "KEYVIOL.DB"
     static QString problemTable();   // "PROBLEM.DB"
+    static QString unplacedTable();  // "SINTABLA.DB"
 
     // The program's own declarations of the folder's tables: with them, a
     // file whose schema page is lost still has its tables found by their

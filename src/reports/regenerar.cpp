@@ -462,6 +462,14 @@ QString Tdlgregen::informesalvamento(const QString &table, const engine::Rebuild
         lines << QStringLiteral("La cabecera del fichero de base de datos estaba dañada; se ha leído reparada.");
     if (result.schemaRestored)
         lines << QStringLiteral("La página de esquema del fichero estaba dañada; las tablas se han buscado por sus páginas.");
+    if (result.unplaced > 0)
+        lines << QStringLiteral("%1 registros de una tabla que no se puede saber se han guardado en %2, con su página y su "
+                                "número de fila%3.")
+                     .arg(result.unplaced)
+                     .arg(engine::TableUtility::unplacedTable(),
+                          result.unplacedTables.isEmpty()
+                              ? QString()
+                              : QStringLiteral("; pueden ser de %1").arg(result.unplacedTables.join(QLatin1String(", "))));
     if (result.correctedCount >= 0)
         lines << QStringLiteral("La cabecera del fichero contaba %1 registros; se ha corregido a %2.")
                      .arg(result.correctedCount)

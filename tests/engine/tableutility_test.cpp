@@ -8,6 +8,7 @@
 #include "engine/engineerror.h"
 #include "engine/tableutility.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -666,6 +667,195 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DamageKindTest,
                                            DamageCase{"PageSize", DamageKind::PageSize, 1},
                                            DamageCase{"SchemaPage", DamageKind::SchemaPage, 1}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A lost schema page with small tables of one shape. 1: the schema's other
+// pages survive and name every table by its root page. 2: every page of the
+// schema is lost: a table the declarations tell (a name only its column is
+// wide enough for) or the surviving index pages tell (an index of two
+// columns only it has) is put back; rows whose table cannot be told are
+// kept in SINTABLA.DB with their page and row id. Either way a table whose
+// tree was not found names no stretch.
+struct SchemaLoss {
+    const char *name;
+    bool everySchemaPage;
+    int unplaced;   // rows kept in SINTABLA.DB
+};
+
+class SchemaLossTest : public TableUtilityTest, public ::testing::WithParamInterface<SchemaLoss> {};
+
+TEST_P(SchemaLossTest, RowsWhoseTableCannotBeToldAreKeptApart)
+{
+    const SchemaLoss c = GetParam();
+    auto lookup = [](const char *name, int width) {
+        TableSchema t(QString::fromLatin1(name));
+        t.add(FieldDef::number(QStringLiteral("Codigo")));
+        t.add(FieldDef::text(QStringLiteral("Nombre"), width));
+        t.primaryKey({QStringLiteral("Codigo")});
+        t.index(QStringLiteral("nom"), {QStringLiteral("Nombre")}, false, true);
+        return t;
+    };
+    auto fourColumns = [](const char *name, const char *second, bool pair) {
+        TableSchema t(QString::fromLatin1(name));
+        t.add(FieldDef::number(QStringLiteral("Codigo")));
+        t.add(FieldDef::text(QString::fromLatin1(second), 50));
+        t.add(FieldDef::text(QStringLiteral("Tipo"), 1));
+        t.add(FieldDef::text(QStringLiteral("Fichero"), 75));
+        t.primaryKey({QStringLiteral("Codigo")});
+        if (pair)
+            t.index(QStringLiteral("itipo"), {QStringLiteral("Tipo"), QStringLiteral("Fichero")}, false, true);
+        t.index(QStringLiteral("nom"), {QString::fromLatin1(second)}, false, true);
+        return t;
+    };
+    const QList<TableSchema> lookups = {lookup("tipov.db", 35), lookup("tipop.db", 35), lookup("tinciden.DB", 40),
+                                        lookup("vacia.DB", 35), fourColumns("plantillas.DB", "Nombre", true),
+                                        fourColumns("conceptosgi.DB", "Des", false)};
+    // Table, rows as code|name|...
+    const QList<std::pair<const char *, QStringList>> rows = {
+        {"tipov", {"1|Piso", "2|Local", "3|Garaje"}},
+        {"tipop", {"1|Fontanero", "2|Electricista", "3|Pintor", "4|Cerrajero"}},
+        {"tinciden", {"1|Avería", "2|Reclamación de la comunidad de vecinos"}},
+        {"plantillas", {"1|Factura|F|factura.qr2", "2|Recibo|R|recibo.qr2", "3|Carta|C|carta.qr2"}},
+        {"conceptosgi", {"1|Agua|G|62800001", "2|Luz|G|62800002", "3|Alquiler|I|75200001"}},
+    };
+    for (const TableSchema &t : lookups)
+        db->createTable(t);
+    for (const auto &[table, values] : rows)
+        for (const QString &r : values) {
+            const QStringList v = r.split(QLatin1Char('|'));
+            QStringList marks(v.size(), QStringLiteral("?"));
+            QVariantList bound;
+            for (const QString &x : v)
+                bound << x;
+            const QString columns = v.size() == 2 ? QStringLiteral("Codigo, Nombre")
+                                    : QLatin1String(table) == QLatin1String("plantillas") ? QStringLiteral("Codigo, Nombre, Tipo, Fichero")
+                                                                                          : QStringLiteral("Codigo, Des, Tipo, Fichero");
+            db->execute(QStringLiteral("INSERT INTO %1(%2) VALUES(%3)").arg(QLatin1String(table), columns, marks.join(',')), bound);
+        }
+    closeAll();
+    const QMap<QString, QStringList> before = [&] {
+        QMap<QString, QStringList> out;
+        for (const auto &[table, values] : rows)
+            out.insert(QLatin1String(table), RawFile(file()).rows(QStringLiteral("SELECT rowid, * FROM %1 ORDER BY rowid").arg(QLatin1String(table))));
+        return out;
+    }();
+    const int pageSize = RawFile(file()).pageSize();
+    QList<int> schemaPages{1};
+    if (c.everySchemaPage)
+        for (const QString &p : RawFile(file()).rows(QStringLiteral("SELECT pageno FROM dbstat WHERE name = 'sqlite_schema'")))
+            schemaPages << p.toInt();
+    ASSERT_GT(RawFile(file()).rows(QStringLiteral("SELECT pageno FROM dbstat WHERE name = 'sqlite_schema'")).size(), 1)
+        << "the schema should span pages";
+    overwrite(file(), 100, QByteArray(pageSize - 100, '\0'));
+    for (int page : std::as_const(schemaPages))
+        if (page > 1)
+            overwrite(file(), qint64(page - 1) * pageSize, QByteArray(pageSize, '\0'));
+
+    TableUtility utility(folder(), work);
+    utility.setLayouts(QList<TableSchema>{clientes(), fpago(), incidencias(), pendientes()} + lookups);
+    EXPECT_GE(utility.verify(QStringLiteral("Clientes.DB")).level, 1);
+    const QString errors = rowsOf(TableUtility::verifyTable()).join('\n');
+    EXPECT_EQ(errors.count(QStringLiteral("filas de una tabla que no se puede saber (puede ser ")), c.unplaced ? 2 : 0)
+        << errors.toStdString();
+
+    const RebuildResult r = utility.rebuild(QStringLiteral("Clientes.DB"));
+    expectCountsAddUp(r);
+    EXPECT_TRUE(r.schemaRestored);
+    EXPECT_EQ(r.written, 300);
+    EXPECT_TRUE(r.unreadable.isEmpty());
+    EXPECT_EQ(r.unplaced, c.unplaced);
+    if (c.unplaced) {
+        for (const char *maybe : {"tipov.db", "tipop.db", "vacia.DB"})
+            EXPECT_TRUE(r.unplacedTables.contains(QLatin1String(maybe))) << r.unplacedTables.join(' ').toStdString();
+    }
+    for (const TableCopy &t : r.otherTables)
+        EXPECT_TRUE(t.unreadable.isEmpty()) << t.table.toStdString() << ": " << stretchText(t.unreadable.value(0)).toStdString();
+    QStringList told{QStringLiteral("tinciden"), QStringLiteral("plantillas"), QStringLiteral("conceptosgi")};
+    if (!c.unplaced)
+        told << QStringLiteral("tipov") << QStringLiteral("tipop");
+    for (const QString &t : std::as_const(told))
+        EXPECT_EQ(RawFile(file()).rows(QStringLiteral("SELECT rowid, * FROM %1 ORDER BY rowid").arg(t)), before.value(t))
+            << t.toStdString();
+    EXPECT_TRUE(RawFile(file()).rows(QStringLiteral("SELECT rowid FROM vacia")).isEmpty());
+    if (!c.unplaced) {
+        EXPECT_FALSE(QFile::exists(work + QLatin1Char('/') + Database::databaseFileName())
+                     && RawFile(work + QLatin1Char('/') + Database::databaseFileName())
+                            .rows(QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'SINTABLA'"))
+                            .size());
+        EXPECT_EQ(utility.verify(QStringLiteral("Clientes.DB")).level, 0);
+        return;
+    }
+    for (const char *apart : {"tipov", "tipop"})
+        EXPECT_TRUE(RawFile(file()).rows(QStringLiteral("SELECT rowid FROM %1").arg(QLatin1String(apart))).isEmpty()) << apart;
+    // Each row kept apart once, with its row id and its values in order.
+    const QStringList apart = rowsOf(TableUtility::unplacedTable());
+    ASSERT_EQ(apart.size(), c.unplaced) << apart.join('\n').left(3000).toStdString();
+    QStringList kept;
+    for (const QString &a : apart) {
+        const QStringList f = a.split(QLatin1Char('|'));
+        EXPECT_GT(f.at(0).toInt(), 1);
+        EXPECT_TRUE(f.at(2).contains(QStringLiteral("tipov.db")) && f.at(2).contains(QStringLiteral("tipop.db"))) << f.at(2).toStdString();
+        kept << f.at(1) + QLatin1Char('|') + a.section(QLatin1Char('|'), 3).replace(QStringLiteral(" | "), QStringLiteral("|"));
+    }
+    // Row ids follow the codes: "1|1|Piso".
+    QStringList expected;
+    for (const auto &[table, values] : rows)
+        if (qstrcmp(table, "tipov") == 0 || qstrcmp(table, "tipop") == 0)
+            for (const QString &r : values)
+                expected << r.section(QLatin1Char('|'), 0, 0) + QLatin1Char('|') + r;
+    EXPECT_EQ(QSet<QString>(kept.cbegin(), kept.cend()), QSet<QString>(expected.cbegin(), expected.cend()));
+    EXPECT_EQ(utility.verify(QStringLiteral("Clientes.DB")).level, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Schema, SchemaLossTest,
+                         ::testing::Values(SchemaLoss{"SchemaPageOnly", false, 0}, SchemaLoss{"EverySchemaPage", true, 7}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// 0xFF over a leaf's cell pointers, rebuilt by six programs side by side,
+// each from its own copy, five times over: every rebuild names the same
+// stretches as this one. What a rebuild reads is the file's, never whatever
+// lies in memory beside a page.
+TEST_F(TableUtilityTest, PointerDamageNamesTheSameStretchesInEveryProgram)
+{
+    addTenants(1154);
+    closeAll();
+    int pageSize = 0;
+    QList<int> leaves;
+    {
+        RawFile raw(file());
+        pageSize = raw.pageSize();
+        leaves = raw.leaves(QStringLiteral("Clientes"));
+    }
+    ASSERT_GT(leaves.size(), 8);
+    overwrite(file(), qint64(leaves.at(4) - 1) * pageSize + 8, QByteArray(40, '\xff'));
+    const QByteArray damaged = testsupport::readFile(file());
+
+    TableUtility utility(folder(), work);
+    QStringList stretches;
+    for (const UnreadableStretch &u : utility.rebuild(QStringLiteral("Clientes.DB")).unreadable)
+        stretches << stretchText(u);
+    ASSERT_FALSE(stretches.isEmpty());
+    const QString expected = stretches.join(QLatin1String(", "));
+
+    std::vector<std::unique_ptr<QProcess>> children;
+    for (int k = 1; k <= 6; ++k) {
+        const QString copy = path(QStringLiteral("copia%1").arg(k));
+        ASSERT_TRUE(QDir().mkpath(copy));
+        ASSERT_TRUE(testsupport::writeFile(copy + QStringLiteral("/danado"), damaged));
+        auto child = std::make_unique<QProcess>();
+        child->setProgram(QStringLiteral(ENGINE_CHILD_PATH));
+        child->setArguments({copy, QStringLiteral("rebuild"), QStringLiteral("5")});
+        child->start();
+        children.push_back(std::move(child));
+    }
+    for (auto &child : children) {
+        ASSERT_TRUE(child->waitForFinished(300000));
+        EXPECT_EQ(child->exitCode(), 0) << child->readAllStandardError().toStdString();
+        const QStringList lines = QString::fromUtf8(child->readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        EXPECT_EQ(lines.size(), 5);
+        for (const QString &line : lines)
+            EXPECT_EQ(line, expected);
+    }
+}
 
 // The company record with a large picture: one overflow page of the picture
 // zeroed costs the record only the values that lie past it; the rest is kept

@@ -17,11 +17,18 @@
 //                                            says so append 40 records numbered from first
 //   engine_child <folder> dbf-hold <asien>   edit that record of XDIARIO.DBF, print "locked",
 //                                            hold it until killed
+//   engine_child <folder> rebuild <times>    put <folder>/danado over the database file and rebuild
+//                                            Clientes.DB (work folder <folder>-temp), times over; print
+//                                            the stretches nothing could read of each, one line each
 // The engine configuration (busy limit) is $NUVRA_ENGINE_CONFIG.
 #include "engine/database.h"
 #include "engine/engineerror.h"
 #include "engine/session.h"
 #include "engine/table.h"
+#include "engine/tableutility.h"
+
+#include <QFile>
+#include <QStringList>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -60,6 +67,25 @@ int main(int argc, char **argv)
     } catch (const EngineError &e) {
         std::printf("error %d %s\n", e.code(), e.what());
         return 1;
+    }
+    if (command == QLatin1String("rebuild")) {
+        const QString file = folder + QLatin1Char('/') + Database::databaseFileName();
+        TableUtility utility(folder, folder + QStringLiteral("-temp"));
+        try {
+            for (int k = 0; k < arg; ++k) {
+                QFile::remove(file);
+                if (!QFile::copy(folder + QStringLiteral("/danado"), file))
+                    return 3;
+                QStringList stretches;
+                for (const UnreadableStretch &u : utility.rebuild(QStringLiteral("Clientes.DB")).unreadable)
+                    stretches << stretchText(u);
+                say(stretches.join(QLatin1String(", ")).toUtf8().constData());
+            }
+        } catch (const EngineError &e) {
+            std::printf("error %d %s\n", e.code(), e.what());
+            return 1;
+        }
+        return 0;
     }
     cli.setObjectName(QStringLiteral("cli"));
     cli.setDatabaseName(folder);
