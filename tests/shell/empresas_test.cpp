@@ -79,7 +79,7 @@ TEST_F(CompaniesTest, DuplicateCodeAndOccupiedFolderAreRefused)
 {
     creaempresa("0001", "PRIMERA");
     auto db = engine::Database::open(carpetaempresa("0001"));
-    db->execute("INSERT INTO Familias(Codigo) VALUES(1)");
+    db->execute("INSERT INTO Familias(Codigo, Nombre) VALUES(99, 'PROPIO')");
     db.reset();
     try {
         creaempresa("0001", "OTRA");
@@ -88,7 +88,9 @@ TEST_F(CompaniesTest, DuplicateCodeAndOccupiedFolderAreRefused)
         EXPECT_EQ(e.message(), "Error en la tabla EMPRESAS\nCódigo ya existe");
     }
     // The first company's data is still there.
-    EXPECT_EQ(engine::Database::open(carpetaempresa("0001"))->scalar("SELECT COUNT(*) FROM Familias").toInt(), 1);
+    EXPECT_EQ(engine::Database::open(carpetaempresa("0001"))
+                  ->scalar("SELECT Nombre FROM Familias WHERE Codigo = 99").toString(),
+              "PROPIO");
 
     // A folder that already holds files is never written into.
     ASSERT_TRUE(testsupport::writeFile(carpetaempresa("0002") + "/notas.txt", "mías"));
@@ -151,6 +153,50 @@ TEST_F(CompaniesTest, DialogCreatesOnOkAndKeepsItselfOpenOnABadCode)
     EXPECT_EQ(db->scalar("SELECT Ivav FROM PARAMS").toInt(), 21);
     EXPECT_EQ(db->scalar("SELECT Decimalest FROM PARAMS").toInt(), 2);
     EXPECT_EQ(db->scalar("SELECT Ivasa || Ivasc FROM PARAMS").toString(), "SN");
+}
+
+// A new company can bill at once: it has the shared folder's reference rows
+// and accounting settings, so the settings window opens on a row, and its
+// supplier invoices propose no equivalence surcharge.
+TEST_F(CompaniesTest, ANewCompanyStartsReadyToBill)
+{
+    creaempresa("0001", "PRIMERA");
+    auto compartida = engine::Database::open(carpetacompartida());
+    auto db = engine::Database::open(carpetaempresa("0001"));
+    int n = 0;
+    for (const char *tabla : {"fpago", "Familias", "conceptosgi", "cuentas", "contable"}) {
+        ++n;
+        const QString cuenta = QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(tabla);
+        EXPECT_GT(db->scalar(cuenta).toInt(), 0) << "case " << n << " " << tabla;
+        EXPECT_EQ(db->scalar(cuenta).toInt(), compartida->scalar(cuenta).toInt()) << "case " << n << " " << tabla;
+    }
+    EXPECT_EQ(db->scalar("SELECT CAJA FROM contable").toString(),
+              compartida->scalar("SELECT CAJA FROM contable").toString());
+    EXPECT_EQ(db->scalar("SELECT Re1 + Re2 + Re3 FROM PARAMS").toDouble(), 0.0);
+    EXPECT_EQ(db->scalar("SELECT printf('%g/%g/%g/%g', IVAN, IVAR, IVAS, Irpf) FROM PARAMS").toString(),
+              "21/10/4/19");
+
+    ASSERT_TRUE(vaaempresa("0001"));
+    ASSERT_TRUE(seleccionaempresa());
+    ASSERT_NE(dm1, nullptr);
+    dm1->conta->first();
+    EXPECT_FALSE(dm1->conta->isEmpty());
+    EXPECT_EQ(dm1->params->fieldByName("Re1").asFloat(), 0.0);
+}
+
+// A shared folder whose accounting settings row was removed still gives a
+// new company one, without accounts; the shared folder stays as it is.
+TEST_F(CompaniesTest, ANewCompanyGetsItsAccountingSettingsRowWhateverTheSharedFolderHolds)
+{
+    auto compartida = engine::Database::open(carpetacompartida());
+    compartida->execute("DELETE FROM contable");
+    compartida->execute("UPDATE fpago SET Nombre = 'EFECTIVO' WHERE Codigo = 1");
+    creaempresa("0001", "PRIMERA");
+    auto db = engine::Database::open(carpetaempresa("0001"));
+    EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM contable").toInt(), 1);
+    EXPECT_TRUE(db->scalar("SELECT CAJA FROM contable").isNull());
+    EXPECT_EQ(db->scalar("SELECT Nombre FROM fpago WHERE Codigo = 1").toString(), "EFECTIVO");
+    EXPECT_EQ(compartida->scalar("SELECT COUNT(*) FROM contable").toInt(), 0);
 }
 
 TEST_F(CompaniesTest, SelectingPointsTheAliasCreatesTdm1AndStoresTheCompany)

@@ -10,6 +10,7 @@
 #include "engine/table.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QSet>
 
 namespace {
@@ -244,4 +245,116 @@ TEST_F(TablasTest, EmptyCompanyFolderHasEveryTableEmpty)
         EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(s.name())).toInt(), 0)
             << qPrintable(s.fileName());
     }
+}
+
+// What a new company is copied from: the payment forms, billing concepts,
+// expense groups, own accounts and accounting settings an office needs
+// before it can bill, their accounts as long as the cash subaccount (the
+// length every tenant and supplier subaccount takes from it).
+TEST_F(TablasTest, SharedFolderShipsWhatANewCompanyNeedsToBill)
+{
+    auto db = engine::Database::open(compartida());
+    for (const engine::TableSchema &s : tablas::tablasempresa())
+        EXPECT_TRUE(db->tableExists(s.name())) << qPrintable(s.fileName());
+    ASSERT_EQ(db->scalar("SELECT COUNT(*) FROM contable").toInt(), 1);
+    const QString caja = db->scalar("SELECT CAJA FROM contable").toString();
+    ASSERT_FALSE(caja.isEmpty());
+    // Payment form 1 is the cash form.
+    EXPECT_EQ(db->scalar("SELECT Caja FROM fpago WHERE Codigo = 1").toString(), "S");
+    EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM cuentas WHERE CODIGO = ?", {caja}).toInt(), 1);
+
+    struct Caso {
+        const char *tabla;
+        const char *cuenta;
+    };
+    const Caso casos[] = {
+        {"fpago", "Contable"},        // 1
+        {"Familias", "Contable"},     // 2
+        {"conceptosgi", "Contable"},  // 3
+        {"cuentas", "CODIGO"},        // 4
+    };
+    int n = 0;
+    for (const Caso &c : casos) {
+        ++n;
+        EXPECT_GT(db->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(c.tabla)).toInt(), 0) << "case " << n;
+        EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE LENGTH(%2) <> ?").arg(c.tabla, c.cuenta),
+                             {caja.size()})
+                      .toInt(),
+                  0)
+            << "case " << n;
+    }
+    QStringList cuentascontable;
+    for (const char *campo : {"VENTAS", "PUENTE", "Exento", "IVA16", "IVA7", "IVA4", "Irpfv", "Ivas16", "Ivas07",
+                              "Ivas04", "Ivar1", "Ivar2", "Ivar3", "Irpfc"})
+        EXPECT_EQ(db->scalar(QStringLiteral("SELECT %1 FROM contable").arg(campo)).toString().size(), caja.size())
+            << campo;
+}
+
+// Every start completes the shared folder: it adds what is missing and
+// leaves what is there, rows changed or removed by the office included.
+TEST_F(TablasTest, CompletingTheSharedFolderKeepsEveryRowThere)
+{
+    auto db = engine::Database::open(compartida());
+    const int formas = db->scalar("SELECT COUNT(*) FROM fpago").toInt();
+    db->execute("UPDATE Familias SET Nombre = 'ARRENDAMIENTO', Pvp = 725.5 WHERE Codigo = 1");
+    db->execute("DELETE FROM fpago");
+    db->execute("DELETE FROM infor1");
+    db->execute("DELETE FROM opciones WHERE Titulo = 'Clientes'");
+    db->execute("INSERT INTO cuentas(CODIGO, NOMBRE) VALUES('572000009', 'Banco propio')");
+    db->dropTable("conceptosgi");
+    db->dropTable("usuarios");
+
+    tablas::crearcarpetacompartida(compartida());
+
+    struct Caso {
+        const char *consulta;
+        QVariant esperado;
+    };
+    const Caso casos[] = {
+        {"SELECT Nombre || '/' || Pvp FROM Familias WHERE Codigo = 1", "ARRENDAMIENTO/725.5"},  // 1 changed row
+        {"SELECT COUNT(*) FROM fpago", 0},                                                     // 2 emptied table
+        {"SELECT COUNT(*) FROM infor1", 0},                                                    // 3 emptied table
+        {"SELECT COUNT(*) FROM opciones WHERE Titulo = 'Clientes'", 1},                        // 4 title back
+        {"SELECT NOMBRE FROM cuentas WHERE CODIGO = '572000009'", "Banco propio"},             // 5 added row
+        {"SELECT COUNT(*) FROM conceptosgi WHERE Contable <> ''", 6},                          // 6 table back
+        {"SELECT COUNT(*) FROM usuarios", 0},                                                  // 7 table back
+    };
+    int n = 0;
+    for (const Caso &c : casos) {
+        ++n;
+        EXPECT_EQ(db->scalar(QString::fromLatin1(c.consulta)).toString(), c.esperado.toString()) << "case " << n;
+    }
+    EXPECT_GT(formas, 0);
+}
+
+// Two workstations starting at once on a new program folder: each completes
+// the shared folder, and every table and shipped row is there once.
+TEST_F(TablasTest, WorkstationsStartingTogetherOnANewFolderMakeItOnce)
+{
+    const QString carpeta = path(QStringLiteral("nueva/db"));
+    QList<QProcess *> puestos;
+    for (int k = 0; k < 4; ++k) {
+        auto *p = new QProcess;
+        p->setProgram(QStringLiteral(ARRANQUE_PEER_PATH));
+        p->setArguments({carpeta});
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        puestos << p;
+    }
+    for (QProcess *p : std::as_const(puestos))
+        p->start();
+    for (QProcess *p : std::as_const(puestos)) {
+        ASSERT_TRUE(p->waitForFinished(60000));
+        EXPECT_EQ(p->exitCode(), 0);
+        EXPECT_EQ(p->readAllStandardOutput().trimmed(), "ok");
+        delete p;
+    }
+
+    auto nueva = engine::Database::open(carpeta);
+    auto referencia = engine::Database::open(compartida());
+    for (const auto &list : {tablas::tablascompartidas(), tablas::tablasempresa()})
+        for (const engine::TableSchema &s : list) {
+            ASSERT_TRUE(nueva->tableExists(s.name())) << qPrintable(s.fileName());
+            const QString cuenta = QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(s.name());
+            EXPECT_EQ(nueva->scalar(cuenta).toInt(), referencia->scalar(cuenta).toInt()) << qPrintable(s.fileName());
+        }
 }

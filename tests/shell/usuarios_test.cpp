@@ -23,6 +23,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using basestest::BasesTest;
 using basestest::cuandoaparezca;
@@ -149,7 +150,8 @@ TEST_F(UsuariosTest, CancelEndsTheLogIn)
     EXPECT_TRUE(ui->shown().isEmpty());
 }
 
-TEST_F(UsuariosTest, AFolderWithoutUsersAsksForTheAdministratorsPasswordFirst)
+// The password typed twice is the log-in: no third box, no log-in dialog.
+TEST_F(UsuariosTest, AFolderWithoutUsersAsksForTheAdministratorsPasswordAndLogsIn)
 {
     // Remove every user and right: a fresh shared folder.
     for (engine::Table *t : {dm3->derechos, dm3->usuarios})
@@ -162,8 +164,19 @@ TEST_F(UsuariosTest, AFolderWithoutUsersAsksForTheAdministratorsPasswordFirst)
     ui->answerMessage(MessageButton::Ok);   // "Las claves no coinciden"
     ui->answerInput(QString("nueva"));
     ui->answerInput(QString("NUEVA"));
-    cuandoaparezca([&](QWidget *modal) { entrar(modal, "ADMIN", "NUEVA", "entrar"); });
+    // A log-in dialog, should one show, is noted and closed.
+    bool dialogo = false;
+    QTimer vigia;
+    vigia.setInterval(5);
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            dialogo = true;
+            entrar(modal, "ADMIN", "NUEVA", "entrar");
+        }
+    });
+    vigia.start();
     EXPECT_TRUE(controlacceso());
+    EXPECT_FALSE(dialogo);
     const auto &shown = ui->shown();
     ASSERT_EQ(shown.size(), 5);
     EXPECT_TRUE(shown.at(0).password);
@@ -171,6 +184,58 @@ TEST_F(UsuariosTest, AFolderWithoutUsersAsksForTheAdministratorsPasswordFirst)
     EXPECT_EQ(shown.at(2).text, "Las claves no coinciden");
     EXPECT_EQ(dm3->usuarios->recordCount(), 1);
     EXPECT_TRUE(compruebaclave("NUEVA", claveguardada("ADMIN")));
+    EXPECT_EQ(usuarioactual, codigode("ADMIN"));
+    EXPECT_EQ(filasderechos(usuarioactual), opciones());
+}
+
+// Scripted answers that, while the repetition is being typed, let another
+// workstation make ADMIN with its own password.
+class OtroPuestoCreaAdmin : public ScriptedUiServices {
+public:
+    std::optional<QString> inputBox(const QString &caption, const QString &prompt, const QString &value,
+                                    bool password) override
+    {
+        const auto answer = ScriptedUiServices::inputBox(caption, prompt, value, password);
+        if (prompt.startsWith("Repita")) {
+            engine::Table usuarios;
+            usuarios.setDatabaseName(dm3->usuarios->databaseName());
+            usuarios.setTableName("usuarios.db");
+            usuarios.open();
+            usuarios.append();
+            usuarios["Usuario"].setAsString("ADMIN");
+            usuarios["Clave"].setAsString(cifrarclave("DELOTRO"));
+            usuarios.post();
+        }
+        return answer;
+    }
+};
+
+TEST_F(UsuariosTest, WhenAnotherWorkstationMadeTheAdministratorFirstItsPasswordHolds)
+{
+    for (engine::Table *t : {dm3->derechos, dm3->usuarios})
+        while (!t->isEmpty()) {
+            t->first();
+            t->deleteRecord();
+        }
+    auto otro = std::make_unique<OtroPuestoCreaAdmin>();
+    OtroPuestoCreaAdmin &servicios = *otro;
+    setUiServices(std::move(otro));
+    servicios.answerInput(QString("MIA"));
+    servicios.answerInput(QString("MIA"));
+    servicios.answerMessage(MessageButton::Ok);
+    bool dialogo = false;
+    cuandoaparezca([&](QWidget *modal) {
+        dialogo = true;
+        entrar(modal, "ADMIN", "DELOTRO", "entrar");
+    });
+    EXPECT_TRUE(controlacceso());
+    EXPECT_TRUE(dialogo);
+    ASSERT_EQ(servicios.messages().size(), 1);
+    EXPECT_EQ(servicios.messages().at(0).section(": ", 1, -1),
+              "Otro puesto acaba de crear el usuario ADMIN: entre con su clave.");
+    dm3->usuarios->refresh();
+    EXPECT_EQ(dm3->usuarios->recordCount(), 1);
+    EXPECT_TRUE(compruebaclave("DELOTRO", claveguardada("ADMIN")));
     EXPECT_EQ(usuarioactual, codigode("ADMIN"));
 }
 

@@ -378,8 +378,12 @@ TEST_F(FirstShowTest, SalirInTheCompanyWindowEndsTheProgram)
     ASSERT_TRUE(crearadministrador("SECRETO"));
     Twndprincipal w;
     entracomo("SECRETO");
-    alaparecer("Tbrwemp", [&](QWidget *modal) {
-        QTest::mouseClick(qobject_cast<Tbrwemp *>(modal)->salir, Qt::LeftButton);
+    // Without companies the window offers the first one; the user declines.
+    alaparecer("Tdlgemp", [](QWidget *dialogo) {
+        QTest::mouseClick(dialogo->findChild<QPushButton *>("cancelar"), Qt::LeftButton);
+        alaparecer("Tbrwemp", [](QWidget *modal) {
+            QTest::mouseClick(qobject_cast<Tbrwemp *>(modal)->salir, Qt::LeftButton);
+        });
     });
     w.FormShow();
     EXPECT_TRUE(terminado());
