@@ -550,7 +550,44 @@ bool tieneEntrada(const QStringList &nombres, const QString &final)
     return false;
 }
 
-class CarpetaEnteraTest : public DiscosWindowTest {};
+class CarpetaEnteraTest : public DiscosWindowTest {
+protected:
+    // The destinations of the remote media: a mailbox behind a local SMTP
+    // server, a folder behind a local FTP server, and another folder.
+    struct Destinos {
+        QString buzon, remoto, otro, clave;
+        std::unique_ptr<ServidorLocal> smtp, ftp;
+    };
+
+    Destinos destinos(const QString &clave)
+    {
+        Destinos d{path(QStringLiteral("buzon")), path(QStringLiteral("remoto")), path(QStringLiteral("otro")), clave,
+                   nullptr, nullptr};
+        for (const QString &c : {d.buzon, d.remoto, d.otro})
+            QDir().mkpath(c);
+        d.smtp = std::make_unique<ServidorLocal>(servidorSmtp,
+                                                 QStringList{d.buzon, QStringLiteral("120"), QString(), QString()});
+        d.ftp = std::make_unique<ServidorLocal>(servidorFtp,
+                                                QStringList{d.remoto, QStringLiteral("120"), clave, QStringLiteral("normal")});
+        return d;
+    }
+
+    // Points the window's e-mail, FTP and "Otro medio" pages at them.
+    static void apunta(Tdlgbackup &w, const Destinos &d)
+    {
+        hijo<QLineEdit>(w, "hostedit")->setText(QStringLiteral("127.0.0.1"));
+        hijo<QLineEdit>(w, "portedit")->setText(QString::number(d.smtp->puerto));
+        hijo<QLineEdit>(w, "fromedit")->setText(QStringLiteral("copias@oficina.test"));
+        hijo<QLineEdit>(w, "toedit")->setText(QStringLiteral("uno@oficina.test"));
+        hijo<QLineEdit>(w, "host")->setText(QStringLiteral("127.0.0.1"));
+        hijo<QLineEdit>(w, "ftpport")->setText(QString::number(d.ftp->puerto));
+        hijo<QLineEdit>(w, "usuario")->setText(QStringLiteral("copias"));
+        hijo<QLineEdit>(w, "fpassword")->setText(d.clave);
+        hijo<QLineEdit>(w, "fdirectorio")->setText(QString());
+        hijo<QLineEdit>(w, "editcible")->setText(d.otro);
+        hijo<QCheckBox>(w, "formateardisco")->setChecked(false);
+    }
+};
 
 // E-mail, FTP and "Otro medio" take the folder with its sub-folders, the same
 // before and after a run on removable disks.
@@ -559,16 +596,10 @@ TEST_F(CarpetaEnteraTest, EveryMediumTakesTheSubFoldersBeforeAndAfterADiskRun)
     const QString origen = path(QStringLiteral("origen"));
     writeFile(origen + QStringLiteral("/nuvrarents.ini"), "[General]");
     writeFile(origen + QStringLiteral("/db0001/datos.bin"), "empresa");
-    const QString buzon = path(QStringLiteral("buzon"));
-    const QString remoto = path(QStringLiteral("remoto"));
-    const QString otro = path(QStringLiteral("otro"));
-    for (const QString &c : {buzon, remoto, otro})
-        QDir().mkpath(c);
-    const QString clave = QStringLiteral("Ftp-Clave-19");
-    ServidorLocal smtp(servidorSmtp, {buzon, QStringLiteral("120"), QString(), QString()});
-    ServidorLocal ftp(servidorFtp, {remoto, QStringLiteral("120"), clave, QStringLiteral("normal")});
-    ASSERT_NE(smtp.puerto, 0);
-    ASSERT_NE(ftp.puerto, 0);
+    const Destinos d = destinos(QStringLiteral("Ftp-Clave-19"));
+    ASSERT_NE(d.smtp->puerto, 0);
+    ASSERT_NE(d.ftp->puerto, 0);
+    const QString &buzon = d.buzon, &remoto = d.remoto, &otro = d.otro;
     drive->addDisk(path(QStringLiteral("disco1")), 10000000);
     drive->insert(0);
 
@@ -576,17 +607,7 @@ TEST_F(CarpetaEnteraTest, EveryMediumTakesTheSubFoldersBeforeAndAfterADiskRun)
     w.show();
     for (const char *n : {"origen", "origenemail", "origenftp", "origenmedio"})
         hijo<QLineEdit>(w, n)->setText(origen);
-    hijo<QLineEdit>(w, "hostedit")->setText(QStringLiteral("127.0.0.1"));
-    hijo<QLineEdit>(w, "portedit")->setText(QString::number(smtp.puerto));
-    hijo<QLineEdit>(w, "fromedit")->setText(QStringLiteral("copias@oficina.test"));
-    hijo<QLineEdit>(w, "toedit")->setText(QStringLiteral("uno@oficina.test"));
-    hijo<QLineEdit>(w, "host")->setText(QStringLiteral("127.0.0.1"));
-    hijo<QLineEdit>(w, "ftpport")->setText(QString::number(ftp.puerto));
-    hijo<QLineEdit>(w, "usuario")->setText(QStringLiteral("copias"));
-    hijo<QLineEdit>(w, "fpassword")->setText(clave);
-    hijo<QLineEdit>(w, "fdirectorio")->setText(QString());
-    hijo<QLineEdit>(w, "editcible")->setText(otro);
-    hijo<QCheckBox>(w, "formateardisco")->setChecked(false);
+    apunta(w, d);
 
     int mensajes = 0;
     const auto comprobar = [&](const char *ronda) {
@@ -626,33 +647,17 @@ TEST_F(CarpetaEnteraTest, EveryMediumWorksOnAFreshProgramFolder)
 {
     writeFile(home + QStringLiteral("/db/datos.bin"), "empresa");
     writeFile(home + QStringLiteral("/db/sub/notas.txt"), "notas");
-    const QString buzon = path(QStringLiteral("buzon"));
-    const QString remoto = path(QStringLiteral("remoto"));
-    const QString otro = path(QStringLiteral("otro"));
-    for (const QString &c : {buzon, remoto, otro})
-        QDir().mkpath(c);
-    const QString clave = QStringLiteral("Ftp-Clave-23");
-    ServidorLocal smtp(servidorSmtp, {buzon, QStringLiteral("120"), QString(), QString()});
-    ServidorLocal ftp(servidorFtp, {remoto, QStringLiteral("120"), clave, QStringLiteral("normal")});
-    ASSERT_NE(smtp.puerto, 0);
-    ASSERT_NE(ftp.puerto, 0);
+    const Destinos d = destinos(QStringLiteral("Ftp-Clave-23"));
+    ASSERT_NE(d.smtp->puerto, 0);
+    ASSERT_NE(d.ftp->puerto, 0);
+    const QString &buzon = d.buzon, &remoto = d.remoto, &otro = d.otro;
     drive->addDisk(path(QStringLiteral("disco1")), 10000000);
     drive->insert(0);
     qputenv("NUVRA_SIN_GRABADORAS", "1");
 
     Tdlgbackup w;
     w.show();
-    hijo<QLineEdit>(w, "hostedit")->setText(QStringLiteral("127.0.0.1"));
-    hijo<QLineEdit>(w, "portedit")->setText(QString::number(smtp.puerto));
-    hijo<QLineEdit>(w, "fromedit")->setText(QStringLiteral("copias@oficina.test"));
-    hijo<QLineEdit>(w, "toedit")->setText(QStringLiteral("uno@oficina.test"));
-    hijo<QLineEdit>(w, "host")->setText(QStringLiteral("127.0.0.1"));
-    hijo<QLineEdit>(w, "ftpport")->setText(QString::number(ftp.puerto));
-    hijo<QLineEdit>(w, "usuario")->setText(QStringLiteral("copias"));
-    hijo<QLineEdit>(w, "fpassword")->setText(clave);
-    hijo<QLineEdit>(w, "fdirectorio")->setText(QString());
-    hijo<QLineEdit>(w, "editcible")->setText(otro);
-    hijo<QCheckBox>(w, "formateardisco")->setChecked(false);
+    apunta(w, d);
 
     struct Caso {
         int fila;
