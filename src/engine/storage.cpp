@@ -45,7 +45,12 @@ FieldType fieldTypeOfDecl(const char *declType, int *size)
     if (!declType)
         return FieldType::Number;
     const QString decl = QString::fromUtf8(declType).toUpper();
-    const QString word = decl.section(QRegularExpression(QStringLiteral("[ (]")), 0, 0);
+    // The type's first word, up to a blank or its size: a plain scan, as
+    // every query that opens asks this of each of its columns.
+    qsizetype cut = 0;
+    while (cut < decl.size() && decl.at(cut) != QLatin1Char(' ') && decl.at(cut) != QLatin1Char('('))
+        ++cut;
+    const QStringView word = QStringView(decl).left(cut);
     if (word == QLatin1String("VARCHAR") || word == QLatin1String("TEXT") || word == QLatin1String("CHAR")) {
         if (size) {
             const int open = decl.indexOf(QLatin1Char('('));
