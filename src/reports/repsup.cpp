@@ -278,11 +278,6 @@ bool Tsuprep::calcular(bool *hay)
     consulta.setParam(QStringLiteral("fecha2"), fecha2);
     const std::unique_ptr<engine::QueryCursor> q = consulta.openCursor();
 
-    engine::Query persona;
-    persona.setDatabaseName(aliasempresa);
-    persona.setSql(compras ? QStringLiteral("select * from proveedo where codigo = :codigo")
-                           : QStringLiteral("select * from clientes where codigo = :codigo"));
-
     std::map<double, Fila347> filas;
     // The columns read, found once by name.
     const auto columna = [&](const QString &nombre) { return q->fieldIndex(nombre); };
@@ -340,20 +335,37 @@ bool Tsuprep::calcular(bool *hay)
         }
         Fila347 f;
         f.importe = total;
-        persona.close();
-        persona.setParam(QStringLiteral("codigo"), codigo);
-        persona.open();
-        const bool existe = !persona.isEmpty();
-        const auto dato = [&](const char *campo) {
-            return existe ? persona.fieldByName(QLatin1String(campo)).asString() : QString();
-        };
-        // Texts longer than the work table's fields are cut to them.
-        f.nombre = (compras ? dato("NOMBRE") : q->value(nombre).toString()).left(30);
-        f.nif = dato("CIF").left(12);
-        f.direccion = dato("DOMICILIO").left(30);
-        f.cp = dato("CPOSTAL").left(5);
-        f.poblacion = dato("POBLACION").left(20);
+        // A tenant is named as on its first invoice, a supplier as on its
+        // record. Texts longer than the work table's fields are cut to them.
+        if (!compras)
+            f.nombre = q->value(nombre).toString().left(30);
         filas.emplace(codigo, f);
+    }
+
+    // The tenants' or suppliers' details in one pass over their codes, not
+    // one query for each: a year of invoices names thousands of them.
+    if (!filas.empty()) {
+        engine::Query personas;
+        personas.setDatabaseName(aliasempresa);
+        personas.setSql(compras ? QStringLiteral("select codigo, nombre, cif, domicilio, cpostal, poblacion from proveedo "
+                                                 "where codigo >= :desde and codigo <= :hasta order by codigo")
+                                : QStringLiteral("select codigo, nombre, cif, domicilio, cpostal, poblacion from clientes "
+                                                 "where codigo >= :desde and codigo <= :hasta order by codigo"));
+        personas.setParam(QStringLiteral("desde"), filas.begin()->first);
+        personas.setParam(QStringLiteral("hasta"), filas.rbegin()->first);
+        const std::unique_ptr<engine::QueryCursor> p = personas.openCursor();
+        for (; !p->eof(); p->next()) {
+            const auto it = filas.find(p->value(0).toDouble());
+            if (it == filas.end())
+                continue;
+            Fila347 &f = it->second;
+            if (compras)
+                f.nombre = p->value(1).toString().left(30);
+            f.nif = p->value(2).toString().left(12);
+            f.direccion = p->value(3).toString().left(30);
+            f.cp = p->value(4).toString().left(5);
+            f.poblacion = p->value(5).toString().left(20);
+        }
     }
 
     const QStringList campos = {"Codigo", "Nombre", "Importe", "Nif", "Direccion", "Cp", "Poblacion", "Importee"};
