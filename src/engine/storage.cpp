@@ -7,7 +7,6 @@
 #include "common/redondeo.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 
 namespace engine {
 
