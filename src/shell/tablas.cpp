@@ -8,6 +8,8 @@
 #include "engine/missingindexes.h"
 #include "engine/table.h"
 
+#include "common/carpetas.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -205,9 +207,8 @@ void tablasiniciales(engine::Database &db, const QSet<QString> &creadas)
 
 void prepararCarpeta(const QString &folder)
 {
-    if (!QDir().mkpath(folder))
-        throw engine::EngineError(engine::FileError,
-                                  QStringLiteral("No se puede crear la carpeta %1.").arg(folder));
+    if (const QString error = preparacarpeta(folder); !error.isEmpty())
+        throw engine::EngineError(engine::FileError, error);
 }
 
 } // namespace
