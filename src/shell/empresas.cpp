@@ -9,6 +9,7 @@
 #include "common/bloqueorango.h"
 #include "common/carpetas.h"
 #include "common/errores.h"
+#include "common/errorsistema.h"
 #include "engine/database.h"
 #include "engine/engineerror.h"
 #include "engine/recordlock.h"
@@ -19,11 +20,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -51,11 +56,22 @@ QString mensajeduplicado()
         + QStringLiteral("Código ya existe");
 }
 
-// The staging folder a new company is built in; its name has a dot, so the
-// program never takes it for a data folder.
+// Makes the staging folder a new company is built in: a name of its own
+// for each creation, so that two workstations creating the same code at
+// once never build into (or remove) each other's folder; the dot in it
+// keeps the program from ever taking it for a data folder.
 QString carpetaprovisional(const QString &codigo)
 {
-    return carpetaempresa(codigo) + QStringLiteral(".nueva");
+    for (;;) {
+        const QString carpeta = carpetaempresa(codigo) + QStringLiteral(".nueva.")
+            + QString::number(QRandomGenerator::global()->generate(), 36);
+        // mkdir fails on a name that exists: the folder is this creation's alone.
+        if (::mkdir(QFile::encodeName(carpeta).constData(), 0777) == 0)
+            return carpeta;
+        if (errno != EEXIST)
+            throw NuvraError(QStringLiteral("No se puede crear la carpeta ") + carpeta + QStringLiteral(": ")
+                             + textoerrorsistema(errno));
+    }
 }
 
 // Files of the shared folder that belong to its live database and are
@@ -234,9 +250,6 @@ void crearcarpetanueva(const QString &codigo, const Progreso &progreso, const QS
 
     const QString origen = carpetacompartida();
     const QString provisional = carpetaprovisional(codigo);
-    QDir(provisional).removeRecursively();
-    if (!QDir().mkpath(provisional))
-        throw NuvraError(QStringLiteral("No se puede crear la carpeta ") + provisional);
 
     try {
         QStringList ficheros;

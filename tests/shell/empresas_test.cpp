@@ -20,6 +20,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTest>
@@ -50,7 +51,7 @@ TEST_F(CompaniesTest, CreatingCopiesACompleteFolder)
     EXPECT_TRUE(QFile::exists(carpeta + "/XDIARIO.DBF"));
     EXPECT_TRUE(QFile::exists(carpeta + "/Xsubcta.DBF"));
     EXPECT_EQ(testsupport::readFile(carpeta + "/leeme.txt"), "plantilla");
-    EXPECT_FALSE(QFileInfo::exists(carpeta + ".nueva"));
+    EXPECT_TRUE(QDir(carpetaprograma).entryList({"*.nueva*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
 
     ASSERT_TRUE(vaaempresa("0001"));
     EXPECT_EQ(dm2->empresas->fieldByName("NOMBRE").asString(), "ALQUILERES CENTRO");
@@ -102,6 +103,58 @@ TEST_F(CompaniesTest, DuplicateCodeAndOccupiedFolderAreRefused)
     }
     EXPECT_EQ(QDir(carpetaempresa("0002")).entryList(QDir::Files), QStringList{"notas.txt"});
     EXPECT_FALSE(vaaempresa("0002"));
+}
+
+// Two workstations creating the same code at the same moment: one company
+// comes out whole, the other workstation is refused, and no half-built
+// folder is left behind.
+TEST_F(CompaniesTest, TwoWorkstationsCreatingOneCodeLeaveOneWholeCompany)
+{
+    creaempresa("0001", "REFERENCIA");
+    auto referencia = engine::Database::open(carpetaempresa("0001"));
+    const QString programa = QDir(carpetaprograma).absolutePath();
+    for (int vuelta = 2; vuelta <= 9; ++vuelta) {
+        const QString codigo = QStringLiteral("%1").arg(vuelta, 4, 10, QLatin1Char('0'));
+        QList<QProcess *> puestos;
+        for (int k = 0; k < 2; ++k) {
+            auto *p = new QProcess;
+            p->setProgram(QStringLiteral(EMPRESA_PEER_PATH));
+            p->setArguments({programa, path("config/engine.json"), codigo, QStringLiteral("PUESTO %1").arg(k)});
+            p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            puestos << p;
+        }
+        for (QProcess *p : std::as_const(puestos))
+            p->start();
+        QStringList respuestas;
+        for (QProcess *p : std::as_const(puestos)) {
+            EXPECT_TRUE(p->waitForFinished(60000));
+            respuestas << QString::fromUtf8(p->readAllStandardOutput().trimmed());
+            delete p;
+        }
+        EXPECT_EQ(respuestas.count("ok"), 1) << "round " << vuelta << ": " << qPrintable(respuestas.join(" | "));
+        for (const QString &r : std::as_const(respuestas)) {
+            if (r == "ok")
+                continue;
+            EXPECT_TRUE(r == "Error en la tabla EMPRESAS\nCódigo ya existe" || r.contains("ya contiene")
+                        || r.startsWith("No se puede crear la carpeta"))
+                << "round " << vuelta << ": " << qPrintable(r);
+        }
+
+        auto db = engine::Database::open(carpetaempresa(codigo));
+        EXPECT_EQ(db->scalar("PRAGMA integrity_check").toString(), "ok") << "round " << vuelta;
+        for (const auto &list : {tablas::tablascompartidas(), tablas::tablasempresa()})
+            for (const engine::TableSchema &t : list) {
+                ASSERT_TRUE(db->tableExists(t.name())) << "round " << vuelta << ": " << qPrintable(t.fileName());
+                if (t.name().compare("PARAMS", Qt::CaseInsensitive) == 0
+                    || t.name().compare("EMPRESAS", Qt::CaseInsensitive) == 0)
+                    continue;
+                const QString cuenta = QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(t.name());
+                EXPECT_EQ(db->scalar(cuenta).toInt(), referencia->scalar(cuenta).toInt())
+                    << "round " << vuelta << ": " << qPrintable(t.fileName());
+            }
+    }
+    QStringList provisionales = QDir(carpetaprograma).entryList({"*.nueva*"}, QDir::AllEntries | QDir::Hidden);
+    EXPECT_TRUE(provisionales.isEmpty()) << qPrintable(provisionales.join(", "));
 }
 
 // The dialog driven as a user does: the code field, then OK.
