@@ -22,8 +22,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QUuid>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <optional>
@@ -107,6 +109,51 @@ struct Cuentas {
     QString ivar1, ivar2, ivar3, irpfc, proveedores;
     double valeuro = 0;
 };
+
+// The output VAT account of each VAT line of a client invoice, by the
+// line's whole-number rate: 21 the "Iva 21" account, 10 "Iva 10", 4 "Iva 4".
+// A line at another rate takes the account of the invoice's line before it;
+// nullptr where no line before it chose one. A base without a VAT amount
+// writes no line (nullptr).
+struct CuentasIvaVentas {
+    QString Cuentas::*cuenta[3] = {nullptr, nullptr, nullptr};
+    int sincuenta = -1;   // the first line that chose none (0-based base), or -1
+};
+
+CuentasIvaVentas cuentasivaventas(const QVariant tipos[3], const std::optional<double> cuotas[3])
+{
+    CuentasIvaVentas out;
+    QString Cuentas::*elegida = nullptr;
+    for (int n = 0; n < 3; ++n) {
+        if (cuotas[n].value_or(0) == 0)
+            continue;
+        switch (qRound64(tipos[n].toDouble())) {
+        case 21: elegida = &Cuentas::iva16; break;
+        case 10: elegida = &Cuentas::iva7; break;
+        case 4: elegida = &Cuentas::iva4; break;
+        default: break;
+        }
+        out.cuenta[n] = elegida;
+        if (!elegida && out.sincuenta < 0)
+            out.sincuenta = n;
+    }
+    return out;
+}
+
+// The columns of a client invoice that its VAT lines are worked out from,
+// as ivaventas reads them.
+QString columnasivaventas()
+{
+    return QStringLiteral("d.Base0, d.Base1, d.Base2, d.Base3, d.Iva1, d.Iva2, d.Iva3, d.Serie, d.Albaran");
+}
+
+CuentasIvaVentas ivaventas(const engine::QueryCursor &d)
+{
+    const double bases[4] = {d.value(0).toDouble(), d.value(1).toDouble(), d.value(2).toDouble(),
+                             d.value(3).toDouble()};
+    const QVariant tipos[3] = {d.value(4), d.value(5), d.value(6)};
+    return cuentasivaventas(tipos, dm1->importesfactura(bases, tipos, QVariant(), QVariant()).cuotas);
+}
 
 Cuentas cuentas()
 {
@@ -588,23 +635,23 @@ bool Enlace::necesaria(QString Cuentas::*cuenta) const
                                                                           d.value(2).toDouble());
                                   return dm1->retencionproveedor(bases, d.value(3)) != 0;
                               });
-    QString Cuentas::*const ventas[] = {&Cuentas::iva16, &Cuentas::iva7, &Cuentas::iva4};
+    if (cuenta == &Cuentas::iva16 || cuenta == &Cuentas::iva7 || cuenta == &Cuentas::iva4)
+        // A VAT line goes only with a VAT amount, as the invoice's
+        // calculated fields give it, and its account by its rate.
+        return algundocumento(G::Clientes,
+                              QStringLiteral("(%1 AND %2 OR %3 AND %4 OR %5 AND %6)")
+                                  .arg(nocero(QStringLiteral("Base1")), nocero(QStringLiteral("Iva1")),
+                                       nocero(QStringLiteral("Base2")), nocero(QStringLiteral("Iva2")),
+                                       nocero(QStringLiteral("Base3")), nocero(QStringLiteral("Iva3"))),
+                              columnasivaventas(), [cuenta](const engine::QueryCursor &d) {
+                                  const CuentasIvaVentas elegidas = ivaventas(d);
+                                  return std::find(std::begin(elegidas.cuenta), std::end(elegidas.cuenta), cuenta)
+                                         != std::end(elegidas.cuenta);
+                              });
     QString Cuentas::*const compras[] = {&Cuentas::ivas16, &Cuentas::ivas07, &Cuentas::ivas04};
     QString Cuentas::*const recargos[] = {&Cuentas::ivar1, &Cuentas::ivar2, &Cuentas::ivar3};
     for (int n = 0; n < 3; ++n) {
         const QString base = QStringLiteral("Base%1").arg(n + 1);
-        if (cuenta == ventas[n])
-            // A VAT line goes only with a VAT amount, as the invoice's
-            // calculated fields give it.
-            return algundocumento(G::Clientes, nocero(base) + QStringLiteral(" AND ") + nocero(QStringLiteral("Iva%1").arg(n + 1)),
-                                  QStringLiteral("d.Base0, d.Base1, d.Base2, d.Base3, d.Iva1, d.Iva2, d.Iva3"),
-                                  [n](const engine::QueryCursor &d) {
-                                      const double bases[4] = {d.value(0).toDouble(), d.value(1).toDouble(),
-                                                               d.value(2).toDouble(), d.value(3).toDouble()};
-                                      const QVariant tipos[3] = {d.value(4), d.value(5), d.value(6)};
-                                      return dm1->importesfactura(bases, tipos, QVariant(), QVariant())
-                                                 .cuotas[n].value_or(0) != 0;
-                                  });
         if (cuenta == compras[n])
             return algundocumento(G::Proveedores, nocero(base));
         if (cuenta == recargos[n])
@@ -625,6 +672,25 @@ void Enlace::comprobarcuentas() const
     if (!faltan.isEmpty())
         throw NuvraError(QStringLiteral("Faltan cuentas en Parámetros contables: %1. No se ha traspasado nada.")
                              .arg(faltan.join(QStringLiteral(", "))));
+    // A VAT line whose rate has no account of its own, and no line before
+    // it in its invoice to take one from, would carry none.
+    QString factura;
+    double tipo = 0;
+    algundocumento(GrupoEnlace::Clientes,
+                   QStringLiteral("COALESCE(d.Iva1, 0) NOT IN (0, 21, 10, 4) OR COALESCE(d.Iva2, 0) NOT IN (0, 21, 10, 4) "
+                                  "OR COALESCE(d.Iva3, 0) NOT IN (0, 21, 10, 4)"),
+                   columnasivaventas(), [&](const engine::QueryCursor &d) {
+                       const int n = ivaventas(d).sincuenta;
+                       if (n < 0)
+                           return false;
+                       factura = d.value(7).toString().trimmed() + texto(d.value(8).toDouble());
+                       tipo = d.value(4 + n).toDouble();
+                       return true;
+                   });
+    if (!factura.isEmpty())
+        throw NuvraError(QStringLiteral("La factura %1 lleva IVA al %2 %, un tipo sin cuenta en Parámetros contables "
+                                        "(Iva 21, Iva 10 o Iva 4). No se ha traspasado nada.")
+                             .arg(factura, QLocale(QLocale::Spanish).toString(tipo, 'g', 6)));
 }
 
 int Enlace::columna(const engine::QueryCursor &c, int n, const char *nombre)
@@ -667,13 +733,14 @@ void Enlace::clientes(const engine::QueryCursor &alb)
     engine::DbfRecord ventas = linea(fecha, m_c.ventas, concepto, documento);
     haber(ventas, pesetas(bases, v), redondea(2, bases));
     m_asiento << ventas;
-    const QString cuentasiva[] = {m_c.iva16, m_c.iva7, m_c.iva4};
+    const CuentasIvaVentas cuentasiva = cuentasivaventas(tiposfra, importes.cuotas);
     for (int n = 0; n < 3; ++n) {
         const double iva = importes.cuotas[n].value_or(0);
         if (iva == 0)
             continue;
         const double base = basesfra[n + 1];
-        engine::DbfRecord l = linea(fecha, cuentasiva[n], concepto, documento);
+        engine::DbfRecord l = linea(fecha, cuentasiva.cuenta[n] ? m_c.*cuentasiva.cuenta[n] : QString(), concepto,
+                                    documento);
         haber(l, pesetas(iva, v), redondea(2, iva));
         m_diario.pon(l, m_d.iva, double(qRound64(tiposfra[n].toDouble())));
         m_diario.pon(l, m_d.baseimpo, pesetas(base, v));

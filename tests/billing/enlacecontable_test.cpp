@@ -616,6 +616,9 @@ const CasoCuentas casoscuentas[] = {
     // A VAT line goes with a VAT amount: a rate of 0 writes none.
     {32, {"IVA16"}, {"UPDATE CABALB SET Iva1 = 0"}, "", "cpog", nullptr, 5},
     {33, {"Ivar1", "Irpfc", "Ivas16", "PUENTE", "PROVEEDORES"}, {}, "", "co", nullptr, 3},
+    // Output VAT accounts go by rate, whatever base carries it.
+    {34, {"IVA7"}, {"UPDATE CABALB SET Iva1 = 10, Base2 = 0"}, "", "cpog", "Iva 10", 0},
+    {35, {"IVA16"}, {"UPDATE CABALB SET Iva1 = 10"}, "", "cpog", nullptr, 5},
 };
 
 TEST_P(EnlaceCuentasTest, CuentaQueFaltaRechazaElEnlaceSinEscribirNiMarcarNada)
@@ -798,6 +801,60 @@ TEST_F(EnlaceTest, CadaFacturaLlevaLosImportesDeSusCamposCalculados)
         EXPECT_DOUBLE_EQ(cliente, total.toDouble());
         EXPECT_DOUBLE_EQ(irpf, retencion);
         EXPECT_DOUBLE_EQ(iva, cuota1);
+    }
+}
+
+// Invoice B/7's VAT lines take the account of their rate, whatever base
+// carries it: 21, 10 and 4 their own, another rate the account of the line
+// before it; with no line before it to take one from, the run is refused
+// and nothing is written or marked.
+TEST_F(EnlaceTest, ElIvaDeCadaBaseVaALaCuentaDeSuTipo)
+{
+    struct Caso {
+        int n;
+        const char *cambios;
+        // SUBCTA and IVA of each VAT line, in order; empty when refused.
+        QList<QPair<QString, int>> lineas;
+        const char *rechazo;
+    };
+    const Caso casos[] = {
+        {1, "Iva1 = 10", {{"477000010", 10}}, nullptr},
+        {2, "Base2 = 40, Iva2 = 16", {{"477000021", 21}, {"477000021", 16}}, nullptr},
+        {3, "Iva1 = 4, Base3 = 20, Iva3 = 21", {{"477000004", 4}, {"477000021", 21}}, nullptr},
+        {4, "Iva1 = 10, Base2 = 40, Iva2 = 21", {{"477000010", 10}, {"477000021", 21}}, nullptr},
+        {5, "Iva1 = 16", {}, "La factura B7 lleva IVA al 16 %"},
+        {6, "Iva1 = 0, Base3 = 20, Iva3 = 7.5", {}, "La factura B7 lleva IVA al 7,5 %"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.n);
+        db().execute("UPDATE CABALB SET Conta = 'N', Base0 = 50, Base1 = 500, Iva1 = 21, Base2 = 0, Iva2 = 10, "
+                     "Base3 = 0, Iva3 = 4, Birpf = 500, Re1 = 19 WHERE Serie = 'B' AND Albaran = 7");
+        db().execute(QStringLiteral("UPDATE CABALB SET %1 WHERE Serie = 'B' AND Albaran = 7")
+                         .arg(QLatin1String(c.cambios)));
+        QFile::remove(path("contaplus/xdiario.dbf"));
+        OpcionesEnlace o = opciones();
+        o.serie = "B";
+        o.proveedores = o.cobros = o.pagos = false;
+        if (c.rechazo) {
+            try {
+                enlazarcontaplus(o);
+                ADD_FAILURE() << "the link ran";
+            } catch (const NuvraError &e) {
+                EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.rechazo))) << qPrintable(e.message());
+                EXPECT_TRUE(e.message().endsWith("No se ha traspasado nada.")) << qPrintable(e.message());
+            }
+            EXPECT_FALSE(QFile::exists(path("contaplus/xdiario.dbf")));
+            EXPECT_EQ(cuenta("SELECT COUNT(*) FROM CABALB WHERE Serie = 'B' AND Conta = 'S'"), 0);
+            continue;
+        }
+        EXPECT_EQ(enlazarcontaplus(o).asientos, 1);
+        QList<QPair<QString, int>> lineas;
+        for (const QJsonValue &v : leer(path("contaplus/xdiario.dbf"))) {
+            const QJsonObject l = v.toObject();
+            if (l.value("SUBCTA").toString().startsWith("477") && l.value("SUBCTA").toString() != "477000000")
+                lineas << qMakePair(l.value("SUBCTA").toString(), int(num(l, "IVA")));
+        }
+        EXPECT_EQ(lineas, c.lineas);
     }
 }
 
