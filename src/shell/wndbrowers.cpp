@@ -83,24 +83,6 @@ QIcon icono(Dibujo dibujo)
 
 } // namespace
 
-QIcon iconoletra(QChar letra, const QColor &color)
-{
-    QPixmap pixmap(24, 24);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(color);
-    p.drawRoundedRect(QRectF(2, 2, 20, 20), 4, 4);
-    p.setPen(Qt::white);
-    QFont fuente = p.font();
-    fuente.setBold(true);
-    fuente.setPixelSize(14);
-    p.setFont(fuente);
-    p.drawText(QRectF(2, 2, 20, 20), Qt::AlignCenter, QString(letra));
-    return QIcon(pixmap);
-}
-
 Twndbrowers::Twndbrowers(QWidget *parent)
     : QMainWindow(parent)
     , tbopciones(new QToolBar(QStringLiteral("Herramientas"), this))

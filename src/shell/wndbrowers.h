@@ -22,10 +22,6 @@ class QWidget;
 class WindowPlacement;
 namespace engine { class Dataset; class Table; }
 
-// A toolbar picture of the browse windows: a letter on a rounded tile of the
-// given colour, drawn so that it looks the same on every desktop.
-QIcon iconoletra(QChar letra, const QColor &color);
-
 class Twndbrowers : public QMainWindow {
     Q_OBJECT
 public:
