@@ -169,5 +169,6 @@ bool Tdlgemp::FormCloseQuery(int result)
         DBEdit1->setFocus();
         return false;
     }
+    terminacarpetanueva(codigo);
     return true;
 }

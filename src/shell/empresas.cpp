@@ -37,6 +37,11 @@ namespace {
 const QString kFicheroUso = QStringLiteral("uso.lck");
 
 int usoFd = -1;  // this program's open company folder lock, or -1
+// The lock of the company folder this program has just made, held until
+// its row is posted or the folder discarded; -1 when none.
+int creacionFd = -1;
+// The file that marks a company folder as made but not yet registered.
+const QString kFicheroCreando = QStringLiteral(".creando");
 
 // Takes a whole-file lock (shared or exclusive) on fd without waiting.
 bool lockFile(int fd, short type)
@@ -56,23 +61,114 @@ QString mensajeduplicado()
         + QStringLiteral("Código ya existe");
 }
 
-// Makes the staging folder a new company is built in: a name of its own
-// for each creation, so that two workstations creating the same code at
-// once never build into (or remove) each other's folder; the dot in it
-// keeps the program from ever taking it for a data folder.
-QString carpetaprovisional(const QString &codigo)
+// The staging folder a new company is built in, held by its creation. Each
+// creation has a folder of its own, so two workstations creating the same
+// code at once never build into (or remove) each other's; the dot in its
+// name keeps the program from ever taking it for a data folder. The
+// creation holds a lock on the folder's uso.lck, locked before the file
+// takes that name: a staging folder whose lock nobody holds was left by a
+// creation that died, and the next creation removes it.
+void soltarcreacion()
 {
-    for (;;) {
-        const QString carpeta = carpetaempresa(codigo) + QStringLiteral(".nueva.")
-            + QString::number(QRandomGenerator::global()->generate(), 36);
-        // mkdir fails on a name that exists: the folder is this creation's alone.
-        if (::mkdir(QFile::encodeName(carpeta).constData(), 0777) == 0)
-            return carpeta;
-        if (errno != EEXIST)
-            throw NuvraError(QStringLiteral("No se puede crear la carpeta ") + carpeta + QStringLiteral(": ")
-                             + textoerrorsistema(errno));
-    }
+    if (creacionFd >= 0)
+        ::close(creacionFd);
+    creacionFd = -1;
 }
+
+class Provisional {
+public:
+    explicit Provisional(const QString &codigo)
+    {
+        for (;;) {
+            m_carpeta = carpetaempresa(codigo) + QStringLiteral(".nueva.") + aleatorio();
+            // mkdir fails on a name that exists: the folder is this creation's alone.
+            if (::mkdir(QFile::encodeName(m_carpeta).constData(), 0777) == 0)
+                break;
+            if (errno != EEXIST)
+                throw NuvraError(QStringLiteral("No se puede crear la carpeta ") + m_carpeta + QStringLiteral(": ")
+                                 + textoerrorsistema(errno));
+        }
+        const QByteArray temporal = QFile::encodeName(QDir(m_carpeta).filePath(QStringLiteral(".uso-") + aleatorio()));
+        m_fd = ::open(temporal.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (m_fd < 0 || !lockFile(m_fd, F_WRLCK)
+            || ::rename(temporal.constData(), QFile::encodeName(QDir(m_carpeta).filePath(kFicheroUso)).constData()) != 0) {
+            const int error = errno;
+            suelta();
+            throw NuvraError(QStringLiteral("No se puede crear la carpeta ") + m_carpeta + QStringLiteral(": ")
+                             + textoerrorsistema(error));
+        }
+        QFile marca(QDir(m_carpeta).filePath(kFicheroCreando));
+        if (!marca.open(QIODevice::WriteOnly)) {
+            suelta();
+            throw NuvraError(QStringLiteral("No se puede crear la carpeta ") + m_carpeta);
+        }
+    }
+    ~Provisional() { suelta(); }
+    Provisional(const Provisional &) = delete;
+    Provisional &operator=(const Provisional &) = delete;
+
+    QString carpeta() const { return m_carpeta; }
+    // Moves the folder to destino, the company's folder from then on; its
+    // lock is held (creacionFd) until the company's row is posted.
+    bool entrega(const QString &destino)
+    {
+        if (!QDir().rename(m_carpeta, destino))
+            return false;
+        m_entregada = true;
+        soltarcreacion();
+        creacionFd = m_fd;
+        m_fd = -1;
+        return true;
+    }
+
+    // A company folder left by a creation that died after moving it into
+    // place and before posting its row: marked as being made, and its lock
+    // held by nobody.
+    static bool abandonada(const QString &carpeta)
+    {
+        if (!QFileInfo::exists(QDir(carpeta).filePath(kFicheroCreando)))
+            return false;
+        const int fd = ::open(QFile::encodeName(QDir(carpeta).filePath(kFicheroUso)).constData(), O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const bool libre = lockFile(fd, F_WRLCK);
+        ::close(fd);
+        return libre;
+    }
+
+    // Removes the staging folders that no creation holds any longer.
+    static void limpia()
+    {
+        const QDir programa(carpetaprograma);
+        for (const QString &nombre : programa.entryList({QStringLiteral("db*.nueva.*")}, QDir::Dirs | QDir::Hidden)) {
+            const QString carpeta = programa.filePath(nombre);
+            const int fd = ::open(QFile::encodeName(QDir(carpeta).filePath(kFicheroUso)).constData(),
+                                  O_RDWR | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            if (lockFile(fd, F_WRLCK))
+                QDir(carpeta).removeRecursively();
+            ::close(fd);
+        }
+    }
+
+private:
+    static QString aleatorio() { return QString::number(QRandomGenerator::global()->generate(), 36); }
+    // Removes the folder (unless handed over) while still holding its lock.
+    void suelta()
+    {
+        if (!m_entregada && !m_carpeta.isEmpty())
+            QDir(m_carpeta).removeRecursively();
+        m_carpeta.clear();
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+    QString m_carpeta;
+    int m_fd = -1;
+    bool m_entregada = false;
+};
 
 // Files of the shared folder that belong to its live database and are
 // therefore copied through the engine, or not at all.
@@ -243,13 +339,17 @@ void crearcarpetanueva(const QString &codigo, const Progreso &progreso, const QS
 
     const QString destino = carpetaempresa(codigo);
     const QDir destinoDir(destino);
+    if (Provisional::abandonada(destino))
+        QDir(destino).removeRecursively();
     if (destinoDir.exists()
         && !destinoDir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
         throw NuvraError(QStringLiteral("La carpeta ") + destino
                          + QStringLiteral(" ya contiene ficheros: no se crea la empresa."));
 
     const QString origen = carpetacompartida();
-    const QString provisional = carpetaprovisional(codigo);
+    Provisional::limpia();
+    Provisional staging(codigo);
+    const QString provisional = staging.carpeta();
 
     try {
         QStringList ficheros;
@@ -279,14 +379,10 @@ void crearcarpetanueva(const QString &codigo, const Progreso &progreso, const QS
 
         if (destinoDir.exists() && !QDir().rmdir(destino))
             throw NuvraError(QStringLiteral("No se puede crear la carpeta ") + destino);
-        if (!QDir().rename(provisional, destino))
+        if (!staging.entrega(destino))
             throw NuvraError(QStringLiteral("No se puede crear la carpeta ") + destino);
     } catch (const engine::EngineError &e) {
-        QDir(provisional).removeRecursively();
         throw NuvraError(e.message());
-    } catch (...) {
-        QDir(provisional).removeRecursively();
-        throw;
     }
 }
 
@@ -294,6 +390,14 @@ void descartacarpetanueva(const QString &codigo)
 {
     if (codigoempresavalido(codigo))
         QDir(carpetaempresa(codigo)).removeRecursively();
+    soltarcreacion();
+}
+
+void terminacarpetanueva(const QString &codigo)
+{
+    if (codigoempresavalido(codigo))
+        QFile::remove(QDir(carpetaempresa(codigo)).filePath(kFicheroCreando));
+    soltarcreacion();
 }
 
 void crearempresa(const QString &codigo, const QString &nombre, const QVariant &year,
@@ -308,6 +412,7 @@ void crearempresa(const QString &codigo, const QString &nombre, const QVariant &
         if (year.isValid() && !year.isNull())
             empresas.fieldByName(QStringLiteral("YEAR")).setValue(year);
         empresas.post();
+        terminacarpetanueva(codigo);
     } catch (const engine::EngineError &e) {
         if (empresas.isEditing())
             empresas.cancel();

@@ -34,13 +34,18 @@ void fijarempresa();
 // copy of its tables, every further file it holds, and the company tables it
 // lacks, with its parameters row (named nombre) when the shared folder's
 // PARAMS is empty. The folder is built apart and moved into place only when
-// complete.
+// complete; it stays marked as being made, under this program's lock, until
+// terminacarpetanueva or descartacarpetanueva. A folder that a creation
+// which died left so is removed by the next creation of its code.
 // Throws NuvraError with the message for the user: "Codigo no válido", a
 // code that empresas already holds, a folder that already holds files, or
 // the engine's failure; nothing is left behind then.
 void crearcarpetanueva(const QString &codigo, const Progreso &progreso = {}, const QString &nombre = {});
 // Removes a folder made by crearcarpetanueva (when its row could not be posted).
 void descartacarpetanueva(const QString &codigo);
+// Once the row of a folder made by crearcarpetanueva is posted: the
+// folder is the company's for good.
+void terminacarpetanueva(const QString &codigo);
 
 // Creates a company: the folder first, then the empresas row. Throws as
 // crearcarpetanueva does, or with the engine's message when the row cannot

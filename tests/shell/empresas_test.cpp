@@ -24,11 +24,13 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 
 namespace {
@@ -155,6 +157,47 @@ TEST_F(CompaniesTest, TwoWorkstationsCreatingOneCodeLeaveOneWholeCompany)
     }
     QStringList provisionales = QDir(carpetaprograma).entryList({"*.nueva*"}, QDir::AllEntries | QDir::Hidden);
     EXPECT_TRUE(provisionales.isEmpty()) << qPrintable(provisionales.join(", "));
+}
+
+// A workstation killed at any moment of a creation: the next creation of
+// that code either finds the company whole and registered, or makes it;
+// nothing half-made stands in its way or is left behind.
+TEST_F(CompaniesTest, ACreationKilledAtAnyMomentLeavesNothingHalfMade)
+{
+    const QString programa = QDir(carpetaprograma).absolutePath();
+    const int esperas[] = {0, 2, 5, 10, 20, 40, 60, 80, 120, 160, 220, 300};
+    int vuelta = 10;
+    for (const int espera : esperas) {
+        const QString codigo = QString::number(++vuelta);
+        QProcess puesto;
+        puesto.setProgram(QStringLiteral(EMPRESA_PEER_PATH));
+        puesto.setArguments({programa, path("config/engine.json"), codigo, QStringLiteral("MUERE")});
+        puesto.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        puesto.start();
+        ASSERT_TRUE(puesto.waitForStarted());
+        QThread::msleep(espera);
+        ::kill(pid_t(puesto.processId()), SIGKILL);
+        puesto.waitForFinished();
+
+        bool registrada = false;
+        try {
+            creaempresa(codigo, "SIGUE");
+        } catch (const NuvraError &e) {
+            EXPECT_EQ(e.message(), "Error en la tabla EMPRESAS\nCódigo ya existe") << "wait " << espera;
+            registrada = true;
+        }
+        ASSERT_TRUE(vaaempresa(codigo)) << "wait " << espera;
+        EXPECT_EQ(dm2->empresas->fieldByName("NOMBRE").asString(), registrada ? "MUERE" : "SIGUE");
+        auto db = engine::Database::open(carpetaempresa(codigo));
+        EXPECT_EQ(db->scalar("PRAGMA integrity_check").toString(), "ok") << "wait " << espera;
+        for (const engine::TableSchema &t : tablas::tablasempresa())
+            EXPECT_TRUE(db->tableExists(t.name())) << "wait " << espera << ": " << qPrintable(t.fileName());
+        if (!registrada) {
+            EXPECT_FALSE(QFile::exists(carpetaempresa(codigo) + "/.creando")) << "wait " << espera;
+        }
+        const QStringList provisionales = QDir(carpetaprograma).entryList({"*.nueva*"}, QDir::AllEntries | QDir::Hidden);
+        EXPECT_TRUE(provisionales.isEmpty()) << "wait " << espera << ": " << qPrintable(provisionales.join(", "));
+    }
 }
 
 // The dialog driven as a user does: the code field, then OK.
