@@ -5,6 +5,7 @@
 #include "engineerror.h"
 
 #include "common/bloqueorango.h"
+#include "common/errorsistema.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -73,7 +74,7 @@ int RecordLockFile::openFile()
     if (m_fd < 0) {
         if (m_readOnly)
             return -1;
-        throw EngineError(FileError, QStringLiteral("%1: %2").arg(m_path, QString::fromLocal8Bit(std::strerror(errno))));
+        throw EngineError(FileError, QStringLiteral("%1: %2").arg(m_path, textoerrorsistema(errno)));
     }
     return m_fd;
 }
@@ -123,7 +124,7 @@ bool RecordLockFile::tryLock(const QString &table, qint64 rowId, const void *own
     if (lockOp(fd, F_WRLCK, offset, F_OFD_SETLK) != 0) {
         if (errno == EAGAIN || errno == EACCES)
             return false;
-        throw EngineError(FileError, QStringLiteral("%1: %2").arg(m_path, QString::fromLocal8Bit(std::strerror(errno))));
+        throw EngineError(FileError, QStringLiteral("%1: %2").arg(m_path, textoerrorsistema(errno)));
     }
     m_owners.insert(offset, owner);
     return true;
@@ -151,7 +152,7 @@ void RecordLockFile::lockWrites(int limitMs)
         if (lockOp(fd, F_WRLCK, 0, F_OFD_SETLK) == 0)
             return true;
         if (errno != EAGAIN && errno != EACCES && errno != EINTR)
-            throw EngineError(FileError, QStringLiteral("%1: %2").arg(m_path, QString::fromLocal8Bit(std::strerror(errno))));
+            throw EngineError(FileError, QStringLiteral("%1: %2").arg(m_path, textoerrorsistema(errno)));
         return false;
     });
     if (!taken)
