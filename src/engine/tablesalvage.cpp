@@ -804,6 +804,18 @@ QString valueText(const StoredValue &v)
     return QString();
 }
 
+// SQLite marks a page read from the file as checked before it checks it:
+// one whose cells fail the check (PRAGMA cell_size_check) stays in the
+// connection's page cache marked so, and the next statement that reaches it
+// takes its cell pointers as they are, reading cells past the page's end
+// out of the cache's own memory (made-up rows whose row ids change from run
+// to run). After every such failure the cached pages no statement holds are
+// let go, so that the page is read from the file and checked again.
+void forgetCheckedPages(sqlite3 *db)
+{
+    sqlite3_db_release_memory(db);
+}
+
 } // namespace
 
 RestoredSchema restoreSchema(const QString &copy, const QList<DeclaredTable> &tables)
@@ -997,6 +1009,8 @@ RestoredSchema restoreSchema(const QString &copy, const QList<DeclaredTable> &ta
 TableSalvage::TableSalvage(sqlite3 *db, const QString &table, const QString &columns)
     : m_db(db), m_table(quoteId(table)), m_rawName(table), m_columns(columns)
 {
+    // Whatever the connection met before, no page is taken as checked.
+    forgetCheckedPages(m_db);
 }
 
 TableSalvage::~TableSalvage()
@@ -1086,9 +1100,12 @@ void TableSalvage::checkIndexes(sqlite3_stmt *stmt)
             sqlite3_bind_value(c.lookUp, k + 1, sqlite3_column_value(stmt, c.positions.at(k)));
         sqlite3_bind_int64(c.lookUp, int(c.positions.size()) + 1, id);
         // An index that cannot be read says nothing.
-        if (sqlite3_step(c.lookUp) == SQLITE_DONE)
+        const int rc = sqlite3_step(c.lookUp);
+        if (rc == SQLITE_DONE)
             m_doubt << c.fields;
         sqlite3_reset(c.lookUp);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            forgetCheckedPages(m_db);
     }
 }
 
@@ -1105,6 +1122,7 @@ TableSalvage::Step TableSalvage::step(sqlite3_stmt *stmt) const
         throwSqlite(m_db, rc, m_rawName);
     }
     sqlite3_reset(stmt);
+    forgetCheckedPages(m_db);
     return Step::Damage;
 }
 
@@ -1551,6 +1569,7 @@ QList<UnreadableStretch> TableSalvage::read(const Sink &sink)
     m_indexed = false;
     m_treeWhole = false;
     m_named.clear();
+    forgetCheckedPages(m_db);
     readLayout();
     readCut();
     prepareChecks();

@@ -42,7 +42,10 @@ struct StoredRow;
 // why, once, and is not looked for again (a whole row the pages give with
 // its row id is still handed over). Errors that are not damage (busy, out of
 // memory) throw. The reading connection should check cell sizes
-// (PRAGMA cell_size_check), so that a damaged cell pointer is an error.
+// (PRAGMA cell_size_check), so that a damaged cell pointer is an error; the
+// reader lets go of the connection's cached pages when it starts and after
+// every such error, since SQLite keeps a page that failed the check cached
+// as checked.
 class TableSalvage {
 public:
     // columns: the select list after the row id ("a, b, NULL" or "*").

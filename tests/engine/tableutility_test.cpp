@@ -441,6 +441,9 @@ INSTANTIATE_TEST_SUITE_P(Pages, DataDamageTest,
 // that misses a row says it salvaged.
 enum class DamageKind {
     FfOverPointers,   // 0xFF over the first 20 cell pointers of a leaf
+    PointerIntoPointers, // a leaf's first cell pointer turned to a cell of nothing under that row's id, written
+                         // over the end of the pointer array: SQLite refuses the page, and would take it as it
+                         // stands once its cache held it
     RootPage,         // the table's root page zeroed: its leaves cut off
     CellCount,        // a leaf's cell count changed (its pointers intact), after two of its rows were deleted
     OrphanLeaf,       // a child pointer of the root turned to the next leaf
@@ -535,6 +538,20 @@ TEST_P(DamageKindTest, NoRowIsLostSilentlyNorInvented)
         overwrite(file(), qint64(leaves.at(4) - 1) * pageSize + 8, QByteArray(40, '\xff'));
         mayLose = cellRowIds(pageOf(before, leaves.at(4), pageSize), 0, 19);
         break;
+    case DamageKind::PointerIntoPointers: {
+        const QByteArray page = pageOf(before, leaves.at(4), pageSize);
+        const int cells = (uchar(page.at(3)) << 8) | uchar(page.at(4));
+        const qint64 id = *cellRowIds(page, 0, 0).cbegin();
+        ASSERT_GE(id, 128);
+        ASSERT_LT(id, 16384);
+        // Two bytes of record (its header's size, one empty value) under the row id.
+        const QByteArray cell = QByteArray(1, '\x02') + char(0x80 | (id >> 7)) + char(id & 0x7f) + QByteArray("\x02\x00", 2);
+        const int at = 8 + 2 * cells - int(cell.size());
+        overwrite(file(), qint64(leaves.at(4) - 1) * pageSize + at, cell);
+        overwrite(file(), qint64(leaves.at(4) - 1) * pageSize + 8, twoBytes(at));
+        mayLose = cellRowIds(page, 0, 0) + cellRowIds(page, (at - 8) / 2, cells - 1);
+        break;
+    }
     case DamageKind::RootPage:
         overwrite(file(), qint64(root - 1) * pageSize, QByteArray(pageSize, '\0'));
         break;
@@ -653,6 +670,7 @@ TEST_P(DamageKindTest, NoRowIsLostSilentlyNorInvented)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DamageKindTest,
                          ::testing::Values(DamageCase{"FfOverPointers", DamageKind::FfOverPointers, 20},
+                                           DamageCase{"PointerIntoPointers", DamageKind::PointerIntoPointers, 1},
                                            DamageCase{"RootPage", DamageKind::RootPage, 1},
                                            DamageCase{"CellCount", DamageKind::CellCount, 1, 65535},
                                            DamageCase{"CellCountZero", DamageKind::CellCount, 1, 0},
@@ -811,51 +829,128 @@ INSTANTIATE_TEST_SUITE_P(Schema, SchemaLossTest,
                          [](const auto &info) { return std::string(info.param.name); });
 
 // 0xFF over a leaf's cell pointers, rebuilt by six programs side by side,
-// each from its own copy, five times over: every rebuild names the same
-// stretches as this one. What a rebuild reads is the file's, never whatever
-// lies in memory beside a page.
-TEST_F(TableUtilityTest, PointerDamageNamesTheSameStretchesInEveryProgram)
+// each from its own copy, round after round: every rebuild names the same
+// stretches and sets the same rows aside in PROBLEM.DB as this one. What a
+// rebuild reads is the file's, never whatever lies in memory beside a page:
+// a cell a pointer puts on a page's last byte would go on into the memory
+// after the page, a row of nothing under a row id that changes with where
+// that memory lies, from one program to the next. 1: the first 20 pointers
+// of a tenants' leaf, five rebuilds in each program. 2: every pointer of a
+// leaf of the collections, whose records end in a one-letter flag (a byte a
+// cell's size can be read from), four rebuilds in each of thirty programs.
+struct SideBySide {
+    const char *name;
+    const char *table;    // the table damaged and rebuilt
+    bool everyPointer;    // 0xFF over every pointer of the leaf, not the first 20
+    int rounds;           // programs started one after another in each of the six places
+    int rebuilds;         // rebuilds in each program
+};
+
+class SideBySideTest : public TableUtilityTest, public ::testing::WithParamInterface<SideBySide> {
+protected:
+    // The collections, as the program declares them but for the looked-up fields.
+    static TableSchema collections()
+    {
+        TableSchema s(QStringLiteral("cobros.DB"));
+        s.add(FieldDef::number(QStringLiteral("Cliente")));
+        s.add(FieldDef::text(QStringLiteral("Serie"), 1));
+        s.add(FieldDef::number(QStringLiteral("Factura")));
+        s.add(FieldDef::text(QStringLiteral("Concepto"), 30));
+        s.add(FieldDef::date(QStringLiteral("Fecha")));
+        s.add(FieldDef::number(QStringLiteral("Importe")));
+        s.add(FieldDef::number(QStringLiteral("Clave")));
+        s.add(FieldDef::text(QStringLiteral("Conta"), 1));
+        s.primaryKey({QStringLiteral("Clave")});
+        s.index(QStringLiteral("cobfac"), {QStringLiteral("Serie"), QStringLiteral("Factura"), QStringLiteral("Fecha")});
+        s.index(QStringLiteral("contafec"), {QStringLiteral("Conta"), QStringLiteral("Fecha")});
+        return s;
+    }
+    // What a rebuild of a table says of it, as the child program prints it:
+    // the stretches, then its rows of PROBLEM.DB.
+    QString rebuildLine(const RebuildResult &r, const QString &table)
+    {
+        QStringList stretches;
+        for (const UnreadableStretch &u : r.unreadable)
+            stretches << stretchText(u);
+        QStringList problems;
+        for (const QString &row : rowsOf(TableUtility::problemTable())) {
+            const QStringList f = row.split(QLatin1Char('|'));
+            if (f.value(0) == table)
+                problems << f.value(1) + QLatin1Char(' ') + f.value(2);
+        }
+        return stretches.join(QLatin1String(", ")) + QStringLiteral(" | ") + problems.join(QLatin1String("; "));
+    }
+};
+
+TEST_P(SideBySideTest, PointerDamageNamesTheSameStretchesInEveryProgram)
 {
-    addTenants(1154);
+    const SideBySide c = GetParam();
+    const QString table = QString::fromLatin1(c.table);
+    const QString sqlName = tableSqlName(table);
+    if (sqlName == QLatin1String("Clientes")) {
+        addTenants(1154);
+    } else {
+        db->createTable(collections());
+        Transaction tr(*db);
+        for (int k = 1; k <= 1103; ++k)
+            db->execute(QStringLiteral("INSERT INTO cobros(Cliente, Serie, Factura, Concepto, Fecha, Importe, Clave, Conta) "
+                                       "VALUES(?, 'A', ?, ?, ?, ?, ?, 'N')"),
+                        {k % 300 + 1, k, QStringLiteral("Recibo de alquiler %1").arg(k), QDate(2024, 1, 1).addDays(k % 365),
+                         k * 10.5, k});
+        tr.commit();
+    }
     closeAll();
     int pageSize = 0;
     QList<int> leaves;
     {
         RawFile raw(file());
         pageSize = raw.pageSize();
-        leaves = raw.leaves(QStringLiteral("Clientes"));
+        leaves = raw.leaves(sqlName);
     }
     ASSERT_GT(leaves.size(), 8);
-    overwrite(file(), qint64(leaves.at(4) - 1) * pageSize + 8, QByteArray(40, '\xff'));
+    const QByteArray leaf = testsupport::readFile(file()).mid(qint64(leaves.at(4) - 1) * pageSize, pageSize);
+    const int cells = (uchar(leaf.at(3)) << 8) | uchar(leaf.at(4));
+    if (c.everyPointer) {
+        ASSERT_LT(uchar(leaf.at(pageSize - 1)), 0x80) << "the leaf should end in a byte a cell's size can be read from";
+    }
+    overwrite(file(), qint64(leaves.at(4) - 1) * pageSize + 8, QByteArray(c.everyPointer ? 2 * cells : 40, '\xff'));
     const QByteArray damaged = testsupport::readFile(file());
 
     TableUtility utility(folder(), work);
-    QStringList stretches;
-    for (const UnreadableStretch &u : utility.rebuild(QStringLiteral("Clientes.DB")).unreadable)
-        stretches << stretchText(u);
-    ASSERT_FALSE(stretches.isEmpty());
-    const QString expected = stretches.join(QLatin1String(", "));
+    const RebuildResult r = utility.rebuild(table);
+    ASSERT_FALSE(r.unreadable.isEmpty());
+    const QString expected = rebuildLine(r, table);
 
-    std::vector<std::unique_ptr<QProcess>> children;
     for (int k = 1; k <= 6; ++k) {
         const QString copy = path(QStringLiteral("copia%1").arg(k));
         ASSERT_TRUE(QDir().mkpath(copy));
         ASSERT_TRUE(testsupport::writeFile(copy + QStringLiteral("/danado"), damaged));
-        auto child = std::make_unique<QProcess>();
-        child->setProgram(QStringLiteral(ENGINE_CHILD_PATH));
-        child->setArguments({copy, QStringLiteral("rebuild"), QStringLiteral("5")});
-        child->start();
-        children.push_back(std::move(child));
     }
-    for (auto &child : children) {
-        ASSERT_TRUE(child->waitForFinished(300000));
-        EXPECT_EQ(child->exitCode(), 0) << child->readAllStandardError().toStdString();
-        const QStringList lines = QString::fromUtf8(child->readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        EXPECT_EQ(lines.size(), 5);
-        for (const QString &line : lines)
-            EXPECT_EQ(line, expected);
+    for (int round = 1; round <= c.rounds; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::unique_ptr<QProcess>> children;
+        for (int k = 1; k <= 6; ++k) {
+            auto child = std::make_unique<QProcess>();
+            child->setProgram(QStringLiteral(ENGINE_CHILD_PATH));
+            child->setArguments({path(QStringLiteral("copia%1").arg(k)), QStringLiteral("rebuild"), QString::number(c.rebuilds), table});
+            child->start();
+            children.push_back(std::move(child));
+        }
+        for (auto &child : children) {
+            ASSERT_TRUE(child->waitForFinished(300000));
+            EXPECT_EQ(child->exitCode(), 0) << child->readAllStandardError().toStdString();
+            const QStringList lines = QString::fromUtf8(child->readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            EXPECT_EQ(lines.size(), c.rebuilds);
+            for (const QString &line : lines)
+                EXPECT_EQ(line, expected);
+        }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, SideBySideTest,
+                         ::testing::Values(SideBySide{"TenantsFirstPointers", "Clientes.DB", false, 1, 5},
+                                           SideBySide{"CollectionsEveryPointer", "cobros.DB", true, 5, 4}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // The company record with a large picture: one overflow page of the picture
 // zeroed costs the record only the values that lie past it; the rest is kept

@@ -17,9 +17,12 @@
 //                                            says so append 40 records numbered from first
 //   engine_child <folder> dbf-hold <asien>   edit that record of XDIARIO.DBF, print "locked",
 //                                            hold it until killed
-//   engine_child <folder> rebuild <times>    put <folder>/danado over the database file and rebuild
-//                                            Clientes.DB (work folder <folder>-temp), times over; print
-//                                            the stretches nothing could read of each, one line each
+//   engine_child <folder> rebuild <times> [<table>]
+//                                            put <folder>/danado over the database file and rebuild
+//                                            the table (Clientes.DB when not given; work folder
+//                                            <folder>-temp), times over; print for each, one line, the
+//                                            stretches nothing could read of it, then " | " and its
+//                                            rows of PROBLEM.DB ("<row> <problem>", joined by "; ")
 // The engine configuration (busy limit) is $NUVRA_ENGINE_CONFIG.
 #include "engine/database.h"
 #include "engine/engineerror.h"
@@ -28,6 +31,7 @@
 #include "engine/tableutility.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QStringList>
 
 #include <QCoreApplication>
@@ -38,7 +42,9 @@
 #include <functional>
 #include <unistd.h>
 #include <iostream>
+#include <memory>
 #include <string>
+#include <vector>
 
 using namespace engine;
 
@@ -70,16 +76,33 @@ int main(int argc, char **argv)
     }
     if (command == QLatin1String("rebuild")) {
         const QString file = folder + QLatin1Char('/') + Database::databaseFileName();
-        TableUtility utility(folder, folder + QStringLiteral("-temp"));
+        const QString work = folder + QStringLiteral("-temp");
+        const QString rebuilt = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QStringLiteral("Clientes.DB");
+        TableUtility utility(folder, work);
+        // Each rebuild finds memory laid out afresh (a block of any size held
+        // first), so that what lies beside a page differs from one to the next.
+        std::vector<std::unique_ptr<char[]>> spread;
         try {
             for (int k = 0; k < arg; ++k) {
+                spread.push_back(std::make_unique<char[]>(QRandomGenerator::global()->bounded(1, 1 << 16)));
                 QFile::remove(file);
                 if (!QFile::copy(folder + QStringLiteral("/danado"), file))
                     return 3;
                 QStringList stretches;
-                for (const UnreadableStretch &u : utility.rebuild(QStringLiteral("Clientes.DB")).unreadable)
+                for (const UnreadableStretch &u : utility.rebuild(rebuilt).unreadable)
                     stretches << stretchText(u);
-                say(stretches.join(QLatin1String(", ")).toUtf8().constData());
+                QStringList problems;
+                Table problem;
+                problem.setDatabaseName(work);
+                problem.setTableName(TableUtility::problemTable());
+                problem.open();
+                for (problem.first(); !problem.eof(); problem.next())
+                    if (problem.fieldByName(QStringLiteral("Tabla")).asString() == rebuilt)
+                        problems << problem.fieldByName(QStringLiteral("Fila")).asString() + QLatin1Char(' ')
+                                        + problem.fieldByName(QStringLiteral("Problema")).asString();
+                say((stretches.join(QLatin1String(", ")) + QStringLiteral(" | ") + problems.join(QLatin1String("; ")))
+                        .toUtf8()
+                        .constData());
             }
         } catch (const EngineError &e) {
             std::printf("error %d %s\n", e.code(), e.what());
