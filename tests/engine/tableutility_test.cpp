@@ -438,7 +438,8 @@ INSTANTIATE_TEST_SUITE_P(Pages, DataDamageTest,
 // Damage of every kind to the tenants' table. Whatever the damage, every row
 // id an index names is kept or inside a stretch the rebuild names, every row
 // the table gets is one the undamaged file had, as it was, and a rebuild
-// that misses a row says it salvaged.
+// that misses a row says it salvaged. The verification and PROBLEM.DB name
+// rows by their row ids: only ids rows had, and no stretch twice.
 enum class DamageKind {
     FfOverPointers,   // 0xFF over the first 20 cell pointers of a leaf
     PointerIntoPointers, // a leaf's first cell pointer turned to a cell of nothing under that row's id, written
@@ -497,22 +498,28 @@ TEST_P(DamageKindTest, NoRowIsLostSilentlyNorInvented)
 {
     const DamageCase c = GetParam();
     addTenants(1154);
-    int deleted = 0;
+    QSet<qint64> deleted;
     if (c.kind == DamageKind::CellCount) {
         // Rows deleted from the leaf leave free blocks and pointers behind
         // the count: none of them is a row any more.
         RawFile raw(file());
         const int leaf = raw.leaves(QStringLiteral("Clientes")).at(4);
         const QByteArray page = pageOf(testsupport::readFile(file()), leaf, raw.pageSize());
-        const QSet<qint64> ids = cellRowIds(page, 3, 3) + cellRowIds(page, 9, 9);
-        for (qint64 id : ids)
+        deleted = cellRowIds(page, 3, 3) + cellRowIds(page, 9, 9);
+        for (qint64 id : std::as_const(deleted))
             db->execute(QStringLiteral("DELETE FROM Clientes WHERE rowid = ?"), {id});
-        deleted = int(ids.size());
-        ASSERT_EQ(deleted, 2);
+        ASSERT_EQ(deleted.size(), 2);
     }
     closeAll();
     const QMap<qint64, QString> original = tenantRows(file());
-    ASSERT_EQ(original.size(), 1154 - deleted);
+    ASSERT_EQ(original.size(), 1154 - deleted.size());
+    // The row ids a message may name: those of the rows there are or were.
+    QSet<qint64> existed = deleted;
+    for (auto it = original.cbegin(); it != original.cend(); ++it)
+        existed << it.key();
+    auto expectExisted = [&](qint64 id, const char *what, const QString &line) {
+        EXPECT_TRUE(existed.contains(id)) << what << " names row " << id << ", which never was: " << line.toStdString();
+    };
     int pageSize = 0, root = 0;
     QList<int> leaves;
     {
@@ -627,6 +634,10 @@ TEST_P(DamageKindTest, NoRowIsLostSilentlyNorInvented)
     utility.setLayouts({clientes(), fpago(), incidencias(), pendientes()});
     EXPECT_TRUE(utility.tableNames().contains(QStringLiteral("Clientes.DB")));
     EXPECT_GE(utility.verify(QStringLiteral("Clientes.DB")).level, 1);
+    static const QRegularExpression rowLine(QStringLiteral("^Fila (-?\\d+):"));
+    for (const QString &e : rowsOf(TableUtility::verifyTable()))
+        if (const QRegularExpressionMatch m = rowLine.match(e); m.hasMatch())
+            expectExisted(m.captured(1).toLongLong(), "the verification", e);
     QSet<QString> backups;
     for (int run = 0; run < c.runs; ++run) {
         SCOPED_TRACE(run);
@@ -634,6 +645,14 @@ TEST_P(DamageKindTest, NoRowIsLostSilentlyNorInvented)
         const RebuildResult r = utility.rebuild(QStringLiteral("Clientes.DB"));
         expectCountsAddUp(r);
         backups << r.backupFile;
+        for (const QString &p : rowsOf(TableUtility::problemTable())) {
+            const QStringList f = p.split(QLatin1Char('|'));   // table, row, problem, values
+            if (f.value(0) == QLatin1String("Clientes.DB") && !f.value(2).startsWith(QLatin1String("No se pued")))
+                expectExisted(f.value(1).toLongLong(), "PROBLEM.DB", p);
+        }
+        for (int k = 1; k < r.unreadable.size(); ++k)
+            EXPECT_TRUE(r.unreadable.at(k - 1).last != 0 && r.unreadable.at(k - 1).last + 1 < r.unreadable.at(k).first)
+                << stretchText(r.unreadable.at(k - 1)).toStdString() << " and " << stretchText(r.unreadable.at(k)).toStdString();
         EXPECT_EQ(r.headerMended, c.kind == DamageKind::FileHeader || c.kind == DamageKind::PageSize);
         EXPECT_EQ(r.schemaRestored, c.kind == DamageKind::SchemaPage);
         auto inStretch = [&](qint64 id) {
