@@ -14,6 +14,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
+#include <optional>
 #include <sqlite3.h>
 
 using namespace engine;
@@ -1502,6 +1503,150 @@ TEST_F(TableUtilityTest, FolderHeldElsewhereIsRefusedAndLeftUntouched)
     EXPECT_EQ(testsupport::readFile(file()), before);
     EXPECT_FALSE(QFileInfo::exists(work + QStringLiteral("/regen")));
     EXPECT_EQ(utility.rebuild(QStringLiteral("Clientes.DB")).written, 300);  // free again
+}
+
+// A rebuild killed (SIGKILL) while it writes its work tables, SINTABLA.DB
+// among them, or just after, at each write of the work folder's database in
+// turn: the company file is the old one or the new one, SINTABLA.DB the one
+// an earlier rebuild left or the new one whole (never empty nor in part, and
+// never the earlier one beside the new file), and a rebuild afterwards works.
+TEST_F(TableUtilityTest, RebuildKilledWhileWritingItsWorkTablesLeavesOneOrTheOther)
+{
+    // Two tables of one shape that only the lost schema told apart: their
+    // rows go to SINTABLA.DB.
+    auto lookup = [](const char *name) {
+        TableSchema t(QString::fromLatin1(name));
+        t.add(FieldDef::number(QStringLiteral("Codigo")));
+        t.add(FieldDef::text(QStringLiteral("Nombre"), 35));
+        t.primaryKey({QStringLiteral("Codigo")});
+        t.index(QStringLiteral("nom"), {QStringLiteral("Nombre")}, false, true);
+        return t;
+    };
+    const QList<TableSchema> lookups = {lookup("tipov.db"), lookup("tipop.db"), lookup("vacia.DB")};
+    for (const TableSchema &t : lookups)
+        db->createTable(t);
+    for (const char *row : {"tipov|1|Piso", "tipov|2|Local", "tipov|3|Garaje", "tipop|1|Fontanero", "tipop|2|Electricista",
+                            "tipop|3|Pintor", "tipop|4|Cerrajero"}) {
+        const QStringList v = QString::fromUtf8(row).split(QLatin1Char('|'));
+        db->execute(QStringLiteral("INSERT INTO %1(Codigo, Nombre) VALUES(?, ?)").arg(v.at(0)), {v.at(1).toInt(), v.at(2)});
+    }
+    // The file with every page of its schema lost: as it is now (the earlier
+    // rebuild's), and with one row more (the one killed).
+    auto schemaLost = [&]() {
+        closeAll();
+        QList<int> pages{1};
+        for (const QString &p : RawFile(file()).rows(QStringLiteral("SELECT pageno FROM dbstat WHERE name = 'sqlite_schema'")))
+            pages << p.toInt();
+        const int pageSize = RawFile(file()).pageSize();
+        QByteArray bytes = testsupport::readFile(file());
+        bytes.replace(100, pageSize - 100, QByteArray(pageSize - 100, '\0'));
+        for (int page : std::as_const(pages))
+            if (page > 1)
+                bytes.replace(qint64(page - 1) * pageSize, pageSize, QByteArray(pageSize, '\0'));
+        db = Database::open(folder());
+        return bytes;
+    };
+    ASSERT_GT(RawFile(file()).rows(QStringLiteral("SELECT pageno FROM dbstat WHERE name = 'sqlite_schema'")).size(), 1)
+        << "the schema should span pages";
+    const QByteArray earlier = schemaLost();
+    db->execute(QStringLiteral("INSERT INTO tipop(Codigo, Nombre) VALUES(5, 'Albañil')"));
+    const QByteArray damaged = schemaLost();
+    closeAll();
+
+    const QString company = path(QStringLiteral("empresa"));
+    work = company + QStringLiteral("-temp");
+    ASSERT_TRUE(QDir().mkpath(company));
+    const QString companyFile = company + QLatin1Char('/') + Database::databaseFileName();
+    ASSERT_TRUE(testsupport::writeFile(company + QStringLiteral("/danado"), damaged));
+    const QList<TableSchema> layouts = QList<TableSchema>{clientes(), fpago(), incidencias(), pendientes()} + lookups;
+    {
+        QByteArray capas;
+        for (const TableSchema &t : layouts)
+            capas += t.toJson() + '\n';
+        ASSERT_TRUE(testsupport::writeFile(company + QStringLiteral("/capas"), capas));
+    }
+    TableUtility utility(company, work);
+    utility.setLayouts(layouts);
+    // SINTABLA.DB as it stands, or nullopt when there is none.
+    auto unplaced = [&]() -> std::optional<QSet<QString>> {
+        if (!QFile::exists(work + QLatin1Char('/') + Database::databaseFileName()))
+            return std::nullopt;
+        // Opening the work folder takes back what a killed program left half written.
+        const std::shared_ptr<Database> workDb = Database::open(work);
+        if (!workDb->tableExists(TableUtility::unplacedTable())
+            || !workDb->scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'SINTABLA'")).isValid())
+            return std::nullopt;
+        const QStringList rows = rowsOf(TableUtility::unplacedTable());
+        return QSet<QString>(rows.cbegin(), rows.cend());
+    };
+    // The earlier rebuild's SINTABLA.DB: the rows of the file as it was.
+    auto rebuildEarlier = [&]() {
+        QDir(work).removeRecursively();
+        ASSERT_TRUE(testsupport::writeFile(companyFile, earlier));
+        EXPECT_EQ(utility.rebuild(QStringLiteral("Clientes.DB")).unplaced, 7);
+    };
+    struct Run {
+        QString line;   // "held <n>", "done <writes>" or what else the child said
+        bool killed = false;
+    };
+    auto runChild = [&](int n) {
+        QProcess child;
+        child.setProgram(QStringLiteral(ENGINE_CHILD_PATH));
+        child.setArguments({company, QStringLiteral("rebuild-held"), QString::number(n)});
+        child.start();
+        Run run;
+        while (run.line.isEmpty() && child.waitForReadyRead(60000))
+            run.line = QString::fromUtf8(child.readLine()).trimmed();
+        if (run.line.startsWith(QLatin1String("held"))) {
+            child.kill();
+            run.killed = true;
+        }
+        child.waitForFinished(60000);
+        return run;
+    };
+
+    rebuildEarlier();
+    const std::optional<QSet<QString>> before = unplaced();
+    ASSERT_TRUE(before.has_value());
+    ASSERT_EQ(before->size(), 7);
+    // Unharmed, the child's rebuild counts its writes and leaves the new SINTABLA.DB.
+    const Run whole = runChild(-1);
+    ASSERT_TRUE(whole.line.startsWith(QLatin1String("done "))) << whole.line.toStdString();
+    const int writes = whole.line.section(QLatin1Char(' '), 1).toInt();
+    ASSERT_GT(writes, 0);
+    const std::optional<QSet<QString>> after = unplaced();
+    ASSERT_TRUE(after.has_value());
+    ASSERT_EQ(after->size(), 8);
+    ASSERT_NE(testsupport::readFile(companyFile), damaged);
+    const QByteArray rebuilt = testsupport::readFile(companyFile);
+
+    for (int n = 0; n <= writes; ++n) {
+        SCOPED_TRACE(n);
+        rebuildEarlier();
+        const Run run = runChild(n);
+        ASSERT_TRUE(run.killed) << run.line.toStdString();
+        const bool oldFile = testsupport::readFile(companyFile) == damaged;
+        if (!oldFile) {
+            EXPECT_EQ(RawFile(companyFile).rows(QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
+            EXPECT_EQ(RawFile(companyFile).rows(QStringLiteral("SELECT count(*) FROM Clientes")), QStringList{QStringLiteral("300")});
+        }
+        const std::optional<QSet<QString>> left = unplaced();
+        EXPECT_TRUE(left.has_value()) << "SINTABLA.DB gone";
+        if (left) {
+            EXPECT_TRUE(*left == *after || (oldFile && *left == *before))
+                << (oldFile ? "old" : "new") << " file with SINTABLA.DB of " << left->size() << " rows";
+        }
+        // And the next rebuild works, whichever file it finds.
+        try {
+            const RebuildResult r = utility.rebuild(QStringLiteral("Clientes.DB"));
+            EXPECT_EQ(r.written, 300);
+            EXPECT_EQ(r.unplaced, oldFile ? 8 : 0);
+        } catch (const EngineError &e) {
+            ADD_FAILURE() << "rebuild after the kill: " << e.message().toStdString();
+        }
+        EXPECT_EQ(unplaced(), after);
+        EXPECT_EQ(RawFile(companyFile).rows(QStringLiteral("SELECT count(*) FROM Clientes")), QStringList{QStringLiteral("300")});
+    }
 }
 
 } // namespace
