@@ -109,6 +109,11 @@ public:
     qint64 pageCount() const { return m_ok ? m_file.size() / m_pageSize : 0; }
     // The row ids of the cells read so far that the file's end cut.
     const QSet<qint64> &cutRows() const { return m_cutRows; }
+    // The row ids SQLite reads for the cells read so far that the file's end
+    // cut before their own row id: it reads the missing bytes as zeros, so
+    // such a cell gives a row of nothing under a row id made up of them (0
+    // for a cell wholly past the end), never the row that was there.
+    const QSet<qint64> &madeUpRows() const { return m_madeUpRows; }
     // Runs of cells of a leaf the file's end cut, between the row ids of the
     // whole cells around them (-1 where no whole cell of the page is there).
     struct CutRun {
@@ -515,6 +520,20 @@ private:
         return 0;
     }
 
+    // Of a cell the file's end cuts before its row id ends: the row id SQLite
+    // reads for it from the page as it fills it out, with zeros.
+    void noteMadeUp(const unsigned char *d, int at)
+    {
+        if (!m_noteCuts)
+            return;
+        const unsigned char *end = d + m_usable;
+        qint64 payload = 0;
+        qint64 rowId = 0;
+        const int n = varint(d + at, end, payload);
+        if (n && varint(d + at + n, end, rowId))
+            m_madeUpRows.insert(rowId);
+    }
+
     // The leaf cell at offset at: its row id and record, with its overflow
     // pages, and where the cell ends in its page; false when any part of it
     // does not hold together. framed: its row id and its extent in the page
@@ -526,6 +545,7 @@ private:
         int n = varint(d + at, end, payload);
         if (at + qMax(n, 1) > present) {
             m_wasCut = true;
+            noteMadeUp(d, at);
             return false;
         }
         if (!n || payload < 1 || payload > 1000000000)
@@ -534,6 +554,7 @@ private:
         n = varint(p, end, row.rowId);
         if (p + qMax(n, 1) - d > present) {
             m_wasCut = true;
+            noteMadeUp(d, at);
             return false;
         }
         if (!n)
@@ -639,6 +660,7 @@ private:
     qint64 m_headerPages = 0;
     bool m_ok = false;
     QSet<qint64> m_cutRows;
+    QSet<qint64> m_madeUpRows;  // see madeUpRows()
     QList<CutRun> m_cutRuns;
     bool m_wasCut = false;   // the last cell read was cut by the file's end
     bool m_noteCuts = true;  // cells cut by the file's end go to m_cutRows
@@ -802,6 +824,18 @@ QString valueText(const StoredValue &v)
     case StoredValue::Blob: return QStringLiteral("X'%1'").arg(QString::fromLatin1(v.bytes.toHex()));
     }
     return QString();
+}
+
+// SQLite marks a page read from the file as checked before it checks it:
+// one whose cells fail the check (PRAGMA cell_size_check) stays in the
+// connection's page cache marked so, and the next statement that reaches it
+// takes its cell pointers as they are, reading cells past the page's end
+// out of the cache's own memory (made-up rows whose row ids change from run
+// to run). After every such failure the cached pages no statement holds are
+// let go, so that the page is read from the file and checked again.
+void forgetCheckedPages(sqlite3 *db)
+{
+    sqlite3_db_release_memory(db);
 }
 
 } // namespace
@@ -997,6 +1031,8 @@ RestoredSchema restoreSchema(const QString &copy, const QList<DeclaredTable> &ta
 TableSalvage::TableSalvage(sqlite3 *db, const QString &table, const QString &columns)
     : m_db(db), m_table(quoteId(table)), m_rawName(table), m_columns(columns)
 {
+    // Whatever the connection met before, no page is taken as checked.
+    forgetCheckedPages(m_db);
 }
 
 TableSalvage::~TableSalvage()
@@ -1086,9 +1122,12 @@ void TableSalvage::checkIndexes(sqlite3_stmt *stmt)
             sqlite3_bind_value(c.lookUp, k + 1, sqlite3_column_value(stmt, c.positions.at(k)));
         sqlite3_bind_int64(c.lookUp, int(c.positions.size()) + 1, id);
         // An index that cannot be read says nothing.
-        if (sqlite3_step(c.lookUp) == SQLITE_DONE)
+        const int rc = sqlite3_step(c.lookUp);
+        if (rc == SQLITE_DONE)
             m_doubt << c.fields;
         sqlite3_reset(c.lookUp);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            forgetCheckedPages(m_db);
     }
 }
 
@@ -1105,6 +1144,7 @@ TableSalvage::Step TableSalvage::step(sqlite3_stmt *stmt) const
         throwSqlite(m_db, rc, m_rawName);
     }
     sqlite3_reset(stmt);
+    forgetCheckedPages(m_db);
     return Step::Damage;
 }
 
@@ -1127,6 +1167,15 @@ TableSalvage::Step TableSalvage::scan(sqlite3_stmt *stmt, const Sink &sink, qint
         if (!notes && previous && id <= *previous)
             m_disordered = true;
         previous = id;
+        // A cell the file's end cut before its row id is no row: SQLite gives
+        // it as one of nothing, under a row id the zeros make up.
+        if (!notes && std::binary_search(m_madeUp.cbegin(), m_madeUp.cend(), id)) {
+            bool empty = true;
+            for (int c = 1; c < m_selected && empty && valuesTell; ++c)
+                empty = sqlite3_column_type(stmt, c) == SQLITE_NULL;
+            if (empty)
+                continue;
+        }
         // What SQLite gives of a cell the file's end cut is made up of zeros.
         if (!notes && std::binary_search(m_cut.cbegin(), m_cut.cend(), id)) {
             position = qMax(position, id);
@@ -1368,6 +1417,7 @@ void TableSalvage::handOver(const QList<StoredRow> &rows, const QList<Note> &not
 void TableSalvage::readCut()
 {
     m_cut.clear();
+    m_madeUp.clear();
     m_cutRuns.clear();
     const char *fileName = sqlite3_db_filename(m_db, "main");
     if (m_root < 1 || !fileName || !*fileName)
@@ -1382,6 +1432,8 @@ void TableSalvage::readCut()
     pages.rows(m_root, visited);
     m_cut.assign(pages.cutRows().cbegin(), pages.cutRows().cend());
     std::sort(m_cut.begin(), m_cut.end());
+    m_madeUp.assign(pages.madeUpRows().cbegin(), pages.madeUpRows().cend());
+    std::sort(m_madeUp.begin(), m_madeUp.end());
     for (const PageReader::CutRun &run : pages.cutRuns())
         m_cutRuns.append({run.after, run.before});
 }
@@ -1551,6 +1603,7 @@ QList<UnreadableStretch> TableSalvage::read(const Sink &sink)
     m_indexed = false;
     m_treeWhole = false;
     m_named.clear();
+    forgetCheckedPages(m_db);
     readLayout();
     readCut();
     prepareChecks();
@@ -1709,11 +1762,16 @@ QList<UnreadableStretch> TableSalvage::read(const Sink &sink)
             out << UnreadableStretch{id, id};
     }
     std::sort(out.begin(), out.end(), [](const UnreadableStretch &a, const UnreadableStretch &b) { return a.first < b.first; });
-    // Row ids side by side make one stretch.
+    // Row ids side by side make one stretch, and so do stretches that
+    // overlap (a gap the ranges jumped over and a run of cells the file's end
+    // cut may name the same rows).
     QList<UnreadableStretch> merged;
     for (const UnreadableStretch &s : std::as_const(out)) {
-        if (!merged.isEmpty() && merged.last().last != 0 && merged.last().last + 1 == s.first)
-            merged.last().last = s.last;
+        UnreadableStretch *last = merged.isEmpty() ? nullptr : &merged.last();
+        if (last && last->last == 0)
+            continue;   // up to the table's end already
+        if (last && s.first <= last->last + 1)
+            last->last = s.last == 0 ? 0 : qMax(last->last, s.last);
         else
             merged << s;
     }

@@ -42,7 +42,10 @@ struct StoredRow;
 // why, once, and is not looked for again (a whole row the pages give with
 // its row id is still handed over). Errors that are not damage (busy, out of
 // memory) throw. The reading connection should check cell sizes
-// (PRAGMA cell_size_check), so that a damaged cell pointer is an error.
+// (PRAGMA cell_size_check), so that a damaged cell pointer is an error; the
+// reader lets go of the connection's cached pages when it starts and after
+// every such error, since SQLite keeps a page that failed the check cached
+// as checked.
 class TableSalvage {
 public:
     // columns: the select list after the row id ("a, b, NULL" or "*").
@@ -102,7 +105,8 @@ private:
     // Fills m_doubt for the row stmt is on.
     void checkIndexes(sqlite3_stmt *stmt);
     // In a cut file: the row ids of the table's cells the file's end cut,
-    // and the runs of such cells between whole ones (as the row ids around
+    // the row ids SQLite makes up for those it cut before their own, and
+    // the runs of such cells between whole ones (as the row ids around
     // them, -1 where not known).
     void readCut();
     // Route 4: hands over the rows the pages give whose row ids no other
@@ -129,6 +133,7 @@ private:
     std::vector<qint64> m_failed;    // row ids whose own read met damage
     std::vector<qint64> m_rejected;  // row ids handed over as no row of the table
     std::vector<qint64> m_cut;       // row ids whose cells the file's end cut, sorted
+    std::vector<qint64> m_madeUp;    // row ids SQLite makes up for cells cut before theirs, sorted
     bool m_disordered = false;       // a scan gave a row id not above the one before
     bool m_indexed = false;          // the table has an index
     // Of the walk of the table's tree page by page: every page of it read

@@ -598,7 +598,8 @@ QString integrityText(const QString &line, const QHash<int, QString> &trees)
     return QStringLiteral("estructura del fichero");
 }
 
-// Writes (replacing) a work table of the work folder.
+// Writes (replacing) a work table of the work folder, inside the caller's
+// transaction.
 void replaceWorkTable(Database &work, const TableSchema &schema, const QList<QVariantList> &rows)
 {
     work.dropTable(schema.name());
@@ -611,7 +612,6 @@ void replaceWorkTable(Database &work, const TableSchema &schema, const QList<QVa
         cols << quoteId(f.name);
         marks << QStringLiteral("?");
     }
-    Transaction tr(work);
     for (const QVariantList &row : rows) {
         QVariantList values;
         for (int i = 0; i < fields.size(); ++i) {
@@ -626,7 +626,26 @@ void replaceWorkTable(Database &work, const TableSchema &schema, const QList<QVa
                          .arg(quoteId(schema.name()), cols.join(QLatin1String(", ")), marks.join(QLatin1String(", "))),
                      values);
     }
-    tr.commit();
+}
+
+// Writes (replacing) work tables of the work folder in one transaction: a
+// program killed or failing meanwhile leaves them all as they were, never
+// one of them dropped, empty or in part, nor some of this run beside some
+// of the last.
+using WorkTable = std::pair<TableSchema, QList<QVariantList>>;
+void replaceWorkTables(Database &work, const QList<WorkTable> &tables)
+{
+    try {
+        Transaction tr(work);
+        for (const auto &[schema, rows] : tables)
+            replaceWorkTable(work, schema, rows);
+        tr.commit();
+    } catch (...) {
+        // The rollback took the tables back: their layouts are read afresh.
+        for (const auto &[schema, rows] : tables)
+            work.priv().schemas.remove(tableSqlName(schema.name()).toLower());
+        throw;
+    }
 }
 
 TableSchema verifySchema()
@@ -1299,7 +1318,7 @@ VerifyResult TableUtility::verify(const QString &table, const UtilityProgress &p
     }
     result.errors = int(problems.size());
     std::shared_ptr<Database> work = Database::open(m_work);
-    replaceWorkTable(*work, verifySchema(), rows);
+    replaceWorkTables(*work, {{verifySchema(), rows}});
     return result;
 }
 
@@ -1388,10 +1407,9 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
                 throw EngineError(FileError, QStringLiteral("%1: no se puede escribir").arg(fresh));
         }
         std::shared_ptr<Database> work = Database::open(m_work);
-        replaceWorkTable(*work, problemSchema(), problemRows);
         TableSchema kv(keyViolTable());  // dBASE files have no keys to break
         kv.add(FieldDef::text(QStringLiteral("Tabla"), 60));
-        replaceWorkTable(*work, kv, {});
+        replaceWorkTables(*work, {{problemSchema(), problemRows}, {kv, {}}});
         work.reset();
         replaceFile(fresh, path);
         QFile::remove(fresh);
@@ -1732,8 +1750,7 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
             keyViolSchema = TableSchema(keyViolTable());
         if (keyViolSchema->fields().isEmpty())
             keyViolSchema->add(FieldDef::text(QStringLiteral("Tabla"), 60));
-        replaceWorkTable(*work, *keyViolSchema, keyViolations);
-        replaceWorkTable(*work, problemSchema(), problemRows);
+        QList<WorkTable> tables{{*keyViolSchema, keyViolations}, {problemSchema(), problemRows}};
         // Kept until the next rebuild that has rows of its own for it: it is
         // the only place besides the copy where those rows are.
         if (!restored.unplaced.isEmpty()) {
@@ -1742,8 +1759,9 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
                 for (const auto &[id, values] : u.rows)
                     rows << QVariantList{u.root, id, fileNames(u.tables, m_layouts).join(QLatin1String(", ")),
                                          values.join(QLatin1String(" | "))};
-            replaceWorkTable(*work, unplacedSchema(), rows);
+            tables.append({unplacedSchema(), rows});
         }
+        replaceWorkTables(*work, tables);
     }
     const QString freshFile = freshFolder + QLatin1Char('/') + Database::databaseFileName();
     replaceFile(freshFile, file);

@@ -146,10 +146,12 @@ public:
     // every route that still works (no index is trusted; damaged pages are
     // read around), and carries every other table of the file into the new
     // file the same way; replaces KEYVIOL.DB and PROBLEM.DB with the rows set
-    // aside. A dBASE file gets the record count of the records it holds. A
-    // database file whose header is damaged is read through a copy with the
-    // header mended; one whose schema page is lost, through a copy whose
-    // tables are found by their pages (see setLayouts). The old file is
+    // aside, and SINTABLA.DB when rows were kept apart, all in one step
+    // before the file is replaced. A dBASE file gets the record count of the
+    // records it holds. A database file whose header is damaged is read
+    // through a copy with the header mended; one whose schema page is lost,
+    // through a copy whose tables are found by their pages (see
+    // setLayouts). The old file is
     // copied into the work folder before anything changes, and is replaced
     // only once the new one is complete.
     RebuildResult rebuild(const QString &table, const UtilityProgress &progress = {});

@@ -14,6 +14,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
+#include <optional>
 #include <sqlite3.h>
 
 using namespace engine;
@@ -438,9 +439,13 @@ INSTANTIATE_TEST_SUITE_P(Pages, DataDamageTest,
 // Damage of every kind to the tenants' table. Whatever the damage, every row
 // id an index names is kept or inside a stretch the rebuild names, every row
 // the table gets is one the undamaged file had, as it was, and a rebuild
-// that misses a row says it salvaged.
+// that misses a row says it salvaged. The verification and PROBLEM.DB name
+// rows by their row ids: only ids rows had, and no stretch twice.
 enum class DamageKind {
     FfOverPointers,   // 0xFF over the first 20 cell pointers of a leaf
+    PointerIntoPointers, // a leaf's first cell pointer turned to a cell of nothing under that row's id, written
+                         // over the end of the pointer array: SQLite refuses the page, and would take it as it
+                         // stands once its cache held it
     RootPage,         // the table's root page zeroed: its leaves cut off
     CellCount,        // a leaf's cell count changed (its pointers intact), after two of its rows were deleted
     OrphanLeaf,       // a child pointer of the root turned to the next leaf
@@ -494,22 +499,28 @@ TEST_P(DamageKindTest, NoRowIsLostSilentlyNorInvented)
 {
     const DamageCase c = GetParam();
     addTenants(1154);
-    int deleted = 0;
+    QSet<qint64> deleted;
     if (c.kind == DamageKind::CellCount) {
         // Rows deleted from the leaf leave free blocks and pointers behind
         // the count: none of them is a row any more.
         RawFile raw(file());
         const int leaf = raw.leaves(QStringLiteral("Clientes")).at(4);
         const QByteArray page = pageOf(testsupport::readFile(file()), leaf, raw.pageSize());
-        const QSet<qint64> ids = cellRowIds(page, 3, 3) + cellRowIds(page, 9, 9);
-        for (qint64 id : ids)
+        deleted = cellRowIds(page, 3, 3) + cellRowIds(page, 9, 9);
+        for (qint64 id : std::as_const(deleted))
             db->execute(QStringLiteral("DELETE FROM Clientes WHERE rowid = ?"), {id});
-        deleted = int(ids.size());
-        ASSERT_EQ(deleted, 2);
+        ASSERT_EQ(deleted.size(), 2);
     }
     closeAll();
     const QMap<qint64, QString> original = tenantRows(file());
-    ASSERT_EQ(original.size(), 1154 - deleted);
+    ASSERT_EQ(original.size(), 1154 - deleted.size());
+    // The row ids a message may name: those of the rows there are or were.
+    QSet<qint64> existed = deleted;
+    for (auto it = original.cbegin(); it != original.cend(); ++it)
+        existed << it.key();
+    auto expectExisted = [&](qint64 id, const char *what, const QString &line) {
+        EXPECT_TRUE(existed.contains(id)) << what << " names row " << id << ", which never was: " << line.toStdString();
+    };
     int pageSize = 0, root = 0;
     QList<int> leaves;
     {
@@ -535,6 +546,20 @@ TEST_P(DamageKindTest, NoRowIsLostSilentlyNorInvented)
         overwrite(file(), qint64(leaves.at(4) - 1) * pageSize + 8, QByteArray(40, '\xff'));
         mayLose = cellRowIds(pageOf(before, leaves.at(4), pageSize), 0, 19);
         break;
+    case DamageKind::PointerIntoPointers: {
+        const QByteArray page = pageOf(before, leaves.at(4), pageSize);
+        const int cells = (uchar(page.at(3)) << 8) | uchar(page.at(4));
+        const qint64 id = *cellRowIds(page, 0, 0).cbegin();
+        ASSERT_GE(id, 128);
+        ASSERT_LT(id, 16384);
+        // Two bytes of record (its header's size, one empty value) under the row id.
+        const QByteArray cell = QByteArray(1, '\x02') + char(0x80 | (id >> 7)) + char(id & 0x7f) + QByteArray("\x02\x00", 2);
+        const int at = 8 + 2 * cells - int(cell.size());
+        overwrite(file(), qint64(leaves.at(4) - 1) * pageSize + at, cell);
+        overwrite(file(), qint64(leaves.at(4) - 1) * pageSize + 8, twoBytes(at));
+        mayLose = cellRowIds(page, 0, 0) + cellRowIds(page, (at - 8) / 2, cells - 1);
+        break;
+    }
     case DamageKind::RootPage:
         overwrite(file(), qint64(root - 1) * pageSize, QByteArray(pageSize, '\0'));
         break;
@@ -610,6 +635,10 @@ TEST_P(DamageKindTest, NoRowIsLostSilentlyNorInvented)
     utility.setLayouts({clientes(), fpago(), incidencias(), pendientes()});
     EXPECT_TRUE(utility.tableNames().contains(QStringLiteral("Clientes.DB")));
     EXPECT_GE(utility.verify(QStringLiteral("Clientes.DB")).level, 1);
+    static const QRegularExpression rowLine(QStringLiteral("^Fila (-?\\d+):"));
+    for (const QString &e : rowsOf(TableUtility::verifyTable()))
+        if (const QRegularExpressionMatch m = rowLine.match(e); m.hasMatch())
+            expectExisted(m.captured(1).toLongLong(), "the verification", e);
     QSet<QString> backups;
     for (int run = 0; run < c.runs; ++run) {
         SCOPED_TRACE(run);
@@ -617,6 +646,14 @@ TEST_P(DamageKindTest, NoRowIsLostSilentlyNorInvented)
         const RebuildResult r = utility.rebuild(QStringLiteral("Clientes.DB"));
         expectCountsAddUp(r);
         backups << r.backupFile;
+        for (const QString &p : rowsOf(TableUtility::problemTable())) {
+            const QStringList f = p.split(QLatin1Char('|'));   // table, row, problem, values
+            if (f.value(0) == QLatin1String("Clientes.DB") && !f.value(2).startsWith(QLatin1String("No se pued")))
+                expectExisted(f.value(1).toLongLong(), "PROBLEM.DB", p);
+        }
+        for (int k = 1; k < r.unreadable.size(); ++k)
+            EXPECT_TRUE(r.unreadable.at(k - 1).last != 0 && r.unreadable.at(k - 1).last + 1 < r.unreadable.at(k).first)
+                << stretchText(r.unreadable.at(k - 1)).toStdString() << " and " << stretchText(r.unreadable.at(k)).toStdString();
         EXPECT_EQ(r.headerMended, c.kind == DamageKind::FileHeader || c.kind == DamageKind::PageSize);
         EXPECT_EQ(r.schemaRestored, c.kind == DamageKind::SchemaPage);
         auto inStretch = [&](qint64 id) {
@@ -653,6 +690,7 @@ TEST_P(DamageKindTest, NoRowIsLostSilentlyNorInvented)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DamageKindTest,
                          ::testing::Values(DamageCase{"FfOverPointers", DamageKind::FfOverPointers, 20},
+                                           DamageCase{"PointerIntoPointers", DamageKind::PointerIntoPointers, 1},
                                            DamageCase{"RootPage", DamageKind::RootPage, 1},
                                            DamageCase{"CellCount", DamageKind::CellCount, 1, 65535},
                                            DamageCase{"CellCountZero", DamageKind::CellCount, 1, 0},
@@ -811,51 +849,128 @@ INSTANTIATE_TEST_SUITE_P(Schema, SchemaLossTest,
                          [](const auto &info) { return std::string(info.param.name); });
 
 // 0xFF over a leaf's cell pointers, rebuilt by six programs side by side,
-// each from its own copy, five times over: every rebuild names the same
-// stretches as this one. What a rebuild reads is the file's, never whatever
-// lies in memory beside a page.
-TEST_F(TableUtilityTest, PointerDamageNamesTheSameStretchesInEveryProgram)
+// each from its own copy, round after round: every rebuild names the same
+// stretches and sets the same rows aside in PROBLEM.DB as this one. What a
+// rebuild reads is the file's, never whatever lies in memory beside a page:
+// a cell a pointer puts on a page's last byte would go on into the memory
+// after the page, a row of nothing under a row id that changes with where
+// that memory lies, from one program to the next. 1: the first 20 pointers
+// of a tenants' leaf, five rebuilds in each program. 2: every pointer of a
+// leaf of the collections, whose records end in a one-letter flag (a byte a
+// cell's size can be read from), four rebuilds in each of thirty programs.
+struct SideBySide {
+    const char *name;
+    const char *table;    // the table damaged and rebuilt
+    bool everyPointer;    // 0xFF over every pointer of the leaf, not the first 20
+    int rounds;           // programs started one after another in each of the six places
+    int rebuilds;         // rebuilds in each program
+};
+
+class SideBySideTest : public TableUtilityTest, public ::testing::WithParamInterface<SideBySide> {
+protected:
+    // The collections, as the program declares them but for the looked-up fields.
+    static TableSchema collections()
+    {
+        TableSchema s(QStringLiteral("cobros.DB"));
+        s.add(FieldDef::number(QStringLiteral("Cliente")));
+        s.add(FieldDef::text(QStringLiteral("Serie"), 1));
+        s.add(FieldDef::number(QStringLiteral("Factura")));
+        s.add(FieldDef::text(QStringLiteral("Concepto"), 30));
+        s.add(FieldDef::date(QStringLiteral("Fecha")));
+        s.add(FieldDef::number(QStringLiteral("Importe")));
+        s.add(FieldDef::number(QStringLiteral("Clave")));
+        s.add(FieldDef::text(QStringLiteral("Conta"), 1));
+        s.primaryKey({QStringLiteral("Clave")});
+        s.index(QStringLiteral("cobfac"), {QStringLiteral("Serie"), QStringLiteral("Factura"), QStringLiteral("Fecha")});
+        s.index(QStringLiteral("contafec"), {QStringLiteral("Conta"), QStringLiteral("Fecha")});
+        return s;
+    }
+    // What a rebuild of a table says of it, as the child program prints it:
+    // the stretches, then its rows of PROBLEM.DB.
+    QString rebuildLine(const RebuildResult &r, const QString &table)
+    {
+        QStringList stretches;
+        for (const UnreadableStretch &u : r.unreadable)
+            stretches << stretchText(u);
+        QStringList problems;
+        for (const QString &row : rowsOf(TableUtility::problemTable())) {
+            const QStringList f = row.split(QLatin1Char('|'));
+            if (f.value(0) == table)
+                problems << f.value(1) + QLatin1Char(' ') + f.value(2);
+        }
+        return stretches.join(QLatin1String(", ")) + QStringLiteral(" | ") + problems.join(QLatin1String("; "));
+    }
+};
+
+TEST_P(SideBySideTest, PointerDamageNamesTheSameStretchesInEveryProgram)
 {
-    addTenants(1154);
+    const SideBySide c = GetParam();
+    const QString table = QString::fromLatin1(c.table);
+    const QString sqlName = tableSqlName(table);
+    if (sqlName == QLatin1String("Clientes")) {
+        addTenants(1154);
+    } else {
+        db->createTable(collections());
+        Transaction tr(*db);
+        for (int k = 1; k <= 1103; ++k)
+            db->execute(QStringLiteral("INSERT INTO cobros(Cliente, Serie, Factura, Concepto, Fecha, Importe, Clave, Conta) "
+                                       "VALUES(?, 'A', ?, ?, ?, ?, ?, 'N')"),
+                        {k % 300 + 1, k, QStringLiteral("Recibo de alquiler %1").arg(k), QDate(2024, 1, 1).addDays(k % 365),
+                         k * 10.5, k});
+        tr.commit();
+    }
     closeAll();
     int pageSize = 0;
     QList<int> leaves;
     {
         RawFile raw(file());
         pageSize = raw.pageSize();
-        leaves = raw.leaves(QStringLiteral("Clientes"));
+        leaves = raw.leaves(sqlName);
     }
     ASSERT_GT(leaves.size(), 8);
-    overwrite(file(), qint64(leaves.at(4) - 1) * pageSize + 8, QByteArray(40, '\xff'));
+    const QByteArray leaf = testsupport::readFile(file()).mid(qint64(leaves.at(4) - 1) * pageSize, pageSize);
+    const int cells = (uchar(leaf.at(3)) << 8) | uchar(leaf.at(4));
+    if (c.everyPointer) {
+        ASSERT_LT(uchar(leaf.at(pageSize - 1)), 0x80) << "the leaf should end in a byte a cell's size can be read from";
+    }
+    overwrite(file(), qint64(leaves.at(4) - 1) * pageSize + 8, QByteArray(c.everyPointer ? 2 * cells : 40, '\xff'));
     const QByteArray damaged = testsupport::readFile(file());
 
     TableUtility utility(folder(), work);
-    QStringList stretches;
-    for (const UnreadableStretch &u : utility.rebuild(QStringLiteral("Clientes.DB")).unreadable)
-        stretches << stretchText(u);
-    ASSERT_FALSE(stretches.isEmpty());
-    const QString expected = stretches.join(QLatin1String(", "));
+    const RebuildResult r = utility.rebuild(table);
+    ASSERT_FALSE(r.unreadable.isEmpty());
+    const QString expected = rebuildLine(r, table);
 
-    std::vector<std::unique_ptr<QProcess>> children;
     for (int k = 1; k <= 6; ++k) {
         const QString copy = path(QStringLiteral("copia%1").arg(k));
         ASSERT_TRUE(QDir().mkpath(copy));
         ASSERT_TRUE(testsupport::writeFile(copy + QStringLiteral("/danado"), damaged));
-        auto child = std::make_unique<QProcess>();
-        child->setProgram(QStringLiteral(ENGINE_CHILD_PATH));
-        child->setArguments({copy, QStringLiteral("rebuild"), QStringLiteral("5")});
-        child->start();
-        children.push_back(std::move(child));
     }
-    for (auto &child : children) {
-        ASSERT_TRUE(child->waitForFinished(300000));
-        EXPECT_EQ(child->exitCode(), 0) << child->readAllStandardError().toStdString();
-        const QStringList lines = QString::fromUtf8(child->readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        EXPECT_EQ(lines.size(), 5);
-        for (const QString &line : lines)
-            EXPECT_EQ(line, expected);
+    for (int round = 1; round <= c.rounds; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::unique_ptr<QProcess>> children;
+        for (int k = 1; k <= 6; ++k) {
+            auto child = std::make_unique<QProcess>();
+            child->setProgram(QStringLiteral(ENGINE_CHILD_PATH));
+            child->setArguments({path(QStringLiteral("copia%1").arg(k)), QStringLiteral("rebuild"), QString::number(c.rebuilds), table});
+            child->start();
+            children.push_back(std::move(child));
+        }
+        for (auto &child : children) {
+            ASSERT_TRUE(child->waitForFinished(300000));
+            EXPECT_EQ(child->exitCode(), 0) << child->readAllStandardError().toStdString();
+            const QStringList lines = QString::fromUtf8(child->readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            EXPECT_EQ(lines.size(), c.rebuilds);
+            for (const QString &line : lines)
+                EXPECT_EQ(line, expected);
+        }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, SideBySideTest,
+                         ::testing::Values(SideBySide{"TenantsFirstPointers", "Clientes.DB", false, 1, 5},
+                                           SideBySide{"CollectionsEveryPointer", "cobros.DB", true, 5, 4}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // The company record with a large picture: one overflow page of the picture
 // zeroed costs the record only the values that lie past it; the rest is kept
@@ -1388,6 +1503,150 @@ TEST_F(TableUtilityTest, FolderHeldElsewhereIsRefusedAndLeftUntouched)
     EXPECT_EQ(testsupport::readFile(file()), before);
     EXPECT_FALSE(QFileInfo::exists(work + QStringLiteral("/regen")));
     EXPECT_EQ(utility.rebuild(QStringLiteral("Clientes.DB")).written, 300);  // free again
+}
+
+// A rebuild killed (SIGKILL) while it writes its work tables, SINTABLA.DB
+// among them, or just after, at each write of the work folder's database in
+// turn: the company file is the old one or the new one, SINTABLA.DB the one
+// an earlier rebuild left or the new one whole (never empty nor in part, and
+// never the earlier one beside the new file), and a rebuild afterwards works.
+TEST_F(TableUtilityTest, RebuildKilledWhileWritingItsWorkTablesLeavesOneOrTheOther)
+{
+    // Two tables of one shape that only the lost schema told apart: their
+    // rows go to SINTABLA.DB.
+    auto lookup = [](const char *name) {
+        TableSchema t(QString::fromLatin1(name));
+        t.add(FieldDef::number(QStringLiteral("Codigo")));
+        t.add(FieldDef::text(QStringLiteral("Nombre"), 35));
+        t.primaryKey({QStringLiteral("Codigo")});
+        t.index(QStringLiteral("nom"), {QStringLiteral("Nombre")}, false, true);
+        return t;
+    };
+    const QList<TableSchema> lookups = {lookup("tipov.db"), lookup("tipop.db"), lookup("vacia.DB")};
+    for (const TableSchema &t : lookups)
+        db->createTable(t);
+    for (const char *row : {"tipov|1|Piso", "tipov|2|Local", "tipov|3|Garaje", "tipop|1|Fontanero", "tipop|2|Electricista",
+                            "tipop|3|Pintor", "tipop|4|Cerrajero"}) {
+        const QStringList v = QString::fromUtf8(row).split(QLatin1Char('|'));
+        db->execute(QStringLiteral("INSERT INTO %1(Codigo, Nombre) VALUES(?, ?)").arg(v.at(0)), {v.at(1).toInt(), v.at(2)});
+    }
+    // The file with every page of its schema lost: as it is now (the earlier
+    // rebuild's), and with one row more (the one killed).
+    auto schemaLost = [&]() {
+        closeAll();
+        QList<int> pages{1};
+        for (const QString &p : RawFile(file()).rows(QStringLiteral("SELECT pageno FROM dbstat WHERE name = 'sqlite_schema'")))
+            pages << p.toInt();
+        const int pageSize = RawFile(file()).pageSize();
+        QByteArray bytes = testsupport::readFile(file());
+        bytes.replace(100, pageSize - 100, QByteArray(pageSize - 100, '\0'));
+        for (int page : std::as_const(pages))
+            if (page > 1)
+                bytes.replace(qint64(page - 1) * pageSize, pageSize, QByteArray(pageSize, '\0'));
+        db = Database::open(folder());
+        return bytes;
+    };
+    ASSERT_GT(RawFile(file()).rows(QStringLiteral("SELECT pageno FROM dbstat WHERE name = 'sqlite_schema'")).size(), 1)
+        << "the schema should span pages";
+    const QByteArray earlier = schemaLost();
+    db->execute(QStringLiteral("INSERT INTO tipop(Codigo, Nombre) VALUES(5, 'Albañil')"));
+    const QByteArray damaged = schemaLost();
+    closeAll();
+
+    const QString company = path(QStringLiteral("empresa"));
+    work = company + QStringLiteral("-temp");
+    ASSERT_TRUE(QDir().mkpath(company));
+    const QString companyFile = company + QLatin1Char('/') + Database::databaseFileName();
+    ASSERT_TRUE(testsupport::writeFile(company + QStringLiteral("/danado"), damaged));
+    const QList<TableSchema> layouts = QList<TableSchema>{clientes(), fpago(), incidencias(), pendientes()} + lookups;
+    {
+        QByteArray capas;
+        for (const TableSchema &t : layouts)
+            capas += t.toJson() + '\n';
+        ASSERT_TRUE(testsupport::writeFile(company + QStringLiteral("/capas"), capas));
+    }
+    TableUtility utility(company, work);
+    utility.setLayouts(layouts);
+    // SINTABLA.DB as it stands, or nullopt when there is none.
+    auto unplaced = [&]() -> std::optional<QSet<QString>> {
+        if (!QFile::exists(work + QLatin1Char('/') + Database::databaseFileName()))
+            return std::nullopt;
+        // Opening the work folder takes back what a killed program left half written.
+        const std::shared_ptr<Database> workDb = Database::open(work);
+        if (!workDb->tableExists(TableUtility::unplacedTable())
+            || !workDb->scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'SINTABLA'")).isValid())
+            return std::nullopt;
+        const QStringList rows = rowsOf(TableUtility::unplacedTable());
+        return QSet<QString>(rows.cbegin(), rows.cend());
+    };
+    // The earlier rebuild's SINTABLA.DB: the rows of the file as it was.
+    auto rebuildEarlier = [&]() {
+        QDir(work).removeRecursively();
+        ASSERT_TRUE(testsupport::writeFile(companyFile, earlier));
+        EXPECT_EQ(utility.rebuild(QStringLiteral("Clientes.DB")).unplaced, 7);
+    };
+    struct Run {
+        QString line;   // "held <n>", "done <writes>" or what else the child said
+        bool killed = false;
+    };
+    auto runChild = [&](int n) {
+        QProcess child;
+        child.setProgram(QStringLiteral(ENGINE_CHILD_PATH));
+        child.setArguments({company, QStringLiteral("rebuild-held"), QString::number(n)});
+        child.start();
+        Run run;
+        while (run.line.isEmpty() && child.waitForReadyRead(60000))
+            run.line = QString::fromUtf8(child.readLine()).trimmed();
+        if (run.line.startsWith(QLatin1String("held"))) {
+            child.kill();
+            run.killed = true;
+        }
+        child.waitForFinished(60000);
+        return run;
+    };
+
+    rebuildEarlier();
+    const std::optional<QSet<QString>> before = unplaced();
+    ASSERT_TRUE(before.has_value());
+    ASSERT_EQ(before->size(), 7);
+    // Unharmed, the child's rebuild counts its writes and leaves the new SINTABLA.DB.
+    const Run whole = runChild(-1);
+    ASSERT_TRUE(whole.line.startsWith(QLatin1String("done "))) << whole.line.toStdString();
+    const int writes = whole.line.section(QLatin1Char(' '), 1).toInt();
+    ASSERT_GT(writes, 0);
+    const std::optional<QSet<QString>> after = unplaced();
+    ASSERT_TRUE(after.has_value());
+    ASSERT_EQ(after->size(), 8);
+    ASSERT_NE(testsupport::readFile(companyFile), damaged);
+    const QByteArray rebuilt = testsupport::readFile(companyFile);
+
+    for (int n = 0; n <= writes; ++n) {
+        SCOPED_TRACE(n);
+        rebuildEarlier();
+        const Run run = runChild(n);
+        ASSERT_TRUE(run.killed) << run.line.toStdString();
+        const bool oldFile = testsupport::readFile(companyFile) == damaged;
+        if (!oldFile) {
+            EXPECT_EQ(RawFile(companyFile).rows(QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
+            EXPECT_EQ(RawFile(companyFile).rows(QStringLiteral("SELECT count(*) FROM Clientes")), QStringList{QStringLiteral("300")});
+        }
+        const std::optional<QSet<QString>> left = unplaced();
+        EXPECT_TRUE(left.has_value()) << "SINTABLA.DB gone";
+        if (left) {
+            EXPECT_TRUE(*left == *after || (oldFile && *left == *before))
+                << (oldFile ? "old" : "new") << " file with SINTABLA.DB of " << left->size() << " rows";
+        }
+        // And the next rebuild works, whichever file it finds.
+        try {
+            const RebuildResult r = utility.rebuild(QStringLiteral("Clientes.DB"));
+            EXPECT_EQ(r.written, 300);
+            EXPECT_EQ(r.unplaced, oldFile ? 8 : 0);
+        } catch (const EngineError &e) {
+            ADD_FAILURE() << "rebuild after the kill: " << e.message().toStdString();
+        }
+        EXPECT_EQ(unplaced(), after);
+        EXPECT_EQ(RawFile(companyFile).rows(QStringLiteral("SELECT count(*) FROM Clientes")), QStringList{QStringLiteral("300")});
+    }
 }
 
 } // namespace

@@ -17,9 +17,18 @@
 //                                            says so append 40 records numbered from first
 //   engine_child <folder> dbf-hold <asien>   edit that record of XDIARIO.DBF, print "locked",
 //                                            hold it until killed
-//   engine_child <folder> rebuild <times>    put <folder>/danado over the database file and rebuild
-//                                            Clientes.DB (work folder <folder>-temp), times over; print
-//                                            the stretches nothing could read of each, one line each
+//   engine_child <folder> rebuild <times> [<table>]
+//                                            put <folder>/danado over the database file and rebuild
+//                                            the table (Clientes.DB when not given; work folder
+//                                            <folder>-temp), times over; print for each, one line, the
+//                                            stretches nothing could read of it, then " | " and its
+//                                            rows of PROBLEM.DB ("<row> <problem>", joined by "; ")
+//   engine_child <folder> rebuild-held <n>   the same once, for Clientes.DB with the layouts of
+//                                            <folder>/capas (one schema a line); once the new file
+//                                            is written, count the writes to the work folder's
+//                                            database and its journal and the journal's removal: after
+//                                            the n-th (at once for 0) print "held <n>" and wait to be
+//                                            killed; a rebuild that gets through prints "done <count>"
 // The engine configuration (busy limit) is $NUVRA_ENGINE_CONFIG.
 #include "engine/database.h"
 #include "engine/engineerror.h"
@@ -28,17 +37,23 @@
 #include "engine/tableutility.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStringList>
+#include <sqlite3.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <unistd.h>
 #include <iostream>
+#include <memory>
 #include <string>
+#include <vector>
 
 using namespace engine;
 
@@ -47,6 +62,48 @@ static void say(const char *text)
     std::printf("%s\n", text);
     std::fflush(stdout);
 }
+
+// rebuild-held: SQLite's own writes and removals of files, watched through
+// its system-call table.
+namespace held {
+QByteArrayList files;       // the work folder's database file, as given and as the system names it
+int wanted = -1;            // the event to stop after
+int count = 0;              // events since the new file was written
+bool counting = false;      // the new file is written
+sqlite3_syscall_ptr realWrite = nullptr;
+sqlite3_syscall_ptr realUnlink = nullptr;
+
+void event()
+{
+    if (!counting || ++count != wanted)
+        return;
+    std::printf("held %d\n", count);
+    std::fflush(stdout);
+    for (;;)
+        ::pause();
+}
+
+bool watched(const QByteArray &path)
+{
+    return std::any_of(files.cbegin(), files.cend(), [&](const QByteArray &f) { return path == f || path == f + "-journal"; });
+}
+
+ssize_t write64(int fd, const void *bytes, size_t size, off64_t offset)
+{
+    const ssize_t done = reinterpret_cast<ssize_t (*)(int, const void *, size_t, off64_t)>(realWrite)(fd, bytes, size, offset);
+    if (watched(QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget())))
+        event();
+    return done;
+}
+
+int unlink(const char *path)
+{
+    const int done = reinterpret_cast<int (*)(const char *)>(realUnlink)(path);
+    if (watched(QByteArray(path)))
+        event();
+    return done;
+}
+} // namespace held
 
 int main(int argc, char **argv)
 {
@@ -70,21 +127,83 @@ int main(int argc, char **argv)
     }
     if (command == QLatin1String("rebuild")) {
         const QString file = folder + QLatin1Char('/') + Database::databaseFileName();
-        TableUtility utility(folder, folder + QStringLiteral("-temp"));
+        const QString work = folder + QStringLiteral("-temp");
+        const QString rebuilt = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QStringLiteral("Clientes.DB");
+        TableUtility utility(folder, work);
+        // Each rebuild finds memory laid out afresh (a block of any size held
+        // first), so that what lies beside a page differs from one to the next.
+        std::vector<std::unique_ptr<char[]>> spread;
         try {
             for (int k = 0; k < arg; ++k) {
+                spread.push_back(std::make_unique<char[]>(QRandomGenerator::global()->bounded(1, 1 << 16)));
                 QFile::remove(file);
                 if (!QFile::copy(folder + QStringLiteral("/danado"), file))
                     return 3;
                 QStringList stretches;
-                for (const UnreadableStretch &u : utility.rebuild(QStringLiteral("Clientes.DB")).unreadable)
+                for (const UnreadableStretch &u : utility.rebuild(rebuilt).unreadable)
                     stretches << stretchText(u);
-                say(stretches.join(QLatin1String(", ")).toUtf8().constData());
+                QStringList problems;
+                Table problem;
+                problem.setDatabaseName(work);
+                problem.setTableName(TableUtility::problemTable());
+                problem.open();
+                for (problem.first(); !problem.eof(); problem.next())
+                    if (problem.fieldByName(QStringLiteral("Tabla")).asString() == rebuilt)
+                        problems << problem.fieldByName(QStringLiteral("Fila")).asString() + QLatin1Char(' ')
+                                        + problem.fieldByName(QStringLiteral("Problema")).asString();
+                say((stretches.join(QLatin1String(", ")) + QStringLiteral(" | ") + problems.join(QLatin1String("; ")))
+                        .toUtf8()
+                        .constData());
             }
         } catch (const EngineError &e) {
             std::printf("error %d %s\n", e.code(), e.what());
             return 1;
         }
+        return 0;
+    }
+    if (command == QLatin1String("rebuild-held")) {
+        const QString file = folder + QLatin1Char('/') + Database::databaseFileName();
+        const QString work = folder + QStringLiteral("-temp");
+        QList<TableSchema> layouts;
+        {
+            QFile capas(folder + QStringLiteral("/capas"));
+            if (!capas.open(QIODevice::ReadOnly))
+                return 3;
+            for (const QByteArray &line : capas.readAll().split('\n'))
+                if (!line.trimmed().isEmpty())
+                    layouts << TableSchema::fromJson(line);
+        }
+        QFile::remove(file);
+        if (!QFile::copy(folder + QStringLiteral("/danado"), file))
+            return 3;
+        held::wanted = arg;
+        sqlite3_vfs *vfs = sqlite3_vfs_find(nullptr);
+        held::realWrite = vfs->xGetSystemCall(vfs, "pwrite64");
+        held::realUnlink = vfs->xGetSystemCall(vfs, "unlink");
+        if (!held::realWrite || !held::realUnlink
+            || vfs->xSetSystemCall(vfs, "pwrite64", reinterpret_cast<sqlite3_syscall_ptr>(&held::write64)) != SQLITE_OK
+            || vfs->xSetSystemCall(vfs, "unlink", reinterpret_cast<sqlite3_syscall_ptr>(&held::unlink)) != SQLITE_OK)
+            return 4;
+        TableUtility utility(folder, work);
+        utility.setLayouts(layouts);
+        try {
+            utility.rebuild(QStringLiteral("Clientes.DB"), [&](UtilityPhase, int percent) {
+                if (percent != 99 || held::counting)
+                    return;
+                for (const QString &f : {QFileInfo(work).absoluteFilePath(), QFileInfo(work).canonicalFilePath()})
+                    held::files << QFile::encodeName(f + QLatin1Char('/') + Database::databaseFileName());
+                held::counting = true;
+                if (held::wanted == 0) {
+                    say("held 0");
+                    for (;;)
+                        ::pause();
+                }
+            });
+        } catch (const EngineError &e) {
+            std::printf("error %d %s\n", e.code(), e.what());
+            return 1;
+        }
+        std::printf("done %d\n", held::count);
         return 0;
     }
     cli.setObjectName(QStringLiteral("cli"));
