@@ -176,7 +176,9 @@ public:
             if (layouts.isEmpty() || !QFileInfo::exists(file) || schemaReads(m_path))
                 return;
             if (m_copy.isEmpty()) {
-                QFile::remove(copy);
+                // A journal a killed run left beside an older copy would be
+                // played back into this one.
+                removeCopy(copy);
                 if (!QFile::copy(file, copy))
                     throw EngineError(FileError, QStringLiteral("%1: no se puede escribir").arg(copy));
                 m_path = m_copy = copy;
