@@ -529,10 +529,17 @@ const std::vector<Dialogo> &dialogos()
              d->setSerie(4);
              return std::unique_ptr<QDialog>(std::move(d));
          }},
-        {"proveedores", "supplier invoices, entry date", [] { return std::unique_ptr<QDialog>(new Tprovfras); }},
+        // The invoices whose flag Ne is "N" (the box cleared): most of them.
+        {"proveedores", "supplier invoices, entry date",
+         [] {
+             auto d = std::make_unique<Tprovfras>();
+             d->vne->setChecked(false);
+             return std::unique_ptr<QDialog>(std::move(d));
+         }},
         {"proveedoresdoc", "supplier invoices, invoice date",
          [] {
              auto d = std::make_unique<Tprovfras>();
+             d->vne->setChecked(false);
              d->setOrdenfecha(1);
              return std::unique_ptr<QDialog>(std::move(d));
          }},
