@@ -374,6 +374,24 @@ TEST(VistaPreviaOtroPuesto, Escribe)
     std::fflush(stdout);
 }
 
+// Another workstation killed half way through a write: it raises every
+// pending amount by 1000 in a transaction, says "a medias" and waits, the
+// transaction still open, until it is killed.
+TEST(VistaPreviaOtroPuesto, EscribeYMuere)
+{
+    const QString programa = qEnvironmentVariable("NUVRA_VISTA_PROGRAMA");
+    if (programa.isEmpty())
+        GTEST_SKIP() << "only run by InformesFijosTest.OtroPuestoEscribeEntreLasPartesDeLaVistaPrevia";
+    ScriptedUiServices::install().setFailureHandler([](const QString &) {});
+    empresatest::abrirempresahijo(programa);
+    engine::Database &empresa = dm1->pen->database();
+    engine::Transaction tr(empresa);
+    empresa.execute(QStringLiteral("update pendient set Pendiente = Pendiente + 1000"));
+    std::printf("a medias\n");
+    std::fflush(stdout);
+    QThread::sleep(60);
+}
+
 // Another workstation that waits for the company no more than 300 ms: one
 // transaction that raises every pending amount by 1000 and adds two
 // receipts of the first tenant's property, one due before every other
@@ -465,7 +483,7 @@ TEST_F(InformesFijosTest, OtroPuestoEscribeMientrasLaVistaPreviaSigue)
 // the company is held only while a part is read. Its write shows in the
 // parts read after it; every receipt that was there all the while is on
 // the pages once, and a receipt added where the preview had already read
-// does not show.
+// does not show. A writer killed half way leaves nothing of its write.
 TEST_F(InformesFijosTest, OtroPuestoEscribeEntreLasPartesDeLaVistaPrevia)
 {
     trescientospendientes();
@@ -483,6 +501,24 @@ TEST_F(InformesFijosTest, OtroPuestoEscribeEntreLasPartesDeLaVistaPrevia)
     ASSERT_TRUE(preparer->draining());   // a part read, the rest to come
     EXPECT_TRUE(otroescribe());
     EXPECT_EQ(ficherosfilas(carpetatemporal).size(), 1);
+
+    // A workstation killed half way through its write, between two parts:
+    // the company is as it was, for the parts that follow too.
+    {
+        QProcess muere;
+        arrancaotropuesto(muere, programa, "EscribeYMuere");
+        QByteArray dicho;
+        while (!dicho.contains("a medias\n") && muere.waitForReadyRead(60000))
+            dicho += muere.readAllStandardOutput();
+        ASSERT_TRUE(dicho.contains("a medias\n")) << dicho.toStdString() << muere.readAllStandardError().toStdString();
+        muere.kill();
+        ASSERT_TRUE(muere.waitForFinished(60000));
+    }
+    ASSERT_TRUE(preparer->step());
+    ASSERT_TRUE(preparer->draining());
+    EXPECT_EQ(dm1->pen->database().scalar(QStringLiteral("select sum(Pendiente) from pendient")).toDouble(), 474075.0);
+    EXPECT_TRUE(otroescribe());
+
     PreviewWindow w(std::move(preparer));
     QSignalSpy hecho(&w, &PreviewWindow::completed);
     w.show();
