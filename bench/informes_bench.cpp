@@ -404,18 +404,19 @@ bool otherCanWrite(const QByteArray &databaseFile)
 
 // A report's preview as the user runs it from its dialog's print button:
 // from the click to the preview showing its first page, to the company free
-// again for another program's write (the preview's rows read into its own
-// file), and on to its last page laid out (the page count filled in), with
-// the peak memory of the whole and the longest time the preview left the
-// user's events waiting once it showed. With hastafinal false the preview
-// is closed once the company is free, and the last page and the peak
-// memory are those of that moment. Prints the figures.
+// again for another program's write (probed from the click on, whenever
+// events come), and on to its last page laid out (the page count filled
+// in), with the peak memory of the whole and the longest time the user's
+// events were left waiting from the click on (what a dialog works out
+// before its preview opens included). With hastafinal false the preview is
+// closed once it shows and the company is free, and the last page and the
+// peak memory are those of that moment. Prints the figures.
 void previewFigures(QApplication &app, const std::function<void()> &imprimir, bool hastafinal)
 {
     qint64 firstPage = -1;
     qint64 lastPage = -1;
     qint64 free = -1;
-    qint64 lastTick = -1;
+    qint64 lastTick = 0;   // the click
     qint64 longestPause = 0;
     qint64 lastProbe = -1;
     qint64 firstPainted = -1;
@@ -428,6 +429,8 @@ void previewFigures(QApplication &app, const std::function<void()> &imprimir, bo
         watch.setInterval(1);
         PreviewWindow *shown = nullptr;
         const auto done = [&] {
+            if (lastPage >= 0)
+                return;
             lastPage = t.elapsed();
             if (shown->isComplete())
                 pages = shown->pageCount();
@@ -437,7 +440,7 @@ void previewFigures(QApplication &app, const std::function<void()> &imprimir, bo
         };
         QObject::connect(&watch, &QTimer::timeout, [&] {
             const qint64 now = t.elapsed();
-            if (firstPage >= 0 && lastPage < 0) {
+            if (lastPage < 0) {
                 longestPause = std::max(longestPause, now - lastTick);
                 if (now - lastTick > 30 && qEnvironmentVariableIsSet("PAUSAS"))
                     std::fprintf(stderr, "pause %lld ms at %lld\n", now - lastTick, now);
@@ -446,7 +449,7 @@ void previewFigures(QApplication &app, const std::function<void()> &imprimir, bo
                     lastProbe = now;
                     if (otherCanWrite(databaseFile)) {
                         free = t.elapsed();
-                        if (!hastafinal)
+                        if (!hastafinal && shown)
                             done();
                     }
                 }
@@ -460,12 +463,12 @@ void previewFigures(QApplication &app, const std::function<void()> &imprimir, bo
             auto *w = qobject_cast<PreviewWindow *>(QApplication::activeModalWidget());
             if (!w || firstPage >= 0)
                 return;
-            firstPage = lastTick = now;
+            firstPage = now;
             shown = w;
             // The page itself painted: the first paint of the scroll area's page.
             if (auto *area = w->findChild<QScrollArea *>(); area && area->widget())
                 area->widget()->installEventFilter(&painted);
-            if (w->isComplete())
+            if (w->isComplete() || (!hastafinal && free >= 0))
                 done();
             else
                 QObject::connect(w, &PreviewWindow::completed, w, [&] {
@@ -526,10 +529,17 @@ const std::vector<Dialogo> &dialogos()
              d->setSerie(4);
              return std::unique_ptr<QDialog>(std::move(d));
          }},
-        {"proveedores", "supplier invoices, entry date", [] { return std::unique_ptr<QDialog>(new Tprovfras); }},
+        // The invoices whose flag Ne is "N" (the box cleared): most of them.
+        {"proveedores", "supplier invoices, entry date",
+         [] {
+             auto d = std::make_unique<Tprovfras>();
+             d->vne->setChecked(false);
+             return std::unique_ptr<QDialog>(std::move(d));
+         }},
         {"proveedoresdoc", "supplier invoices, invoice date",
          [] {
              auto d = std::make_unique<Tprovfras>();
+             d->vne->setChecked(false);
              d->setOrdenfecha(1);
              return std::unique_ptr<QDialog>(std::move(d));
          }},
@@ -619,7 +629,9 @@ int main(int argc, char **argv)
     // already is measured again without writing it anew. With "pdf" after
     // the folder, the report to PDF and its baseline only; with "vista",
     // the issued-invoices previews only; with "rangos" (or "rangos-final"),
-    // every range dialog's preview only.
+    // every range dialog's preview only; with "compras" and a number (200000
+    // when none), that many supplier invoices added to the company, and no
+    // figures.
     QTemporaryDir temporal;
     const QString carpeta = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temporal.path();
     QDir dir(carpeta);
@@ -685,6 +697,22 @@ int main(int argc, char **argv)
     }
 
     const QByteArray solo = argc > 3 ? QByteArray(argv[3]) : QByteArray();
+    if (solo == "compras") {
+        // Fills the company with supplier invoices (and their payment plans
+        // and payments) for the dialogs that read them; measures nothing.
+        const int cuantas = argc > 4 ? QString::fromLocal8Bit(argv[4]).toInt() : 200000;
+        demo::Cantidades n;
+        n.progreso = [](const QString &etapa, qint64 hecho, qint64 total) {
+            std::fprintf(stderr, "%s %lld/%lld\n", qPrintable(etapa), hecho, total);
+        };
+        s.activate();
+        QElapsedTimer t;
+        t.start();
+        const demo::Resultado r = demo::anadircompras(dir.path(), cuantas, n);
+        std::printf("supplier invoices added: %d, payments: %d (%lld s)\n", r.facturasproveedor, r.pagos,
+                    qint64(t.elapsed() / 1000));
+        return 0;
+    }
     if (solo != "vista" && !solo.startsWith("rangos")) {
         const QStringList ours = measure({QStringLiteral("--informe"), dir.path()});
         const QStringList basel = measure({QStringLiteral("--base"), base, dir.filePath(QStringLiteral("base.pdf")),

@@ -502,6 +502,83 @@ void apunte(const QDate &fecha, const QString &concepto, double debe, double hab
     caixa->post();
 }
 
+// Supplier invoices dated between primero and hoy, each saved with its
+// payment plan through the program's routine, their numbers going on from
+// desde; some name one of the first inmuebles properties. Then most of the
+// pending payments due more than ten days ago are paid.
+void compras(engine::Database &db, Azar &a, const Cantidades &n, int nfras, int desde, int inmuebles,
+             const QDate &primero, const QDate &hoy, Resultado &r, Respuestas &respuestas)
+{
+    const int dias = int(primero.daysTo(hoy));
+    engine::Table *fpro = dm1->fpro;
+    Avance avance{&n, u("facturas de proveedor"), nfras};
+    for (int i = 0; i < nfras; ++i) {
+        const int k = a.entre(0, cuenta(proveedores) - 1);
+        const Proveedor &p = proveedores[k];
+        const QDate fecha = primero.addDays(a.entre(0, dias));
+        const double base = a.entre(3500, 180000) / 100.0;
+        const int columna = p.iva == 10 ? 2 : 1;
+        fpro->append();
+        for (const char *importe : {"Base1", "Base2", "Base3", "Cuotai1", "Cuotai2", "Cuotai3", "Cuotar1",
+                                    "Cuotar2", "Cuotar3", "Baseexe", "Retencion", "Re1", "Re2", "Re3"})
+            fpro->fieldByName(QLatin1String(importe)).setAsFloat(0);
+        (*fpro)["Fecha"].setValue(fecha);
+        (*fpro)["Fechafra"].setValue(fecha.addDays(-a.entre(0, 6)));
+        (*fpro)["Vto"].setValue(fecha.addDays(30));
+        (*fpro)["PROVEEDOR"].setAsFloat(k + 1);
+        (*fpro)["Nompro"].setAsString(u(p.nombre).left(50));
+        (*fpro)["Grupo"].setAsFloat(p.grupo);
+        (*fpro)["Nomgrupo"].setAsString(u(gruposgasto[p.grupo - 1][0]).left(35));
+        (*fpro)["Contable"].setAsString(u(gruposgasto[p.grupo - 1][1]));
+        (*fpro)["FACTURA"].setAsString(
+            QStringLiteral("F%1-%2").arg(fecha.year()).arg(desde + i + 1, 5, 10, QLatin1Char('0')));
+        (*fpro)["Des"].setAsString(u(gruposgasto[p.grupo - 1][0]).left(35));
+        (*fpro)["Iva1"].setAsFloat(21);
+        (*fpro)["Iva2"].setAsFloat(10);
+        (*fpro)["Iva3"].setAsFloat(4);
+        if (p.iva == 0) {
+            (*fpro)["Baseexe"].setAsFloat(base);
+        } else {
+            (*fpro)[QStringLiteral("Base%1").arg(columna)].setAsFloat(base);
+            (*fpro)[QStringLiteral("Cuotai%1").arg(columna)].setAsFloat(redondea(2, (long double)base * p.iva / 100));
+            if (p.re != 0) {
+                (*fpro)[QStringLiteral("Re%1").arg(columna)].setAsFloat(p.re);
+                (*fpro)[QStringLiteral("Cuotar%1").arg(columna)].setAsFloat(redondea(2, (long double)base * p.re / 100));
+            }
+        }
+        (*fpro)["Retencion"].setAsFloat(p.retencion);
+        (*fpro)["Fpago"].setAsFloat(k % 3 == 0 ? 3 : 2);
+        if (a.entre(1, 20) <= 3)
+            (*fpro)["Inmueble"].setAsFloat(a.entre(1, std::max(1, inmuebles)));
+        // A few are paid on the spot and never enter the pending payments.
+        (*fpro)["Pagada"].setAsString(a.siono(10) ? QStringLiteral("S") : QStringLiteral("N"));
+        respuestas.error.clear();
+        if (!guardarfraprov(*fpro, std::nullopt))
+            respuestas.fallo(QStringLiteral("No se ha podido guardar una factura de proveedor"));
+        ++r.facturasproveedor;
+        avance(i + 1);
+    }
+    // Most pending payments due more than ten days ago are paid.
+    {
+        std::vector<std::pair<double, QDate>> pagar;
+        Lectura pendientes(db, "SELECT Clave, Vto FROM Pendientep WHERE Pendiente > 0 ORDER BY Vto, Clave");
+        pendientes.abrir({});
+        while (pendientes.siguiente())
+            if (pendientes.fecha(1).addDays(10) <= hoy && a.siono(85))
+                pagar.push_back({pendientes.numero(0), pendientes.fecha(1)});
+        engine::Table *penp = dm1->penp;
+        for (const auto &[clave, vto] : pagar) {
+            if (!penp->locate(QStringLiteral("Clave"), clave))
+                throw NuvraError(QStringLiteral("No se encuentra el pago pendiente %1").arg(clave));
+            nuevopago(std::min(hoy, vto.addDays(a.entre(0, 5))));
+            respuestas.error.clear();
+            if (!pagarpendiente(*dm1->cobp, *penp, clave, penp->fieldByName(QStringLiteral("Pendiente")).asFloat()))
+                respuestas.fallo(QStringLiteral("No se ha podido pagar el pago pendiente %1").arg(clave));
+            ++r.pagos;
+        }
+    }
+}
+
 // The billing of the months up to today: each invoice by invoicing its
 // property, its receipts collected in full, in part or not at all; a week's
 // cash lines and close; supplier invoices and their payments.
@@ -584,74 +661,7 @@ void facturacion(engine::Database &db, Azar &a, const Cantidades &n, Resultado &
     r.lineasfactura = db.scalar(QStringLiteral("SELECT COUNT(*) FROM LINALB")).toInt();
 
     // Supplier invoices over the same months, saved with their payment plan.
-    const int nfras = std::max(12, n.inmuebles / 8);
-    const int dias = int(primero.daysTo(hoy));
-    engine::Table *fpro = dm1->fpro;
-    avance = Avance{&n, u("facturas de proveedor"), nfras};
-    for (int i = 0; i < nfras; ++i) {
-        const int k = a.entre(0, cuenta(proveedores) - 1);
-        const Proveedor &p = proveedores[k];
-        const QDate fecha = primero.addDays(a.entre(0, dias));
-        const double base = a.entre(3500, 180000) / 100.0;
-        const int columna = p.iva == 10 ? 2 : 1;
-        fpro->append();
-        for (const char *importe : {"Base1", "Base2", "Base3", "Cuotai1", "Cuotai2", "Cuotai3", "Cuotar1",
-                                    "Cuotar2", "Cuotar3", "Baseexe", "Retencion", "Re1", "Re2", "Re3"})
-            fpro->fieldByName(QLatin1String(importe)).setAsFloat(0);
-        (*fpro)["Fecha"].setValue(fecha);
-        (*fpro)["Fechafra"].setValue(fecha.addDays(-a.entre(0, 6)));
-        (*fpro)["Vto"].setValue(fecha.addDays(30));
-        (*fpro)["PROVEEDOR"].setAsFloat(k + 1);
-        (*fpro)["Nompro"].setAsString(u(p.nombre).left(50));
-        (*fpro)["Grupo"].setAsFloat(p.grupo);
-        (*fpro)["Nomgrupo"].setAsString(u(gruposgasto[p.grupo - 1][0]).left(35));
-        (*fpro)["Contable"].setAsString(u(gruposgasto[p.grupo - 1][1]));
-        (*fpro)["FACTURA"].setAsString(QStringLiteral("F%1-%2").arg(fecha.year()).arg(i + 1, 5, 10, QLatin1Char('0')));
-        (*fpro)["Des"].setAsString(u(gruposgasto[p.grupo - 1][0]).left(35));
-        (*fpro)["Iva1"].setAsFloat(21);
-        (*fpro)["Iva2"].setAsFloat(10);
-        (*fpro)["Iva3"].setAsFloat(4);
-        if (p.iva == 0) {
-            (*fpro)["Baseexe"].setAsFloat(base);
-        } else {
-            (*fpro)[QStringLiteral("Base%1").arg(columna)].setAsFloat(base);
-            (*fpro)[QStringLiteral("Cuotai%1").arg(columna)].setAsFloat(redondea(2, (long double)base * p.iva / 100));
-            if (p.re != 0) {
-                (*fpro)[QStringLiteral("Re%1").arg(columna)].setAsFloat(p.re);
-                (*fpro)[QStringLiteral("Cuotar%1").arg(columna)].setAsFloat(redondea(2, (long double)base * p.re / 100));
-            }
-        }
-        (*fpro)["Retencion"].setAsFloat(p.retencion);
-        (*fpro)["Fpago"].setAsFloat(k % 3 == 0 ? 3 : 2);
-        if (a.entre(1, 20) <= 3)
-            (*fpro)["Inmueble"].setAsFloat(a.entre(1, std::max(1, n.inmuebles)));
-        // A few are paid on the spot and never enter the pending payments.
-        (*fpro)["Pagada"].setAsString(a.siono(10) ? QStringLiteral("S") : QStringLiteral("N"));
-        respuestas.error.clear();
-        if (!guardarfraprov(*fpro, std::nullopt))
-            respuestas.fallo(QStringLiteral("No se ha podido guardar una factura de proveedor"));
-        ++r.facturasproveedor;
-        avance(i + 1);
-    }
-    // Most pending payments due more than ten days ago are paid.
-    {
-        std::vector<std::pair<double, QDate>> pagar;
-        Lectura pendientes(db, "SELECT Clave, Vto FROM Pendientep ORDER BY Vto, Clave");
-        pendientes.abrir({});
-        while (pendientes.siguiente())
-            if (pendientes.fecha(1).addDays(10) <= hoy && a.siono(85))
-                pagar.push_back({pendientes.numero(0), pendientes.fecha(1)});
-        engine::Table *penp = dm1->penp;
-        for (const auto &[clave, vto] : pagar) {
-            if (!penp->locate(QStringLiteral("Clave"), clave))
-                throw NuvraError(QStringLiteral("No se encuentra el pago pendiente %1").arg(clave));
-            nuevopago(std::min(hoy, vto.addDays(a.entre(0, 5))));
-            respuestas.error.clear();
-            if (!pagarpendiente(*dm1->cobp, *penp, clave, penp->fieldByName(QStringLiteral("Pendiente")).asFloat()))
-                respuestas.fallo(QStringLiteral("No se ha podido pagar el pago pendiente %1").arg(clave));
-            ++r.pagos;
-        }
-    }
+    compras(db, a, n, std::max(12, n.inmuebles / 8), 0, n.inmuebles, primero, hoy, r, respuestas);
 
     // The cash book: a float at the start, expenses paid in cash, the week's
     // takings taken to the bank on Fridays, and the close every Sunday.
@@ -929,6 +939,39 @@ Resultado generar(const QString &programa, const Cantidades &n)
     // The shipped invoice and receipt templates, and the rows naming them.
     escribeplantillasdefecto(QDir(programa).filePath(QStringLiteral("report")));
     registraplantillasdefecto(*db);
+    return r;
+}
+
+Resultado anadircompras(const QString &programa, int cuantas, const Cantidades &n)
+{
+    Resultado r;
+    Azar a(n.semilla);
+    const QDate hoy = QDate::currentDate();
+    const QString compartida = QDir(programa).filePath(QStringLiteral("db"));
+    r.carpetaempresa = QDir(programa).filePath(QStringLiteral("db") + codigoempresa);
+    auto db = abrirempresa(r.carpetaempresa,
+                           engine::Database::open(r.carpetaempresa)->scalar(QStringLiteral("PRAGMA cache_size")).toLongLong());
+    // The months of the client invoices, or the last year without them.
+    const QVariant desde = db->scalar(QStringLiteral("SELECT MIN(Fecha) FROM CABALB"));
+    QDate primero = desde.isNull() ? QDate() : QDate::fromString(desde.toString().left(10), Qt::ISODate);
+    if (!primero.isValid() || primero > hoy)
+        primero = hoy.addYears(-1);
+    const int inmuebles = db->scalar(QStringLiteral("SELECT COUNT(*) FROM inmuebles")).toInt();
+    const int antes = db->scalar(QStringLiteral("SELECT COUNT(*) FROM FRAPROV")).toInt();
+
+    alias(aliasempresa, r.carpetaempresa);
+    alias(aliascompartida, compartida);
+    auto *respuestas = new Respuestas;
+    setUiServices(std::unique_ptr<UiServices>(respuestas));
+    struct Restaurar {
+        ~Restaurar()
+        {
+            liberardm1();
+            setUiServices(nullptr);
+        }
+    } restaurar;
+    creardm1();
+    compras(*db, a, n, cuantas, antes, inmuebles, primero, hoy, r, *respuestas);
     return r;
 }
 

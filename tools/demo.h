@@ -67,4 +67,14 @@ inline const QString nombreempresa = QStringLiteral("Alquileres Levante Demo");
 // NuvraError with the message a routine showed when it refused) on failure.
 Resultado generar(const QString &programa, const Cantidades &cantidades);
 
+// Adds cuantas supplier invoices to the company generar() wrote in
+// programa, dated over the months of its client invoices (the last year
+// when it has none) and saved as generar() saves them: each with its payment
+// plan, through the program's routine, and most of the payments due more
+// than ten days ago paid. Their numbers go on after the invoices the
+// company holds. Uses the session's aliases, dm1 and the answers as
+// generar() does; the result counts the invoices and payments written
+// (facturasproveedor, pagos). Throws as generar().
+Resultado anadircompras(const QString &programa, int cuantas, const Cantidades &cantidades);
+
 } // namespace demo

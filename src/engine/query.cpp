@@ -310,6 +310,7 @@ std::unique_ptr<QueryCursor> Query::openCursor() const
     c->m_readOnly = std::move(p.readOnly);
     c->m_stmt = p.stmt;
     p.stmt = nullptr;
+    c->m_params = m_params;
     const int columns = sqlite3_column_count(c->m_stmt);
     for (int i = 0; i < columns; ++i) {
         c->m_names << QString::fromUtf8(sqlite3_column_name(c->m_stmt, i));
@@ -323,6 +324,7 @@ std::unique_ptr<QueryCursor> Query::openCursor() const
 
 QueryCursor::~QueryCursor()
 {
+    forgetKey();
     sqlite3_finalize(m_stmt);
 }
 
@@ -355,7 +357,10 @@ bool QueryCursor::next()
 {
     if (m_eof)
         return false;
-    if (m_file && (m_drained || m_next < m_written + qint64(m_out.size())))
+    // Caught up with the parts read ahead: one more.
+    if (m_file && m_released && !m_drained && m_next >= m_written + qint64(m_out.size()))
+        readPart(m_partRows);
+    if (m_file && (m_drained || m_released || m_next < m_written + qint64(m_out.size())))
         readRow();
     else
         step();
@@ -396,6 +401,8 @@ void QueryCursor::rewind()
 void QueryCursor::close()
 {
     sqlite3_reset(m_stmt);
+    forgetKey();
+    m_released = false;
     m_file.reset();
     std::string().swap(m_out);
     m_in = QByteArray();
@@ -416,6 +423,8 @@ void QueryCursor::keepRows(const QString &folder)
 
 void QueryCursor::newFile()
 {
+    forgetKey();
+    m_released = false;
     m_file.reset();
     m_out.clear();
     m_in.clear();
@@ -539,6 +548,11 @@ bool QueryCursor::drain(int rows)
 {
     if (!m_file || m_drained)
         return false;
+    if (!m_keyColumns.isEmpty()) {
+        if (rows > 0)
+            m_partRows = rows;
+        return readPart(rows);
+    }
     if (!m_eof) {
         for (int n = 0; rows < 0 || n < rows; ++n) {
             const int rc = sqlite3_step(m_stmt);
@@ -557,6 +571,131 @@ bool QueryCursor::drain(int rows)
         }
     }
     sqlite3_reset(m_stmt);
+    m_drained = true;
+    return false;
+}
+
+void QueryCursor::readOnInParts(const QList<int> &keyColumns, const QStringList &after,
+                                const QStringList &afterNull)
+{
+    if (keyColumns.isEmpty() || after.size() != keyColumns.size() || afterNull.size() != keyColumns.size())
+        throw EngineError(SqlError, QStringLiteral("La lectura por partes necesita una consulta por cada término "
+                                                   "de la clave."));
+    for (int c : keyColumns)
+        if (c < 0 || c >= m_names.size())
+            throw EngineError(SqlError, QStringLiteral("La clave de la lectura por partes nombra una columna que "
+                                                       "la consulta no tiene."));
+    m_keyColumns = keyColumns;
+    m_after = after;
+    m_afterNull = afterNull;
+}
+
+sqlite3 *QueryCursor::connection() const
+{
+    return m_readOnly ? m_readOnly->db : m_database->handle();
+}
+
+void QueryCursor::forgetKey()
+{
+    for (sqlite3_value *v : m_lastKey)
+        sqlite3_value_free(v);
+    m_lastKey.clear();
+}
+
+void QueryCursor::noteKey(sqlite3_stmt *stmt)
+{
+    forgetKey();
+    for (int c : std::as_const(m_keyColumns)) {
+        sqlite3_value *v = sqlite3_value_dup(sqlite3_column_value(stmt, c));
+        if (!v) {
+            forgetKey();
+            throw EngineError(DatabaseError, QStringLiteral("No queda memoria para leer la consulta por partes."));
+        }
+        m_lastKey.push_back(v);
+    }
+}
+
+bool QueryCursor::readPart(int rows)
+{
+    if (!m_released) {
+        // The last row the statement gave: the rest come after its key.
+        noteKey(m_stmt);
+        sqlite3_reset(m_stmt);
+        m_released = true;
+    }
+    if (rows == 0)
+        return true;
+    sqlite3 *db = connection();
+    // The part's queries read in one transaction: the part is consistent in
+    // itself, and the folder is let go of at its end.
+    struct Reading {
+        sqlite3 *db;
+        bool own;
+        explicit Reading(sqlite3 *d) : db(d), own(sqlite3_get_autocommit(d) != 0)
+        {
+            if (own) {
+                const int rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+                if (rc != SQLITE_OK)
+                    throwSqlite(db, rc);
+            }
+        }
+        ~Reading()
+        {
+            if (own && !sqlite3_get_autocommit(db) && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    } reading(db);
+    struct Statement {
+        sqlite3_stmt *stmt = nullptr;
+        ~Statement() { sqlite3_finalize(stmt); }
+    };
+    int got = 0;
+    for (qsizetype term = m_keyColumns.size() - 1; term >= 0; --term) {
+        const bool null = sqlite3_value_type(m_lastKey[size_t(term)]) == SQLITE_NULL;
+        const QByteArray text = mapTableNames((null ? m_afterNull : m_after).at(term)).toUtf8();
+        Statement s;
+        int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &s.stmt, nullptr);
+        if (rc != SQLITE_OK)
+            throw EngineError(SqlError, sqliteErrorText(rc, QString::fromUtf8(sqlite3_errmsg(db))));
+        if (!s.stmt || !sqlite3_stmt_readonly(s.stmt) || sqlite3_column_count(s.stmt) != m_names.size())
+            throw EngineError(SqlError, QStringLiteral("La consulta de una parte no da las columnas de la "
+                                                       "consulta."));
+        const int count = sqlite3_bind_parameter_count(s.stmt);
+        for (int i = 1; i <= count; ++i) {
+            const char *pname = sqlite3_bind_parameter_name(s.stmt, i);
+            if (!pname)
+                throw EngineError(SqlError, QStringLiteral("La consulta de una parte tiene parámetros sin nombre."));
+            const QString key = QString::fromUtf8(pname + 1).toLower();
+            bool number = false;
+            const int k = key.startsWith(QLatin1String("last")) ? key.mid(4).toInt(&number) : 0;
+            if (number && k >= 1 && k <= int(m_lastKey.size()))
+                rc = sqlite3_bind_value(s.stmt, i, m_lastKey[size_t(k - 1)]);
+            else if (key == QLatin1String("rows"))
+                rc = sqlite3_bind_int64(s.stmt, i, rows < 0 ? -1 : rows - got);
+            else if (m_params.contains(key))
+                bindAny(s.stmt, i, m_params.value(key));
+            else
+                throw EngineError(SqlError, QStringLiteral("El parámetro %1 no tiene valor.").arg(key));
+            if (rc != SQLITE_OK)
+                throwSqlite(db, rc);
+        }
+        for (;;) {
+            rc = sqlite3_step(s.stmt);
+            if (rc == SQLITE_DONE)
+                break;
+            if (rc != SQLITE_ROW)
+                throwSqlite(db, rc);
+            for (int c = 0; c < m_names.size(); ++c)
+                encodeKept(m_out, s.stmt, c, m_types.at(c), m_typed.at(c));
+            if (qint64(m_out.size()) >= keptChunk)
+                writeOut();
+            if (rows >= 0 && ++got == rows) {
+                noteKey(s.stmt);
+                return true;   // rows may be left: the next part says
+            }
+        }
+    }
+    forgetKey();
     m_drained = true;
     return false;
 }

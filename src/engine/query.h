@@ -12,7 +12,9 @@
 #include <vector>
 
 class QTemporaryFile;
+struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace engine {
 
@@ -76,6 +78,14 @@ private:
 // rows remain to be read: reaching the end, drain(), close() or the
 // cursor's end lets go of it. Values have the column's declared type; a
 // column with none (an expression) gives each value its stored type.
+//
+// A cursor told how to read on after a row (readOnInParts()) lets go of its
+// statement at the first drain() instead, and reads the rest of the rows in
+// parts, each a read of its own that holds the folder only while it lasts:
+// the rows are in the order of a key unique over them, and each part reads
+// the rows whose key comes after the last row's. Each part is consistent in
+// itself; a write that comes between two parts shows in the later ones. No
+// row is read twice, and none that is there all the while is missed.
 class QueryCursor {
 public:
     ~QueryCursor();
@@ -108,10 +118,26 @@ public:
     // and reads on from the file; once the last is there the statement, and
     // the folder's lock, are let go of, and rewind() reads the same rows
     // again from the file. True while rows are left to drain; false at
-    // once without keepRows(). Throws as next().
+    // once without keepRows(). Throws as next(). With readOnInParts(), the
+    // first call lets go of the statement before it reads (0 rows: only
+    // that), and each call is a part of its own.
     bool drain(int rows = -1);
     // The rows are read from the file now, not from the statement.
     bool drained() const { return m_drained; }
+    // From the first drain() on, the rest of the rows are read in parts of
+    // their own rather than from the statement, which is let go of there.
+    // keyColumns: the result columns that hold the terms of the rows' order
+    // (k1..kn), which together are unique over the rows (the driving
+    // table's rowid last). after[i] is the query of the rows whose first i
+    // terms are those of the last row read (k1 IS :last1 ... ki IS :lasti)
+    // and whose term i+1 is greater (k(i+1) > :last(i+1)); afterNull[i]
+    // the same for a last row whose term i+1 is null (k(i+1) IS NOT NULL).
+    // Each is the cursor's query with that condition added, in the same
+    // order, and at most :rows rows (LIMIT :rows); the other parameters are
+    // the cursor's own. The last row's values are bound as it gave them. A
+    // part reads after[n-1] down to after[0] until it has its rows. Called
+    // before the first drain().
+    void readOnInParts(const QList<int> &keyColumns, const QStringList &after, const QStringList &afterNull);
     // The file the rows are kept in; empty when none.
     QString keptFile() const;
 
@@ -133,6 +159,15 @@ private:
     // end): a pointer into m_in, and how many there are.
     const char *fileBytes(qint64 at, qint64 wanted, qint64 *count);
     [[noreturn]] void fileFailed(bool writing, int error) const;
+    // The connection the statement runs on.
+    sqlite3 *connection() const;
+    // The key of stmt's current row noted as the last one read.
+    void noteKey(sqlite3_stmt *stmt);
+    void forgetKey();
+    // One part of the rows after the last key (see readOnInParts()): up to
+    // rows of them (all when negative) into the file; true while rows may
+    // be left.
+    bool readPart(int rows);
 
     struct Connection;
     std::shared_ptr<Database> m_database;      // keeps the folder open
@@ -158,6 +193,18 @@ private:
     qint64 m_next = 0;
     std::vector<QVariant> m_row;
     bool m_drained = false;
+    // Reading on in parts: the key's columns, the queries of each term, the
+    // parameters they share with the statement; whether the statement has
+    // been let go of for them, and the key of the last row read (values as
+    // SQLite gave them); the rows a part reads when the cursor catches up
+    // with the parts read ahead of it.
+    QList<int> m_keyColumns;
+    QStringList m_after;
+    QStringList m_afterNull;
+    QVariantMap m_params;
+    bool m_released = false;
+    std::vector<sqlite3_value *> m_lastKey;
+    int m_partRows = 5000;
 };
 
 } // namespace engine

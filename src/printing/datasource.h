@@ -46,8 +46,10 @@ public:
     // Once a run's first page is laid out: a source whose reading holds its
     // data locked (a query read forward) reads up to rows more of the rest
     // into a place of its own, and lets go once it has it all, so that the
-    // rest of the run holds nothing. The run calls it a part at a time until
-    // it returns false; true while rows are left.
+    // rest of the run holds nothing; a source that can read on after its
+    // last row lets go at the first call instead, and each call is then a
+    // short read of its own. The run calls it a part at a time until it
+    // returns false; true while rows are left.
     virtual bool drain(int rows)
     {
         Q_UNUSED(rows);

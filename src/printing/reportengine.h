@@ -53,8 +53,10 @@ public:
     // over.
     bool step();
     bool finished() const;
-    // True while the sources still hold their data locked after a step
-    // that read a part of it: the steps that come read the rest.
+    // True while the sources are still reading the rest of their rows after
+    // a step that read a part of it (holding their data locked meanwhile,
+    // or not, see ReportDataSource::drain): the steps that come read the
+    // rest.
     bool draining() const;
     // The pages laid out so far; once finished, the whole report. A copy
     // taken while the run goes on has it copy its pages at the next page.

@@ -10,6 +10,7 @@
 #include "shell/impresion.h"
 #include "shell/ventanas.h"
 
+#include "common/errores.h"
 #include "common/fechas.h"
 #include "engine/field.h"
 #include "engine/query.h"
@@ -368,6 +369,9 @@ bool TDlgRango::compruebafechas()
 // the highest (as its default does), or the dialog has no property range.
 bool TDlgRango::inmueblescompletos() const
 {
+    if (m_fijando && m_completosfijado)
+        return *m_completosfijado;
+    bool completos = true;
     for (const Rango &r : m_rangos) {
         if (r.entidad != Entidad::Inmueble)
             continue;
@@ -376,12 +380,14 @@ bool TDlgRango::inmueblescompletos() const
         q.setSql(QStringLiteral("select min(Codigo) as minimo, max(Codigo) as maximo from inmuebles"));
         q.open();
         const QVariant minimo = q.fieldByName(QStringLiteral("minimo")).value();
-        if (minimo.isNull())
-            return true;
-        return codigo(r.desde) <= minimo.toDouble()
-            && codigo(r.hasta) >= q.fieldByName(QStringLiteral("maximo")).value().toDouble();
+        completos = minimo.isNull()
+                    || (codigo(r.desde) <= minimo.toDouble()
+                        && codigo(r.hasta) >= q.fieldByName(QStringLiteral("maximo")).value().toDouble());
+        break;
     }
-    return true;
+    if (m_fijando)
+        m_completosfijado = completos;
+    return completos;
 }
 
 QString TDlgRango::condicioninmueble(const QString &columna, const QString &desde, const QString &hasta) const
@@ -399,6 +405,14 @@ QString TDlgRango::columnarango(const QString &tabla, const QString &columna, co
     const QString nombre = prefijo + QLatin1Char('.') + columna;
     if (umbralrango <= 0)
         return nombre;
+    const QString fijada = QStringLiteral("%1|%2|%3|%4|%5")
+                               .arg(tabla, nombre, desde.toString(), hasta.toString())
+                               .arg(umbralrango);
+    if (m_fijando) {
+        const auto it = m_columnasfijadas.constFind(fijada);
+        if (it != m_columnasfijadas.constEnd())
+            return *it;
+    }
     engine::Query q;
     q.setDatabaseName(aliasempresa);
     q.setSql(QStringLiteral("select count(*) as n from (select 1 from %1 where %2 >= :desde and %2 <= :hasta "
@@ -408,7 +422,48 @@ QString TDlgRango::columnarango(const QString &tabla, const QString &columna, co
     q.setParam(QStringLiteral("desde"), desde);
     q.setParam(QStringLiteral("hasta"), hasta);
     q.open();
-    return q.fieldByName(QStringLiteral("n")).asInteger() >= umbralrango ? QLatin1Char('+') + nombre : nombre;
+    const QString elegida =
+        q.fieldByName(QStringLiteral("n")).asInteger() >= umbralrango ? QLatin1Char('+') + nombre : nombre;
+    if (m_fijando)
+        m_columnasfijadas.insert(fijada, elegida);
+    return elegida;
+}
+
+QString yademas(const QString &ademas)
+{
+    return ademas.isEmpty() ? QStringLiteral(" ") : QStringLiteral(" and (%1) ").arg(ademas);
+}
+
+QString filtroparte(const QString &ademas)
+{
+    return ademas.isEmpty() ? QString() : QStringLiteral("+");
+}
+
+QString condicionsiguientes(const QList<TerminoOrden> &orden, int termino, bool nulo)
+{
+    QStringList partes;
+    for (int i = 0; i < termino; ++i)
+        partes << QStringLiteral("%1 is :last%2").arg(orden.at(i).expresion).arg(i + 1);
+    partes << (nulo ? QStringLiteral("%1 is not null").arg(orden.at(termino).expresion)
+                    : QStringLiteral("%1 > :last%2").arg(orden.at(termino).expresion).arg(termino + 1));
+    return partes.join(QStringLiteral(" and "));
+}
+
+void leerporpartes(engine::QueryCursor &cursor, const QList<TerminoOrden> &orden,
+                   const std::function<QString(const QString &ademas)> &consulta)
+{
+    QList<int> columnas;
+    QStringList despues, despuesnulo;
+    for (int t = 0; t < orden.size(); ++t) {
+        const int c = cursor.fieldIndex(orden.at(t).columna);
+        if (c < 0)
+            throw NuvraError(QStringLiteral("La consulta del informe no da la columna %1 de su orden.")
+                                 .arg(orden.at(t).columna));
+        columnas << c;
+        despues << consulta(condicionsiguientes(orden, t, false)) + QStringLiteral(" limit :rows");
+        despuesnulo << consulta(condicionsiguientes(orden, t, true)) + QStringLiteral(" limit :rows");
+    }
+    cursor.readOnInParts(columnas, despues, despuesnulo);
 }
 
 QString TDlgRango::columnane(const QString &columna)
@@ -570,6 +625,19 @@ bool TDlgRango::consultar()
     if (!compruebafechas() || !compruebaopciones() || !compruebacodigos())
         return false;
     const QVariantMap p = parametros();
+    // Every query of the report planned alike, from here to its parts'.
+    m_fijando = true;
+    m_columnasfijadas.clear();
+    m_completosfijado.reset();
+    struct Fijado {
+        const TDlgRango *d;
+        ~Fijado()
+        {
+            d->m_fijando = false;
+            d->m_columnasfijadas.clear();
+            d->m_completosfijado.reset();
+        }
+    } fijado{this};
     const auto prepara = [&](engine::Query &q, const QString &texto) {
         q.setDatabaseName(aliasempresa);
         q.setSql(texto);
@@ -593,6 +661,7 @@ bool TDlgRango::consultar()
     for (auto it = p.begin(); it != p.end(); ++it)
         q.setParam(it.key(), it.value());
     std::unique_ptr<engine::QueryCursor> cursor = q.openCursor();
+    leerporpartes(*cursor, orden(), [this](const QString &ademas) { return sql(ademas); });
     const QStringList nombres = campos();
     QStringList columnas;
     for (const QString &c : cursor->fieldNames())

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace engine { class Field; class Query; class QueryCursor; }
@@ -42,15 +43,58 @@ void colocarinforme(QDialog *dialogo, QToolBar *barra, QLayout *panel);
 // field, and false.
 bool compruebafecha(QLineEdit *campo, bool vaciovale);
 
+// One term of the order of a report's rows: the expression that sorts
+// them, as the conditions on the rows after a row name it, and the result
+// column that holds its value.
+struct TerminoOrden {
+    QString expresion;
+    QString columna;
+};
+
+// The condition on the rows that come after a row in the order orden, on
+// its term termino (0-based): the terms before it equal to the row's
+// (bound as :last1, :last2...) and that term greater (not null when the
+// row's is null). IS compares the equal terms, so that a null one is equal
+// to a null one, as the order has them together (first).
+QString condicionsiguientes(const QList<TerminoOrden> &orden, int termino, bool nulo);
+
+// A condition added to a query's own: " and (ademas) ", or " " for none.
+QString yademas(const QString &ademas);
+// What goes before the columns of a query's own range conditions when
+// ademas is added to it (a part's query): a unary '+', so that they only
+// filter and the key's terms alone choose the index, the one whose order
+// the rows follow (with no statistics, SQLite would rather seek a column's
+// range of two bounds than the key's equal terms, and sort); nothing in the
+// report's own query.
+QString filtroparte(const QString &ademas);
+
+// Has cursor read its rows after the report's first page in parts of their
+// own (see engine::QueryCursor::readOnInParts): orden is the order of its
+// rows, a key unique over them; consulta(ademas) the cursor's query with
+// the condition ademas added to its own, its text ending in its ORDER BY.
+void leerporpartes(engine::QueryCursor &cursor, const QList<TerminoOrden> &orden,
+                   const std::function<QString(const QString &ademas)> &consulta);
+
 // The rows of a range dialog's query as its report reads them: read forward
 // from the query straight into the report, one row at a time, so a report
 // of any number of invoices takes the memory of one. Only the fields the
 // dialog names are read, and the ones it works out from a row are worked
 // out as the report reaches it. The rows read are kept in a temporary
 // file as well, so that once the report's first page is out the rest can
-// be read there (a part at a time, between the user's events in a preview)
-// and the company is free for other workstations' writes while the report
-// goes on.
+// be read there.
+//
+// The query holds the company's file only until the first page is laid
+// out: the first drain() lets go of it, noting the key of the last row
+// read (the rows are in the order of a key unique over them, the driving
+// table's rowid last). The rest are read a part at a time between the
+// user's events in a preview, each part a short read of its own over the
+// rows whose key comes after the last one read (see leerporpartes), so
+// that other workstations' writes go in between the parts. Each part is
+// consistent in itself, and a write that comes between two parts shows in
+// the parts after it: a row is never read twice (the key is unique and
+// each part starts strictly after the last), and a row that is there all
+// the while is never missed; a row written meanwhile shows when its key
+// comes after the parts already read.
 class FilasConsulta : public ReportDataSource {
 public:
     using Calculo = std::function<void(QVariantMap &fila)>;
@@ -161,8 +205,17 @@ protected:
     // Adds a widget below the ranges (series, flags).
     void anadircontrol(QWidget *w);
     // The dialog's query: SQL text and its parameters (bound, never spliced).
-    virtual QString sql() const = 0;
+    // ademas: a condition its rows must meet as well (the rows after a
+    // row, when the report reads on in parts), added to its own; none when
+    // empty. The text ends in its ORDER BY, whose terms are those of orden().
+    virtual QString sql(const QString &ademas = QString()) const = 0;
     virtual QVariantMap parametros() const = 0;
+    // The order of the query's rows, a key unique over them: the terms of
+    // its ORDER BY, the driving table's rowid last, each as the conditions
+    // on the rows after a row should name it (with the unary '+' where the
+    // query keeps an index out of its plan, see columnarango) and the
+    // result column that holds it.
+    virtual QList<TerminoOrden> orden() const = 0;
     // The report itself.
     virtual Report construyeinforme() = 0;
     // The note for rows without a property left out ("%1": how many).
@@ -221,4 +274,10 @@ private:
     // While counting what the property range leaves out, the property
     // condition takes only the rows without a property.
     mutable bool m_contandosininmueble = false;
+    // While consultar() writes a report's queries (its own and those of its
+    // parts): the answers of columnarango() and inmueblescompletos(), so
+    // that every query of the report is planned alike, each counted once.
+    mutable bool m_fijando = false;
+    mutable QHash<QString, QString> m_columnasfijadas;
+    mutable std::optional<bool> m_completosfijado;
 };

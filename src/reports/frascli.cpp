@@ -52,10 +52,8 @@ void Tclifras::setSerie(int item)
         b->setChecked(true);
 }
 
-QString Tclifras::sql() const
+Tclifras::Columnas Tclifras::columnas() const
 {
-    // "Todas" takes every invoice whose series is not a single blank. Only
-    // the columns the report reads: a year of invoices is held in memory.
     // Wide ranges are read in the order of the key (series and number), so
     // that the preview's first page does not wait for every row to be
     // sorted; a narrow one through its column's index, the series then
@@ -64,27 +62,45 @@ QString Tclifras::sql() const
     const auto columna = [&](const QString &c, const QString &desde, const QString &hasta) {
         return columnarango(QStringLiteral("cabalb"), c, QStringLiteral("a"), p.value(desde), p.value(hasta));
     };
+    Columnas c;
     // A range over every property takes the invoices without one as well:
     // no index serves that condition.
-    const QString inmueble = umbralrango > 0 && inmueblescompletos()
-                                 ? QStringLiteral("+a.inmueble")
-                                 : columna(QStringLiteral("inmueble"), QStringLiteral("inmueble1"),
-                                           QStringLiteral("inmueble2"));
-    const QString fecha = columna(QStringLiteral("fecha"), QStringLiteral("fecha1"), QStringLiteral("fecha2"));
-    const QString cliente = columna(QStringLiteral("cliente"), QStringLiteral("cli1"), QStringLiteral("cli2"));
-    const bool estrecho = umbralrango > 0 && !(inmueble.startsWith(u'+') && fecha.startsWith(u'+')
-                                               && cliente.startsWith(u'+'));
-    const QString serie = estrecho ? QStringLiteral("+a.serie") : QStringLiteral("a.serie");
-    const QString condicion = serieelegida() == 4 ? serie + QStringLiteral(" <> :xserie")
-                                                   : serie + QStringLiteral(" = :xserie");
+    c.inmueble = umbralrango > 0 && inmueblescompletos()
+                     ? QStringLiteral("+a.inmueble")
+                     : columna(QStringLiteral("inmueble"), QStringLiteral("inmueble1"), QStringLiteral("inmueble2"));
+    c.fecha = columna(QStringLiteral("fecha"), QStringLiteral("fecha1"), QStringLiteral("fecha2"));
+    c.cliente = columna(QStringLiteral("cliente"), QStringLiteral("cli1"), QStringLiteral("cli2"));
+    c.estrecho = umbralrango > 0
+                 && !(c.inmueble.startsWith(u'+') && c.fecha.startsWith(u'+') && c.cliente.startsWith(u'+'));
+    c.serie = c.estrecho ? QStringLiteral("+a.serie") : QStringLiteral("a.serie");
+    return c;
+}
+
+QString Tclifras::sql(const QString &ademas) const
+{
+    // "Todas" takes every invoice whose series is not a single blank. Only
+    // the columns the report reads: a year of invoices is held in memory.
+    const Columnas c = columnas();
+    const QString condicion = serieelegida() == 4 ? c.serie + QStringLiteral(" <> :xserie")
+                                                   : c.serie + QStringLiteral(" = :xserie");
     return QStringLiteral(
                "select a.Serie, a.Albaran, a.Fecha, a.Cliente, a.Nombre, a.Observ, a.Base0, a.Base1, a.Base2, "
-               "a.Base3, a.Birpf, a.Iva1, a.Iva2, a.Iva3, a.Re1, a.Factura, a.Inmueble, v.Descipcion as ndes "
+               "a.Base3, a.Birpf, a.Iva1, a.Iva2, a.Iva3, a.Re1, a.Factura, a.Inmueble, v.Descipcion as ndes, "
+               "a.rowid as clavefila "
                "from cabalb a left join inmuebles v on v.Codigo = a.Inmueble where ")
-        + condicioninmueble(inmueble, QStringLiteral("inmueble1"), QStringLiteral("inmueble2"))
+        + condicioninmueble(c.inmueble, QStringLiteral("inmueble1"), QStringLiteral("inmueble2"))
         + QStringLiteral(" and %1 >= :fecha1 and %1 <= :fecha2 and %2 >= :cli1 and %2 <= :cli2 and ")
-              .arg(fecha, cliente)
-        + condicion + QStringLiteral(" order by a.serie, a.albaran");
+              .arg(c.fecha, c.cliente)
+        + condicion + yademas(ademas) + QStringLiteral("order by a.serie, a.albaran, a.rowid");
+}
+
+QList<TerminoOrden> Tclifras::orden() const
+{
+    // A narrow range keeps the key's index out of the plan of its parts too.
+    const QString mas = columnas().estrecho ? QStringLiteral("+") : QString();
+    return {{mas + QStringLiteral("a.serie"), QStringLiteral("serie")},
+            {mas + QStringLiteral("a.albaran"), QStringLiteral("albaran")},
+            {mas + QStringLiteral("a.rowid"), QStringLiteral("clavefila")}};
 }
 
 QVariantMap Tclifras::parametros() const

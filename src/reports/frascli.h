@@ -23,12 +23,22 @@ public:
 
 protected:
     Report construyeinforme() override;
-    QString sql() const override;
+    QString sql(const QString &ademas = QString()) const override;
+    QList<TerminoOrden> orden() const override;
     QVariantMap parametros() const override;
     QStringList campos() const override;
     void calcula(QVariantMap &fila) const override;
 
 private:
+    // The range columns as the query names them (see columnarango), and
+    // whether the range is narrow: read through a column's index and
+    // sorted, the series and the number kept out of the plan.
+    struct Columnas {
+        QString inmueble, fecha, cliente, serie;
+        bool estrecho = false;
+    };
+    Columnas columnas() const;
+
     QButtonGroup *m_series;
 };
 

@@ -218,22 +218,37 @@ bool Tgrupfrasdlg::compruebaopciones()
     return true;
 }
 
-QString Tgrupfrasdlg::sql() const
+QString Tgrupfrasdlg::sql(const QString &ademas) const
 {
+    const QString f = filtroparte(ademas);
     QString s = QStringLiteral(
-        "select f.*, r.NOMBRE as nombreproveedor, v.Descipcion as nvivien "
-        "from fraprov f left join proveedo r on r.CODIGO = f.PROVEEDOR "
-        "left join inmuebles v on v.Codigo = f.Inmueble "
-        "where f.fecha >= :fecha1 and f.fecha <= :fecha2 "
-        "and f.grupo >= :cli1 and f.grupo <= :cli2 and ");
-    s += condicioninmueble(QStringLiteral("f.inmueble"), QStringLiteral("viv1"), QStringLiteral("viv2"));
+                    "select f.*, r.NOMBRE as nombreproveedor, v.Descipcion as nvivien, "
+                    "ifnull(f.inmueble, 0) as claveinmueble, f.rowid as clavefila "
+                    "from fraprov f left join proveedo r on r.CODIGO = f.PROVEEDOR "
+                    "left join inmuebles v on v.Codigo = f.Inmueble "
+                    "where %1f.fecha >= :fecha1 and %1f.fecha <= :fecha2 "
+                    "and %1f.grupo >= :cli1 and %1f.grupo <= :cli2 and ")
+                    .arg(f);
+    s += condicioninmueble(f + QStringLiteral("f.inmueble"), QStringLiteral("viv1"), QStringLiteral("viv2"));
     if (!vcons->isChecked())
         s += QStringLiteral(" and ") + columnane(QStringLiteral("f.ne")) + QStringLiteral(" = :ab");
-    s += QLatin1Char(' ');
+    s += yademas(ademas);
     // Invoices of no property (none given, or 0) come together as one.
-    s += agrupacion() == 1 ? QStringLiteral("order by ifnull(f.inmueble, 0), f.grupo, f.fecha, f.orden")
-                           : QStringLiteral("order by f.grupo, ifnull(f.inmueble, 0), f.fecha, f.orden");
+    s += agrupacion() == 1 ? QStringLiteral("order by ifnull(f.inmueble, 0), f.grupo, f.fecha, f.orden, f.rowid")
+                           : QStringLiteral("order by f.grupo, ifnull(f.inmueble, 0), f.fecha, f.orden, f.rowid");
     return s;
+}
+
+QList<TerminoOrden> Tgrupfrasdlg::orden() const
+{
+    const TerminoOrden inmueble{QStringLiteral("ifnull(f.inmueble, 0)"), QStringLiteral("claveinmueble")};
+    const TerminoOrden grupo{QStringLiteral("f.grupo"), QStringLiteral("grupo")};
+    QList<TerminoOrden> o = agrupacion() == 1 ? QList<TerminoOrden>{inmueble, grupo}
+                                              : QList<TerminoOrden>{grupo, inmueble};
+    o << TerminoOrden{QStringLiteral("f.fecha"), QStringLiteral("fecha")}
+      << TerminoOrden{QStringLiteral("f.orden"), QStringLiteral("orden")}
+      << TerminoOrden{QStringLiteral("f.rowid"), QStringLiteral("clavefila")};
+    return o;
 }
 
 QVariantMap Tgrupfrasdlg::parametros() const

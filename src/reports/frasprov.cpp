@@ -68,19 +68,30 @@ void Tprovfras::setOrdenfecha(int item)
         b->setChecked(true);
 }
 
-QString Tprovfras::sql() const
+QString Tprovfras::sql(const QString &ademas) const
 {
+    const QString f = filtroparte(ademas);
     return QStringLiteral(
-               "select f.*, r.NOMBRE as nombreproveedor, v.Descipcion as ndes "
+               "select f.*, r.NOMBRE as nombreproveedor, v.Descipcion as ndes, f.rowid as clavefila "
                "from fraprov f left join proveedo r on r.CODIGO = f.PROVEEDOR "
                "left join inmuebles v on v.Codigo = f.Inmueble "
-               "where f.fechafra >= :fecha1 and f.fechafra <= :fecha2 "
-               "and f.proveedor >= :cli1 and f.proveedor <= :cli2 "
+               "where %1f.fechafra >= :fecha1 and %1f.fechafra <= :fecha2 "
+               "and %1f.proveedor >= :cli1 and %1f.proveedor <= :cli2 "
                "and ")
-        + condicioninmueble(QStringLiteral("f.inmueble"), QStringLiteral("viv1"), QStringLiteral("viv2"))
-        + QStringLiteral(" and ") + columnane(QStringLiteral("f.ne")) + QStringLiteral(" = :vne ")
-        + (ordenfecha() == 1 ? QStringLiteral("order by f.proveedor, f.fechafra")
-                             : QStringLiteral("order by f.proveedor, f.fecha"));
+              .arg(f)
+        + condicioninmueble(f + QStringLiteral("f.inmueble"), QStringLiteral("viv1"), QStringLiteral("viv2"))
+        + QStringLiteral(" and ") + columnane(QStringLiteral("f.ne")) + QStringLiteral(" = :vne")
+        + yademas(ademas)
+        + (ordenfecha() == 1 ? QStringLiteral("order by f.proveedor, f.fechafra, f.rowid")
+                             : QStringLiteral("order by f.proveedor, f.fecha, f.rowid"));
+}
+
+QList<TerminoOrden> Tprovfras::orden() const
+{
+    return {{QStringLiteral("f.proveedor"), QStringLiteral("proveedor")},
+            ordenfecha() == 1 ? TerminoOrden{QStringLiteral("f.fechafra"), QStringLiteral("fechafra")}
+                              : TerminoOrden{QStringLiteral("f.fecha"), QStringLiteral("fecha")},
+            {QStringLiteral("f.rowid"), QStringLiteral("clavefila")}};
 }
 
 QVariantMap Tprovfras::parametros() const

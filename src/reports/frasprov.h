@@ -25,7 +25,8 @@ public:
 
 protected:
     Report construyeinforme() override;
-    QString sql() const override;
+    QString sql(const QString &ademas = QString()) const override;
+    QList<TerminoOrden> orden() const override;
     QVariantMap parametros() const override;
     QStringList campos() const override;
     void calcula(QVariantMap &fila) const override;

@@ -32,17 +32,27 @@ Tdlgpen1::Tdlgpen1(QWidget *parent) : TDlgRango(QStringLiteral("Cobros pendiente
     mcli2 = c.hasta;
 }
 
-QString Tdlgpen1::sql() const
+QString Tdlgpen1::sql(const QString &ademas) const
 {
+    const QString f = filtroparte(ademas);
     return QStringLiteral(
-               "select p.*, c.Nombre as nomcli, v.Descipcion as ndes "
+               "select p.*, c.Nombre as nomcli, v.Descipcion as ndes, p.rowid as clavefila "
                "from pendient p left join Clientes c on c.Codigo = p.Cliente "
                "left join inmuebles v on v.Codigo = p.Inmueble where ")
-        + condicioninmueble(QStringLiteral("p.inmueble"), QStringLiteral("inmueble1"), QStringLiteral("inmueble2"))
+        + condicioninmueble(f + QStringLiteral("p.inmueble"), QStringLiteral("inmueble1"), QStringLiteral("inmueble2"))
         + QStringLiteral(
-               " and p.cliente >= :cli1 and p.cliente <= :cli2 "
-               "and p.vto >= :fecha1 and p.vto <= :fecha2 "
-               "order by p.inmueble, p.cliente, p.vto");
+               " and %1p.cliente >= :cli1 and %1p.cliente <= :cli2 "
+               "and %1p.vto >= :fecha1 and %1p.vto <= :fecha2")
+              .arg(f)
+        + yademas(ademas) + QStringLiteral("order by p.inmueble, p.cliente, p.vto, p.rowid");
+}
+
+QList<TerminoOrden> Tdlgpen1::orden() const
+{
+    return {{QStringLiteral("p.inmueble"), QStringLiteral("inmueble")},
+            {QStringLiteral("p.cliente"), QStringLiteral("cliente")},
+            {QStringLiteral("p.vto"), QStringLiteral("vto")},
+            {QStringLiteral("p.rowid"), QStringLiteral("clavefila")}};
 }
 
 QVariantMap Tdlgpen1::parametros() const
@@ -135,14 +145,22 @@ Tdlgpenp1::Tdlgpenp1(QWidget *parent) : TDlgRango(QStringLiteral("Pagos pendient
     mcli2 = p.hasta;
 }
 
-QString Tdlgpenp1::sql() const
+QString Tdlgpenp1::sql(const QString &ademas) const
 {
     return QStringLiteral(
-        "select p.*, r.NOMBRE as nompro "
-        "from pendientep p left join proveedo r on r.CODIGO = p.Proveedor "
-        "where p.proveedor >= :cli1 and p.proveedor <= :cli2 "
-        "and p.vto >= :fecha1 and p.vto <= :fecha2 "
-        "order by p.proveedor, p.vto");
+               "select p.*, r.NOMBRE as nompro, p.rowid as clavefila "
+               "from pendientep p left join proveedo r on r.CODIGO = p.Proveedor "
+               "where %1p.proveedor >= :cli1 and %1p.proveedor <= :cli2 "
+               "and %1p.vto >= :fecha1 and %1p.vto <= :fecha2")
+              .arg(filtroparte(ademas))
+        + yademas(ademas) + QStringLiteral("order by p.proveedor, p.vto, p.rowid");
+}
+
+QList<TerminoOrden> Tdlgpenp1::orden() const
+{
+    return {{QStringLiteral("p.proveedor"), QStringLiteral("proveedor")},
+            {QStringLiteral("p.vto"), QStringLiteral("vto")},
+            {QStringLiteral("p.rowid"), QStringLiteral("clavefila")}};
 }
 
 QVariantMap Tdlgpenp1::parametros() const

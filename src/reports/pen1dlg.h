@@ -17,7 +17,8 @@ public:
 protected:
     Report construyeinforme() override;
     QString avisosininmueble() const override;
-    QString sql() const override;
+    QString sql(const QString &ademas = QString()) const override;
+    QList<TerminoOrden> orden() const override;
     QVariantMap parametros() const override;
     QStringList campos() const override;
 };
@@ -32,7 +33,8 @@ public:
 
 protected:
     Report construyeinforme() override;
-    QString sql() const override;
+    QString sql(const QString &ademas = QString()) const override;
+    QList<TerminoOrden> orden() const override;
     QVariantMap parametros() const override;
     QStringList campos() const override;
 };

@@ -95,19 +95,34 @@ Tsivarep::~Tsivarep() = default;
 // Each book reads its rows in the order of an index (the date, then the
 // invoice's key), so that its first page comes without a year of invoices
 // sorted first.
-QString Tsivarep::sql() const
+QString Tsivarep::sql(const QString &ademas) const
 {
+    const QString y = yademas(ademas);
     if (tipo() == Ventas)
         // The invoice date, as the date index of the invoice headers.
-        return QStringLiteral("select a.*, v.Descipcion as nvivienda "
+        return QStringLiteral("select a.*, v.Descipcion as nvivienda, a.rowid as clavefila "
                               "from cabalb a left join inmuebles v on v.Codigo = a.Inmueble "
-                              "where a.fecha >= :fecha1 and a.fecha <= :fecha2 "
-                              "order by a.fecha, a.serie, a.albaran");
+                              "where %1a.fecha >= :fecha1 and %1a.fecha <= :fecha2")
+                   .arg(filtroparte(ademas))
+            + y + QStringLiteral("order by a.fecha, a.serie, a.albaran, a.rowid");
     // The entry date, as the date index of the supplier invoices.
-    return QStringLiteral("select f.*, r.NOMBRE as nompro "
+    return QStringLiteral("select f.*, r.NOMBRE as nompro, f.rowid as clavefila "
                           "from fraprov f left join proveedo r on r.CODIGO = f.PROVEEDOR "
-                          "where f.fecha >= :fecha1 and f.fecha <= :fecha2 "
-                          "order by f.fecha, f.orden");
+                          "where %1f.fecha >= :fecha1 and %1f.fecha <= :fecha2")
+               .arg(filtroparte(ademas))
+        + y + QStringLiteral("order by f.fecha, f.orden, f.rowid");
+}
+
+QList<TerminoOrden> Tsivarep::orden() const
+{
+    if (tipo() == Ventas)
+        return {{QStringLiteral("a.fecha"), QStringLiteral("fecha")},
+                {QStringLiteral("a.serie"), QStringLiteral("serie")},
+                {QStringLiteral("a.albaran"), QStringLiteral("albaran")},
+                {QStringLiteral("a.rowid"), QStringLiteral("clavefila")}};
+    return {{QStringLiteral("f.fecha"), QStringLiteral("fecha")},
+            {QStringLiteral("f.orden"), QStringLiteral("orden")},
+            {QStringLiteral("f.rowid"), QStringLiteral("clavefila")}};
 }
 
 bool Tsivarep::consultar()
@@ -133,7 +148,9 @@ bool Tsivarep::consultar()
     q.setParam(QStringLiteral("fecha1"), desde);
     q.setParam(QStringLiteral("fecha2"), hasta);
     m_datos.reset();   // the last book's rows let go of first
-    m_datos = std::make_unique<FilasConsulta>(q.openCursor(), campos, calculados,
+    std::unique_ptr<engine::QueryCursor> cursor = q.openCursor();
+    leerporpartes(*cursor, orden(), [this](const QString &ademas) { return sql(ademas); });
+    m_datos = std::make_unique<FilasConsulta>(std::move(cursor), campos, calculados,
                                               ventas ? calculaventa : calculacompra);
     return true;
 }

@@ -22,8 +22,12 @@ public:
     bool consultar();
     // The rows, read forward from the query as the book reaches them.
     FilasConsulta *datos() const { return m_datos.get(); }
-    // The query of the chosen book, its dates the parameters fecha1 and fecha2.
-    QString sql() const;
+    // The query of the chosen book, its dates the parameters fecha1 and
+    // fecha2; ademas a condition its rows must meet as well (see
+    // TDlgRango::sql).
+    QString sql(const QString &ademas = QString()) const;
+    // The order of its rows, a key unique over them (see TDlgRango::orden).
+    QList<TerminoOrden> orden() const;
     Report informe();
 
     // No invoice: "No existe información según criterio"; otherwise the

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <functional>
+
 #include <sqlite3.h>
 
 using namespace engine;
@@ -311,4 +313,126 @@ TEST_F(QueryCursorTest, RowsDrainedInPartsAreTheStatementsOwn)
     EXPECT_EQ(c->value(c->fieldIndex(QStringLiteral("Nota"))).toString(), largo);
     c->next();
     EXPECT_EQ(c->value(0).toInt(), 4);
+}
+
+namespace {
+
+// The rows of the table Partes after a row, on each term of its order
+// (Grupo, then the rowid), as a cursor read in parts is given them.
+QStringList partesdespues(bool nulo)
+{
+    const QString consulta = QStringLiteral("select Grupo, Nombre, rowid as fila from Partes where Nombre <> 'fuera'"
+                                            " and %1 order by Grupo, rowid limit :rows");
+    return {consulta.arg(nulo ? QStringLiteral("Grupo is not null") : QStringLiteral("Grupo > :last1")),
+            consulta.arg(nulo ? QStringLiteral("Grupo is :last1 and rowid is not null")
+                              : QStringLiteral("Grupo is :last1 and rowid > :last2"))};
+}
+
+} // namespace
+
+// Rows read in parts after the first drain(): the statement is let go of at
+// once, each part is a read of its own over the rows after the last row's
+// key, the folder free between the parts; another program's writes between
+// them show in the parts after (an update, a row added after the last row
+// read) and not before it (a row added before), and no row comes twice.
+TEST_F(QueryCursorTest, RowsReadInPartsAfterTheLastRowsKey)
+{
+    db->execute(QStringLiteral("create table Partes (Grupo INTEGER, Nombre TEXT)"));
+    // Groups with ties, nulls first, out of the order they are written in.
+    for (int k = 1; k <= 20; ++k)
+        db->execute(QStringLiteral("insert into Partes values (%1, 'n%2')")
+                        .arg(k % 4 == 0 ? QStringLiteral("null") : QString::number(k % 3))
+                        .arg(k));
+    db->execute(QStringLiteral("insert into Partes values (1, 'fuera')"));
+    Query q;
+    q.setDatabaseName(folder());
+    q.setSql(QStringLiteral("select Grupo, Nombre, rowid as fila from Partes where Nombre <> 'fuera' "
+                            "order by Grupo, rowid"));
+    QStringList directas;
+    for (std::unique_ptr<QueryCursor> c = q.openCursor(); !c->eof(); c->next())
+        directas << c->value(1).toString();
+    ASSERT_EQ(directas.size(), 20);
+
+    const QString temporal = path(QStringLiteral("tmp"));
+    QDir().mkpath(temporal);
+    std::unique_ptr<QueryCursor> c = q.openCursor();
+    c->keepRows(temporal);
+    c->readOnInParts({0, 2}, partesdespues(false), partesdespues(true));
+    QStringList leidas = {c->value(1).toString()};
+    for (int k = 0; k < 6; ++k) {
+        c->next();
+        leidas << c->value(1).toString();
+    }
+    EXPECT_FALSE(otherCanWrite());
+    // The first call only lets go of the statement.
+    EXPECT_TRUE(c->drain(0));
+    EXPECT_TRUE(otherCanWrite());
+    EXPECT_TRUE(c->drain(4));
+    EXPECT_TRUE(otherCanWrite());
+    // Another program writes between two parts: every name marked, a row
+    // before the last one read and one after it.
+    {
+        sqlite3 *other = nullptr;
+        sqlite3_open_v2(db->filePath().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr);
+        EXPECT_EQ(sqlite3_exec(other, "begin immediate; update Partes set Nombre = Nombre || '*' "
+                                      "where Nombre <> 'fuera'; insert into Partes values (null, 'antes'); "
+                                      "insert into Partes values (9, 'despues'); commit;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(other);
+    }
+    int partes = 0;
+    while (c->drain(3)) {
+        EXPECT_TRUE(otherCanWrite());
+        ASSERT_LT(++partes, 20);
+    }
+    EXPECT_TRUE(c->drained());
+    while (c->next())
+        leidas << c->value(1).toString();
+    // The seven rows read from the statement and the four of the first
+    // part as they were, the rest as written, the new row after them.
+    QStringList esperadas = directas.mid(0, 11);
+    for (const QString &n : directas.mid(11))
+        esperadas << n + QLatin1Char('*');
+    esperadas << QStringLiteral("despues");
+    EXPECT_EQ(leidas, esperadas);
+    c->rewind();
+    QStringList otravez;
+    for (; !c->eof(); c->next())
+        otravez << c->value(1).toString();
+    EXPECT_EQ(otravez, esperadas);
+}
+
+// A cursor is told how to read on in parts with a query for each term of
+// its key, each giving the cursor's columns, and key columns it has.
+TEST_F(QueryCursorTest, PartsNeedAQueryForEachTermOfTheKey)
+{
+    db->execute(QStringLiteral("create table Partes (Grupo INTEGER, Nombre TEXT)"));
+    for (int k = 1; k <= 6; ++k)
+        db->execute(QStringLiteral("insert into Partes values (%1, 'n%1')").arg(k));
+    Query q;
+    q.setDatabaseName(folder());
+    q.setSql(QStringLiteral("select Grupo, Nombre, rowid as fila from Partes order by Grupo, rowid"));
+    const QString temporal = path(QStringLiteral("tmp"));
+    QDir().mkpath(temporal);
+    const auto codigo = [](const std::function<void()> &f) {
+        try {
+            f();
+        } catch (const EngineError &e) {
+            return e.code();
+        }
+        return 0;
+    };
+    std::unique_ptr<QueryCursor> c = q.openCursor();
+    c->keepRows(temporal);
+    // 1: a term without its queries.
+    EXPECT_EQ(codigo([&] { c->readOnInParts({0, 2}, partesdespues(false).mid(0, 1), partesdespues(true)); }),
+              SqlError);
+    // 2: a key column the query does not give.
+    EXPECT_EQ(codigo([&] { c->readOnInParts({0, 3}, partesdespues(false), partesdespues(true)); }), SqlError);
+    // 3: a part's query that gives other columns fails the part.
+    const QString otra = QStringLiteral("select Grupo from Partes where Grupo > :last1 limit :rows");
+    c->readOnInParts({0, 2}, {otra, otra}, {otra, otra});
+    EXPECT_EQ(codigo([&] { c->drain(2); }), SqlError);
+    EXPECT_TRUE(otherCanWrite());
 }

@@ -11,6 +11,7 @@
 
 #include "engine/database.h"
 #include "engine/field.h"
+#include "engine/session.h"
 #include "engine/table.h"
 #include "printing/previewwindow.h"
 #include "printing/reportengine.h"
@@ -25,9 +26,12 @@
 #include <QThread>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QToolButton>
+
+#include <cmath>
 
 
 using informestest::InformesTest;
@@ -330,13 +334,20 @@ QStringList ficherosfilas(const QString &carpeta)
     return ficheros;
 }
 
-// Starts the other workstation below on the company this test has open.
-void arrancaotropuesto(QProcess &hijo, const QString &programa)
+// Starts the other workstation below (one of its tests, by name) on the
+// company this test has open.
+void arrancaotropuesto(QProcess &hijo, const QString &programa, const QString &prueba = "Escribe")
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("NUVRA_VISTA_PROGRAMA", programa);
     hijo.setProcessEnvironment(env);
-    hijo.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=VistaPreviaOtroPuesto.*"});
+    hijo.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=VistaPreviaOtroPuesto." + prueba});
+}
+
+// An amount of the pending receipts' report ("1.060,50") as a number.
+double importe(QString texto)
+{
+    return texto.remove(u'.').replace(u',', u'.').toDouble();
 }
 
 } // namespace
@@ -358,6 +369,52 @@ TEST(VistaPreviaOtroPuesto, Escribe)
     engine::Database &empresa = dm1->pen->database();
     engine::Transaction tr(empresa);
     empresa.execute(QStringLiteral("update pendient set Pendiente = Pendiente + 1000"));
+    tr.commit();
+    std::printf("escrito %lld\n", qint64(t.elapsed()));
+    std::fflush(stdout);
+}
+
+// Another workstation killed half way through a write: it raises every
+// pending amount by 1000 in a transaction, says "a medias" and waits, the
+// transaction still open, until it is killed.
+TEST(VistaPreviaOtroPuesto, EscribeYMuere)
+{
+    const QString programa = qEnvironmentVariable("NUVRA_VISTA_PROGRAMA");
+    if (programa.isEmpty())
+        GTEST_SKIP() << "only run by InformesFijosTest.OtroPuestoEscribeEntreLasPartesDeLaVistaPrevia";
+    ScriptedUiServices::install().setFailureHandler([](const QString &) {});
+    empresatest::abrirempresahijo(programa);
+    engine::Database &empresa = dm1->pen->database();
+    engine::Transaction tr(empresa);
+    empresa.execute(QStringLiteral("update pendient set Pendiente = Pendiente + 1000"));
+    std::printf("a medias\n");
+    std::fflush(stdout);
+    QThread::sleep(60);
+}
+
+// Another workstation that waits for the company no more than 300 ms: one
+// transaction that raises every pending amount by 1000 and adds two
+// receipts of the first tenant's property, one due before every other
+// (7,77) and one due today for the second tenant (8,88); then "escrito"
+// and the milliseconds it took.
+TEST(VistaPreviaOtroPuesto, EscribeSinEsperar)
+{
+    const QString programa = qEnvironmentVariable("NUVRA_VISTA_PROGRAMA");
+    if (programa.isEmpty())
+        GTEST_SKIP() << "only run by InformesFijosTest.OtroPuestoEscribeEntreLasPartesDeLaVistaPrevia";
+    ScriptedUiServices::install().setFailureHandler([](const QString &) {});
+    empresatest::abrirempresahijo(programa);
+    engine::Session::instance().setBusyLimit(300);
+    QElapsedTimer t;
+    t.start();
+    engine::Database &empresa = dm1->pen->database();
+    engine::Transaction tr(empresa);
+    empresa.execute(QStringLiteral("update pendient set Pendiente = Pendiente + 1000"));
+    const QDate hoy = QDate::currentDate();
+    empresa.execute(QStringLiteral("insert into pendient(Autonum, Serie, Factura, Cliente, Inmueble, Pendiente, "
+                                   "Total, Vto, Descripcion) values(301, 'A', 301, 1, 7, 7.77, 7.77, ?, 'NUEVO'), "
+                                   "(302, 'A', 302, 2, 7, 8.88, 8.88, ?, 'NUEVO')"),
+                    {hoy.addDays(-60), hoy});
     tr.commit();
     std::printf("escrito %lld\n", qint64(t.elapsed()));
     std::fflush(stdout);
@@ -422,19 +479,17 @@ TEST_F(InformesFijosTest, OtroPuestoEscribeMientrasLaVistaPreviaSigue)
 }
 
 // A writer that comes while the preview is still reading the rest of its
-// rows into its file (a part at a time, between the user's events) waits
-// only until the last part is read: its write goes through well within its
-// busy timeout, and the preview's pages are those of the rows it began with.
-TEST_F(InformesFijosTest, OtroPuestoEscribeMientrasLaVistaPreviaLeeSusFilas)
+// rows (a part at a time, between the user's events) does not wait for it:
+// the company is held only while a part is read. Its write shows in the
+// parts read after it; every receipt that was there all the while is on
+// the pages once, and a receipt added where the preview had already read
+// does not show. A writer killed half way leaves nothing of its write.
+TEST_F(InformesFijosTest, OtroPuestoEscribeEntreLasPartesDeLaVistaPrevia)
 {
     trescientospendientes();
     Tdlgpen1 d;
     d.show();
     QApplication::processEvents();
-    ASSERT_TRUE(d.consultar());
-    Report sola = d.informe();
-    const PreparedReport esperadas = prepareReport(sola);
-
     ASSERT_TRUE(d.consultar());
     Report r = d.informe();
     PrepareOptions partes;
@@ -444,45 +499,78 @@ TEST_F(InformesFijosTest, OtroPuestoEscribeMientrasLaVistaPreviaLeeSusFilas)
     }
     ASSERT_TRUE(preparer->step());
     ASSERT_TRUE(preparer->draining());   // a part read, the rest to come
-    EXPECT_FALSE(otroescribe());
+    EXPECT_TRUE(otroescribe());
     EXPECT_EQ(ficherosfilas(carpetatemporal).size(), 1);
+
+    // A workstation killed half way through its write, between two parts:
+    // the company is as it was, for the parts that follow too.
+    {
+        QProcess muere;
+        arrancaotropuesto(muere, programa, "EscribeYMuere");
+        QByteArray dicho;
+        while (!dicho.contains("a medias\n") && muere.waitForReadyRead(60000))
+            dicho += muere.readAllStandardOutput();
+        ASSERT_TRUE(dicho.contains("a medias\n")) << dicho.toStdString() << muere.readAllStandardError().toStdString();
+        muere.kill();
+        ASSERT_TRUE(muere.waitForFinished(60000));
+    }
+    ASSERT_TRUE(preparer->step());
+    ASSERT_TRUE(preparer->draining());
+    EXPECT_EQ(dm1->pen->database().scalar(QStringLiteral("select sum(Pendiente) from pendient")).toDouble(), 474075.0);
+    EXPECT_TRUE(otroescribe());
+
     PreviewWindow w(std::move(preparer));
     QSignalSpy hecho(&w, &PreviewWindow::completed);
     w.show();
 
+    // The other workstation writes while no event comes in: the preview
+    // stands between two parts.
     QProcess hijo;
-    arrancaotropuesto(hijo, programa);
-    // The other workstation is about to write while no event comes in: the
-    // preview's rows are half read, and the company still locked.
-    QByteArray salida;
-    while (!salida.contains("listo\n") && hijo.waitForReadyRead(60000))
-        salida += hijo.readAllStandardOutput();
-    ASSERT_TRUE(salida.contains("listo\n")) << salida.toStdString();
-    QThread::msleep(200);
-    ASSERT_TRUE(w.isVisible() && !w.isComplete());
-    // The preview reads on with the events, and lets go of the company.
-    QSignalSpy fin(&hijo, &QProcess::finished);
-    ASSERT_TRUE(fin.wait(60000));
-    salida += hijo.readAllStandardOutput();
+    arrancaotropuesto(hijo, programa, "EscribeSinEsperar");
+    ASSERT_TRUE(hijo.waitForFinished(60000));
+    const QString salida = QString::fromUtf8(hijo.readAllStandardOutput());
     EXPECT_EQ(hijo.exitCode(), 0) << salida.toStdString() << hijo.readAllStandardError().toStdString();
-    const QStringList escrito = QString::fromUtf8(salida).section(QStringLiteral("escrito "), 1).split(u'\n');
-    ASSERT_FALSE(escrito.first().isEmpty()) << salida.toStdString();
-    EXPECT_GE(escrito.first().toInt(), 100) << "the write did not wait for the preview";
-    EXPECT_LT(escrito.first().toInt(), 2500) << salida.toStdString();
+    // Written within its busy limit (a lock held by the preview would have
+    // failed its commit).
+    EXPECT_TRUE(salida.contains(QStringLiteral("escrito "))) << salida.toStdString();
+    ASSERT_FALSE(w.isComplete());
 
     ASSERT_TRUE(w.isComplete() || hecho.wait(30000));
-    EXPECT_EQ(w.pages().texts(), esperadas.texts());
-    EXPECT_EQ(w.pages().textsOf("total"), QStringList{"474.075,00"});
+    // Each receipt by its amount: 10,5 times its number, 1000 more when
+    // read after the write.
+    QMap<int, int> veces;
+    int antes = 0, despues = 0, nuevas = 0;
+    for (const QString &t : w.pages().textsOf("pendiente")) {
+        const double v = importe(t);
+        if (v == 7.77 || v == 8.88) {
+            EXPECT_EQ(v, 8.88) << "a receipt added before the rows read shows";
+            ++nuevas;
+            continue;
+        }
+        // 10,5 x (k1 - k2) is never 1000: no amount is both.
+        const bool escrita = v / 10.5 != std::round(v / 10.5);
+        const double k = (escrita ? v - 1000 : v) / 10.5;
+        ASSERT_EQ(k, std::round(k)) << qPrintable(t);
+        ++veces[int(k)];
+        ++(escrita ? despues : antes);
+    }
+    EXPECT_EQ(nuevas, 1);
+    EXPECT_EQ(veces.size(), 300);
+    for (auto it = veces.begin(); it != veces.end(); ++it)
+        EXPECT_EQ(it.value(), 1) << "receipt " << it.key();
+    EXPECT_GE(antes, 20);
+    EXPECT_GE(despues, 100);
     w.close();
     EXPECT_TRUE(ficherosfilas(carpetatemporal).isEmpty());
     ASSERT_TRUE(d.consultar());
-    Report despues = d.informe();
-    EXPECT_EQ(prepareReport(despues).textsOf("total"), QStringList{"774.075,00"});
+    Report despuesr = d.informe();
+    EXPECT_EQ(prepareReport(despuesr).textsOf("total"), QStringList{"774.091,65"});
 }
 
 // The kept rows' file goes when the preview is closed before its last page
 // and when a run is left half way (even with its rows still being read into
-// the file), and the company is free as soon as the first page is out.
+// the file, a part at a time), and the company is free as soon as the first
+// page is out.
 TEST_F(InformesFijosTest, ElFicheroDeFilasNoQuedaSiLaVistaSeCierraAntes)
 {
     carpetatemporal = path("tmp");
@@ -540,7 +628,7 @@ TEST_F(InformesFijosTest, ElFicheroDeFilasNoQuedaSiLaVistaSeCierraAntes)
         ASSERT_TRUE(p.step());
         ASSERT_TRUE(p.draining());
         EXPECT_EQ(ficherosfilas(carpetatemporal).size(), 1);
-        EXPECT_FALSE(otroescribe());
+        EXPECT_TRUE(otroescribe());   // free between the parts
     }
     EXPECT_TRUE(ficherosfilas(carpetatemporal).isEmpty());
     EXPECT_TRUE(otroescribe());

@@ -20,6 +20,7 @@ namespace {
 // The dialog's query text and parameters, for its plan.
 class Clifras : public Tclifras {
 public:
+    using Tclifras::orden;
     using Tclifras::parametros;
     using Tclifras::sql;
 };
@@ -90,15 +91,25 @@ protected:
         return filas;
     }
 
-    // The plan SQLite gives the dialog's query, one step a line.
-    static QString plan(const Rango &r)
+    // The plan SQLite gives the dialog's query, one step a line; with
+    // parte, that of the rows after a row on the order's term parte / 2
+    // (its value null when parte is odd), as the report's parts read them.
+    static QString plan(const Rango &r, int parte = -1)
     {
         Clifras d;
         aplica(d, r);
         engine::Query q;
         q.setDatabaseName(aliasempresa);
-        q.setSql("explain query plan " + d.sql());
-        const QVariantMap p = d.parametros();
+        QVariantMap p = d.parametros();
+        if (parte < 0) {
+            q.setSql("explain query plan " + d.sql());
+        } else {
+            q.setSql("explain query plan " + d.sql(condicionsiguientes(d.orden(), parte / 2, parte % 2))
+                     + " limit :rows");
+            for (int k = 1; k <= parte / 2 + 1; ++k)
+                p.insert(QString("last%1").arg(k), 1);
+            p.insert("rows", 5000);
+        }
         for (auto it = p.begin(); it != p.end(); ++it)
             q.setParam(it.key(), it.value());
         const std::unique_ptr<engine::QueryCursor> c = q.openCursor();
@@ -146,16 +157,23 @@ TEST_F(OrdenRangoTest, LasMismasFilasAnchoOEstrecho)
 TEST_F(OrdenRangoTest, UnRangoAnchoNoOrdenaLasFilas)
 {
     TDlgRango::umbralrango = 7;
+    // The parts after the first page as well, on each term of the key
+    // (series, number, rowid), its value null or not.
     for (const Rango &r : {rangos[0], rangos[1]}) {
-        SCOPED_TRACE(r.nombre);
-        const QString p = plan(r);
-        EXPECT_FALSE(p.contains("TEMP B-TREE")) << qPrintable(p);
+        for (int parte = -1; parte < 6; ++parte) {
+            SCOPED_TRACE(QString("%1, parte %2").arg(r.nombre).arg(parte).toStdString());
+            const QString p = plan(r, parte);
+            EXPECT_FALSE(p.contains("TEMP B-TREE")) << qPrintable(p);
+            EXPECT_TRUE(p.contains("primary")) << qPrintable(p);
+        }
     }
-    // A narrow range is found through its column's index.
+    // A narrow range is found through its column's index, its parts too.
     for (const Rango &r : {rangos[2], rangos[3]}) {
-        SCOPED_TRACE(r.nombre);
-        const QString p = plan(r);
-        EXPECT_TRUE(p.contains("icliente")) << qPrintable(p);
+        for (int parte = -1; parte < 6; ++parte) {
+            SCOPED_TRACE(QString("%1, parte %2").arg(r.nombre).arg(parte).toStdString());
+            const QString p = plan(r, parte);
+            EXPECT_TRUE(p.contains("icliente")) << qPrintable(p);
+        }
     }
     const QString meses = plan(rangos[4]);
     EXPECT_TRUE(meses.contains("fec")) << qPrintable(meses);

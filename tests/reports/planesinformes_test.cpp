@@ -1,6 +1,8 @@
 // The range reports read their rows in the order an index gives: SQLite
 // never sorts the whole selection before the first row comes, so the first
-// page of a large company does not wait for it. SQLite keeps no statistics
+// page of a large company does not wait for it. The parts they read after
+// their first page (the rows after a row, on each term of the order, its
+// value null or not) go through the same index, from the row on. SQLite keeps no statistics
 // here, so the plan a small company gets is the plan of a large one. A
 // company written before the reports' indexes gets them when opened, and
 // its plans are then the same.
@@ -23,6 +25,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QRegularExpression>
 
 #include <functional>
 #include <memory>
@@ -35,6 +38,7 @@ namespace {
 template <class Dialogo>
 class ConPlan : public Dialogo {
 public:
+    using Dialogo::orden;
     using Dialogo::parametros;
     using Dialogo::sql;
 };
@@ -42,7 +46,25 @@ public:
 struct Consulta {
     QString sql;
     QVariantMap parametros;
+    // The queries of the parts after the first page, as the report reads
+    // them (none for a report that reads every row before its first page):
+    // for each term of the order, the rows after a row whose term has a
+    // value, then after one whose term is null.
+    QStringList partes;
 };
+
+// The queries of the parts of a dialog's report, for each term of its
+// order with a value and with null.
+template <class Dialogo>
+QStringList partes(const Dialogo &d)
+{
+    QStringList p;
+    const QList<TerminoOrden> orden = d.orden();
+    for (int t = 0; t < orden.size(); ++t)
+        for (bool nulo : {false, true})
+            p << d.sql(condicionsiguientes(orden, t, nulo)) + " limit :rows";
+    return p;
+}
 
 // The plan SQLite gives a query, one step a line.
 QString plan(const Consulta &c)
@@ -69,7 +91,7 @@ Consulta consulta(const std::function<void(Dialogo &)> &prepara = {})
     QApplication::processEvents();
     if (prepara)
         prepara(d);
-    return {d.sql(), d.parametros()};
+    return {d.sql(), d.parametros(), partes(d)};
 }
 
 // The books of dates: their query with the dates of the dialog.
@@ -82,7 +104,10 @@ Consulta libro(int tipo)
     d.setTipo(tipo);
     QDate desde, hasta;
     EXPECT_TRUE(d.fechas(desde, hasta));
-    return {d.sql(), {{"fecha1", desde}, {"fecha2", hasta}}};
+    Consulta c{d.sql(), {{"fecha1", desde}, {"fecha2", hasta}}, {}};
+    if constexpr (requires { d.orden(); })
+        c.partes = partes(d);
+    return c;
 }
 
 struct Caso {
@@ -144,10 +169,42 @@ protected:
     {
         for (const Caso &c : casos) {
             SCOPED_TRACE(c.nombre);
-            const QString p = plan(c.consulta());
-            EXPECT_FALSE(p.contains("TEMP B-TREE")) << qPrintable(p);
-            EXPECT_TRUE(p.contains(QString("$%1 ").arg(c.indice)) || p.contains(QString("$%1\n").arg(c.indice)))
-                << qPrintable(p);
+            const Consulta consulta = c.consulta();
+            QList<Consulta> todas{consulta};
+            for (const QString &parte : consulta.partes) {
+                // The last row's values bound as a part binds them; the
+                // plan does not depend on them.
+                QVariantMap p = consulta.parametros;
+                for (int k = 1; k <= 6; ++k)
+                    p.insert(QString("last%1").arg(k), 1);
+                p.insert("rows", 5000);
+                todas << Consulta{parte, p, {}};
+            }
+            if (std::string(c.nombre).find("347") == std::string::npos) {
+                EXPECT_FALSE(consulta.partes.isEmpty());
+            }
+            for (int i = 0; i < todas.size(); ++i) {
+                const Consulta &q = todas.at(i);
+                const QString p = plan(q);
+                EXPECT_FALSE(p.contains("TEMP B-TREE")) << qPrintable(q.sql) << "\n" << qPrintable(p);
+                const QRegularExpression busca(QString("(SEARCH|SCAN) \\w+ USING (COVERING )?INDEX \\w+\\$%1( \\((.*)\\))?\n")
+                                                   .arg(c.indice));
+                const QRegularExpressionMatch m = busca.match(p);
+                EXPECT_TRUE(m.hasMatch()) << qPrintable(q.sql) << "\n" << qPrintable(p);
+                if (i == 0 || !m.hasMatch())
+                    continue;
+                // A part seeks its row in the index: the terms before its
+                // own equal, its own past the row's.
+                // (A rowid is never null: after a null one, nothing.)
+                const int termino = (i - 1) / 2;
+                const bool nulo = (i - 1) % 2 == 1;
+                const bool fila = termino == int(consulta.partes.size()) / 2 - 1;
+                const QString busqueda = m.captured(4);
+                EXPECT_EQ(busqueda.count("=?"), termino) << qPrintable(q.sql) << "\n" << qPrintable(p);
+                if (!(nulo && fila)) {
+                    EXPECT_EQ(busqueda.count(">?"), 1) << qPrintable(q.sql) << "\n" << qPrintable(p);
+                }
+            }
         }
     }
 };

@@ -13,6 +13,7 @@
 #include "common/ficheroini.h"
 #include "common/letras.h"
 #include "common/redondeo.h"
+#include "engine/database.h"
 #include "engine/field.h"
 #include "engine/session.h"
 #include "engine/table.h"
@@ -340,4 +341,35 @@ TEST_F(DemoTest, CashLineShowsAFullWidthTenantName)
     dm1->caixa->fieldByName(QStringLiteral("Debe")).setAsFloat(10.5);
     dm1->caixa->post();
     EXPECT_EQ(dm1->caixa->fieldByName(QStringLiteral("nomcta")).asString(), nombre.left(30));
+}
+
+// Supplier invoices added to a company written before, as the benchmarks
+// add them to a large one: saved as the generator saves them, numbered on
+// from the invoices there, dated over the months of the client invoices,
+// each unpaid one with its payment plan (or its payments).
+TEST_F(DemoTest, SupplierInvoicesAddedToAWrittenCompany)
+{
+    demo::Cantidades c;
+    c.semilla = 7;
+    const demo::Resultado mas = demo::anadircompras(tempDir.path(), 30, c);
+    EXPECT_EQ(mas.carpetaempresa, r.carpetaempresa);
+    EXPECT_EQ(mas.facturasproveedor, 30);
+    creardm1();
+    engine::Database &db = dm1->fpro->database();
+    EXPECT_EQ(dm1->fpro->recordCount(), r.facturasproveedor + 30);
+    EXPECT_EQ(dm1->cobp->recordCount(), r.pagos + mas.pagos);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(DISTINCT Orden) FROM FRAPROV")).toInt(), r.facturasproveedor + 30);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT PROVEEDOR, FACTURA FROM FRAPROV)")).toInt(),
+              r.facturasproveedor + 30);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM FRAPROV WHERE Fecha < (SELECT MIN(Fecha) FROM CABALB) "
+                                       "OR Fecha > ?"),
+                        {QDate::currentDate()})
+                  .toInt(),
+              0);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM FRAPROV f WHERE Pagada = 'N' AND NOT EXISTS "
+                                       "(SELECT 1 FROM Pendientep p WHERE p.Proveedor = f.PROVEEDOR AND "
+                                       "p.Factura = f.FACTURA) AND NOT EXISTS (SELECT 1 FROM cobrosp c WHERE "
+                                       "c.Proveedor = f.PROVEEDOR AND c.Factura = f.FACTURA)"))
+                  .toInt(),
+              0);
 }

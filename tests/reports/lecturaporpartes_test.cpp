@@ -1,0 +1,364 @@
+// The range reports let go of the company once their first page is out and
+// read the rest of their rows in parts, each a short read of the rows after
+// the last one read: the rows kept are those of the query read at once, in
+// its order, whatever the key's values (nulls, ties on every term but the
+// rowid, a part ending inside a tie) and however the rows are cut in parts;
+// and the company is free between the parts.
+#include "informesfixture.h"
+
+#include "reports/frascli.h"
+#include "reports/frasgrup.h"
+#include "reports/frasprov.h"
+#include "reports/pen1dlg.h"
+#include "reports/repivasr.h"
+
+#include "shell/arranque.h"
+#include "shell/datos.h"
+
+#include "engine/database.h"
+#include "engine/query.h"
+#include "engine/table.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+
+#include <functional>
+#include <vector>
+
+using informestest::InformesTest;
+using informestest::otroescribe;
+
+namespace {
+
+// The dialogs' query texts and parameters, for the query read at once.
+template <class Dialogo>
+class Abierto : public Dialogo {
+public:
+    using Dialogo::parametros;
+    using Dialogo::sql;
+};
+
+class Libro : public Tsivarep {
+public:
+    QVariantMap parametros()
+    {
+        QDate desde, hasta;
+        EXPECT_TRUE(fechas(desde, hasta));
+        return {{"fecha1", desde}, {"fecha2", hasta}};
+    }
+};
+
+// The rows as the report keeps them and as the query gives them at once,
+// each named by the fields that tell it apart.
+struct Lectura {
+    QStringList enpartes;
+    QStringList deunavez;
+    int partes = 0;
+};
+
+QString nombrefila(const QStringList &identifican, const std::function<QVariant(const QString &)> &valor)
+{
+    QStringList partes;
+    for (const QString &c : identifican)
+        partes << valor(c).toString();
+    return partes.join(u'/');
+}
+
+// Runs the dialog's query as a report does: primera rows read from the
+// query (the first page), then the rest in parts of parte rows; the
+// company must be free after each part. Then every row again from the
+// start, as a second run reads them, and the query read at once.
+template <class Dialogo>
+Lectura lee(Dialogo &d, const QVariantMap &parametros, const QStringList &identifican, int primera, int parte)
+{
+    Lectura l;
+    EXPECT_TRUE(d.consultar());
+    FilasConsulta *f = d.datos();
+    const auto valor = [&](const QString &c) { return f->value(c); };
+    QStringList leidas;
+    f->first();
+    for (int i = 0; i < primera && !f->eof(); ++i, f->next())
+        leidas << nombrefila(identifican, valor);
+    while (f->drain(parte)) {
+        EXPECT_TRUE(otroescribe()) << "part " << l.partes;
+        if (++l.partes > 10000)
+            break;
+    }
+    EXPECT_TRUE(otroescribe());
+    // (Bounded: parts that read a row again would never end.)
+    for (int n = 0; !f->eof() && n < 10000; ++n, f->next())
+        leidas << nombrefila(identifican, valor);
+    l.enpartes = leidas;
+    QStringList otravez;
+    f->first();
+    for (int n = 0; !f->eof() && n < 10000; ++n, f->next())
+        otravez << nombrefila(identifican, valor);
+    EXPECT_EQ(otravez, leidas);
+
+    engine::Query q;
+    q.setDatabaseName(aliasempresa);
+    q.setSql(d.sql());
+    for (auto it = parametros.begin(); it != parametros.end(); ++it)
+        q.setParam(it.key(), it.value());
+    q.open();
+    for (q.first(); !q.eof(); q.next())
+        l.deunavez << nombrefila(identifican, [&](const QString &c) { return q.fieldByName(c).value(); });
+    return l;
+}
+
+// A receipt: its property (-1: none given), tenant and days overdue.
+struct Recibo {
+    int inmueble;
+    int cliente;
+    int dias;
+};
+
+class LecturaPorPartesTest : public InformesTest {
+protected:
+    void SetUp() override
+    {
+        InformesTest::SetUp();
+        parametros();
+        hoy = QDate::currentDate();
+        for (int c = 1; c <= 3; ++c)
+            fila(dm1->cli, {{"Codigo", c}, {"Nombre", QString("INQUILINO %1").arg(c)}});
+        for (int c : {7, 9})
+            fila(dm1->vivien, {{"Codigo", c}, {"Descipcion", QString("PISO %1").arg(c)}});
+        for (int c : {3, 4})
+            fila(dm1->pro, {{"CODIGO", c}, {"NOMBRE", QString("PROVEEDOR %1").arg(c)}});
+        for (int c : {1, 2})
+            fila(dm1->congi, {{"Codigo", c}, {"Des", QString("GRUPO %1").arg(c)}});
+    }
+
+    // The receipts written in the order given, Autonum 1, 2...
+    void recibos(const std::vector<Recibo> &lista)
+    {
+        engine::Transaction tr(dm1->pen->database());
+        int k = 0;
+        for (const Recibo &r : lista) {
+            ++k;
+            QVariantMap v{{"Autonum", k}, {"Serie", "A"}, {"Factura", k}, {"Cliente", r.cliente},
+                          {"Pendiente", 1.0 * k}, {"Total", 1.0 * k}, {"Vto", hoy.addDays(-r.dias)},
+                          {"Descripcion", "ALQUILER"}};
+            if (r.inmueble >= 0)
+                v.insert("Inmueble", r.inmueble);
+            fila(dm1->pen, v);
+        }
+        tr.commit();
+    }
+
+    QDate hoy;
+};
+
+// n receipts of the shape given, one after another.
+std::vector<Recibo> repite(int n, Recibo r)
+{
+    return std::vector<Recibo>(size_t(n), r);
+}
+
+std::vector<Recibo> mas(std::vector<Recibo> a,
+                                               const std::vector<Recibo> &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Receipts of every shape, written out of their order: no property, 0 and
+// two properties; two tenants; due dates that repeat.
+std::vector<Recibo> mezclados(int n)
+{
+    std::vector<Recibo> v;
+    const int inmuebles[] = {-1, 7, 0, 9, -1, 7};
+    for (int k = 0; k < n; ++k)
+        v.push_back({inmuebles[(k * 5) % 6], 1 + (k * 7) % 2, 1 + (k * 3) % 4});
+    return v;
+}
+
+struct CasoClave {
+    const char *nombre;
+    std::vector<Recibo> recibos;
+    int primera;   // rows read from the query before the first part
+    int parte;     // rows of a part
+    int partes;    // parts that say rows may be left
+};
+
+const CasoClave casosclave[] = {
+    // 1: every receipt without a property (a null first term), as many
+    // offices have them.
+    {"sin inmueble todos", repite(23, {-1, 1, 5}), 4, 5, 3},
+    // 2: a null first term, then 0 and a property.
+    {"nulos, ceros y un inmueble", mas(mas(repite(7, {-1, 2, 3}), repite(6, {0, 2, 3})), repite(6, {7, 1, 1})), 3,
+     4, 3},
+    // 3: every term equal but the rowid, parts ending inside the tie.
+    {"empate en todo menos la fila", repite(17, {7, 1, 2}), 3, 4, 3},
+    // 4: a part that ends exactly where a tie ends, and one that ends
+    // inside the next.
+    {"parte en el borde de un empate", mas(repite(5, {7, 1, 3}), repite(6, {7, 1, 2})), 1, 3, 3},
+    // 5: the first page holds every row: nothing after it.
+    {"nada tras la primera pagina", mezclados(6), 10, 4, 0},
+    // 6: the rows after the first page fill the parts exactly: the last,
+    // empty part says there is no more.
+    {"la ultima parte vacia", mezclados(14), 1, 4, 3},
+    // 7: one row a part over every shape.
+    {"una fila por parte", mezclados(30), 1, 1, 28},
+    // 8: every row left in one part.
+    {"todo en una parte", mezclados(30), 5, 1000, 0},
+};
+
+TEST_F(LecturaPorPartesTest, LasFilasPorPartesSonLasDeLaConsultaEnSuOrden)
+{
+    const QString carpeta = carpetatemporal = path("tmp");
+    ASSERT_TRUE(QDir().mkpath(carpeta));
+    int numero = 0;
+    for (const CasoClave &c : casosclave) {
+        ++numero;
+        SCOPED_TRACE(QString("%1: %2").arg(numero).arg(c.nombre).toStdString());
+        dm1->pen->database().execute("delete from pendient");
+        recibos(c.recibos);
+        Abierto<Tdlgpen1> d;
+        d.show();
+        QApplication::processEvents();
+        const Lectura l = lee(d, d.parametros(), {"Autonum"}, c.primera, c.parte);
+        EXPECT_EQ(l.enpartes, l.deunavez);
+        EXPECT_EQ(l.enpartes.size(), int(c.recibos.size()));
+        EXPECT_EQ(l.partes, c.partes);
+    }
+}
+
+// Every range report over rows of every shape, read in small parts: the
+// rows of its query in its order.
+class InformesPorPartesTest : public LecturaPorPartesTest {
+protected:
+    void SetUp() override
+    {
+        LecturaPorPartesTest::SetUp();
+        carpetatemporal = path("tmp");
+        ASSERT_TRUE(QDir().mkpath(carpetatemporal));
+        recibos(mezclados(40));
+        engine::Transaction tr(dm1->pen->database());
+        for (int k = 0; k < 40; ++k) {
+            // Issued invoices: two series, numbers out of order, dates and
+            // tenants that repeat, some without a property.
+            QVariantMap a{{"Serie", k % 3 ? "A" : "B"}, {"Albaran", 100 + (k * 7) % 40}, {"Cliente", 1 + k % 3},
+                          {"Nombre", "INQUILINO"}, {"Fecha", hoy.addDays(-(k % 5))}, {"Base1", 100.0 + k},
+                          {"Iva1", 21}};
+            if (k % 4)
+                a.insert("Inmueble", k % 4 == 1 ? 0 : (k % 2 ? 7 : 9));
+            fila(dm1->alb, a);
+            // Supplier invoices: dates, suppliers, groups and properties
+            // that repeat, a registration number for only some.
+            QVariantMap f{{"FACTURA", QString("F%1").arg(k)}, {"PROVEEDOR", 3 + k % 2}, {"Fecha", hoy.addDays(-(k % 3))},
+                          {"Fechafra", hoy.addDays(-(k % 4))}, {"Grupo", 1 + k % 2}, {"Nomgrupo", "GRUPO"},
+                          {"Base1", 10.0 * k}, {"Iva1", 21}, {"Cuotai1", 2.1 * k}, {"Des", "OBRA"}, {"Ne", "N"}};
+            if (k % 3)
+                f.insert("Orden", k);
+            if (k % 4)
+                f.insert("Inmueble", k % 4 == 1 ? 0 : (k % 2 ? 7 : 9));
+            fila(dm1->fpro, f);
+            // Pending payments: suppliers and due dates that repeat.
+            fila(dm1->penp, {{"Proveedor", 3 + k % 2}, {"Factura", QString("F%1").arg(k)},
+                             {"Concepto", "PAGO"}, {"Importe", 1.0 * k}, {"Pendiente", 1.0 * k},
+                             {"Vto", hoy.addDays(-(k % 3))}});
+        }
+        tr.commit();
+    }
+};
+
+struct CasoInforme {
+    const char *nombre;
+    // The rows in parts and at once, with the parts' size given.
+    std::function<Lectura(int primera, int parte)> lee;
+    int filas;
+};
+
+template <class Dialogo>
+std::function<Lectura(int, int)> dialogo(QStringList identifican,
+                                         std::function<void(Dialogo &)> prepara = {})
+{
+    return [identifican, prepara](int primera, int parte) {
+        Abierto<Dialogo> d;
+        d.show();
+        QApplication::processEvents();
+        if (prepara)
+            prepara(d);
+        return lee(d, d.parametros(), identifican, primera, parte);
+    };
+}
+
+std::function<Lectura(int, int)> libro(int tipo, QStringList identifican)
+{
+    return [tipo, identifican](int primera, int parte) {
+        Libro d;
+        d.show();
+        QApplication::processEvents();
+        d.setTipo(tipo);
+        return lee(d, d.parametros(), identifican, primera, parte);
+    };
+}
+
+const CasoInforme casosinforme[] = {
+    // 1
+    {"cobros pendientes", dialogo<Tdlgpen1>({"Autonum"}), 40},
+    // 2
+    {"pagos pendientes", dialogo<Tdlgpenp1>({"Factura"}), 40},
+    // 3
+    {"facturas emitidas, todas las series, rango ancho",
+     dialogo<Tclifras>({"Serie", "Albaran"},
+                       [](Tclifras &d) {
+                           TDlgRango::umbralrango = 1;
+                           d.setSerie(4);
+                       }),
+     40},
+    // 4
+    {"facturas emitidas, serie A, rango estrecho",
+     dialogo<Tclifras>({"Serie", "Albaran"},
+                       [](Tclifras &d) {
+                           TDlgRango::umbralrango = 1000;
+                           d.setSerie(0);
+                       }),
+     26},
+    // 5
+    {"facturas de proveedores, fecha de registro",
+     dialogo<Tprovfras>({"FACTURA"}, [](Tprovfras &d) { d.vne->setChecked(false); }), 40},
+    // 6
+    {"facturas de proveedores, fecha del documento",
+     dialogo<Tprovfras>({"FACTURA"},
+                        [](Tprovfras &d) {
+                            d.vne->setChecked(false);
+                            d.setOrdenfecha(1);
+                        }),
+     40},
+    // 7
+    {"gastos por grupo", dialogo<Tgrupfrasdlg>({"FACTURA"}), 40},
+    // 8
+    {"gastos por inmueble", dialogo<Tgrupfrasdlg>({"FACTURA"}, [](Tgrupfrasdlg &d) { d.setAgrupacion(1); }), 40},
+    // 9
+    {"gastos consolidados",
+     dialogo<Tgrupfrasdlg>({"FACTURA"}, [](Tgrupfrasdlg &d) { d.vcons->setChecked(true); }), 40},
+    // 10
+    {"iva repercutido", libro(TDlgFechasTipo::Ventas, {"Serie", "Albaran"}), 40},
+    // 11
+    {"iva soportado", libro(TDlgFechasTipo::Compras, {"FACTURA"}), 40},
+};
+
+TEST_F(InformesPorPartesTest, CadaInformeGuardaLasFilasDeSuConsultaEnSuOrden)
+{
+    const int umbral = TDlgRango::umbralrango;
+    int numero = 0;
+    for (const CasoInforme &c : casosinforme) {
+        ++numero;
+        for (const auto &[primera, parte] : {std::pair{3, 1}, std::pair{5, 4}, std::pair{1, 7}}) {
+            SCOPED_TRACE(QString("%1: %2, %3 + partes de %4").arg(numero).arg(c.nombre).arg(primera).arg(parte)
+                             .toStdString());
+            const Lectura l = c.lee(primera, parte);
+            EXPECT_EQ(l.enpartes, l.deunavez);
+            EXPECT_EQ(l.enpartes.size(), c.filas);
+            EXPECT_GT(l.partes, 0);
+        }
+        TDlgRango::umbralrango = umbral;
+    }
+}
+
+} // namespace
