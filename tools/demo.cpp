@@ -426,6 +426,28 @@ void alias(const QString &nombre, const QString &carpeta)
         s.addStandardAlias(nombre, carpeta);
 }
 
+// The program's routines pointed at a company and its shared folder, with
+// the questions they ask answered as the demo wants; the company data module
+// and the answers go at scope end.
+class EnElPrograma {
+public:
+    EnElPrograma(const QString &empresa, const QString &compartida) : respuestas(new Respuestas)
+    {
+        alias(aliasempresa, empresa);
+        alias(aliascompartida, compartida);
+        setUiServices(std::unique_ptr<UiServices>(respuestas));
+    }
+    ~EnElPrograma()
+    {
+        liberardm1();
+        setUiServices(nullptr);
+    }
+    EnElPrograma(const EnElPrograma &) = delete;
+    EnElPrograma &operator=(const EnElPrograma &) = delete;
+
+    Respuestas *const respuestas;
+};
+
 // Rows of one read statement on the company's connection.
 class Lectura {
 public:
@@ -906,17 +928,7 @@ Resultado generar(const QString &programa, const Cantidades &n)
     }
 
     // The billing, through the program's routines on the company data module.
-    alias(aliasempresa, r.carpetaempresa);
-    alias(aliascompartida, compartida);
-    auto *respuestas = new Respuestas;
-    setUiServices(std::unique_ptr<UiServices>(respuestas));
-    struct Restaurar {
-        ~Restaurar()
-        {
-            liberardm1();
-            setUiServices(nullptr);
-        }
-    } restaurar;
+    EnElPrograma enprograma(r.carpetaempresa, compartida);
     {
         engine::Transaction tr(*db);
         for (const char *t : {"CABALB", "LINALB", "pendient", "cobros", "caixa", "saldos", "FRAPROV",
@@ -933,7 +945,7 @@ Resultado generar(const QString &programa, const Cantidades &n)
     db = abrirempresa(r.carpetaempresa, cachepropia);
     creardm1();
     ajustes(n.inquilinos + 1);
-    facturacion(*db, a, n, r, *respuestas, formas, morosos, hoy);
+    facturacion(*db, a, n, r, *enprograma.respuestas, formas, morosos, hoy);
     liberardm1();
 
     // The shipped invoice and receipt templates, and the rows naming them.
@@ -959,19 +971,9 @@ Resultado anadircompras(const QString &programa, int cuantas, const Cantidades &
     const int inmuebles = db->scalar(QStringLiteral("SELECT COUNT(*) FROM inmuebles")).toInt();
     const int antes = db->scalar(QStringLiteral("SELECT COUNT(*) FROM FRAPROV")).toInt();
 
-    alias(aliasempresa, r.carpetaempresa);
-    alias(aliascompartida, compartida);
-    auto *respuestas = new Respuestas;
-    setUiServices(std::unique_ptr<UiServices>(respuestas));
-    struct Restaurar {
-        ~Restaurar()
-        {
-            liberardm1();
-            setUiServices(nullptr);
-        }
-    } restaurar;
+    EnElPrograma enprograma(r.carpetaempresa, compartida);
     creardm1();
-    compras(*db, a, n, cuantas, antes, inmuebles, primero, hoy, r, *respuestas);
+    compras(*db, a, n, cuantas, antes, inmuebles, primero, hoy, r, *enprograma.respuestas);
     return r;
 }
 
