@@ -54,6 +54,7 @@ TEST_F(CompaniesTest, CreatingCopiesACompleteFolder)
     EXPECT_TRUE(QFile::exists(carpeta + "/Xsubcta.DBF"));
     EXPECT_EQ(testsupport::readFile(carpeta + "/leeme.txt"), "plantilla");
     EXPECT_TRUE(QDir(carpetaprograma).entryList({"*.nueva*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
+    EXPECT_FALSE(QFile::exists(carpeta + "/.creando"));
 
     ASSERT_TRUE(vaaempresa("0001"));
     EXPECT_EQ(dm2->empresas->fieldByName("NOMBRE").asString(), "ALQUILERES CENTRO");
@@ -239,6 +240,9 @@ TEST_F(CompaniesTest, DialogCreatesOnOkAndKeepsItselfOpenOnABadCode)
     EXPECT_EQ(dialogo.result(), QDialog::Accepted);
     ASSERT_TRUE(vaaempresa("0002"));
     EXPECT_EQ(dm2->empresas->fieldByName("NOMBRE").asString(), "SEGUNDA");
+    // Registered: no longer marked as being made, and nothing of its making left.
+    EXPECT_FALSE(QFile::exists(carpetaempresa("0002") + "/.creando"));
+    EXPECT_TRUE(QDir(carpetaprograma).entryList({"*.nueva*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
     // The new company's parameters: its name, the counters at 1 (the first
     // tenant is proposed code 1), the usual rates and decimals.
     auto db = engine::Database::open(carpetaempresa("0002"));
