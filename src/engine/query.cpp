@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <unistd.h>
 
@@ -33,14 +34,19 @@ QString mapTableNames(const QString &sql)
     return out;
 }
 
-void bindParams(sqlite3_stmt *stmt, const QVariantMap &params)
+// Binds every parameter of stmt by name (lower case, without its mark)
+// from params; own, when given, binds first the ones it knows and says so.
+void bindParams(sqlite3_stmt *stmt, const QVariantMap &params,
+                const std::function<bool(int index, const QString &name)> &own = {})
 {
     const int count = sqlite3_bind_parameter_count(stmt);
     for (int i = 1; i <= count; ++i) {
         const char *pname = sqlite3_bind_parameter_name(stmt, i);
         if (!pname)
-            throw EngineError(SqlError, QStringLiteral("Positional parameters are not supported."));
+            throw EngineError(SqlError, QStringLiteral("La consulta tiene parámetros sin nombre."));
         const QString key = QString::fromUtf8(pname + 1).toLower();
+        if (own && own(i, key))
+            continue;
         if (!params.contains(key))
             throw EngineError(SqlError, QStringLiteral("El parámetro %1 no tiene valor.").arg(key));
         bindAny(stmt, i, params.value(key));
@@ -660,25 +666,21 @@ bool QueryCursor::readPart(int rows)
         if (!s.stmt || !sqlite3_stmt_readonly(s.stmt) || sqlite3_column_count(s.stmt) != m_names.size())
             throw EngineError(SqlError, QStringLiteral("La consulta de una parte no da las columnas de la "
                                                        "consulta."));
-        const int count = sqlite3_bind_parameter_count(s.stmt);
-        for (int i = 1; i <= count; ++i) {
-            const char *pname = sqlite3_bind_parameter_name(s.stmt, i);
-            if (!pname)
-                throw EngineError(SqlError, QStringLiteral("La consulta de una parte tiene parámetros sin nombre."));
-            const QString key = QString::fromUtf8(pname + 1).toLower();
+        // The last row's key and the part's size; the rest are the cursor's own.
+        bindParams(s.stmt, m_params, [&](int i, const QString &key) {
             bool number = false;
             const int k = key.startsWith(QLatin1String("last")) ? key.mid(4).toInt(&number) : 0;
+            int bound = SQLITE_OK;
             if (number && k >= 1 && k <= int(m_lastKey.size()))
-                rc = sqlite3_bind_value(s.stmt, i, m_lastKey[size_t(k - 1)]);
+                bound = sqlite3_bind_value(s.stmt, i, m_lastKey[size_t(k - 1)]);
             else if (key == QLatin1String("rows"))
-                rc = sqlite3_bind_int64(s.stmt, i, rows < 0 ? -1 : rows - got);
-            else if (m_params.contains(key))
-                bindAny(s.stmt, i, m_params.value(key));
+                bound = sqlite3_bind_int64(s.stmt, i, rows < 0 ? -1 : rows - got);
             else
-                throw EngineError(SqlError, QStringLiteral("El parámetro %1 no tiene valor.").arg(key));
-            if (rc != SQLITE_OK)
-                throwSqlite(db, rc);
-        }
+                return false;
+            if (bound != SQLITE_OK)
+                throwSqlite(db, bound);
+            return true;
+        });
         for (;;) {
             rc = sqlite3_step(s.stmt);
             if (rc == SQLITE_DONE)
