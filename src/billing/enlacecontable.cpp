@@ -664,7 +664,7 @@ bool Enlace::necesaria(QString Cuentas::*cuenta) const
 void Enlace::comprobarcuentas() const
 {
     // Each account is asked about only when it is empty: with the settings
-    // complete, the run reads nothing more.
+    // complete, the run reads only the invoices with an unusual VAT rate.
     QStringList faltan;
     for (const Ajuste &a : ajustes)
         if ((m_c.*a.cuenta).isEmpty() && necesaria(a.cuenta))
