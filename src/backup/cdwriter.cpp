@@ -1,4 +1,5 @@
 #include "cdwriter.h"
+#include "cdwriter_p.h"
 
 #include "common/errorsistema.h"
 
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -216,6 +218,55 @@ void countNodes(const CdNode &n, int &files, int &folders, qint64 &bytes)
 
 } // namespace
 
+QString writeImageFile(burn::burn_source *source, const QString &fileName, std::atomic<qint64> &written,
+                       const std::function<QString()> &stop)
+{
+    const qint64 total = static_cast<qint64>(source->get_size(source));
+    const QString partial = fileName + QStringLiteral(".parcial");
+    QFile out(partial);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QStringLiteral("No se puede escribir %1: %2").arg(fileName, textoerrorsistema(errno));
+    const auto fail = [&](const QString &why) {
+        out.close();
+        QFile::remove(partial);
+        return why;
+    };
+    const auto writeError = [&] {
+        const int error = errno;
+        return fail(QStringLiteral("No se puede escribir %1: %2").arg(fileName, textoerrorsistema(error)));
+    };
+    QByteArray buffer(2048 * 32, '\0');
+    qint64 done = 0;
+    written = 0;
+    while (done < total) {
+        if (const QString why = stop(); !why.isEmpty())
+            return fail(why);
+        const int wanted = static_cast<int>(std::min<qint64>(buffer.size(), total - done));
+        auto *data = reinterpret_cast<unsigned char *>(buffer.data());
+        const int n = source->read ? source->read(source, data, wanted) : source->read_xt(source, data, wanted);
+        if (n < 0 || n > wanted)
+            return fail(QStringLiteral("No se puede crear la imagen: error al leer sus datos"));
+        if (n == 0)
+            return fail(QStringLiteral("No se puede crear la imagen: sus datos se acaban en el sector %1 de %2")
+                            .arg(done / 2048)
+                            .arg((total + 2047) / 2048));
+        errno = 0;
+        if (out.write(buffer.constData(), n) != n)
+            return writeError();
+        done += n;
+        written = done;
+    }
+    errno = 0;
+    if (!out.flush() || ::fsync(out.handle()) != 0)
+        return writeError();
+    out.close();
+    if (QFileInfo(partial).size() != total)
+        return fail(QStringLiteral("No se puede escribir %1: el archivo no tiene el tamaño de la imagen").arg(fileName));
+    if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(fileName).constData()) != 0)
+        return writeError();
+    return QString();
+}
+
 CdNode *CdNode::child(const QString &childName) const
 {
     for (const auto &c : children)
@@ -318,6 +369,13 @@ struct CdWriter::Private {
     void addFile(CdNode *folder, const QString &file)
     {
         const QFileInfo info(file);
+        // A link that leads nowhere has nothing to copy: it is named once,
+        // as what it is, and left out.
+        if (info.isSymLink() && !info.exists()) {
+            emit q->fileSkipped(QDir::cleanPath(info.absoluteFilePath()),
+                                QStringLiteral("es un enlace roto (no lleva a ningún archivo) y no se copia"));
+            return;
+        }
         if (q->onAddFile && !q->onAddFile(info.absoluteFilePath(), info.fileName()))
             return;
         const QString source = q->sourceFor ? q->sourceFor(info.absoluteFilePath()) : info.absoluteFilePath();
@@ -354,6 +412,9 @@ struct CdWriter::Private {
             return;
         for (const QFileInfo &sub : dir.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                                       QDir::Name)) {
+            // A broken link came with the files (and was named there).
+            if (!sub.isDir())
+                continue;
             // A link to a folder is not followed (it may lead anywhere, or in
             // a circle): it is left out and named.
             if (sub.isSymLink()) {
@@ -599,6 +660,28 @@ struct CdWriter::Private {
         if (!burn::burn_drive_wrote_well(B(held.drive))) {
             const QString m = burnMessages();
             return QStringLiteral("Error de escritura") + (m.isEmpty() ? QString() : QStringLiteral(": ") + m);
+        }
+        return missingSectors(toWrite);
+    }
+
+    // Every track of disc took all its sectors from its source and wrote
+    // them all; the error text otherwise, empty when whole.
+    static QString missingSectors(burn::burn_disc *disc)
+    {
+        int sessionCount = 0;
+        burn::burn_session **sessions = burn::burn_disc_get_sessions(disc, &sessionCount);
+        for (int s = 0; s < sessionCount; ++s) {
+            int trackCount = 0;
+            burn::burn_track **tracks = burn::burn_session_get_tracks(sessions[s], &trackCount);
+            for (int t = 0; t < trackCount; ++t) {
+                off_t readBytes = 0, writtenBytes = 0;
+                burn::burn_track_get_counters(tracks[t], &readBytes, &writtenBytes);
+                const qint64 sectors = burn::burn_track_get_sectors(tracks[t]);
+                if (qint64(writtenBytes) < sectors * 2048)
+                    return QStringLiteral("El disco no ha recibido toda la copia: se han escrito %1 de sus %2 sectores")
+                        .arg(qint64(writtenBytes) / 2048)
+                        .arg(sectors);
+            }
         }
         return QString();
     }
@@ -914,42 +997,13 @@ void CdWriter::buildImage(const QString &fileName, bool)
     isoFileName = fileName;
     d->worker = std::thread([this, fileName] {
         const StopSignalHold hold;
-        QString message;
-        const QString partial = fileName + QStringLiteral(".parcial");
-        QFile out(partial);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            message = QStringLiteral("No se puede escribir %1: %2").arg(fileName, textoerrorsistema(errno));
-        } else {
-            QByteArray buffer(2048 * 32, '\0');
-            burn::burn_source *src = d->imageSource;
-            const qint64 total = static_cast<qint64>(src->get_size(src));
-            for (;;) {
-                if (d->abortRequested || StopSignalHold::stopRequested()) {
-                    message = QStringLiteral("Escritura cancelada por el usuario");
-                    break;
-                }
-                const int n = src->read_xt ? src->read_xt(src, reinterpret_cast<unsigned char *>(buffer.data()), buffer.size())
-                                           : src->read(src, reinterpret_cast<unsigned char *>(buffer.data()), buffer.size());
-                if (n < 0) {
-                    message = QStringLiteral("No se puede crear la imagen");
-                    break;
-                }
-                if (n == 0)
-                    break;
-                if (out.write(buffer.constData(), n) != n) {
-                    message = QStringLiteral("No se puede escribir %1: %2").arg(fileName, textoerrorsistema(errno));
-                    break;
-                }
-                d->written += n;
-                if (d->written >= total)
-                    break;
-            }
-            out.close();
-            if (message.isEmpty() && std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(fileName).constData()) != 0)
-                message = QStringLiteral("No se puede escribir %1").arg(fileName);
-            if (!message.isEmpty())
-                QFile::remove(partial);
-        }
+        const QString message = writeImageFile(d->imageSource, fileName, d->written, [this] {
+            if (StopSignalHold::stopRequested())
+                return QStringLiteral("Escritura interrumpida: el programa termina");
+            if (d->abortRequested)
+                return QStringLiteral("Escritura cancelada por el usuario");
+            return QString();
+        });
         burn::burn_source_free(d->imageSource);
         d->imageSource = nullptr;
         iso_image_unref(d->image);

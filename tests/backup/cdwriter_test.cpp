@@ -1,4 +1,5 @@
 #include "backup/cdwriter.h"
+#include "backup/cdwriter_p.h"
 #include "backup/databasesnapshots.h"
 
 #include "testsupport.h"
@@ -7,8 +8,12 @@
 #include <QProcess>
 #include <QSignalSpy>
 
+#include <libburn/libburn.h>
 #include <libisofs/libisofs.h>
 #include <QRegularExpression>
+
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -64,6 +69,35 @@ QStringList xorrisoFicheros(const QString &imagen)
             lineas << QString::fromUtf8(l.trimmed()).remove(QLatin1Char('\''));
     lineas.sort();
     return lineas;
+}
+
+// Bytes that differ from sector to sector, so that a sector lost, doubled or
+// out of place shows.
+QByteArray contenido(int bytes, int semilla)
+{
+    QByteArray datos(bytes, Qt::Uninitialized);
+    quint32 x = 2463534242u + quint32(semilla);
+    for (int i = 0; i < bytes; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        datos[i] = char(x);
+    }
+    return datos;
+}
+
+// Extracts the whole of a disc or image with xorriso into destino; its
+// messages when that fails.
+QString xorrisoExtraer(const QString &imagen, const QString &destino)
+{
+    QProcess x;
+    x.setProcessChannelMode(QProcess::MergedChannels);
+    x.start(QStringLiteral("xorriso"), {QStringLiteral("-osirrox"), QStringLiteral("on"), QStringLiteral("-indev"),
+                                         QStringLiteral("stdio:") + imagen, QStringLiteral("-extract"),
+                                         QStringLiteral("/"), destino});
+    if (!x.waitForFinished(120000) || x.exitStatus() != QProcess::NormalExit || x.exitCode() != 0)
+        return QString::fromUtf8(x.readAll()) + QStringLiteral(" (xorriso no termina bien)");
+    return QString();
 }
 
 class CdWriterTest : public testsupport::TempDirTest {
@@ -177,6 +211,113 @@ TEST_F(CdWriterTest, ImageFileIsBuilt)
     ASSERT_TRUE(quemado.wait(30000));
     EXPECT_EQ(quemado.first().first().toString().toStdString(), std::string());
     EXPECT_EQ(xorrisoFicheros(disco), QStringList{QStringLiteral("/a.txt")});
+}
+
+// Every sector of the session reaches the drive: a disc of one file of each
+// size, extracted with xorriso, gives the file back byte for byte.
+TEST_F(CdWriterTest, DiscHoldsEveryFileWhole)
+{
+    const int tamanos[] = {1, 100000, 942080};
+    for (const int bytes : tamanos) {
+        SCOPED_TRACE(bytes);
+        const QString carpeta = path(QStringLiteral("datos%1").arg(bytes));
+        const QByteArray datos = contenido(bytes, bytes);
+        writeFile(carpeta + QStringLiteral("/fichero.bin"), datos);
+        const QString unidad = path(QStringLiteral("disco%1.iso").arg(bytes));
+        writeFile(unidad, QByteArray());
+        CdWriter::setExtraDrives({QStringLiteral("stdio:") + unidad});
+        CdWriter w;
+        ASSERT_TRUE(w.selectDrive(w.drives().first()));
+        w.keepLastFolderOnly = true;
+        w.insertFolder(QStringLiteral("/"), carpeta, false, true, true, QStringLiteral("*.*"));
+        ASSERT_TRUE(quemar(w));
+        const QString fuera = path(QStringLiteral("extraido%1").arg(bytes));
+        ASSERT_EQ(xorrisoExtraer(unidad, fuera).toStdString(), std::string());
+        const QByteArray leido = readFile(fuera + QStringLiteral("/datos%1/fichero.bin").arg(bytes));
+        EXPECT_EQ(leido.size(), datos.size());
+        EXPECT_TRUE(leido == datos);
+    }
+}
+
+// An image source as the image file's writer meets it: it announces a size,
+// gives its bytes in the parts asked for (the last part only when asked for
+// exactly what is left, as libisofs does), and may end early or fail.
+struct FuenteImagen {
+    QByteArray datos;        // what it gives
+    qint64 anunciado = 0;    // what get_size() says
+    qint64 fallaEn = -1;     // read() fails once this many bytes are given
+    burn::burn_source fuente{};
+
+    FuenteImagen(QByteArray bytes, qint64 tamano, qint64 fallo = -1)
+        : datos(std::move(bytes)), anunciado(tamano), fallaEn(fallo)
+    {
+        fuente.refcount = 1;
+        fuente.read = &leer;
+        fuente.get_size = [](burn::burn_source *s) { return off_t(static_cast<FuenteImagen *>(s->data)->anunciado); };
+        fuente.data = this;
+    }
+    static int leer(burn::burn_source *s, unsigned char *buffer, int size)
+    {
+        auto *f = static_cast<FuenteImagen *>(s->data);
+        if (f->fallaEn >= 0 && f->dado >= f->fallaEn)
+            return -1;
+        if (f->dado + size > f->datos.size())
+            return 0;
+        std::memcpy(buffer, f->datos.constData() + f->dado, size_t(size));
+        f->dado += size;
+        return size;
+    }
+    qint64 dado = 0;
+};
+
+TEST_F(CdWriterTest, ImageFileIsWholeOrNotWrittenAtAll)
+{
+    const QByteArray entera = contenido(2048 * 45, 7); // 45 sectors: not a multiple of the 32 read at a time
+    struct Caso {
+        QString nombre;
+        qint64 da;          // bytes the source has
+        qint64 fallaEn;     // -1: never fails
+        bool cancelar;
+        long discoLleno;    // 0: room enough
+        QString error;      // start of the error; empty: the image is written
+    };
+    const Caso casos[] = {
+        {QStringLiteral("entera"), entera.size(), -1, false, 0, QString()},
+        // 40 sectors there: the part from 32 on is asked for whole and not given.
+        {QStringLiteral("corta"), 2048 * 40, -1, false, 0,
+         QStringLiteral("No se puede crear la imagen: sus datos se acaban en el sector 32 de 45")},
+        {QStringLiteral("fallo"), entera.size(), 2048 * 32, false, 0,
+         QStringLiteral("No se puede crear la imagen: error al leer sus datos")},
+        {QStringLiteral("cancelada"), entera.size(), -1, true, 0, QStringLiteral("Escritura cancelada por el usuario")},
+        {QStringLiteral("llena"), entera.size(), -1, false, 2048 * 20, QStringLiteral("No se puede escribir ")},
+    };
+    int fila = 0;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(++fila);
+        SCOPED_TRACE(c.nombre.toStdString());
+        const QString imagen = path(c.nombre + QStringLiteral(".iso"));
+        writeFile(imagen, "anterior");
+        FuenteImagen fuente(entera.left(int(c.da)), entera.size(), c.fallaEn);
+        std::atomic<qint64> escritos{0};
+        QString error;
+        {
+            std::unique_ptr<testsupport::FullDisk> lleno;
+            if (c.discoLleno > 0)
+                lleno = std::make_unique<testsupport::FullDisk>(c.discoLleno);
+            error = writeImageFile(&fuente.fuente, imagen, escritos, [&] {
+                return c.cancelar && escritos > 0 ? QStringLiteral("Escritura cancelada por el usuario") : QString();
+            });
+        }
+        EXPECT_FALSE(QFileInfo::exists(imagen + QStringLiteral(".parcial")));
+        if (c.error.isEmpty()) {
+            EXPECT_EQ(error.toStdString(), std::string());
+            EXPECT_EQ(escritos.load(), entera.size());
+            EXPECT_TRUE(readFile(imagen) == entera);
+        } else {
+            EXPECT_TRUE(error.startsWith(c.error)) << error.toStdString();
+            EXPECT_EQ(readFile(imagen), QByteArray("anterior"));
+        }
+    }
 }
 
 TEST_F(CdWriterTest, LockFilesStayOffAndDatabasesGoAsSnapshots)

@@ -47,6 +47,20 @@ QStringList xorrisoFicheros(const QString &imagen)
     return lineas;
 }
 
+// Bytes that differ from sector to sector.
+QByteArray contenido(int bytes)
+{
+    QByteArray datos(bytes, Qt::Uninitialized);
+    quint32 x = 88172645u + quint32(bytes);
+    for (int i = 0; i < bytes; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        datos[i] = char(x);
+    }
+    return datos;
+}
+
 class PaginaCdTest : public DiscosWindowTest {
 protected:
     void SetUp() override
@@ -315,6 +329,60 @@ TEST_F(PaginaCdTest, SessionsLayoutTreeAndCapabilitiesDialogs)
     EXPECT_TRUE(w.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))->toPlainText().contains(
         QStringLiteral(">>> PROCESO DE BORRADO FINALIZADO")));
     EXPECT_TRUE(xorrisoFicheros(disco).isEmpty());
+}
+
+// "Cons.ISO" writes the whole image: each folder's one file comes back out of
+// the image byte for byte (xorriso), success is logged once the image is
+// whole, and no work file stays behind. A link that leads nowhere is named
+// once, as a broken link, and left out.
+TEST_F(PaginaCdTest, ImageHoldsEveryFileWhole)
+{
+    Tdlgbackup w;
+    PaginaCd *p = abrir(w);
+    ASSERT_NE(p, nullptr);
+    auto *memo = w.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
+    p->cPathInfo->setCheckState(Qt::PartiallyChecked); // each folder at the image's root
+    const int tamanos[] = {1, 100000, 942080};
+    for (const int bytes : tamanos) {
+        SCOPED_TRACE(bytes);
+        const QString carpeta = path(QStringLiteral("datos%1").arg(bytes));
+        const QByteArray datos = contenido(bytes);
+        writeFile(carpeta + QStringLiteral("/fichero.bin"), datos);
+        const QString roto = carpeta + QStringLiteral("/roto");
+        ASSERT_TRUE(QFile::link(path(QStringLiteral("no-existe")), roto));
+        memo->clear();
+        QTest::mouseClick(p->bClear, Qt::LeftButton);
+        soltarCarpeta(p, carpeta);
+        const QString imagen = path(QStringLiteral("copia%1.iso").arg(bytes));
+        QSignalSpy fin(&p->mcdb(), &CdWriter::writeDone);
+        ui->answerInput(imagen);
+        QTest::mouseClick(p->bSaveISO, Qt::LeftButton);
+        ASSERT_TRUE(fin.wait(60000));
+        EXPECT_EQ(fin.first().first().toString().toStdString(), std::string());
+
+        const QStringList log = memo->toPlainText().split(QLatin1Char('\n'));
+        EXPECT_TRUE(log.contains(QStringLiteral(">>> GRABACION/QUEMADO FINALIZADO CORRECTAMENTE. PUEDE SACAR EL DISCO")));
+        EXPECT_EQ(log.filter(QStringLiteral("/roto")),
+                  QStringList{QStringLiteral(">>> Aviso: ") + roto
+                              + QStringLiteral(" es un enlace roto (no lleva a ningún archivo) y no se copia.")});
+        EXPECT_TRUE(log.filter(QStringLiteral("ARCHIVO EN USO")).isEmpty());
+        EXPECT_EQ(QFileInfo(imagen).size() % 2048, 0);
+        EXPECT_FALSE(QFileInfo::exists(imagen + QStringLiteral(".parcial")));
+
+        const QString fuera = path(QStringLiteral("extraido%1").arg(bytes));
+        QProcess x;
+        x.setProcessChannelMode(QProcess::MergedChannels);
+        x.start(QStringLiteral("xorriso"), {QStringLiteral("-osirrox"), QStringLiteral("on"), QStringLiteral("-indev"),
+                                             QStringLiteral("stdio:") + imagen, QStringLiteral("-extract"),
+                                             QStringLiteral("/"), fuera});
+        ASSERT_TRUE(x.waitForFinished(120000));
+        EXPECT_EQ(x.exitCode(), 0) << x.readAll().toStdString();
+        const QString copiada = fuera + QStringLiteral("/datos%1").arg(bytes);
+        EXPECT_EQ(QFileInfo(copiada + QStringLiteral("/fichero.bin")).size(), bytes);
+        EXPECT_TRUE(readFile(copiada + QStringLiteral("/fichero.bin")) == datos);
+        EXPECT_EQ(QDir(copiada).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+                  QStringList{QStringLiteral("fichero.bin")});
+    }
 }
 
 // Without a drive only what works on files stays enabled; the default volume
