@@ -42,14 +42,17 @@ ReadResult readAll(int fd, char *data, qsizetype size, const QDeadlineTimer &dea
     while (size > 0) {
         if (stop && stop())
             return ReadResult::Stopped;
+        // Past the limit the socket is still looked at once: what the other
+        // side sent in time is taken even when this thread was kept from
+        // running until then.
         const qint64 left = deadline.remainingTime();
-        if (left == 0)
-            return ReadResult::TimedOut;
         pollfd p{fd, POLLIN, 0};
         const int wait = left < 0 ? sliceMs : int(std::min<qint64>(left, sliceMs));
         const int ready = ::poll(&p, 1, stop || left >= 0 ? wait : -1);
         if (ready < 0 && errno != EINTR)
             return ReadResult::Closed;
+        if (ready == 0 && left == 0)
+            return ReadResult::TimedOut;
         if (ready <= 0)
             continue;
         const ssize_t n = ::recv(fd, data, size_t(size), 0);
