@@ -832,7 +832,8 @@ TEST(CobroHijo, CobraYDaSuNumeroAOtroRecibo)
         alb->append();
         const QVariantMap valores = {{"Serie", "A"}, {"Albaran", factura}, {"Fecha", QDate(2026, 11, 1)},
                                      {"Cliente", 26}, {"Nombre", "MARTINEZ RUIZ, JOSE"}, {"Inmueble", 4},
-                                     {"Base0", 585.62}};
+                                     {"Base0", 585.62}, {"Base1", 0}, {"Base2", 0}, {"Base3", 0},
+                                     {"Birpf", 0}, {"Iva1", 0}, {"Iva2", 0}, {"Iva3", 0}, {"Re1", 0}};
         for (auto it = valores.begin(); it != valores.end(); ++it)
             alb->fieldByName(it.key()).setValue(it.value());
         alb->post();
@@ -846,6 +847,18 @@ protected:
     void SetUp() override
     {
         DosPuestosTest::SetUp();
+        // Invoice totals to the cent, as the receipts they give.
+        engine::Table *params = dm1->params;
+        if (params->isEmpty()) {
+            fila(params, {{"NOMBRE", "INMOBILIARIA PRUEBA"}, {"Decimalesp", 2}, {"Decimalest", 2}});
+        } else {
+            params->first();
+            params->edit();
+            (*params)["Decimalesp"].setAsFloat(2);
+            (*params)["Decimalest"].setAsFloat(2);
+            params->post();
+        }
+        dm1->decimales();
         fila(dm1->cli, {{"Codigo", 26}, {"Nombre", "MARTINEZ RUIZ, JOSE"}});
         fila(dm1->vivien, {{"Codigo", 4}, {"Descipcion", "LOCAL PUERTO"}, {"Inquilino", 26}});
     }
@@ -863,11 +876,15 @@ protected:
         TLetras letras;
         for (const auto &[numero, inmueble, cliente, nombre] : lista) {
             fila(dm1->alb, {{"Serie", "A"}, {"Albaran", numero}, {"Fecha", QDate(2026, 11, 1)},
-                            {"Cliente", cliente}, {"Nombre", nombre}, {"Inmueble", inmueble}, {"Base0", 585.62}});
+                            {"Cliente", cliente}, {"Nombre", nombre}, {"Inmueble", inmueble}, {"Base0", 585.62},
+                            {"Base1", 0}, {"Base2", 0}, {"Base3", 0}, {"Birpf", 0}, {"Iva1", 0}, {"Iva2", 0},
+                            {"Iva3", 0}, {"Re1", 0}});
+            ASSERT_EQ(dm1->pen->database().scalar("SELECT COUNT(*) FROM CABALB").toInt(), numero - 309);
             ASSERT_TRUE(generarpendientes("A", numero, letras));
         }
         ASSERT_EQ(dm1->pen->lookup("Autonum", 1, "Factura").toInt(), 310);
         ASSERT_EQ(dm1->pen->lookup("Autonum", 2, "Factura").toInt(), 311);
+        ASSERT_EQ(dm1->pen->lookup("Autonum", 2, "Pendiente").toDouble(), 585.62);
     }
 
     void otro(int cobra, int factura, bool nueva)
