@@ -34,6 +34,7 @@
 #include <QToolButton>
 
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -168,21 +169,23 @@ TEST_F(CierreCajaTest, UnPeriodoInvertidoSeRechazaSinLeerNiGuardarNada)
     Tdlgcierrecaj d;
     d.show();
     QApplication::processEvents();
+    // One watcher for the whole test: no refused period brings a preview,
+    // the first period accepted afterwards does.
+    const auto vistas = std::make_shared<int>(0);
+    cobrostest::cuandoaparezca("PreviewWindow", [vistas](QWidget *w) {
+        ++*vistas;
+        w->close();
+    });
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.n);
         d.cerrar->setChecked(c.cerrar);
         d.desdefecha->setDate(c.desde);
         d.hastafecha->setDate(c.hasta);
-        bool vista = false;
-        cobrostest::cuandoaparezca("PreviewWindow", [&](QWidget *w) {
-            vista = true;
-            w->close();
-        });
         ui->clearShown();
         ui->answerMessage(MessageButton::Ok);
         d.findChild<QToolButton *>("imprimir")->click();
         QApplication::processEvents();
-        EXPECT_FALSE(vista);
+        EXPECT_EQ(*vistas, 0);
         ASSERT_EQ(ui->messages().size(), 1);
         EXPECT_TRUE(ui->messages().first().endsWith(
             motivo.arg(c.desde.toString("dd/MM/yyyy"), c.hasta.toString("dd/MM/yyyy"))))
@@ -195,7 +198,10 @@ TEST_F(CierreCajaTest, UnPeriodoInvertidoSeRechazaSinLeerNiGuardarNada)
     }
     // Afterwards each day is counted once.
     d.cerrar->setChecked(true);
-    cerrar(d, dia1, dia1);
+    d.desdefecha->setDate(dia1);
+    d.hastafecha->setDate(dia1);
+    d.findChild<QToolButton *>("imprimir")->click();
+    EXPECT_EQ(*vistas, 1);
     cerrar(d, dia2, dia3);
     EXPECT_EQ(saldo(dia1), 1070.0);
     EXPECT_EQ(saldo(dia3), 2304.5);
