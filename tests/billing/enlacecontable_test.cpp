@@ -461,10 +461,10 @@ TEST_F(EnlaceRelevoTest, UnProgramaQueMuereEnCadaPaso)
         hijo.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=EnlaceHijo.*"});
         ASSERT_TRUE(hijo.waitForFinished(60000)) << "step " << k;
         ASSERT_EQ(hijo.exitStatus(), QProcess::CrashExit) << "step " << k << hijo.readAll().toStdString();
-        // The next undo (of nothing) finishes or undoes the run.
+        // The next undo (of a day without documents) finishes or undoes the run.
         OpcionesRetroceso nada;
-        nada.desde = QDate(2026, 12, 31);
-        nada.hasta = QDate(2026, 1, 1);
+        nada.desde = QDate(1990, 1, 1);
+        nada.hasta = QDate(1990, 1, 1);
         retrocederconta(nada);
         juntos(k, marcadas() != 0);
         reponer();
