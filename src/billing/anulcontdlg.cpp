@@ -1,6 +1,7 @@
 #include "anulcontdlg.h"
 
 #include "enlacecontable.h"
+#include "periodo.h"
 
 #include "shell/datos.h"
 
@@ -90,6 +91,11 @@ void Tdlganulconta::showEvent(QShowEvent *event)
 
 void Tdlganulconta::aceptarClick()
 {
+    if (const QString error = periodoinvalido(vdesde->date(), vhasta->date()); !error.isEmpty()) {
+        showMessage(error);
+        vdesde->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     if (uiServices().message(QStringLiteral("Atención"),
                              QStringLiteral("¿Comenzar proceso de retroceder contabilización?"),
                              MessageIcon::Question, MessageButton::Yes | MessageButton::No, MessageButton::No)

@@ -2,6 +2,7 @@
 
 #include "caixadlg.h"
 #include "cierrecajdlg.h"
+#include "filaelegida.h"
 
 #include "shell/datos.h"
 #include "shell/ventanas.h"
@@ -146,11 +147,14 @@ bool Tbrwcaixa::borrarClick()
         const QString accion = QStringLiteral("No se puede borrar el movimiento de caja");
         const QDate dia = (*caixa)["Fecha"].value().toDate();
         compruebadiaabierto(caixa->database(), dia, accion);
+        const FilaElegida elegida(caixa);
         if (!confirmaborrar())
             return false;
         {
-            // Again under the writer turn: a close may have come meanwhile.
+            // Again under the writer turn: a close may have come meanwhile,
+            // or another user changed or deleted the movement.
             engine::Transaction transaccion(caixa->database());
+            elegida.comprobar();
             compruebadiaabierto(caixa->database(), dia, accion);
             caixa->deleteRecord();
             transaccion.commit();

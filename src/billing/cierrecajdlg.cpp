@@ -1,6 +1,7 @@
 #include "cierrecajdlg.h"
 
 #include "cajarep.h"
+#include "periodo.h"
 
 #include "shell/datos.h"
 #include "shell/impresion.h"
@@ -155,6 +156,10 @@ double saldocierre(const QDate &desde, const QDate &hasta)
 
 ResultadoCierre cierre(const QDate &desde, const QDate &hasta, std::optional<double> mostrado)
 {
+    // A reversed period has no cash of its own: its "balance" would be
+    // the cash of days outside it, stored under its last day.
+    if (const QString error = periodoinvalido(desde, hasta); !error.isEmpty())
+        throw NuvraError(error);
     engine::Table *saldos = dm1->saldos;
     saldos->cancelRange();
     saldos->setIndexName(QString());
@@ -308,6 +313,12 @@ std::unique_ptr<Tcajarep> Tdlgcierrecaj::crearinforme()
 
 void Tdlgcierrecaj::imprimirClick()
 {
+    // Refused before anything is read or stored.
+    if (const QString error = periodoinvalido(desdefecha->date(), hastafecha->date()); !error.isEmpty()) {
+        showMessage(error);
+        desdefecha->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     try {
         for (;;) {
             // The closing balance the preview showed; none when nothing was

@@ -34,7 +34,8 @@ struct ResultadoCierre {
     double saldo = 0;            // the closing balance computed by the close
     QList<QDate> actualizados;   // later closed days whose balance changed
 };
-// Closes the period: in one transaction, so that no movement committed
+// Closes the period (refused with NuvraError when periodoinvalido says so,
+// before anything is read): in one transaction, so that no movement committed
 // meanwhile by another workstation is left out, computes saldocierre(desde,
 // hasta), stores it as the balance of the day hasta (replacing that day's
 // row) and recomputes the closes of later days, each from the one before it

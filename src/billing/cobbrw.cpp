@@ -1,11 +1,13 @@
 #include "cobbrw.h"
 
 #include "cuentascontables.h"
+#include "filaelegida.h"
 #include "recibo.h"
 
 #include "shell/datos.h"
 #include "shell/ventanas.h"
 
+#include "engine/database.h"
 #include "engine/field.h"
 #include "engine/table.h"
 #include "forms/application.h"
@@ -111,9 +113,17 @@ void Tbrwcob::borrarClick()
 {
     try {
         engine::Table *cob = dm1->cob;
-        if (!registroelegido(cob) || !confirmaborrar())
+        if (!registroelegido(cob))
             return;
-        cob->deleteRecord();
+        const FilaElegida elegida(cob);
+        if (!confirmaborrar())
+            return;
+        {
+            engine::Transaction transaccion(cob->database());
+            elegida.comprobar();
+            cob->deleteRecord();
+            transaccion.commit();
+        }
         ajustaposicion(cob);
     } catch (...) {
         Application::showException(std::current_exception());

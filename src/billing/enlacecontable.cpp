@@ -1,6 +1,7 @@
 #include "enlacecontable.h"
 
 #include "cuentascontables.h"
+#include "periodo.h"
 
 #include "shell/datos.h"
 #include "shell/tablas.h"
@@ -1261,6 +1262,8 @@ QStringList documentosenlace()
 
 int retrocederconta(const OpcionesRetroceso &opciones, const AvanceEnlace &avance)
 {
+    if (const QString error = periodoinvalido(opciones.desde, opciones.hasta); !error.isEmpty())
+        throw NuvraError(error);
     struct Grupo {
         bool activo;
         const char *fichero;

@@ -1,5 +1,6 @@
 #include "frasprovbrw.h"
 
+#include "filaelegida.h"
 #include "filtroproveedor.h"
 #include "fraprovdlg.h"
 #include "pagos.h"
@@ -262,9 +263,12 @@ bool Tbrwfrasprov::borrarClick()
         return false;
     engine::Table *fpro = dm1->fpro;
     try {
-        if (!registroelegido(fpro) || !confirmaborrar())
+        if (!registroelegido(fpro))
             return false;
-        borrarfraprov(*fpro);
+        const FilaElegida elegida(fpro);
+        if (!confirmaborrar())
+            return false;
+        borrarfraprov(*fpro, &elegida);
         ajustaposicion(fpro);
     } catch (...) {
         Application::showException(std::current_exception());

@@ -335,6 +335,13 @@ void Tdlggens::mgenerarClick()
         (ok1 ? mcsoc2 : mcsoc1)->setFocus(Qt::OtherFocusReason);
         return;
     }
+    if (desde > hasta) {
+        showMessage(QStringLiteral("El rango de inquilinos no es válido: el inquilino desde (%1) es posterior "
+                                   "al inquilino hasta (%2).")
+                        .arg(codigotexto(desde), codigotexto(hasta)));
+        mcsoc1->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     struct Inquilino {
         double codigo;
         QString nombre;

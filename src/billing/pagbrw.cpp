@@ -1,10 +1,13 @@
 #include "pagbrw.h"
 
+#include "filaelegida.h"
+
 #include "shell/datos.h"
 #include "shell/globales.h"
 #include "shell/tienederecho.h"
 #include "shell/ventanas.h"
 
+#include "engine/database.h"
 #include "engine/table.h"
 #include "forms/application.h"
 #include "forms/dbgrid.h"
@@ -72,9 +75,17 @@ bool Tbrwpag::borrarClick()
     try {
         if (!tienederecho(usuarioactual, titulo(), QStringLiteral("B")))
             return false;
-        if (!registroelegido(cobp) || !confirmaborrar())
+        if (!registroelegido(cobp))
             return false;
-        cobp->deleteRecord();
+        const FilaElegida elegida(cobp);
+        if (!confirmaborrar())
+            return false;
+        {
+            engine::Transaction transaccion(cobp->database());
+            elegida.comprobar();
+            cobp->deleteRecord();
+            transaccion.commit();
+        }
         ajustaposicion(cobp);
         return true;
     } catch (...) {

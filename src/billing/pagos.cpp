@@ -1,5 +1,7 @@
 #include "pagos.h"
 
+#include "filaelegida.h"
+
 #include "records/fpagodlg.h"
 
 #include "common/errores.h"
@@ -272,7 +274,7 @@ bool guardarfraprov(engine::Table &fpro, const std::optional<ClaveFactura> &aper
     return false;
 }
 
-void borrarfraprov(engine::Table &fpro)
+void borrarfraprov(engine::Table &fpro, const FilaElegida *elegida)
 {
     engine::Database &database = fpro.database();
     // The key of the invoice the user chose, not of one a re-read put there.
@@ -280,6 +282,8 @@ void borrarfraprov(engine::Table &fpro)
     const ClaveFactura key = clavede(fpro);
     {
         engine::Transaction transaccion(database);
+        if (elegida)
+            elegida->comprobar();
         borrarpendientes(database, key);
         fpro.deleteRecord();
         transaccion.commit();

@@ -93,9 +93,13 @@ bool guardarfraprov(engine::Table &fpro, const std::optional<ClaveFactura> &aper
 // caller's transaction.
 void borrarpendientes(engine::Database &database, const ClaveFactura &key);
 
+class FilaElegida;
+
 // Deletes the invoice at the current row of fpro with its pending payments
-// and payments, all or nothing. Raises the engine's errors.
-void borrarfraprov(engine::Table &fpro);
+// and payments, all or nothing. With elegida (the invoice as the user chose
+// it), refused when the row no longer is that invoice. Raises the engine's
+// errors.
+void borrarfraprov(engine::Table &fpro, const FilaElegida *elegida = nullptr);
 
 // Copies the invoice at the current row of fpro as a new invoice with the
 // next registration number: not its number, payment state, VAT flag,

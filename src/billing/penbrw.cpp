@@ -1,6 +1,7 @@
 #include "penbrw.h"
 
 #include "cobbrw.h"
+#include "filaelegida.h"
 #include "penddlg.h"
 #include "pendientes.h"
 #include "cuentascontables.h"
@@ -317,10 +318,19 @@ bool Tbrwpen::editarClick()
 bool Tbrwpen::borrarClick()
 {
     const bool borrado = Application::attempt([this] {
-        if (!filaactual() || !confirmaborrar())
+        engine::Table *pen = dm1->pen;
+        if (!filaactual())
             return false;
-        dm1->pen->deleteRecord();
-        ajustaposicion(dm1->pen);
+        const FilaElegida elegida(pen);
+        if (!confirmaborrar())
+            return false;
+        {
+            engine::Transaction transaccion(pen->database());
+            elegida.comprobar();
+            pen->deleteRecord();
+            transaccion.commit();
+        }
+        ajustaposicion(pen);
         return true;
     });
     if (borrado)

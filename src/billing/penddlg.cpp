@@ -3,6 +3,7 @@
 #include "cierrecajdlg.h"
 #include "cuentascontables.h"
 #include "cuentbrw.h"
+#include "filaelegida.h"
 
 #include "records/campovalidado.h"
 #include "records/clibrw.h"
@@ -31,6 +32,8 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace {
 
@@ -122,10 +125,51 @@ struct EventosDiferidos {
 
 } // namespace
 
+QString camposrecibo()
+{
+    return QStringLiteral("Serie;Factura;Fechafra;Vto;Total;Cliente;Inmueble");
+}
+
+bool ReciboACobrar::mismo(const ReciboACobrar &otro) const
+{
+    if (!mismovalor(autonum, otro.autonum) || emitido.size() != otro.emitido.size())
+        return false;
+    for (qsizetype i = 0; i < emitido.size(); ++i)
+        if (!mismovalor(emitido.at(i), otro.emitido.at(i)))
+            return false;
+    return true;
+}
+
 ReciboACobrar reciboactual()
 {
-    return {(*dm1->pen)["Autonum"].value(), (*dm1->pen)["Pendiente"].asFloat()};
+    engine::Table *pen = dm1->pen;
+    ReciboACobrar r;
+    r.autonum = (*pen)["Autonum"].value();
+    r.emitido = pen->fieldValues(camposrecibo()).toList();
+    r.pendiente = (*pen)["Pendiente"].asFloat();
+    return r;
 }
+
+namespace {
+
+// The receipt of that number as the table now holds it; none when there is
+// no receipt of that number. Read from the table, the shared cursor stays
+// where it is.
+std::optional<ReciboACobrar> reciboguardado(const QVariant &autonum)
+{
+    const QVariant leido = dm1->pen->lookup(QStringLiteral("Autonum"), autonum,
+                                            camposrecibo() + QStringLiteral(";Pendiente"));
+    if (!leido.isValid())
+        return std::nullopt;
+    QVariantList valores = leido.toList();
+    ReciboACobrar r;
+    r.autonum = autonum;
+    r.pendiente = valores.takeLast().toDouble();
+    r.emitido = valores;
+    return r;
+}
+
+} // namespace
 
 void registrarcobro(const ReciboACobrar &acobrar)
 {
@@ -142,11 +186,15 @@ void registrarcobro(const ReciboACobrar &acobrar)
         EventosDiferidos ecob(cob), epen(pen), ecaja(&caja);
         try {
             engine::Transaction transaccion(cob->database());
-            // The receipt again, by its key and under its lock: another user
-            // may have collected all or part of it since the dialog opened.
-            if (!pen->locate(QStringLiteral("Autonum"), recibo))
-                throw NuvraError(QStringLiteral("El recibo ya no está pendiente: otro usuario lo ha cobrado"));
+            // The receipt again, under the writer turn: another user may have
+            // collected all or part of it since the dialog opened, or
+            // collected it in full and given its number to a new receipt.
+            const std::optional<ReciboACobrar> guardado = reciboguardado(recibo);
+            if (!guardado || !guardado->mismo(acobrar) || !pen->locate(QStringLiteral("Autonum"), recibo))
+                throw NuvraError(QStringLiteral("El recibo ya no está pendiente: otro usuario lo ha cobrado o borrado"));
             pen->edit();
+            if (!reciboactual().mismo(acobrar))
+                throw NuvraError(QStringLiteral("El recibo ya no está pendiente: otro usuario lo ha cobrado o borrado"));
             const double pendiente = (*pen)["Pendiente"].asFloat();
             if (redondea(2, pendiente) != redondea(2, acobrar.pendiente))
                 throw NuvraError(QStringLiteral("El recibo ha cambiado: otro usuario ha cobrado parte de él "
@@ -200,7 +248,11 @@ void registrarcobro(const ReciboACobrar &acobrar)
         if (pen->isEditing())
             pen->cancel();
         pen->refresh();
-        pen->locate(QStringLiteral("Autonum"), recibo);
+        // Back on the receipt only when it is still the one shown: a number
+        // now worn by another receipt leaves the cursor where it is.
+        if (const std::optional<ReciboACobrar> guardado = reciboguardado(recibo);
+            guardado && guardado->mismo(acobrar))
+            pen->locate(QStringLiteral("Autonum"), recibo);
         if (cob->state() != engine::DatasetState::Insert) {
             cob->refresh();
             cob->append();
@@ -472,12 +524,13 @@ bool Tdlgpend::FormCloseQuery()
             Application::showException(e);
         }
         // The receipt the user chose, as it now stands. Gone (collected in
-        // full elsewhere): nothing is left to collect here, and the dialog
-        // never goes on with the receipt that followed it. Still there: it
+        // full elsewhere, its number perhaps given to another receipt):
+        // nothing is left to collect here, and the dialog never goes on with
+        // the receipt that followed it or now wears its number. Still there: it
         // shows what it now owes, which the message has told, and a new
         // Aceptar collects against that.
         try {
-            if (dm1->pen->isEmpty() || reciboactual().autonum != m_recibo.autonum) {
+            if (dm1->pen->isEmpty() || !reciboactual().mismo(m_recibo)) {
                 dm1->cob->cancel();
                 QDialog::done(QDialog::Rejected);
                 return false;

@@ -1,5 +1,6 @@
 #include "penpbrw.h"
 
+#include "filaelegida.h"
 #include "filtroproveedor.h"
 #include "pagbrw.h"
 #include "penpdlg.h"
@@ -211,10 +212,16 @@ bool Tbrwpenp::borrarClick()
     engine::Table *penp = dm1->penp;
     bool borrado = false;
     try {
-        if (registroelegido(penp) && confirmaborrar()) {
-            penp->deleteRecord();
-            ajustaposicion(penp);
-            borrado = true;
+        if (registroelegido(penp)) {
+            const FilaElegida elegida(penp);
+            if (confirmaborrar()) {
+                engine::Transaction transaccion(penp->database());
+                elegida.comprobar();
+                penp->deleteRecord();
+                transaccion.commit();
+                ajustaposicion(penp);
+                borrado = true;
+            }
         }
     } catch (...) {
         Application::showException(std::current_exception());

@@ -19,6 +19,7 @@
 #include "printing/reportoutput.h"
 
 #include "common/ajustes.h"
+#include "common/errores.h"
 #include "common/formatofloat.h"
 #include "common/ficheroini.h"
 
@@ -33,6 +34,7 @@
 #include <QToolButton>
 
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -149,6 +151,61 @@ TEST_F(CierreCajaTest, SinCierreNoGuardaNada)
     d.cerrar->setChecked(false);
     cerrar(d, dia1, dia1);
     EXPECT_EQ(dm1->saldos->recordCount(), 1);
+}
+
+// A period whose first day comes after its last is refused before anything
+// is read, shown or stored, whether the close is ticked or not; the closes
+// that follow chain as if it had never been asked for.
+TEST_F(CierreCajaTest, UnPeriodoInvertidoSeRechazaSinLeerNiGuardarNada)
+{
+    const QDate dia20(2026, 12, 20), dia14(2026, 12, 14);
+    const QString motivo = "El periodo no es válido: la fecha desde (%1) es posterior a la fecha hasta (%2).";
+    struct Caso { int n; QDate desde, hasta; bool cerrar; };
+    const Caso casos[] = {
+        {1, dia20, dia14, true},     // no movement in either day
+        {2, dia3, dia1, true},       // both ends on days with movements
+        {3, dia2, dia1, false},      // only the report asked for
+    };
+    Tdlgcierrecaj d;
+    d.show();
+    QApplication::processEvents();
+    // One watcher for the whole test: no refused period brings a preview,
+    // the first period accepted afterwards does.
+    const auto vistas = std::make_shared<int>(0);
+    cobrostest::cuandoaparezca("PreviewWindow", [vistas](QWidget *w) {
+        ++*vistas;
+        w->close();
+    });
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.n);
+        d.cerrar->setChecked(c.cerrar);
+        d.desdefecha->setDate(c.desde);
+        d.hastafecha->setDate(c.hasta);
+        ui->clearShown();
+        ui->answerMessage(MessageButton::Ok);
+        d.findChild<QToolButton *>("imprimir")->click();
+        QApplication::processEvents();
+        EXPECT_EQ(*vistas, 0);
+        ASSERT_EQ(ui->messages().size(), 1);
+        EXPECT_TRUE(ui->messages().first().endsWith(
+            motivo.arg(c.desde.toString("dd/MM/yyyy"), c.hasta.toString("dd/MM/yyyy"))))
+            << ui->messages().first().toStdString();
+        EXPECT_EQ(dm1->saldos->recordCount(), 1);
+        EXPECT_EQ(saldo(QDate(2026, 11, 30)), 1000.0);
+        // The routine refuses it too, whoever calls it.
+        EXPECT_THROW(cierre(c.desde, c.hasta), NuvraError);
+        EXPECT_EQ(dm1->saldos->recordCount(), 1);
+    }
+    // Afterwards each day is counted once.
+    d.cerrar->setChecked(true);
+    d.desdefecha->setDate(dia1);
+    d.hastafecha->setDate(dia1);
+    d.findChild<QToolButton *>("imprimir")->click();
+    EXPECT_EQ(*vistas, 1);
+    cerrar(d, dia2, dia3);
+    EXPECT_EQ(saldo(dia1), 1070.0);
+    EXPECT_EQ(saldo(dia3), 2304.5);
+    EXPECT_EQ(dm1->saldos->recordCount(), 3);
 }
 
 // The opening balance is the cash at the end of the day before the period:

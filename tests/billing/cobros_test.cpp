@@ -6,6 +6,7 @@
 #include "billing/cobbrw.h"
 #include "billing/penbrw.h"
 #include "billing/penddlg.h"
+#include "billing/pendientes.h"
 
 #include "shell/datos.h"
 #include "shell/registroventanas.h"
@@ -13,10 +14,13 @@
 
 #include "engine/database.h"
 #include "engine/field.h"
+#include "engine/query.h"
 #include "engine/table.h"
 #include "forms/dbedit.h"
 
 #include "common/formatofloat.h"
+#include "common/letras.h"
+#include "common/redondeo.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -29,6 +33,7 @@
 
 #include <map>
 #include <optional>
+#include <tuple>
 
 namespace {
 
@@ -803,6 +808,213 @@ TEST_F(DosPuestosTest, TrasUnCobroParcialAjenoCobradoNoPasaDeLoPendiente)
         cerrarventana(w);
         QApplication::processEvents();
     }
+}
+
+// A receipt's number freed and taken again ------------------------------------------
+
+// The other workstation: collects receipt NUVRA_REUSO_COBRA in full (0: none),
+// then writes the receipts of invoice A NUVRA_REUSO_FACTURA through the
+// program's routine, as saving that invoice does: a new invoice of 585,62
+// for property 4 when NUVRA_REUSO_NUEVA is set, else the stored one saved again.
+TEST(CobroHijo, CobraYDaSuNumeroAOtroRecibo)
+{
+    const QString carpeta = qEnvironmentVariable("NUVRA_REUSO_CARPETA");
+    if (carpeta.isEmpty())
+        GTEST_SKIP() << "only run by NumeroReusadoTest";
+    cobrostest::OtroPuesto puesto(carpeta);
+    if (const int cobra = qEnvironmentVariableIntValue("NUVRA_REUSO_COBRA"); cobra != 0) {
+        const ReciboACobrar recibo = empezarcobro(cobra, 585.62);
+        ASSERT_NO_THROW(registrarcobro(recibo));
+    }
+    const int factura = qEnvironmentVariableIntValue("NUVRA_REUSO_FACTURA");
+    if (qEnvironmentVariableIsSet("NUVRA_REUSO_NUEVA")) {
+        engine::Table *alb = dm1->alb;
+        alb->append();
+        const QVariantMap valores = {{"Serie", "A"}, {"Albaran", factura}, {"Fecha", QDate(2026, 11, 1)},
+                                     {"Cliente", 26}, {"Nombre", "MARTINEZ RUIZ, JOSE"}, {"Inmueble", 4},
+                                     {"Base0", 585.62}, {"Base1", 0}, {"Base2", 0}, {"Base3", 0},
+                                     {"Birpf", 0}, {"Iva1", 0}, {"Iva2", 0}, {"Iva3", 0}, {"Re1", 0}};
+        for (auto it = valores.begin(); it != valores.end(); ++it)
+            alb->fieldByName(it.key()).setValue(it.value());
+        alb->post();
+    }
+    TLetras letras;
+    ASSERT_TRUE(generarpendientes("A", factura, letras));
+}
+
+class NumeroReusadoTest : public DosPuestosTest {
+protected:
+    void SetUp() override
+    {
+        DosPuestosTest::SetUp();
+        // Invoice totals to the cent, as the receipts they give.
+        engine::Table *params = dm1->params;
+        if (params->isEmpty()) {
+            fila(params, {{"NOMBRE", "INMOBILIARIA PRUEBA"}, {"Decimalesp", 2}, {"Decimalest", 2}});
+        } else {
+            params->first();
+            params->edit();
+            (*params)["Decimalesp"].setAsFloat(2);
+            (*params)["Decimalest"].setAsFloat(2);
+            params->post();
+        }
+        dm1->decimales();
+        fila(dm1->cli, {{"Codigo", 26}, {"Nombre", "MARTINEZ RUIZ, JOSE"}});
+        fila(dm1->vivien, {{"Codigo", 4}, {"Descipcion", "LOCAL PUERTO"}, {"Inquilino", 26}});
+    }
+
+    // Invoices A 310 (property 3) and A 311 (property 4) of 585,62, with
+    // their receipts numbered 1 and 2 by the program's routine.
+    void facturas()
+    {
+        for (engine::Table *t : {dm1->pen, dm1->cob, dm1->caixa, dm1->alb}) {
+            t->cancelRange();
+            t->emptyTable();
+        }
+        const QList<std::tuple<int, int, int, QString>> lista = {
+            {310, 3, 25, "GARCIA LOPEZ, MARIA"}, {311, 4, 26, "MARTINEZ RUIZ, JOSE"}};
+        TLetras letras;
+        for (const auto &[numero, inmueble, cliente, nombre] : lista) {
+            fila(dm1->alb, {{"Serie", "A"}, {"Albaran", numero}, {"Fecha", QDate(2026, 11, 1)},
+                            {"Cliente", cliente}, {"Nombre", nombre}, {"Inmueble", inmueble}, {"Base0", 585.62},
+                            {"Base1", 0}, {"Base2", 0}, {"Base3", 0}, {"Birpf", 0}, {"Iva1", 0}, {"Iva2", 0},
+                            {"Iva3", 0}, {"Re1", 0}});
+            ASSERT_EQ(dm1->pen->database().scalar("SELECT COUNT(*) FROM CABALB").toInt(), numero - 309);
+            ASSERT_TRUE(generarpendientes("A", numero, letras));
+        }
+        ASSERT_EQ(dm1->pen->lookup("Autonum", 1, "Factura").toInt(), 310);
+        ASSERT_EQ(dm1->pen->lookup("Autonum", 2, "Factura").toInt(), 311);
+        ASSERT_EQ(dm1->pen->lookup("Autonum", 2, "Pendiente").toDouble(), 585.62);
+    }
+
+    void otro(int cobra, int factura, bool nueva)
+    {
+        QProcessEnvironment env;
+        env.insert("NUVRA_REUSO_CARPETA", tempDir.path());
+        env.insert("NUVRA_REUSO_COBRA", QString::number(cobra));
+        env.insert("NUVRA_REUSO_FACTURA", QString::number(factura));
+        if (nueva)
+            env.insert("NUVRA_REUSO_NUEVA", "1");
+        const QString fallo = cobrostest::otropuesto("CobroHijo.CobraYDaSuNumeroAOtroRecibo", env);
+        EXPECT_TRUE(fallo.isEmpty()) << fallo.toStdString();
+    }
+
+    // Receipts as number -> "A<invoice> <pending>".
+    static std::map<int, QString> pendientes()
+    {
+        std::map<int, QString> r;
+        engine::Query q;
+        q.setDatabaseName(aliasempresa);
+        q.setSql("select Autonum, Serie, Factura, Pendiente from pendient");
+        q.open();
+        for (q.first(); !q.eof(); q.next())
+            r[q["Autonum"].asInteger()] = q["Serie"].asString() + QString::number(q["Factura"].asInteger())
+                                          + ' ' + formatFloat("#,0.00", q["Pendiente"].asFloat());
+        return r;
+    }
+
+    // Every invoice's collections and what its receipts still owe make its
+    // total, and every collection has its cash line of the same amount.
+    static void cuadran()
+    {
+        engine::Database &db = dm1->pen->database();
+        for (const int factura : {310, 311, 312}) {
+            SCOPED_TRACE(factura);
+            if (!db.scalar("SELECT 1 FROM CABALB WHERE Albaran = ?", {factura}).isValid())
+                continue;
+            const double cobrado = db.scalar("SELECT TOTAL(Importe) FROM cobros WHERE Factura = ?", {factura}).toDouble();
+            const double debe = db.scalar("SELECT TOTAL(Pendiente) FROM pendient WHERE Factura = ?", {factura}).toDouble();
+            EXPECT_EQ(redondea(2, cobrado + debe), 585.62);
+            EXPECT_EQ(db.scalar("SELECT TOTAL(Debe) FROM caixa WHERE Numero = ?", {factura}).toDouble(), cobrado);
+        }
+    }
+};
+
+// This workstation has receipt 1 (A 310, 585,62) open for collection. The
+// other one collects it in full and its number goes to the next receipt
+// written: a new invoice's, or the rebuilt receipt of an invoice saved
+// again. Accepting here is refused and stores nothing: the money is never
+// booked twice to A 310 and the other receipt stays owed. When the other
+// workstation only saves A 310 again, its rebuilt receipt is the receipt
+// shown (same invoice, dates and amount), and the collection goes to it.
+TEST_F(NumeroReusadoTest, UnCobroNoCaeSobreElReciboQueTomaElNumeroLiberado)
+{
+    struct Caso {
+        int n;
+        int cobra, factura;   // what the other workstation collects and invoices
+        bool nueva;
+        bool rechazado;
+        std::map<int, QString> quedan;   // the receipts after
+        int cobros;
+    };
+    const Caso casos[] = {
+        {1, 1, 312, true, true, {{1, "A312 585,62"}, {2, "A311 585,62"}}, 1},
+        {2, 1, 311, false, true, {{1, "A311 585,62"}}, 1},
+        {3, 0, 310, false, false, {{2, "A311 585,62"}}, 1},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.n);
+        facturas();
+        const ReciboACobrar recibo = empezarcobro(1, 585.62);
+        otro(c.cobra, c.factura, c.nueva);
+        QString error;
+        try {
+            registrarcobro(recibo);
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        if (dm1->cob->isEditing())
+            dm1->cob->cancel();
+        if (c.rechazado)
+            EXPECT_EQ(error, "El recibo ya no está pendiente: otro usuario lo ha cobrado o borrado");
+        else
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_EQ(pendientes(), c.quedan);
+        EXPECT_EQ(filas(dm1->cob), c.cobros);
+        EXPECT_EQ(filas(dm1->caixa), c.cobros);
+        cuadran();
+    }
+}
+
+// The same through the window: after the refusal the dialog closes and
+// never offers the receipt that now wears the number.
+TEST_F(NumeroReusadoTest, ElDialogoSeCierraSinPasarAlReciboQueTomaElNumero)
+{
+    facturas();
+    ASSERT_TRUE(WindowOpeners::open(QStringLiteral("Tbrwpen")));
+    Tbrwpen *w = ventanasabiertas<Tbrwpen>().value(0);
+    ASSERT_TRUE(w);
+    dm1->pen->refresh();
+    ASSERT_TRUE(dm1->pen->locate("Autonum", 1));
+    bool visto = false;
+    cuandoaparezca([&](QWidget *dlg) {
+        visto = true;
+        auto *fpago = dlg->findChild<QLineEdit *>("cfpago");
+        fpago->setFocus();
+        fpago->selectAll();
+        QTest::keyClicks(fpago, "1");
+        otro(1, 312, true);
+        ui->clearShown();
+        ui->answerMessage(MessageButton::Ok);
+        QTest::mouseClick(dlg->findChild<QPushButton *>("aceptar"), Qt::LeftButton);
+        ASSERT_EQ(ui->messages().size(), 1);
+        EXPECT_TRUE(ui->messages().first().endsWith("El recibo ya no está pendiente: otro usuario lo ha cobrado o borrado"))
+            << ui->messages().first().toStdString();
+        EXPECT_FALSE(dlg->isVisible());
+        if (dlg->isVisible()) {
+            ui->answerMessage(MessageButton::Yes);
+            QTest::mouseClick(dlg->findChild<QPushButton *>("cancelar"), Qt::LeftButton);
+        }
+    });
+    w->findChild<QToolButton *>("cobrar")->click();
+    EXPECT_TRUE(visto);
+    EXPECT_FALSE(dm1->cob->isEditing());
+    EXPECT_EQ(pendientes(), (std::map<int, QString>{{1, "A312 585,62"}, {2, "A311 585,62"}}));
+    EXPECT_EQ(filas(dm1->cob), 1);
+    EXPECT_EQ(filas(dm1->caixa), 1);
+    cuadran();
+    cerrarventana(w);
+    QApplication::processEvents();
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "shell/registroventanas.h"
 #include "shell/tablas.h"
 
+#include "common/errores.h"
 #include "common/redondeo.h"
 #include "engine/dbffile.h"
 #include "engine/query.h"
@@ -460,10 +461,10 @@ TEST_F(EnlaceRelevoTest, UnProgramaQueMuereEnCadaPaso)
         hijo.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=EnlaceHijo.*"});
         ASSERT_TRUE(hijo.waitForFinished(60000)) << "step " << k;
         ASSERT_EQ(hijo.exitStatus(), QProcess::CrashExit) << "step " << k << hijo.readAll().toStdString();
-        // The next undo (of nothing) finishes or undoes the run.
+        // The next undo (of a day without documents) finishes or undoes the run.
         OpcionesRetroceso nada;
-        nada.desde = QDate(2026, 12, 31);
-        nada.hasta = QDate(2026, 1, 1);
+        nada.desde = QDate(1990, 1, 1);
+        nada.hasta = QDate(1990, 1, 1);
         retrocederconta(nada);
         juntos(k, marcadas() != 0);
         reponer();
@@ -1209,6 +1210,32 @@ TEST_F(EnlaceTest, FicherosDeUnaEmpresaGrandeSiempreLosMismosBytes)
     }
 }
 
+// The undo window refuses a reversed range before it asks anything or
+// touches a mark.
+TEST_F(EnlaceTest, ElRetrocesoRechazaUnPeriodoInvertido)
+{
+    db().execute("UPDATE CABALB SET Conta = 'S'");
+    db().execute("UPDATE cobros SET Conta = 'S'");
+    bool visto = false;
+    pagostest::alaparecer([&](QWidget *d) {
+        visto = true;
+        d->findChild<QDateEdit *>("vdesde")->setDate(QDate(2026, 3, 31));
+        d->findChild<QDateEdit *>("vhasta")->setDate(QDate(2026, 3, 1));
+        ui->clearShown();
+        ui->answerMessage(MessageButton::Ok);
+        d->findChild<QPushButton *>("aceptar")->click();
+        ASSERT_EQ(ui->shown().size(), 1);
+        EXPECT_EQ(ui->shown().first().text, "El periodo no es válido: la fecha desde (31/03/2026) es posterior a "
+                                            "la fecha hasta (01/03/2026).");
+        EXPECT_TRUE(d->isVisible());
+        d->findChild<QPushButton *>("cancelar")->click();
+    });
+    WindowOpeners::open("Tdlganulconta");
+    EXPECT_TRUE(visto);
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM CABALB WHERE Conta <> 'S'"), 0);
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM cobros WHERE Conta <> 'S'"), 0);
+}
+
 struct CasoRetroceso {
     int n;
     OpcionesRetroceso opciones;
@@ -1245,12 +1272,22 @@ TEST_F(EnlaceTest, RetrocesoPorFechasYGrupos)
         {2, op(marzo, fin, false, true, true, true), {"S", "S", "", "N", "N", "N"}},
         {3, op(QDate(2026, 3, 10), QDate(2026, 3, 10), true, true, true, true), {"N", "S", "", "S", "S", "S"}},
         {4, op(QDate(2026, 3, 11), QDate(2026, 3, 20), true, false, false, true), {"S", "N", "", "S", "S", "N"}},
-        // A range that ends before it starts takes nothing back.
+        // A range that ends before it starts is refused and takes nothing back.
         {5, op(fin, marzo, true, true, true, true), {"S", "S", "", "S", "S", "S"}},
     };
     for (const CasoRetroceso &c : casos) {
         marcar();
-        retrocederconta(c.opciones);
+        if (c.opciones.desde > c.opciones.hasta) {
+            try {
+                retrocederconta(c.opciones);
+                ADD_FAILURE() << "case " << c.n << " not refused";
+            } catch (const NuvraError &e) {
+                EXPECT_EQ(e.message(), "El periodo no es válido: la fecha desde (31/03/2026) es posterior a la "
+                                       "fecha hasta (01/03/2026).");
+            }
+        } else {
+            retrocederconta(c.opciones);
+        }
         EXPECT_EQ(estado(), c.esperado) << "case " << c.n;
     }
     // What was taken back goes again with new entry numbers.

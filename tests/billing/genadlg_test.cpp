@@ -131,6 +131,31 @@ TEST_F(TdlggensTest, FacturaElAlquilerDeCadaInquilinoConImporte)
     EXPECT_EQ(dm1->alb->fieldByName("total").asFloat(), 605);
 }
 
+// A tenant range that ends before it starts is refused, with nothing
+// invoiced and the run still to be made.
+TEST_F(TdlggensTest, UnRangoInvertidoSeRechazaSinFacturar)
+{
+    bool visto = false;
+    cuandoaparezca([&](QWidget *w) {
+        visto = true;
+        w->findChild<QLineEdit *>("mcsoc1")->setText("3");
+        w->findChild<QLineEdit *>("mcsoc2")->setText("1");
+        ui->answerMessage(MessageButton::Ok);
+        QTest::mouseClick(w->findChild<QPushButton *>("mgenerar"), Qt::LeftButton);
+        EXPECT_TRUE(w->findChild<QPushButton *>("mgenerar")->isVisible());
+        QTest::mouseClick(w->findChild<QPushButton *>("cancelar"), Qt::LeftButton);
+    }, "Tdlggens");
+    ASSERT_TRUE(WindowOpeners::open("Tdlggens"));
+    EXPECT_TRUE(visto);
+    ASSERT_EQ(ui->shown().size(), 1);
+    EXPECT_EQ(ui->shown().first().text, "El rango de inquilinos no es válido: el inquilino desde (3) es posterior "
+                                        "al inquilino hasta (1).");
+    EXPECT_TRUE(filas("CABALB.DB").isEmpty());
+    EXPECT_TRUE(filas("pendient.DB").isEmpty());
+    EXPECT_EQ(contador(), 40);
+    EXPECT_EQ(previas(), 0);
+}
+
 // The receipts' previews answer while the modal run window is open (its
 // modality would block windows of their own) and stay once it closes.
 TEST_F(TdlggensTest, LasVistasPreviasRespondenYQuedanTrasLaVentana)

@@ -728,13 +728,23 @@ TEST_F(PenpTest, UnFalloAlPagarNoGuardaNada)
 }
 
 // Another workstation pays NUVRA_PAGO_IMPORTE of the pending payment of
-// invoice NUVRA_PAGO_FACTURA of supplier 1, as the payment dialog does.
+// invoice NUVRA_PAGO_FACTURA of supplier 1, as the payment dialog does; with
+// NUVRA_PAGO_REGUARDA set it saves that invoice again instead, as its dialog
+// does, and its payment plan is written anew.
 TEST(PagoHijo, PagaUnPendiente)
 {
     const QString carpeta = qEnvironmentVariable("NUVRA_PAGO_CARPETA");
     if (carpeta.isEmpty())
         GTEST_SKIP() << "only run by PenpTest.DosPuestosPaganElMismoPendiente";
     cobrostest::OtroPuesto puesto(carpeta);
+    if (qEnvironmentVariableIsSet("NUVRA_PAGO_REGUARDA")) {
+        const QString factura = qEnvironmentVariable("NUVRA_PAGO_FACTURA");
+        engine::Table *fpro = dm1->fpro;
+        ASSERT_TRUE(fpro->locate("PROVEEDOR;FACTURA", QVariantList{1, factura}));
+        fpro->edit();
+        EXPECT_TRUE(guardarfraprov(*fpro, ClaveFactura{1, factura}));
+        return;
+    }
     engine::Table *penp = dm1->penp;
     ASSERT_TRUE(penp->locate("Factura", qEnvironmentVariable("NUVRA_PAGO_FACTURA")));
     const double clave = penp->fieldByName("Clave").asFloat();
@@ -759,12 +769,16 @@ TEST_F(PenpTest, DosPuestosPaganElMismoPendiente)
         QString rechazo;       // empty: accepted
         QString quedaA1;       // pending of A1 after
         int pagos;             // rows of cobrosp after
+        bool reguarda = false; // the other workstation saves its invoice again instead of paying
     };
     const Caso casos[] = {
         {1, "A1", 1115.93, 500, "El pago pendiente ya no existe", "", 1},
         {2, "A1", 500, 1115.93, "El pago pendiente ha cambiado: otro usuario ha pagado parte de él y ahora "
                                 "quedan 615,93 pendientes", "615.93", 1},
         {3, "A2", 500, 500, "", "615.93", 2},
+        // A1 saved again: its plan is rewritten, the same amount under a new
+        // pending payment, never paid here through the one shown.
+        {4, "A1", 0, 500, "El pago pendiente ya no existe", "1115.93", 0, true},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.n);
@@ -790,9 +804,11 @@ TEST_F(PenpTest, DosPuestosPaganElMismoPendiente)
         env.insert("NUVRA_PAGO_CARPETA", tempDir.path());
         env.insert("NUVRA_PAGO_FACTURA", c.otra);
         env.insert("NUVRA_PAGO_IMPORTE", QString::number(c.otro, 'f', 2));
+        if (c.reguarda)
+            env.insert("NUVRA_PAGO_REGUARDA", "1");
         const QString fallo = cobrostest::otropuesto("PagoHijo.*", env);
         ASSERT_TRUE(fallo.isEmpty()) << fallo.toStdString();
-        ASSERT_EQ(cuenta("SELECT COUNT(*) FROM cobrosp"), 1);   // the other one's payment
+        ASSERT_EQ(cuenta("SELECT COUNT(*) FROM cobrosp"), c.reguarda ? 0 : 1);   // the other one's payment
 
         ui->clearShown();
         if (!c.rechazo.isEmpty())
