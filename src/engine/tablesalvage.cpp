@@ -18,19 +18,6 @@
 
 namespace engine {
 
-// A value of a stored row as the file holds it.
-struct StoredValue {
-    enum Kind { Null, Integer, Real, Text, Blob } kind = Null;
-    qint64 integer = 0;
-    double real = 0;
-    QByteArray bytes;
-};
-
-struct StoredRow {
-    qint64 rowId = 0;
-    QList<StoredValue> values;
-};
-
 namespace {
 
 constexpr qint64 noEnd = std::numeric_limits<qint64>::max();
@@ -168,8 +155,8 @@ public:
     const QSet<qint64> &named() const { return m_named; }
 
     // The pages of the trees (tables and indexes) under roots, and the pages
-    // of the free list.
-    QSet<qint64> owned(const QList<qint64> &roots)
+    // of the free list unless told otherwise.
+    QSet<qint64> owned(const QList<qint64> &roots, bool withFreeList = true)
     {
         QSet<qint64> out;
         if (!m_ok)
@@ -188,6 +175,8 @@ public:
             if (d[start] == 0x05 || d[start] == 0x02)
                 pending << children(d, start, m_pageSize);
         }
+        if (!withFreeList)
+            return out;
         // Free pages keep what was deleted from them: that is not to come back.
         QSet<qint64> trunks;
         for (qint64 trunk = m_freeTrunk; trunk >= 1 && trunk <= pageCount() && !trunks.contains(trunk);) {
@@ -298,6 +287,114 @@ public:
             QList<StoredRow> rows = leafRows(d, 0, present);
             if (!rows.isEmpty())
                 out << rows;
+        }
+        return out;
+    }
+
+    // A cell whose record goes on in overflow pages along a chain that does
+    // not hold together, with what reads whole of its record.
+    struct BrokenChain {
+        qint64 rowId = 0;
+        QList<StoredValue> values;   // the values whose bytes lie before the break
+        int declared = -1;           // values the record's header counts; -1: the header itself is lost
+    };
+    // The cells of the table tree under root whose overflow chain, before
+    // the record is whole, meets a page twice, a page of the tree, a page
+    // another cell's chain meets too, or no page at all (a number past the
+    // file's end or below 1). SQLite reads such a chain without an error
+    // and makes the rest of the record up of those pages' bytes.
+    QList<BrokenChain> brokenChains(qint64 root)
+    {
+        QList<BrokenChain> out;
+        if (!m_ok)
+            return out;
+        struct Chain {
+            qint64 rowId = 0;
+            QByteArray local;        // the record's bytes in its own page
+            qint64 payload = 0;
+            QList<qint64> pages;     // the chain as far as it goes
+            bool broken = false;     // it went nowhere or came back on itself
+        };
+        QList<Chain> chains;
+        QSet<qint64> tree;
+        QHash<qint64, int> uses;     // overflow page -> chains that meet it
+        QList<qint64> pending{root};
+        while (!pending.isEmpty()) {
+            const qint64 number = pending.takeLast();
+            if (number < 1 || number > pagesThere() || tree.contains(number))
+                continue;
+            tree.insert(number);
+            int present = 0;
+            const QByteArray page = readPage(number, present);
+            const auto *d = reinterpret_cast<const unsigned char *>(page.constData());
+            const int start = number == 1 ? 100 : 0;
+            if (present < start + 8)
+                continue;
+            if (d[start] == 0x05) {
+                pending << children(d, start, present);
+                continue;
+            }
+            if (d[start] != 0x0d)
+                continue;
+            const unsigned char *end = d + qMin(m_usable, present);
+            for (int at : cellOffsets(d, start, present).counted) {
+                qint64 payload = 0;
+                qint64 rowId = 0;
+                int n = varint(d + at, end, payload);
+                if (!n || payload < 1 || payload > 1000000000)
+                    continue;
+                const unsigned char *p = d + at + n;
+                n = varint(p, end, rowId);
+                if (!n)
+                    continue;
+                p += n;
+                const qint64 local = localSize(payload);
+                if (local >= payload || p + local + 4 > end)
+                    continue;
+                Chain chain;
+                chain.rowId = rowId;
+                chain.local = QByteArray(reinterpret_cast<const char *>(p), int(local));
+                chain.payload = payload;
+                qint64 next = bigEndian32(p + local);
+                QSet<qint64> seen;
+                for (qint64 have = local; have < payload; have += m_usable - 4) {
+                    if (next < 1 || next > pagesThere() || seen.contains(next)) {
+                        chain.broken = true;
+                        break;
+                    }
+                    seen.insert(next);
+                    chain.pages << next;
+                    ++uses[next];
+                    const QByteArray link = read((next - 1) * m_pageSize, 4);
+                    if (link.size() < 4) {
+                        chain.broken = true;
+                        break;
+                    }
+                    next = bigEndian32(reinterpret_cast<const unsigned char *>(link.constData()));
+                }
+                chains << chain;
+            }
+        }
+        for (const Chain &chain : std::as_const(chains)) {
+            // The chain holds up to its first page that is also another's.
+            int whole = 0;
+            while (whole < chain.pages.size() && !tree.contains(chain.pages.at(whole))
+                   && uses.value(chain.pages.at(whole)) == 1)
+                ++whole;
+            if (whole == chain.pages.size() && !chain.broken)
+                continue;
+            QByteArray record = chain.local;
+            for (int k = 0; k < whole; ++k) {
+                const int wanted = int(qMin<qint64>(m_usable - 4, chain.payload - record.size()));
+                const QByteArray bytes = read((chain.pages.at(k) - 1) * m_pageSize + 4, wanted);
+                record.append(bytes);
+                if (bytes.size() < wanted)
+                    break;
+            }
+            BrokenChain broken;
+            broken.rowId = chain.rowId;
+            broken.declared = decodeFront(record, broken.values);
+            out << broken;
         }
         return out;
     }
@@ -499,6 +596,18 @@ private:
         return out;
     }
 
+    // Of a table leaf cell's record of payload bytes, the bytes its own page
+    // holds; the rest goes on in overflow pages.
+    qint64 localSize(qint64 payload) const
+    {
+        const qint64 most = m_usable - 35;
+        if (payload <= most)
+            return payload;
+        const qint64 least = (qint64(m_usable) - 12) * 32 / 255 - 23;
+        const qint64 k = least + (payload - least) % (m_usable - 4);
+        return k <= most ? k : least;
+    }
+
     // A varint at p, not past end; its length, or 0.
     static int varint(const unsigned char *p, const unsigned char *end, qint64 &value)
     {
@@ -568,13 +677,7 @@ private:
             return false;
         };
         // What the page itself holds of the record, then the overflow chain.
-        const qint64 most = m_usable - 35;
-        qint64 local = payload;
-        if (payload > most) {
-            const qint64 least = (qint64(m_usable) - 12) * 32 / 255 - 23;
-            const qint64 k = least + (payload - least) % (m_usable - 4);
-            local = k <= most ? k : least;
-        }
+        const qint64 local = localSize(payload);
         if (p + local + (local < payload ? 4 : 0) > end)
             return false;
         cellEnd = int(p + local + (local < payload ? 4 : 0) - d);
@@ -606,24 +709,41 @@ private:
     // it exactly.
     static bool decode(const QByteArray &record, QList<StoredValue> &values)
     {
+        bool exact = false;
+        const int declared = decodeFront(record, values, &exact);
+        return declared >= 0 && int(values.size()) == declared && exact;
+    }
+
+    // The front of a record: its header of serial types, then the values
+    // whose bytes the record holds whole, in order, up to the first it does
+    // not. Returns the number of values the header counts, or -1 when the
+    // header itself is not whole or does not hold together. exact: every
+    // value was there and they fill the record exactly.
+    static int decodeFront(const QByteArray &record, QList<StoredValue> &values, bool *exact = nullptr)
+    {
+        if (exact)
+            *exact = false;
         const auto *r = reinterpret_cast<const unsigned char *>(record.constData());
         const unsigned char *end = r + record.size();
         qint64 headerSize = 0;
         int n = varint(r, end, headerSize);
         if (!n || headerSize < n || headerSize > record.size())
-            return false;
-        const unsigned char *type = r + n;
-        const unsigned char *body = r + headerSize;
-        while (type < r + headerSize) {
+            return -1;
+        QList<qint64> types;
+        for (const unsigned char *type = r + n; type < r + headerSize;) {
             qint64 t = 0;
             n = varint(type, r + headerSize, t);
             if (!n || t == 10 || t == 11 || t < 0)
-                return false;
+                return -1;
             type += n;
+            types << t;
+        }
+        const unsigned char *body = r + headerSize;
+        for (qint64 t : std::as_const(types)) {
             static const int intSize[] = {0, 1, 2, 3, 4, 6, 8, 8, 0, 0};
             const qint64 size = t >= 12 ? (t - 12) / 2 : intSize[t];
             if (size > end - body)
-                return false;
+                return int(types.size());
             StoredValue v;
             if (t == 0) {
                 v.kind = StoredValue::Null;
@@ -650,7 +770,9 @@ private:
             body += size;
             values << v;
         }
-        return body == end;
+        if (exact)
+            *exact = body == end;
+        return int(types.size());
     }
 
     QFile &m_file;
@@ -826,6 +948,8 @@ QString valueText(const StoredValue &v)
     return QString();
 }
 
+} // namespace
+
 // SQLite marks a page read from the file as checked before it checks it:
 // one whose cells fail the check (PRAGMA cell_size_check) stays in the
 // connection's page cache marked so, and the next statement that reaches it
@@ -838,7 +962,17 @@ void forgetCheckedPages(sqlite3 *db)
     sqlite3_db_release_memory(db);
 }
 
-} // namespace
+QSet<qint64> treePages(sqlite3 *db, const QList<qint64> &roots)
+{
+    const char *fileName = sqlite3_db_filename(db, "main");
+    if (!fileName || !*fileName)
+        return {};
+    QFile file(QString::fromUtf8(fileName));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    PageReader pages(file);
+    return pages.owned(roots, false);
+}
 
 RestoredSchema restoreSchema(const QString &copy, const QList<DeclaredTable> &tables)
 {
@@ -1182,6 +1316,12 @@ TableSalvage::Step TableSalvage::scan(sqlite3_stmt *stmt, const Sink &sink, qint
             m_failed.push_back(id);
             continue;
         }
+        // Nor is what it gives of a record past a break in its overflow
+        // chain: what reads whole of it is handed over apart.
+        if (!notes && std::binary_search(m_broken.cbegin(), m_broken.cend(), id)) {
+            position = qMax(position, id);
+            continue;
+        }
         m_rejection.clear();
         m_lost.clear();
         m_fromPages = false;
@@ -1438,6 +1578,115 @@ void TableSalvage::readCut()
         m_cutRuns.append({run.after, run.before});
 }
 
+void TableSalvage::readChains()
+{
+    m_broken.clear();
+    m_brokenRows.clear();
+    m_brokenNotes.clear();
+    const char *fileName = sqlite3_db_filename(m_db, "main");
+    if (m_root < 1 || m_names.isEmpty() || !fileName || !*fileName)
+        return;
+    QFile file(QString::fromUtf8(fileName));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    PageReader pages(file);
+    // What the end of a cut file takes is dealt with as such.
+    if (!pages.ok() || pages.cut())
+        return;
+    for (const PageReader::BrokenChain &b : pages.brokenChains(m_root)) {
+        m_broken.push_back(b.rowId);
+        // A row of which nothing reads whole is one nothing could read.
+        if (b.declared < 0 || b.values.isEmpty()) {
+            m_failed.push_back(b.rowId);
+            continue;
+        }
+        StoredRow row;
+        row.rowId = b.rowId;
+        row.values = b.values;
+        Note note;
+        for (int k = int(b.values.size()); k < qMin(b.declared, int(m_names.size())); ++k)
+            if (k != m_rowIdColumn)
+                note.lost << m_names.at(k);
+        m_brokenRows << row;
+        m_brokenNotes << note;
+    }
+    std::sort(m_broken.begin(), m_broken.end());
+}
+
+void TableSalvage::readHeld(const std::vector<qint64> &ids)
+{
+    m_held.clear();
+    if (ids.empty())
+        return;
+    QStringList indexes;
+    try {
+        indexes = indexNames();
+    } catch (const EngineError &e) {
+        if (e.code() == DatabaseBusy)
+            throw;
+        return;
+    }
+    // The key first: the program's tables keep it in an index of their own.
+    std::stable_sort(indexes.begin(), indexes.end(), [](const QString &a, const QString &b) {
+        return a.endsWith(QLatin1String("$primary"), Qt::CaseInsensitive)
+               && !b.endsWith(QLatin1String("$primary"), Qt::CaseInsensitive);
+    });
+    QHash<qint64, QList<std::pair<QString, QString>>> held;
+    for (const QString &index : std::as_const(indexes)) {
+        QStringList fields;
+        QStringList quoted;
+        try {
+            Prepared info(m_db, QStringLiteral("PRAGMA main.index_info(%1)").arg(quoteId(index)));
+            while (step(*info) == Step::Row) {
+                const auto *column = reinterpret_cast<const char *>(sqlite3_column_text(*info, 2));
+                if (sqlite3_column_int(*info, 1) < 0 || !column) {
+                    fields.clear();
+                    break;
+                }
+                fields << QString::fromUtf8(column);
+                quoted << quoteId(fields.last());
+            }
+            if (fields.isEmpty())
+                continue;
+            // The index alone answers: its fields and the row id are all it is asked for.
+            Prepared entries(m_db, QStringLiteral("SELECT rowid, %1 FROM %2 INDEXED BY %3")
+                                       .arg(quoted.join(QLatin1String(", ")), m_table, quoteId(index)));
+            while (step(*entries) == Step::Row) {
+                const qint64 id = sqlite3_column_int64(*entries, 0);
+                if (!std::binary_search(ids.cbegin(), ids.cend(), id))
+                    continue;
+                auto &values = held[id];
+                for (int k = 0; k < fields.size(); ++k) {
+                    const bool known = std::any_of(values.cbegin(), values.cend(), [&](const auto &v) {
+                        return v.first.compare(fields.at(k), Qt::CaseInsensitive) == 0;
+                    });
+                    if (known)
+                        continue;
+                    QString text;
+                    if (sqlite3_column_type(*entries, k + 1) == SQLITE_BLOB)
+                        text = QStringLiteral("X'%1'").arg(QString::fromLatin1(
+                            QByteArray(reinterpret_cast<const char *>(sqlite3_column_blob(*entries, k + 1)),
+                                       sqlite3_column_bytes(*entries, k + 1))
+                                .toHex()));
+                    else
+                        text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(*entries, k + 1)),
+                                                 sqlite3_column_bytes(*entries, k + 1));
+                    values.append({fields.at(k), text});
+                }
+            }
+        } catch (const EngineError &e) {
+            if (e.code() == DatabaseBusy)
+                throw;
+        }
+    }
+    for (auto it = held.cbegin(); it != held.cend(); ++it) {
+        QStringList parts;
+        for (const auto &[field, value] : it.value())
+            parts << field + QLatin1Char('=') + value;
+        m_held.insert(it.key(), parts.join(QLatin1String(" | ")));
+    }
+}
+
 void TableSalvage::readPages(const Sink &sink, bool orphans)
 {
     const char *fileName = sqlite3_db_filename(m_db, "main");
@@ -1603,9 +1852,11 @@ QList<UnreadableStretch> TableSalvage::read(const Sink &sink)
     m_indexed = false;
     m_treeWhole = false;
     m_named.clear();
+    m_held.clear();
     forgetCheckedPages(m_db);
     readLayout();
     readCut();
+    readChains();
     prepareChecks();
     // Routes 1 and 2: the table's own order, then ranges past each damage.
     // Each gap is (after, before): the row ids strictly between them were
@@ -1675,6 +1926,9 @@ QList<UnreadableStretch> TableSalvage::read(const Sink &sink)
         }
     }
 
+    // What reads whole of the rows whose overflow chain breaks.
+    handOver(m_brokenRows, m_brokenNotes, sink);
+
     auto readSoFar = [this] {
         std::vector<qint64> read(m_found);
         read.insert(read.end(), m_rejected.cbegin(), m_rejected.cend());
@@ -1692,9 +1946,12 @@ QList<UnreadableStretch> TableSalvage::read(const Sink &sink)
         // Route 4, then route 5 for the rows still missing.
         readPages(sink, true);
         read = readSoFar();
+        // A row whose overflow chain breaks would read column by column
+        // as the same made-up values.
         std::vector<qint64> missing;
         for (qint64 id : m_failed)
-            if (!std::binary_search(read.begin(), read.end(), id))
+            if (!std::binary_search(read.begin(), read.end(), id)
+                && !std::binary_search(m_broken.cbegin(), m_broken.cend(), id))
                 missing.push_back(id);
         readColumns(sink, missing);
         read = readSoFar();
@@ -1749,6 +2006,9 @@ QList<UnreadableStretch> TableSalvage::read(const Sink &sink)
         else if (before - from > 1)
             out << UnreadableStretch{from + 1, before - 1};
     }
+    // A gap read against the whole tree names only the row ids its cells
+    // name: one an index names that no cell gives back (a cell whose row id
+    // the damage changed) is named on its own.
     std::vector<qint64> lost(m_failed);
     lost.insert(lost.end(), indexed.cbegin(), indexed.cend());
     std::sort(lost.begin(), lost.end());
@@ -1756,10 +2016,19 @@ QList<UnreadableStretch> TableSalvage::read(const Sink &sink)
     for (qint64 id : lost) {
         if (std::binary_search(read.begin(), read.end(), id))
             continue;
-        const bool inGap = std::any_of(gaps.cbegin(), gaps.cend(),
-                                       [id](const auto &g) { return id > g.first && id < g.second; });
-        if (!inGap)
+        const bool inGap = std::any_of(gaps.cbegin(), gaps.cend(), [id](const auto &g) {
+            return id > g.first && id < g.second;
+        });
+        if (!inGap || (m_treeWhole && std::binary_search(indexed.cbegin(), indexed.cend(), id)))
             out << UnreadableStretch{id, id};
+    }
+    // Of those an index names, what the index holds.
+    {
+        std::vector<qint64> unread;
+        for (qint64 id : indexed)
+            if (!std::binary_search(read.begin(), read.end(), id))
+                unread.push_back(id);
+        readHeld(unread);
     }
     std::sort(out.begin(), out.end(), [](const UnreadableStretch &a, const UnreadableStretch &b) { return a.first < b.first; });
     // Row ids side by side make one stretch, and so do stretches that

@@ -4,7 +4,10 @@
 
 #include "tableutility.h"
 
+#include <QByteArray>
 #include <QList>
+#include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -16,7 +19,19 @@ struct sqlite3_stmt;
 
 namespace engine {
 
-struct StoredRow;
+// A value of a stored row as the file holds it.
+struct StoredValue {
+    enum Kind { Null, Integer, Real, Text, Blob } kind = Null;
+    qint64 integer = 0;
+    double real = 0;
+    QByteArray bytes;
+};
+
+// A row read straight from the file's pages: its row id and its values.
+struct StoredRow {
+    qint64 rowId = 0;
+    QList<StoredValue> values;
+};
 
 // Reads one table of a connection by every route that still works:
 // 1. the table itself in row-id order, no index trusted;
@@ -34,6 +49,13 @@ struct StoredRow;
 //    small);
 // 5. column by column, each row whose own read fails: what reads is handed
 //    over, the rest left empty (lostColumns() names it).
+// A row whose record goes on in overflow pages is never taken from SQLite
+// when its chain of pages does not hold together (a page met twice, a page
+// of the table's tree or of another row's chain, a page past the file's
+// end): SQLite reads such a chain without an error and gives values made
+// of other pages' bytes. The values whose bytes lie before the break are
+// handed over, the rest left empty (lostColumns() names it); a row of
+// which nothing reads whole is one nothing could read.
 // Each row found is handed to the sink once, with column 0 the row id and the
 // columns asked for after it (and perhaps more columns after those, which
 // the sink leaves alone); a row id met twice is handed over twice (the sink
@@ -56,8 +78,12 @@ public:
 
     using Sink = std::function<void(sqlite3_stmt *row)>;
     // Reads the table; returns the stretches of row ids nothing could read,
-    // in row-id order.
+    // in row-id order. Among them are the row ids an index of the table
+    // names that no read of the table gives back.
     QList<UnreadableStretch> read(const Sink &sink);
+    // After read(): of each row id an index names that no read gave back,
+    // what the indexes hold of it ("Clave=500 | Cliente=21"), by row id.
+    const QMap<qint64, QString> &heldByIndexes() const { return m_held; }
     // The highest row id the table's right edge gives, or 0.
     qint64 highestRowId() const;
 
@@ -109,6 +135,12 @@ private:
     // the runs of such cells between whole ones (as the row ids around
     // them, -1 where not known).
     void readCut();
+    // The rows of the table's tree whose overflow chain does not hold
+    // together: their row ids (m_broken) and what reads whole of each
+    // (m_brokenRows, m_brokenNotes).
+    void readChains();
+    // Fills m_held for the row ids given.
+    void readHeld(const std::vector<qint64> &ids);
     // Route 4: hands over the rows the pages give whose row ids no other
     // route read: those of the table's tree, and with orphans those of the
     // leaves no tree owns.
@@ -134,6 +166,10 @@ private:
     std::vector<qint64> m_rejected;  // row ids handed over as no row of the table
     std::vector<qint64> m_cut;       // row ids whose cells the file's end cut, sorted
     std::vector<qint64> m_madeUp;    // row ids SQLite makes up for cells cut before theirs, sorted
+    std::vector<qint64> m_broken;    // row ids whose overflow chain does not hold together, sorted
+    QList<StoredRow> m_brokenRows;   // what reads whole of each of them
+    QList<Note> m_brokenNotes;       // and the columns lost of each
+    QMap<qint64, QString> m_held;    // see heldByIndexes()
     bool m_disordered = false;       // a scan gave a row id not above the one before
     bool m_indexed = false;          // the table has an index
     // Of the walk of the table's tree page by page: every page of it read
@@ -152,6 +188,18 @@ private:
     };
     std::vector<IndexCheck> m_checks;
 };
+
+// Lets go of the pages a connection keeps cached and no statement holds:
+// SQLite marks a page read from the file as checked before it checks it,
+// so a page that failed the check would be taken as it stands by the next
+// statement that reaches it. Called before each read that must see the
+// file as it is.
+void forgetCheckedPages(sqlite3 *db);
+
+// The pages of the b-trees (tables and indexes) under roots of a
+// connection's file, read straight from the file: interior pages and
+// leaves, without overflow pages.
+QSet<qint64> treePages(sqlite3 *db, const QList<qint64> &roots);
 
 // A table a lost schema page can be given back: its SQL name, the statement
 // that creates it, its columns' declared types, and what else its

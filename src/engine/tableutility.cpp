@@ -571,8 +571,8 @@ QHash<int, QString> treeNames(sqlite3 *db)
     return out;
 }
 
-// One line of SQLite's integrity check told in Spanish: which page of which
-// table or index, or which index misses or repeats which row.
+// One line of SQLite's integrity check told in Spanish: where (which page
+// of which table or index, the free list) and, when known, what.
 QString integrityText(const QString &line, const QHash<int, QString> &trees)
 {
     static const QRegularExpression missing(QStringLiteral("^row (\\d+) missing from index (\\S+)"));
@@ -580,7 +580,10 @@ QString integrityText(const QString &line, const QHash<int, QString> &trees)
     static const QRegularExpression repeated(QStringLiteral("^non-unique entry in index (\\S+)"));
     static const QRegularExpression unused(QStringLiteral("^Page (\\d+) is never used"));
     static const QRegularExpression nullValue(QStringLiteral("^NULL value in (\\S+)"));
-    static const QRegularExpression tree(QStringLiteral("^Tree (\\d+) page (\\d+)"));
+    static const QRegularExpression tree(QStringLiteral("^Tree (\\d+) page (\\d+)(?: cell \\d+)?: ?"));
+    static const QRegularExpression onPage(QStringLiteral("^On (?:tree )?page (\\d+)(?: cell \\d+| at right child)?: ?"));
+    static const QRegularExpression freeList(QStringLiteral("^(?:Main )?[Ff]reelist: ?"));
+    static const QRegularExpression pagePrefix(QStringLiteral("^Page (\\d+): ?"));
     static const QRegularExpression page(QStringLiteral("page (\\d+)"), QRegularExpression::CaseInsensitiveOption);
     QRegularExpressionMatch m;
     if ((m = missing.match(line)).hasMatch())
@@ -593,11 +596,109 @@ QString integrityText(const QString &line, const QHash<int, QString> &trees)
         return QStringLiteral("la página %1 no la usa nadie").arg(m.captured(1));
     if ((m = nullValue.match(line)).hasMatch())
         return QStringLiteral("valor vacío en %1").arg(m.captured(1));
-    if ((m = tree.match(line)).hasMatch())
-        return QStringLiteral("página %1 de %2").arg(m.captured(2), trees.value(m.captured(1).toInt(), QStringLiteral("la tabla")));
+
+    // Where, then what.
+    QString where;
+    QString rest = line;
+    if ((m = tree.match(line)).hasMatch()) {
+        where = QStringLiteral("página %1 de %2").arg(m.captured(2), trees.value(m.captured(1).toInt(), QStringLiteral("la tabla")));
+        rest = line.mid(m.capturedEnd());
+    } else if ((m = onPage.match(line)).hasMatch()) {
+        const int number = m.captured(1).toInt();
+        where = trees.contains(number) ? QStringLiteral("página %1 de %2").arg(number).arg(trees.value(number))
+                                       : QStringLiteral("página %1").arg(number);
+        rest = line.mid(m.capturedEnd());
+    } else if ((m = freeList.match(line)).hasMatch()) {
+        where = QStringLiteral("lista de páginas libres");
+        rest = line.mid(m.capturedEnd());
+    } else if ((m = pagePrefix.match(line)).hasMatch()) {
+        where = QStringLiteral("página %1").arg(m.captured(1));
+        rest = line.mid(m.capturedEnd());
+    }
+    static const QList<std::pair<QRegularExpression, QString>> what{
+        {QRegularExpression(QStringLiteral("^2nd reference to page (\\d+)")), QStringLiteral("la página %1 se usa dos veces")},
+        {QRegularExpression(QStringLiteral("^invalid page number (\\d+)")), QStringLiteral("número de página %1 imposible")},
+        {QRegularExpression(QStringLiteral("^freelist leaf count too big on page (\\d+)")),
+         QStringLiteral("la página %1 cuenta más páginas libres de las que caben en ella")},
+        {QRegularExpression(QStringLiteral("^(\\d+) of (\\d+) pages missing from overflow list starting at (\\d+)")),
+         QStringLiteral("faltan %1 de las %2 páginas de la cadena que empieza en la página %3")},
+        {QRegularExpression(QStringLiteral("^failed to get page (\\d+)")), QStringLiteral("no se puede leer la página %1")},
+        {QRegularExpression(QStringLiteral("^size is (\\d+) but should be (\\d+)")),
+         QStringLiteral("cuenta %1 páginas y tiene %2")},
+        {QRegularExpression(QStringLiteral("^Rowid (\\d+) out of order")), QStringLiteral("la fila %1 está fuera de orden")},
+        {QRegularExpression(QStringLiteral("^Multiple uses for byte (\\d+) of page (\\d+)")),
+         QStringLiteral("el byte %1 de la página %2 lo usan dos celdas")},
+        {QRegularExpression(QStringLiteral("^Extends off end of page")), QStringLiteral("una celda pasa del final de la página")},
+        {QRegularExpression(QStringLiteral("^Child page depth differs")), QStringLiteral("sus ramas no tienen la misma profundidad")},
+        {QRegularExpression(QStringLiteral("^btreeInitPage\\(\\) returns error code \\d+")),
+         QStringLiteral("la cabecera de la página no es válida")},
+        {QRegularExpression(QStringLiteral("^unable to get the page")), QStringLiteral("no se puede leer la página")},
+    };
+    QString said;
+    for (const auto &[pattern, text] : what)
+        if ((m = pattern.match(rest)).hasMatch()) {
+            said = text;
+            for (int k = 1; k <= m.lastCapturedIndex(); ++k)
+                said = said.arg(m.captured(k));
+            break;
+        }
+    if (!where.isEmpty())
+        return said.isEmpty() ? where : where + QStringLiteral(": ") + said;
+    if (!said.isEmpty())
+        return said;
     if ((m = page.match(line)).hasMatch())
         return QStringLiteral("página %1").arg(m.captured(1));
     return QStringLiteral("estructura del fichero");
+}
+
+// The lines of one run of SQLite's integrity check (or quick check), each
+// row of its answer perhaps several lines; the heading that names the
+// database is no error. complete: false when the check stopped at damage
+// it could not go past (the lines up to there are given).
+QStringList integrityLines(sqlite3 *db, const QString &pragma, bool &complete)
+{
+    static const QRegularExpression heading(QStringLiteral("^\\*\\*\\* in database \\S+ \\*\\*\\*$"));
+    QStringList out;
+    complete = true;
+    try {
+        Stmt s(db, pragma);
+        while (s.step())
+            for (const QString &line : s.text(0).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+                if (line != QLatin1String("ok") && !heading.match(line).hasMatch())
+                    out << line;
+    } catch (const EngineError &e) {
+        if (e.code() == DatabaseBusy)
+            throw;
+        complete = false;
+    }
+    return out;
+}
+
+// Whether a line of the whole file's check concerns a table: one that
+// places itself on a page of another table's trees, or names an index or a
+// table of another, is that table's own and its verification names it.
+bool concerns(const QString &line, const QString &table, const QSet<qint64> &pages, const QSet<qint64> &roots,
+              const QHash<QString, QString> &tableOfIndex)
+{
+    static const QRegularExpression tree(QStringLiteral("^Tree (\\d+) page (\\d+)"));
+    static const QRegularExpression onPage(QStringLiteral("^(?:On (?:tree )?page|Page) (\\d+)(?: cell \\d+| at right child)?:"));
+    static const QRegularExpression index(QStringLiteral("(?:missing from|entries in|entry in) index (\\S+)"));
+    static const QRegularExpression nullValue(QStringLiteral("^NULL value in ([^.\\s]+)\\."));
+    static const QRegularExpression anyPage(QStringLiteral("page (?:number )?(\\d+)"), QRegularExpression::CaseInsensitiveOption);
+    QRegularExpressionMatch m;
+    if ((m = index.match(line)).hasMatch())
+        return tableOfIndex.value(m.captured(1).toLower()).compare(table, Qt::CaseInsensitive) == 0;
+    if ((m = nullValue.match(line)).hasMatch())
+        return m.captured(1).compare(table, Qt::CaseInsensitive) == 0;
+    const bool placed = tree.match(line).hasMatch() || onPage.match(line).hasMatch();
+    if (!placed)
+        return true;   // the free list, pages no one uses: the file's own
+    if ((m = tree.match(line)).hasMatch() && roots.contains(m.captured(1).toLongLong()))
+        return true;
+    for (auto it = anyPage.globalMatch(line); it.hasNext();)
+        if (pages.contains(it.next().captured(1).toLongLong()))
+            return true;
+    return false;
 }
 
 // Writes (replacing) a work table of the work folder, inside the caller's
@@ -841,6 +942,17 @@ QString unreadableText(const UnreadableStretch &u)
     if (u.first == u.last)
         return QStringLiteral("No se puede leer la fila %1").arg(u.first);
     return QStringLiteral("No se pueden leer las filas %1").arg(stretchText(u));
+}
+
+// Of the rows of a stretch nothing could read, what the table's indexes
+// still hold, for PROBLEM.DB: "Clave=500 | Cliente=21" for one row, a line
+// "500: Clave=500 | Cliente=21" per row for several.
+QString heldText(const UnreadableStretch &u, const QMap<qint64, QString> &held)
+{
+    QStringList lines;
+    for (auto it = held.lowerBound(u.first); it != held.cend() && (u.last == 0 || it.key() <= u.last); ++it)
+        lines << (u.first == u.last ? it.value() : QStringLiteral("%1: %2").arg(it.key()).arg(it.value()));
+    return lines.join(QLatin1Char('\n'));
 }
 
 // The next automatic numbers of the new file carry on past the old file's
@@ -1181,20 +1293,52 @@ VerifyResult TableUtility::verify(const QString &table, const UtilityProgress &p
 
                     // Indexes: SQLite's own check, the declared indexes, unique keys.
                     report(UtilityPhase::Indexes, 0);
+                    // The table and its indexes in depth, then the structure of
+                    // the whole file (the free list, pages used twice or by no
+                    // one), whose damage any table's next write may meet.
                     try {
                         const QHash<int, QString> trees = treeNames(c.db());
-                        Stmt s(c.db(), QStringLiteral("PRAGMA integrity_check(%1)").arg(quoteId(name)));
-                        while (s.step()) {
-                            const QString line = s.text(0);
-                            if (line != QLatin1String("ok") && !line.startsWith(QLatin1String("***")))
-                                add(QStringLiteral("Índice o datos dañados: %1").arg(integrityText(line, trees)), CodeIndex, 1);
+                        bool own = true;
+                        bool all = true;
+                        QStringList lines =
+                            integrityLines(c.db(), QStringLiteral("PRAGMA integrity_check(%1)").arg(quoteId(name)), own);
+                        forgetCheckedPages(c.db());
+                        // The structure of every tree and of the free list comes
+                        // first, in one answer; what stops the check later is a
+                        // row of some table, and this table's are checked above.
+                        const QStringList whole = integrityLines(c.db(), QStringLiteral("PRAGMA quick_check"), all);
+                        forgetCheckedPages(c.db());
+                        if (!whole.isEmpty()) {
+                            QSet<qint64> roots;
+                            QHash<QString, QString> tableOfIndex;
+                            {
+                                Stmt s(c.db(), QStringLiteral("SELECT name, tbl_name, rootpage FROM sqlite_master "
+                                                              "WHERE rootpage > 0"));
+                                while (s.step()) {
+                                    tableOfIndex.insert(s.text(0).toLower(), s.text(1));
+                                    if (s.text(1).compare(name, Qt::CaseInsensitive) == 0)
+                                        roots.insert(sqlite3_column_int64(s.handle(), 2));
+                                }
+                            }
+                            const QSet<qint64> pages = treePages(c.db(), QList<qint64>(roots.cbegin(), roots.cend()));
+                            for (const QString &line : whole)
+                                if (!lines.contains(line) && concerns(line, name, pages, roots, tableOfIndex))
+                                    lines << line;
                         }
+                        for (const QString &line : std::as_const(lines))
+                            add(QStringLiteral("Índice o datos dañados: %1").arg(integrityText(line, trees)), CodeIndex, 1);
+                        if (!own)
+                            add(QStringLiteral("Índice o datos dañados: la estructura del fichero no se puede comprobar entera"),
+                                CodeIndex, 1);
                     } catch (const EngineError &e) {
                         if (e.code() == DatabaseBusy)
                             throw;
                         add(QStringLiteral("Índice o datos dañados: la estructura del fichero no se puede comprobar entera"),
                             CodeIndex, 1);
                     }
+                    // What the checks left in the cache is not taken as read:
+                    // every page the key checks reach comes from the file.
+                    forgetCheckedPages(c.db());
                     QList<IndexDef> unique;
                     if (!schema->primaryKeyFields().isEmpty())
                         unique << IndexDef{QString(), schema->primaryKeyFields(), true, false};
@@ -1224,6 +1368,7 @@ VerifyResult TableUtility::verify(const QString &table, const UtilityProgress &p
                                 cols << col;
                             }
                             const QString list = cols.join(QLatin1String(", "));
+                            forgetCheckedPages(c.db());
                             Stmt s(c.db(), QStringLiteral("SELECT %1, count(*) FROM %2 NOT INDEXED GROUP BY %1 HAVING count(*) > 1")
                                                .arg(list, quoteId(name)));
                             while (s.step()) {
@@ -1292,8 +1437,12 @@ VerifyResult TableUtility::verify(const QString &table, const UtilityProgress &p
                                 ? QStringLiteral("La fila %1 solo se puede leer directamente de su página").arg(u.first)
                                 : QStringLiteral("Las filas %1 solo se pueden leer directamente de sus páginas").arg(stretchText(u)),
                             CodeFromPages, 1);
-                    for (const UnreadableStretch &u : unreadable)
-                        add(unreadableText(u), CodeUnreadable, 1);
+                    for (const UnreadableStretch &u : unreadable) {
+                        const QString held = u.first == u.last ? reader.heldByIndexes().value(u.first) : QString();
+                        add(held.isEmpty() ? unreadableText(u)
+                                           : QStringLiteral("%1 (los índices guardan de ella %2)").arg(unreadableText(u), held),
+                            CodeUnreadable, 1);
+                    }
                     report(UtilityPhase::Data, 100);
                 }
             } catch (const EngineError &e) {
@@ -1670,7 +1819,7 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
                         report(int(qMin<qint64>(99, id * 100 / highest)));
                 });
             for (const UnreadableStretch &u : unreadable)
-                problemRows << QVariantList{t.fileName, u.first, unreadableText(u), QString()};
+                problemRows << QVariantList{t.fileName, u.first, unreadableText(u), heldText(u, reader.heldByIndexes())};
             if (chosen) {
                 result.unreadable = unreadable;
             } else {
@@ -1728,7 +1877,7 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
                 problemRows << QVariantList{t, id, repeatedText(outcome), describe(names, raw)};
             });
             for (const UnreadableStretch &u : std::as_const(copy.unreadable))
-                problemRows << QVariantList{t, u.first, unreadableText(u), QString()};
+                problemRows << QVariantList{t, u.first, unreadableText(u), heldText(u, reader.heldByIndexes())};
             result.otherTables << copy;
         }
         std::sort(result.otherTables.begin(), result.otherTables.end(), [](const TableCopy &a, const TableCopy &b) {

@@ -137,7 +137,9 @@ public:
     // "XDIARIO.DBF"); nullopt when it cannot be read.
     std::optional<TableProperties> properties(const QString &table) const;
     // Checks a table: SQLite's own integrity check of the table and its
-    // indexes, the stored columns against the declared schema, every value
+    // indexes, and of the whole file's structure (its free list, pages used
+    // twice or by no one) as far as it is not another table's own; the
+    // stored columns against the declared schema, every value
     // against its field (type, text width, dates) and unique keys; for a
     // dBASE file its header, its record count against the file size and the
     // contents of every field. The errors found replace VERIFY.DB.
@@ -147,7 +149,9 @@ public:
     // read around), and carries every other table of the file into the new
     // file the same way; replaces KEYVIOL.DB and PROBLEM.DB with the rows set
     // aside, and SINTABLA.DB when rows were kept apart, all in one step
-    // before the file is replaced. A dBASE file gets the record count of the
+    // before the file is replaced. A row an index names that no read gives
+    // back is one of the stretches nothing could read, its PROBLEM.DB row
+    // holding what the indexes keep of it. A dBASE file gets the record count of the
     // records it holds. A database file whose header is damaged is read
     // through a copy with the header mended; one whose schema page is lost,
     // through a copy whose tables are found by their pages (see

@@ -6,6 +6,7 @@
 
 #include "engine/dbffile.h"
 #include "engine/engineerror.h"
+#include "engine/storage_p.h"
 #include "engine/tableutility.h"
 
 #include <QDir>
@@ -1360,7 +1361,7 @@ TEST_F(TableUtilityTest, DamageInAnotherTableDoesNotStopTheRebuild)
     const QSet<QString> readable = RawFile(file()).readable(QStringLiteral("pendient"), receipts, 1550);
 
     TableUtility utility(folder(), work);
-    EXPECT_EQ(utility.verify(QStringLiteral("Clientes.DB")).level, 0);
+    EXPECT_EQ(utility.verify(QStringLiteral("Clientes.DB")).level, 0) << rowsOf(TableUtility::verifyTable()).join('\n').toStdString();
     const RebuildResult r = utility.rebuild(QStringLiteral("Clientes.DB"));
     expectCountsAddUp(r);
     EXPECT_EQ(r.written, 300);
@@ -1647,6 +1648,118 @@ TEST_F(TableUtilityTest, RebuildKilledWhileWritingItsWorkTablesLeavesOneOrTheOth
         EXPECT_EQ(unplaced(), after);
         EXPECT_EQ(RawFile(companyFile).rows(QStringLiteral("SELECT count(*) FROM Clientes")), QStringList{QStringLiteral("300")});
     }
+}
+
+// SQLite's own check of a file (PRAGMA integrity_check, or of one table),
+// with the engine's collations its indexes are ordered by.
+QStringList sqliteCheck(const QString &file, const QString &pragma)
+{
+    sqlite3 *raw = nullptr;
+    sqlite3_open_v2(QFile::encodeName(file).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    registerCollations(raw);
+    QStringList out;
+    sqlite3_stmt *s = nullptr;
+    if (sqlite3_prepare_v2(raw, pragma.toUtf8().constData(), -1, &s, nullptr) != SQLITE_OK)
+        out << QString::fromUtf8(sqlite3_errmsg(raw));
+    while (s && sqlite3_step(s) == SQLITE_ROW)
+        out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
+    sqlite3_finalize(s);
+    sqlite3_close(raw);
+    return out;
+}
+
+// Every cell pointer of a leaf of the tenants 0xFF: SQLite refuses the page
+// when it reads it from the file, and a statement that meets it cached by
+// an earlier one takes its pointers as they stand, reading past the page.
+// Verified again and again, the same file gives one answer, and never a
+// repeated key that no two rows have.
+TEST_F(TableUtilityTest, OneDamagedFileVerifiedManyTimesGivesOneAnswer)
+{
+    addTenants(1154);
+    closeAll();
+    int pageSize = 0;
+    QList<int> leaves;
+    {
+        RawFile raw(file());
+        pageSize = raw.pageSize();
+        leaves = raw.leaves(QStringLiteral("Clientes"));
+    }
+    ASSERT_GT(leaves.size(), 5);
+    const QByteArray page = testsupport::readFile(file()).mid(qint64(leaves.at(4) - 1) * pageSize, pageSize);
+    const int cells = (uchar(page.at(3)) << 8) | uchar(page.at(4));
+    ASSERT_GT(cells, 10);
+    overwrite(file(), qint64(leaves.at(4) - 1) * pageSize + 8, QByteArray(2 * cells, '\xff'));
+
+    TableUtility utility(folder(), work);
+    QStringList first;
+    for (int run = 0; run < 60; ++run) {
+        const VerifyResult v = utility.verify(QStringLiteral("Clientes.DB"));
+        QStringList errors;
+        for (const QString &e : rowsOf(TableUtility::verifyTable()))
+            errors << e.section(QLatin1Char('|'), 0, 2);   // message, code, level: not the time
+        if (run == 0) {
+            EXPECT_EQ(v.level, 1);
+            first = errors;
+            EXPECT_FALSE(errors.join('\n').contains(QStringLiteral("Clave repetida"))) << errors.join('\n').toStdString();
+            EXPECT_TRUE(errors.join('\n').contains(QStringLiteral("No se pueden leer las filas"))) << errors.join('\n').toStdString();
+        } else {
+            ASSERT_EQ(errors, first) << "run " << run;
+        }
+    }
+}
+
+// The free list's first trunk page turned into a live leaf of the tenants:
+// SQLite's check of the table alone passes, and the next write that takes
+// a free page fails. The verification checks the whole file's structure;
+// the rebuild writes a file whose own check passes and that takes rows.
+TEST_F(TableUtilityTest, AFreeListLedIntoALiveLeafIsFoundAndTheRebuiltFileIsSound)
+{
+    addReceipts(1500);
+    db->execute(QStringLiteral("DELETE FROM pendient"));   // its pages go to the free list
+    const QMap<int, QString> before = tenants();
+    closeAll();
+    QList<int> leaves;
+    {
+        RawFile raw(file());
+        leaves = raw.leaves(QStringLiteral("Clientes"));
+        ASSERT_GT(raw.rows(QStringLiteral("PRAGMA freelist_count")).value(0).toInt(), 10);
+    }
+    ASSERT_GT(leaves.size(), 2);
+    const quint32 leaf = quint32(leaves.at(1));
+    const char trunk[4] = {char(leaf >> 24), char(leaf >> 16), char(leaf >> 8), char(leaf)};
+    overwrite(file(), 32, QByteArray(trunk, 4));
+    ASSERT_EQ(sqliteCheck(file(), QStringLiteral("PRAGMA integrity_check(Clientes)")), QStringList{QStringLiteral("ok")});
+    {
+        // As the fault shows itself: a copy of the damaged file refuses the next rows.
+        const QString copy = path(QStringLiteral("copia.db"));
+        ASSERT_TRUE(QFile::copy(file(), copy));
+        sqlite3 *raw = nullptr;
+        sqlite3_open_v2(QFile::encodeName(copy).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+        const int rc = sqlite3_exec(raw, "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 3000) "
+                                         "INSERT INTO pendient(Autonum, Recibo, Importe) SELECT k, 'R' || k, k FROM n",
+                                    nullptr, nullptr, nullptr);
+        sqlite3_close(raw);
+        QFile::remove(copy);
+        ASSERT_EQ(rc & 0xff, SQLITE_CORRUPT);
+    }
+
+    TableUtility utility(folder(), work);
+    EXPECT_EQ(utility.verify(QStringLiteral("Clientes.DB")).level, 1);
+    const QString errors = rowsOf(TableUtility::verifyTable()).join('\n');
+    EXPECT_TRUE(errors.contains(QStringLiteral("Índice o datos dañados: lista de páginas libres: "))) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("la página %1 se usa dos veces").arg(leaf))) << errors.toStdString();
+
+    const RebuildResult r = utility.rebuild(QStringLiteral("Clientes.DB"));
+    expectCountsAddUp(r);
+    EXPECT_EQ(r.written, 300);
+    EXPECT_EQ(sqliteCheck(file(), QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
+    EXPECT_EQ(tenants(), before);
+    EXPECT_EQ(utility.verify(QStringLiteral("Clientes.DB")).level, 0);
+    db = Database::open(folder());
+    addReceipts(1500);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM pendient")).toInt(), 1500);
+    closeAll();
+    EXPECT_EQ(sqliteCheck(file(), QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "capturas.h"
 #include "reports/regenerar.h"
 #include "reports/uerrorbrw.h"
+#include "shell/arranque.h"
 
 #include "shell/datos.h"
 #include "shell/datos1.h"
@@ -12,6 +13,7 @@
 #include "shell/registroventanas.h"
 
 #include "engine/database.h"
+#include "engine/storage_p.h"
 #include "forms/dbgrid.h"
 #include "forms/uiservices.h"
 
@@ -92,6 +94,54 @@ void danacobros(const QString &carpeta)
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     f.seek(qint64(hojas.at(3) - 1) * pagina + 8);
     f.write(QByteArray(40, '\xff'));
+}
+
+// Each row a statement gives on a database file read with SQLite alone, as
+// "value|value|..." (empty for NULL).
+QStringList filas(const QString &fichero, const QString &sql)
+{
+    QStringList out;
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(fichero).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    // The order of the indexes on names, for SQLite's own check.
+    engine::registerCollations(db);
+    sqlite3_stmt *s = nullptr;
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &s, nullptr) == SQLITE_OK)
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            QStringList valores;
+            for (int c = 0; c < sqlite3_column_count(s); ++c)
+                valores << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, c)));
+            out << valores.join('|');
+        }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return out;
+}
+
+QString ficheroempresa(const QString &carpeta)
+{
+    return carpeta + "/" + engine::Database::databaseFileName();
+}
+
+// The work folder's file, where VERIFY.DB and PROBLEM.DB are.
+QString ficherotrabajo()
+{
+    return carpetaprograma + "temp/" + engine::Database::databaseFileName();
+}
+
+// Verifies the chosen table through the dialog, closing the error viewer
+// when it opens; the rows of VERIFY.DB afterwards.
+QStringList verifica(Tdlgregen *dialogo, ScriptedUiServices *ui)
+{
+    bool visor = false;
+    alaparecer("Terrorbrw", [&](QWidget *v) {
+        visor = true;
+        QTest::mouseClick(qobject_cast<Terrorbrw *>(v)->cerrar, Qt::LeftButton);
+    });
+    ui->answerMessage(MessageButton::Ok);
+    QTest::mouseClick(dialogo->Verificar, Qt::LeftButton);
+    EXPECT_TRUE(visor);
+    return filas(ficherotrabajo(), "SELECT ErrorMessage FROM VERIFY");
 }
 
 // The message as the user sees it, in its real box, for looking at.
@@ -320,6 +370,192 @@ TEST_F(RegenerarTest, OneLostRowIsToldInTheSingular)
     });
     EXPECT_TRUE(WindowOpeners::open("Tdlgregen"));
     EXPECT_TRUE(ui->failures().isEmpty()) << ui->failures().join('\n').toStdString();
+}
+
+// A link of the company logo's chain of pages led back to the page before
+// it: SQLite reads the record to its end without an error, the VAT rates,
+// counters and cash account made of the logo's bytes. The verification
+// names the loop and the fields that cannot be read; the rebuild keeps the
+// company record with what reads whole, leaves the rest empty and names it.
+TEST_F(RegenerarTest, ALoopInTheLogoChainOfTheCompanyRecordInventsNoValues)
+{
+    const QString fichero = ficheroempresa(carpeta0001());
+    QString antes;
+    {
+        auto d = engine::Database::open(carpeta0001());
+        QByteArray logo(20000, '\0');
+        for (int i = 0; i < logo.size(); ++i)
+            logo[i] = char((i * 7 + i / 251) & 0xff);
+        d->execute("UPDATE PARAMS SET LOGO = ?, IVAN = 21, FACTURAA = 15, CAJA = '570000'", {logo});
+        ASSERT_EQ(d->scalar("SELECT count(*) FROM PARAMS").toInt(), 1);
+        antes = d->scalar("SELECT NOMBRE || '|' || ifnull(CIF, '') FROM PARAMS").toString();
+    }
+    int pagina = 0;
+    const QList<int> cadena = cadenadesbordamiento(carpeta0001(), "PARAMS", pagina);
+    ASSERT_GE(cadena.size(), 4);
+    enlazahaciaatras(carpeta0001(), cadena, pagina);
+    // What SQLite alone gives now is not what was stored.
+    ASSERT_NE(filas(fichero, "SELECT IVAN, FACTURAA, CAJA FROM PARAMS").value(0), "21|15|570000");
+
+    alaparecer("Tdlgregen", [&](QWidget *w) {
+        auto *dialogo = qobject_cast<Tdlgregen *>(w);
+        ASSERT_NE(dialogo, nullptr);
+        ui->answerFolder(carpeta0001());
+        QTest::mouseClick(dialogo->seleccionarcarpeta, Qt::LeftButton);
+        eligetabla(dialogo, "PARAMS.DB");
+        const QString errores = verifica(dialogo, ui).join('\n');
+        EXPECT_EQ(dialogo->MessageLB->text(), "Verificacion Terminada. Tabla tiene Errores.");
+        EXPECT_TRUE(errores.contains(QStringLiteral("la página %1 se usa dos veces").arg(cadena.at(1)))) << errores.toStdString();
+        EXPECT_TRUE(errores.contains(QRegularExpression("Fila \\d+: no se pueden leer los campos LOGO, VAL_EURO, .*IVAN, .*CAJA")))
+            << errores.toStdString();
+
+        ui->clearShown();
+        ui->answerMessage(MessageButton::Ok);
+        QTest::mouseClick(dialogo->Reconstruir, Qt::LeftButton);
+        EXPECT_EQ(dialogo->MessageLB->text(), "Creacion Completada.");
+        const QString mensaje = ui->messages().value(0);
+        EXPECT_TRUE(mensaje.startsWith("Atención: Tabla PARAMS.DB: 1 registros leídos, 1 grabados, 0 apartados en KEYVIOL.DB y 0 "
+                                       "en PROBLEM.DB"))
+            << mensaje.toStdString();
+        EXPECT_TRUE(mensaje.contains("\n1 registro se ha grabado con algún campo vacío")) << mensaje.toStdString();
+
+        ui->clearShown();
+        QTest::mouseClick(dialogo->Verificar, Qt::LeftButton);
+        EXPECT_EQ(dialogo->MessageLB->text(), "Verificacion Terminada. Tabla sin Errores.");
+        QTest::mouseClick(dialogo->Salir, Qt::LeftButton);
+    });
+    EXPECT_TRUE(WindowOpeners::open("Tdlgregen"));
+    EXPECT_TRUE(ui->failures().isEmpty()) << ui->failures().join('\n').toStdString();
+
+    // Kept with what reads whole; nothing made up.
+    EXPECT_EQ(filas(fichero, "PRAGMA integrity_check"), QStringList{"ok"});
+    EXPECT_EQ(filas(fichero, "SELECT NOMBRE || '|' || ifnull(CIF, '') FROM PARAMS"), QStringList{antes});
+    EXPECT_EQ(filas(fichero, "SELECT quote(LOGO), quote(IVAN), quote(FACTURAA), quote(CAJA) FROM PARAMS"),
+              QStringList{"NULL|NULL|NULL|NULL"});
+    const QStringList problemas = filas(ficherotrabajo(), "SELECT Tabla, Problema FROM PROBLEM");
+    ASSERT_EQ(problemas.size(), 1) << problemas.join('\n').toStdString();
+    EXPECT_TRUE(problemas.at(0).startsWith("PARAMS.DB|Fila grabada incompleta: no se han podido leer los campos LOGO, VAL_EURO"))
+        << problemas.at(0).toStdString();
+    EXPECT_TRUE(problemas.at(0).contains("FACTURAA") && problemas.at(0).contains("IVAN") && problemas.at(0).contains("CAJA"))
+        << problemas.at(0).toStdString();
+}
+
+// A property's notes whose chain of pages loops: SQLite's own check puts
+// its first error in the row that names the database; the verification
+// reports it, and the fields it cannot read, never "sin errores".
+TEST_F(RegenerarTest, ALoopInAPropertyNotesChainIsReported)
+{
+    const QString fichero = ficheroempresa(carpeta0001());
+    {
+        auto d = engine::Database::open(carpeta0001());
+        QString notas;
+        for (int i = 0; notas.size() < 20000; ++i)
+            notas += QStringLiteral("Línea %1 de las notas del inmueble. ").arg(i);
+        d->execute("INSERT INTO inmuebles(Codigo, Domicilio, Notas, Refcatastral) VALUES(1, 'CALLE MAYOR 1', ?, 'RC-1')",
+                   {notas});
+    }
+    int pagina = 0;
+    const QList<int> cadena = cadenadesbordamiento(carpeta0001(), "inmuebles", pagina);
+    ASSERT_GE(cadena.size(), 4);
+    enlazahaciaatras(carpeta0001(), cadena, pagina);
+    const QStringList sqlite = filas(fichero, "PRAGMA integrity_check(inmuebles)");
+    ASSERT_EQ(sqlite.size(), 1);
+    ASSERT_TRUE(sqlite.at(0).startsWith("*** in database main ***\n")) << sqlite.at(0).toStdString();
+
+    alaparecer("Tdlgregen", [&](QWidget *w) {
+        auto *dialogo = qobject_cast<Tdlgregen *>(w);
+        ASSERT_NE(dialogo, nullptr);
+        ui->answerFolder(carpeta0001());
+        QTest::mouseClick(dialogo->seleccionarcarpeta, Qt::LeftButton);
+        eligetabla(dialogo, "inmuebles.DB");
+        const QStringList errores = verifica(dialogo, ui);
+        EXPECT_EQ(dialogo->MessageLB->text(), "Verificacion Terminada. Tabla tiene Errores.");
+        const QString hoja = QRegularExpression("On tree page (\\d+)").match(sqlite.at(0)).captured(1);
+        EXPECT_TRUE(errores.contains(QStringLiteral("Índice o datos dañados: página %1 de inmuebles: la página %2 se usa dos veces")
+                                         .arg(hoja)
+                                         .arg(cadena.at(1))))
+            << errores.join('\n').toStdString() << "\n" << sqlite.at(0).toStdString();
+        EXPECT_TRUE(errores.join('\n').contains("\nFila 1: no se pueden leer los campos Notas, Refcatastral, "))
+            << errores.join('\n').toStdString();
+
+        ui->clearShown();
+        ui->answerMessage(MessageButton::Ok);
+        QTest::mouseClick(dialogo->Reconstruir, Qt::LeftButton);
+        EXPECT_EQ(dialogo->MessageLB->text(), "Creacion Completada.");
+        QTest::mouseClick(dialogo->Salir, Qt::LeftButton);
+    });
+    EXPECT_TRUE(WindowOpeners::open("Tdlgregen"));
+    EXPECT_TRUE(ui->failures().isEmpty()) << ui->failures().join('\n').toStdString();
+    EXPECT_EQ(filas(fichero, "PRAGMA integrity_check"), QStringList{"ok"});
+    EXPECT_EQ(filas(fichero, "SELECT CAST(Codigo AS INTEGER), Domicilio, quote(Notas), quote(Refcatastral) FROM inmuebles"),
+              QStringList{"1|CALLE MAYOR 1|NULL|NULL"});
+}
+
+// A collection's cell whose record length and row id were damaged (the
+// length cut short, the id another row's): no read of the table gives it
+// back, but its primary index still names it. The rebuild names it, with
+// what the indexes hold of it, and counts it in its warning.
+TEST_F(RegenerarTest, ACollectionWhoseCellHeaderIsDamagedIsNamedWithWhatItsIndexesHold)
+{
+    int pagina = 0;
+    const QList<int> hojas = llenacobros(carpeta0001(), pagina);
+    ASSERT_GT(hojas.size(), 2);
+    const QString fichero = ficheroempresa(carpeta0001());
+    QByteArray bytes = testsupport::readFile(fichero);
+    const qint64 base = qint64(hojas.at(hojas.size() / 2) - 1) * pagina;
+    auto *p = reinterpret_cast<unsigned char *>(bytes.data() + base);
+    ASSERT_EQ(p[0], 0x0d);
+    auto celda = [&](int k) { return (p[8 + 2 * k] << 8) | p[9 + 2 * k]; };
+    // One byte of length, two of row id (rows 128 to 16383).
+    ASSERT_LT(p[celda(5)], 0x80);
+    ASSERT_GT(p[celda(5)], 12);
+    ASSERT_EQ(p[celda(5) + 1] & 0x80, 0x80);
+    ASSERT_EQ(p[celda(6) + 1] & 0x80, 0x80);
+    const int fila = ((p[celda(5) + 1] & 0x7f) << 7) | p[celda(5) + 2];
+    const QString clave = filas(fichero, QStringLiteral("SELECT rowid, Clave, Fecha FROM cobros WHERE rowid = %1").arg(fila)).value(0);
+    ASSERT_FALSE(clave.isEmpty());
+    p[celda(5)] = 12;
+    p[celda(5) + 1] = p[celda(6) + 1];
+    p[celda(5) + 2] = p[celda(6) + 2];
+    ASSERT_TRUE(testsupport::writeFile(fichero, bytes));
+
+    alaparecer("Tdlgregen", [&](QWidget *w) {
+        auto *dialogo = qobject_cast<Tdlgregen *>(w);
+        ASSERT_NE(dialogo, nullptr);
+        ui->answerFolder(carpeta0001());
+        QTest::mouseClick(dialogo->seleccionarcarpeta, Qt::LeftButton);
+        eligetabla(dialogo, "cobros.DB");
+        const QStringList errores = verifica(dialogo, ui);
+        EXPECT_TRUE(errores.join('\n').contains(QStringLiteral("No se puede leer la fila %1 (los índices guardan de ella Clave=%2 | ")
+                                                     .arg(fila)
+                                                     .arg(clave.section('|', 1, 1))))
+            << errores.join('\n').toStdString();
+
+        ui->clearShown();
+        ui->answerMessage(MessageButton::Ok);
+        QTest::mouseClick(dialogo->Reconstruir, Qt::LeftButton);
+        EXPECT_EQ(dialogo->MessageLB->text(), "Creacion Completada.");
+        const QString mensaje = ui->messages().value(0);
+        EXPECT_TRUE(mensaje.contains("1153 grabados")) << mensaje.toStdString();
+        EXPECT_TRUE(mensaje.contains(QStringLiteral("\nNo se ha podido leer la fila %1 (anotada en PROBLEM.DB).\n").arg(fila)))
+            << mensaje.toStdString();
+        ui->clearShown();
+        QTest::mouseClick(dialogo->Verificar, Qt::LeftButton);
+        EXPECT_EQ(dialogo->MessageLB->text(), "Verificacion Terminada. Tabla sin Errores.");
+        QTest::mouseClick(dialogo->Salir, Qt::LeftButton);
+    });
+    EXPECT_TRUE(WindowOpeners::open("Tdlgregen"));
+    EXPECT_TRUE(ui->failures().isEmpty()) << ui->failures().join('\n').toStdString();
+
+    const QStringList problemas = filas(ficherotrabajo(), "SELECT Tabla, Fila, Problema, Datos FROM PROBLEM");
+    ASSERT_EQ(problemas.size(), 1) << problemas.join('\n').toStdString();
+    EXPECT_TRUE(problemas.at(0).startsWith(QStringLiteral("cobros.DB|%1|No se puede leer la fila %1|Clave=%2 | ")
+                                               .arg(fila)
+                                               .arg(clave.section('|', 1, 1))))
+        << problemas.at(0).toStdString();
+    EXPECT_TRUE(problemas.at(0).contains("Fecha=" + clave.section('|', 2, 2))) << problemas.at(0).toStdString();
+    EXPECT_EQ(filas(fichero, "PRAGMA integrity_check"), QStringList{"ok"});
+    EXPECT_EQ(filas(fichero, "SELECT count(*) FROM cobros"), QStringList{"1153"});
 }
 
 // A company in use on another workstation, or a folder this program still
