@@ -78,8 +78,9 @@ struct ReportItem {
     QRectF rect;
     ItemFont font;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop;
-    bool wordWrap = false;             // break lines at the item's width
-    bool autoSize = false;             // grow to the text (down with wordWrap, right without)
+    bool wordWrap = false;             // break lines at the item's width (a longer word at the width);
+                                       // the item grows down to its lines, pushing down what is under it
+    bool autoSize = false;             // a one-line text: grow sideways to the text
     bool visible = true;
     QString printCondition;            // printed only when this expression is true
     QColor color = Qt::black;          // text, line and frame colour
@@ -142,7 +143,7 @@ struct BandAction {
 struct Band {
     BandType type = BandType::Detail;
     QString name;                      // unique in the report
-    double height = 5;                 // mm; the band grows with auto-sized wrapped items
+    double height = 5;                 // mm; the band grows with its wrapped items
     bool enabled = true;               // a disabled band never prints (its sums still count)
     BandFrame frame;
     QString printCondition;            // printed only when this expression is true

@@ -3,6 +3,7 @@
 
 #include "printing/expression.h"
 #include "printing/maskformat.h"
+#include "printing/textlayout.h"
 #include "common/formatofloat.h"
 
 #include <QFontMetricsF>
@@ -15,19 +16,6 @@
 #include <optional>
 
 namespace {
-
-constexpr double measureDpi = 720.0;
-
-const QImage &measureDevice()
-{
-    static const QImage device = [] {
-        QImage img(1, 1, QImage::Format_ARGB32);
-        img.setDotsPerMeterX(int(measureDpi / 0.0254 + 0.5));
-        img.setDotsPerMeterY(int(measureDpi / 0.0254 + 0.5));
-        return img;
-    }();
-    return device;
-}
 
 Expression parseOrThrow(const QString &text, const QString &where)
 {
@@ -102,6 +90,45 @@ struct CompiledCalc {
     const ReportCalcField *field = nullptr;
     Expression expr;
 };
+
+// An item of a band as it prints this time: its text and where it goes.
+struct Placed {
+    CompiledItem *ci;
+    QString text;
+    QRectF rect;
+};
+
+// The items of a band once its wrapped texts took the lines they need: an
+// item that starts at or below the bottom a grown (or moved) item had goes
+// down by as much as that one grew and moved, so that what stood under a
+// text stays under it. Returns the lowest bottom of the items that grew or
+// moved.
+double pushDownBelowGrown(std::vector<Placed> &placed)
+{
+    std::vector<size_t> order(placed.size());
+    for (size_t k = 0; k < order.size(); ++k)
+        order[k] = k;
+    const auto original = [&](size_t k) { return placed[k].ci->item->rect; };
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const QRectF ra = original(a), rb = original(b);
+        return ra.top() != rb.top() ? ra.top() < rb.top() : ra.bottom() < rb.bottom();
+    });
+    std::vector<double> shift(placed.size(), 0.0);
+    double bottom = 0;
+    for (size_t n = 0; n < order.size(); ++n) {
+        const size_t k = order[n];
+        for (size_t m = 0; m < n; ++m) {
+            const size_t j = order[m];
+            const double grown = placed[j].rect.height() - original(j).height();
+            if ((grown > 1e-6 || shift[j] > 0) && original(j).bottom() <= original(k).top() + 1e-6)
+                shift[k] = std::max(shift[k], shift[j] + grown);
+        }
+        placed[k].rect.translate(0, shift[k]);
+        if (shift[k] > 0 || placed[k].rect.height() > original(k).height() + 1e-6)
+            bottom = std::max(bottom, placed[k].rect.bottom());
+    }
+    return bottom;
+}
 
 struct Snapshot {
     QHash<QString, QVariant> values;   // lower-case field name
@@ -569,8 +596,8 @@ QString ReportRun::fitToWidth(CompiledItem &ci, const QString &text) const
 QString ReportRun::fitText(CompiledItem &ci, const QString &text) const
 {
     if (!ci.metrics)
-        ci.metrics.emplace(ci.item->font.toQFont(), &measureDevice());
-    const double width = ci.item->rect.width() * measureDpi / 25.4;
+        ci.metrics.emplace(ci.item->font.toQFont(), &textMeasureDevice());
+    const double width = ci.item->rect.width() * textMeasureDotsPerMm;
     // Cut with an ellipsis, so that the reader sees the text goes on; each
     // line of a text with line breaks on its own.
     if (!text.contains(u'\n'))
@@ -605,16 +632,12 @@ bool ReportRun::printBand(CompiledBand *cb, bool pageFooter)
         }
     }
 
-    struct Placed {
-        CompiledItem *ci;
-        QString text;
-        QRectF rect;
-    };
     std::vector<Placed> placed;
     double height = b.height;
     auto layout = [&] {
         placed.clear();
         height = b.height;
+        bool grew = false;
         for (auto &ci : cb->items) {
             const ReportItem &i = *ci->item;
             if (!i.visible)
@@ -628,23 +651,31 @@ bool ReportRun::printBand(CompiledBand *cb, bool pageFooter)
             // A one-line text keeps to its column instead of printing over the next one.
             if (textual && words && !i.autoSize && !i.wordWrap)
                 p.text = fitToWidth(*ci, p.text);
-            if (textual && i.autoSize) {
-                const QSizeF need = measureText(i.font, p.text, i.rect.width(), i.wordWrap);
-                if (i.wordWrap) {
-                    p.rect.setHeight(std::max(i.rect.height(), need.height()));
-                } else if (need.width() > i.rect.width()) {
-                    const double grow = need.width() - i.rect.width();
+            if (textual && i.wordWrap) {
+                // A wrapped text takes the lines it needs, and its row with it.
+                const double need = layoutText(i.font, p.text, i.rect.width(), true).height();
+                if (need > i.rect.height() + 1e-6) {
+                    p.rect.setHeight(need);
+                    grew = true;
+                }
+            } else if (textual && i.autoSize) {
+                const double need = measureText(i.font, p.text, i.rect.width(), false).width();
+                if (need > i.rect.width()) {
+                    const double grow = need - i.rect.width();
                     if (i.alignment & Qt::AlignRight)
                         p.rect.setLeft(p.rect.left() - grow);
                     else if (i.alignment & Qt::AlignHCenter)
                         p.rect.adjust(-grow / 2, 0, grow / 2, 0);
                     else
-                        p.rect.setWidth(need.width());
+                        p.rect.setWidth(need);
                 }
-                height = std::max(height, p.rect.bottom());
             }
+            if (textual && i.autoSize)
+                height = std::max(height, p.rect.bottom());
             placed.push_back(p);
         }
+        if (grew)
+            height = std::max(height, pushDownBelowGrown(placed));
     };
     layout();
 
@@ -1001,13 +1032,6 @@ const PreparedReport &ReportPreparer::pages() const { return d->run.output(); }
 
 QSizeF measureText(const ItemFont &font, const QString &text, double widthMm, bool wrap)
 {
-    const QFontMetricsF fm(font.toQFont(), &measureDevice());
-    const double pxPerMm = measureDpi / 25.4;
-    QRectF r;
-    if (wrap) {
-        r = fm.boundingRect(QRectF(0, 0, widthMm * pxPerMm, 1e6), Qt::TextWordWrap, text);
-    } else {
-        r = QRectF(0, 0, fm.horizontalAdvance(text), fm.height());
-    }
-    return QSizeF(r.width() / pxPerMm, r.height() / pxPerMm);
+    const TextLayout layout = layoutText(font, text, widthMm, wrap);
+    return QSizeF(layout.width(), layout.height());
 }

@@ -6,12 +6,15 @@
 #include "reports/frasprov.h"
 #include "reports/informes2dlg.h"
 #include "reports/pen1dlg.h"
+#include "reports/repivasr.h"
 #include "reports/ventanasinformes.h"
 
 #include "shell/datos.h"
 #include "shell/registroventanas.h"
 
 #include "engine/table.h"
+#include "printing/previewwindow.h"
+#include "printing/reportengine.h"
 #include "printing/reportoutput.h"
 
 #include <QApplication>
@@ -72,6 +75,34 @@ TEST_F(CapturasInformes, Ventanas)
     guardar(&prov, "tprovfras");
     prov.consultar();
     pagina(prov.informe(), "tfraprorep");
+}
+
+// The VAT-borne book with a supplier name that takes two lines, a short one
+// and one of 50 letters without a space: the preview and the PDF page.
+TEST_F(CapturasInformes, LibroIvaSoportadoConNombresLargos)
+{
+    parametros();
+    const QDate hoy = QDate::currentDate();
+    const QDate fecha = std::max(hoy.addDays(-3), QDate(hoy.year(), 1, 1));
+    const QStringList nombres = {"Mapfre Seguros Generales Compañía de Seguros", "Fontanería Hermanos",
+                                 QString(50, u'W'), "Reformas Levante, S.L."};
+    for (int k = 0; k < nombres.size(); ++k) {
+        fila(dm1->pro, {{"CODIGO", k + 1}, {"NOMBRE", nombres[k]}});
+        fila(dm1->fpro, {{"Orden", k + 1}, {"FACTURA", QString("R-%1").arg(k + 1)}, {"PROVEEDOR", k + 1},
+                         {"Fecha", fecha}, {"Fechafra", fecha}, {"Ne", "S"}, {"Base1", 1234.56 * (k + 1)},
+                         {"Iva1", 21}, {"Cuotai1", 259.26 * (k + 1)}, {"Retencion", 15}});
+    }
+    Tsivarep d;
+    d.show();
+    QApplication::processEvents();
+    d.setTipo(Tsivarep::Compras);
+    ASSERT_TRUE(d.consultar());
+    Report r = d.informe();
+    const PreparedReport p = prepareReport(r);
+    PreviewWindow vista(p);
+    vista.resize(1100, 800);
+    guardar(&vista, "tprovivarep_vista");
+    pagina(d.informe(), "tprovivarep");
 }
 
 } // namespace
