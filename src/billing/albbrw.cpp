@@ -303,6 +303,9 @@ void Tbrwalb::aplicarorden(int entrada)
         indice->setToolTip(QStringLiteral("Introduzca nombre de cliente"));
         tipo->hide();
     } else {
+        // The property filter's range is on the index "viv": it goes before
+        // the primary index comes back.
+        alb->cancelRange();
         alb->setIndexName(QString());
         const QString serie = serieelegida();
         if (serie.isEmpty())
@@ -353,6 +356,9 @@ void Tbrwalb::filtrainmueble(double codigo, const QString &descripcion)
     engine::Table *alb = dm1->alb;
     codcli->setText(QString::number(qint64(codigo)));
     nomcli->setText(descripcion);
+    // The series range is on the primary index: it goes before the index
+    // changes, or the series would be read as a property code.
+    alb->cancelRange();
     alb->setIndexName(QStringLiteral("viv"));
     alb->setRange(QVariantList{codigo}, QVariantList{codigo});
     alb->first();

@@ -102,12 +102,20 @@ void DBDateEdit::focusOutEvent(QFocusEvent *event)
     QLineEdit::focusOutEvent(event);
     if (m_calendar && m_calendar->isVisible())
         return;
+    // Another window taking the focus (the refusal's own message box among
+    // them) is no leaving of the field: the date is read when the user
+    // leaves it inside its window, and refused once.
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason
+        || m_refusing)
+        return;
     try {
         updateRecord();
         showField();
     } catch (...) {
         QTimer::singleShot(0, this, [this] { setFocus(); });
+        m_refusing = true;
         Application::showException(std::current_exception());
+        m_refusing = false;
     }
 }
 

@@ -37,4 +37,5 @@ private:
     FieldLink *m_link;
     QCalendarWidget *m_calendar = nullptr;   // popup, created on first use
     QAction *m_calendarAction;
+    bool m_refusing = false;   // a typed date's refusal is being shown
 };

@@ -5,6 +5,7 @@
 #include "common/carpetas.h"
 #include "common/ficheroini.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QMdiArea>
@@ -39,6 +40,32 @@ const QWidget *formOf(const QWidget *widget)
             return w;
     }
     return widget;
+}
+
+// The height of a title bar over a window of its own: the one the window
+// manager gives the windows already shown, else the style's.
+int titleBarHeight(const QWidget *window)
+{
+    for (const QWidget *w : QApplication::topLevelWidgets()) {
+        if (w != window && w->isVisible() && !w->isMinimized()) {
+            const int top = w->geometry().top() - w->frameGeometry().top();
+            if (top > 0)
+                return top;
+        }
+    }
+    return window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+}
+
+// Whether a window of its own placed at place (its client area, as
+// saveWindow() keeps it) has its whole title bar on one screen.
+bool titleBarOnScreen(const QWidget *window, const QRect &place)
+{
+    const int height = titleBarHeight(window);
+    const QRect bar(place.left(), place.top() - height, place.width(), height);
+    for (const QScreen *screen : QGuiApplication::screens())
+        if (screen->availableGeometry().contains(bar))
+            return true;
+    return false;
 }
 
 QString gridSection(const QString &section, const DBGrid *grid)
@@ -82,6 +109,8 @@ void WindowPlacement::saveWindow(const QWidget *window) const
     ini.writeInteger(section, QStringLiteral("Height"), place.height());
     ini.writeInteger(section, QStringLiteral("State"),
                      frame->isMinimized() ? 1 : frame->isMaximized() ? 2 : 0);
+    // Which coordinates these are: 1 the MDI area's, 0 the screen's.
+    ini.writeInteger(section, QStringLiteral("Mdi"), frame->isWindow() ? 0 : 1);
     ini.save();
 }
 
@@ -98,16 +127,19 @@ bool WindowPlacement::restoreWindow(QWidget *window) const
     if (place.width() <= 0 || place.height() <= 0)
         return false;
     QWidget *frame = frameOf(window);
+    // A place is used only in the coordinates it was kept in: a frame's in
+    // the MDI area, a window's of its own on the screen. A place kept before
+    // the file said which is taken for a frame's.
+    const bool keptInArea = !ini.valueExists(section, QStringLiteral("Mdi"))
+                            || ini.readInteger(section, QStringLiteral("Mdi")) != 0;
     if (auto *sub = qobject_cast<QMdiSubWindow *>(frame); sub && sub->mdiArea()) {
-        if (!sub->mdiArea()->viewport()->rect().contains(place))
+        if (!keptInArea || !sub->mdiArea()->viewport()->rect().contains(place))
             return false;
     } else if (frame->isWindow()) {
-        // A place saved on a screen that is gone comes back on the main one.
-        bool onScreen = false;
-        for (const QScreen *screen : QGuiApplication::screens())
-            onScreen = onScreen || screen->availableGeometry().intersects(place);
-        if (!onScreen && QGuiApplication::primaryScreen())
-            place.moveTopLeft(QGuiApplication::primaryScreen()->availableGeometry().topLeft());
+        // Only where the whole title bar is on a screen, where the user can
+        // take hold of it.
+        if (keptInArea || !titleBarOnScreen(frame, place))
+            return false;
     }
     frame->setGeometry(place);
     switch (ini.readInteger(section, QStringLiteral("State"))) {

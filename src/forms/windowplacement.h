@@ -23,12 +23,15 @@ public:
     void setSection(const QString &section) { m_section = section; }
 
     // Saves the window's place (its MDI frame when it lives in one): Left,
-    // Top, Width, Height of the normal geometry and State (0 normal,
-    // 1 minimised, 2 maximised).
+    // Top, Width, Height of the normal geometry, State (0 normal,
+    // 1 minimised, 2 maximised) and Mdi (1 when these are coordinates in an
+    // MDI area, 0 on the screen).
     void saveWindow(const QWidget *window) const;
     // Restores what saveWindow() kept; false (the window untouched) when the
-    // file holds nothing for it. A place off every screen is moved back on;
-    // an MDI frame's place that no longer fits inside its area is not used.
+    // file holds nothing for it or holds a place it may not take: one kept
+    // in the other kind of coordinates (a place without Mdi counts as kept
+    // in an area), an MDI frame's place that no longer fits inside its area,
+    // or a window's place whose title bar would not lie whole on a screen.
     bool restoreWindow(QWidget *window) const;
 
     // Column widths of a grid, by field name, in the section

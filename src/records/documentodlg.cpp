@@ -230,9 +230,12 @@ bool TDlgDocumento::copiarelegido()
     const double propietario = m_documentos->fieldByName(QStringLiteral("Codigo")).asFloat();
     const int id = m_documentos->fieldByName(QStringLiteral("Id")).asInteger();
     const QString destino = m_carpeta + nombrecopia(m_tipo, propietario, id, m_elegido);
+    // A copy inside the program folder is kept by its path from there, so a
+    // long path to the program folder does not matter.
+    const QString guardada = rutaguardadadocumento(destino);
     engine::Field &fichero = m_documentos->fieldByName(QStringLiteral("Fichero"));
-    if (destino.size() > fichero.size()) {
-        showMessage(QStringLiteral("La ruta de la copia no cabe en el documento: ") + destino);
+    if (guardada.size() > fichero.size()) {
+        showMessage(QStringLiteral("La ruta de la copia no cabe en el documento: ") + guardada);
         return false;
     }
     const QString error = copiardocumento(m_elegido, destino);
@@ -240,7 +243,7 @@ bool TDlgDocumento::copiarelegido()
         showMessage(error);
         return false;
     }
-    fichero.setAsString(destino);
+    fichero.setAsString(guardada);
     return true;
 }
 

@@ -45,6 +45,24 @@ QString carpetadocumentos()
     return QDir(carpetaprogramaregistros()).filePath(QStringLiteral("docs")) + QLatin1Char('/');
 }
 
+QString rutaguardadadocumento(const QString &copia)
+{
+    // Compared as the paths are written (the copy need not exist yet), the
+    // way rutadocumento() puts them together again.
+    const QString programa = QDir::cleanPath(QFileInfo(carpetaprogramaregistros()).absoluteFilePath());
+    const QString ruta = QDir::cleanPath(QFileInfo(copia).absoluteFilePath());
+    if (copia.isEmpty() || !ruta.startsWith(programa + QLatin1Char('/')) || ruta.size() <= programa.size() + 1)
+        return copia;
+    return ruta.mid(programa.size() + 1);
+}
+
+QString rutadocumento(const QString &fichero)
+{
+    if (fichero.isEmpty() || QDir::isAbsolutePath(fichero))
+        return fichero;
+    return QDir(carpetaprogramaregistros()).filePath(fichero);
+}
+
 QString extensiondocumento(const QString &fichero)
 {
     const QString nombre = QFileInfo(fichero).fileName();
@@ -118,8 +136,9 @@ bool dentrodecarpeta(const QString &fichero, const QString &carpeta)
     return ruta.startsWith(base + QLatin1Char('/')) && ruta.size() > base.size() + 1;
 }
 
-bool borrarcopia(const QString &fichero, const QString &carpeta)
+bool borrarcopia(const QString &guardado, const QString &carpeta)
 {
+    const QString fichero = rutadocumento(guardado);
     if (!dentrodecarpeta(fichero, carpeta))
         return true;
     const QFileInfo info(fichero);
@@ -130,8 +149,9 @@ bool borrarcopia(const QString &fichero, const QString &carpeta)
     return QFile::remove(fichero);
 }
 
-bool abrircopia(const QString &fichero, const QString &carpeta)
+bool abrircopia(const QString &guardado, const QString &carpeta)
 {
+    const QString fichero = rutadocumento(guardado);
     if (!dentrodecarpeta(fichero, carpeta) || !QFileInfo(fichero).isFile())
         return false;
     return uiServices().shellOpen(QFileInfo(fichero).absoluteFilePath());

@@ -16,6 +16,16 @@ enum class Propietario { Inquilino, Vivienda };
 // "docs" ($NUVRARENT_HOME, else the folder of the program file). Ends with "/".
 QString carpetadocumentos();
 
+// What a document row keeps in Fichero for the copy at the full path copia:
+// its path from the program folder ("docs/oc12_3.pdf") when it lies inside
+// that folder, else the full path as it stands.
+QString rutaguardadadocumento(const QString &copia);
+
+// The full path of the copy a document row names: a path from the program
+// folder is taken from there; a full path (rows kept before copies were
+// named from the program folder) stands as it is.
+QString rutadocumento(const QString &fichero);
+
 // The extension of a chosen file: what follows the last "." of its name
 // (not of its folders); empty when the name has none.
 QString extensiondocumento(const QString &fichero);
@@ -39,14 +49,15 @@ QString copiardocumento(const QString &origen, const QString &destino);
 // symbolic links) and is not the folder itself.
 bool dentrodecarpeta(const QString &fichero, const QString &carpeta);
 
-// Deletes the copy a document row names when it lies in the documents
-// folder; a missing file, or a path elsewhere, is left alone. True when
-// nothing is left to delete.
+// Deletes the copy a document row names (as rutadocumento() reads it) when
+// it lies in the documents folder; a missing file, or a path elsewhere, is
+// left alone. True when nothing is left to delete.
 bool borrarcopia(const QString &fichero, const QString &carpeta);
 
-// Opens the copy a document row names with the desktop's program when it is
-// an existing file inside the documents folder; anything else opens nothing.
-// True when it was handed to the desktop.
+// Opens the copy a document row names (as rutadocumento() reads it) with the
+// desktop's program when it is an existing file inside the documents
+// folder; anything else opens nothing. True when it was handed to the
+// desktop.
 bool abrircopia(const QString &fichero, const QString &carpeta);
 
 // Deletes every document (rows and copies) and every incident of a tenant,

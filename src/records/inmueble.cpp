@@ -1,5 +1,6 @@
 #include "inmueble.h"
 
+#include "documentos.h"
 #include "selectores.h"
 
 #include "shell/arranque.h"
@@ -182,7 +183,7 @@ void borrarinmueble(engine::Table &inmueble, engine::Table &lineas, engine::Tabl
         q.setParam(QStringLiteral("codigo"), codigo);
         q.open();
         for (; !q.eof(); q.next()) {
-            const QString fichero = q.fieldByName(QStringLiteral("Fichero")).asString();
+            const QString fichero = rutadocumento(q.fieldByName(QStringLiteral("Fichero")).asString());
             if (dentrode(fichero, carpetadocs))
                 ficherosdoc << fichero;
         }

@@ -1,5 +1,7 @@
 #include "inquilino.h"
 
+#include "shell/errordiferido.h"
+
 #include "engine/database.h"
 #include "engine/field.h"
 #include "engine/lockwait.h"
@@ -50,7 +52,9 @@ bool guardarinquilinonuevo(engine::Table &cli, engine::Table &params,
             ok = true;
         }
     } catch (...) {
-        Application::showException(std::current_exception());
+        // Rolled back by now: a counter another user holds is told as the
+        // parameters' own error event tells it.
+        mostrarerrordiferido(std::current_exception());
     }
     if (ok)
         return true;

@@ -193,10 +193,15 @@ void Tbrwvivien::aplicarorden(int entrada)
         Application::showException(std::current_exception());
     }
     pvivienda->setVisible(entrada == 1);
-    if (entrada == 1)
+    if (entrada == 1) {
+        // The search box left for the type box (F5 pressed in it) does not
+        // send the focus on to the grid.
+        m_altipo = true;
         mtipov->setFocus();
-    else
+        m_altipo = false;
+    } else {
         Twndbrowers::aplicarorden(entrada);
+    }
 }
 
 void Tbrwvivien::buscar(const QString &texto)
@@ -309,6 +314,8 @@ void Tbrwvivien::filtrartipo(const QVariant &codigo)
 
 bool Tbrwvivien::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == clave && event->type() == QEvent::FocusOut && m_altipo)
+        return false;
     if (watched == mtipov) {
         if (event->type() == QEvent::KeyPress) {
             auto *tecla = static_cast<QKeyEvent *>(event);

@@ -53,4 +53,5 @@ private:
     QLineEdit *mntipov;
     QToolButton *btipov;
     QToolButton *facturar;
+    bool m_altipo = false;   // the focus is being put in the type box
 };

@@ -54,6 +54,10 @@ bool compruebanif(const QString &texto)
     QString n = texto.trimmed().toUpper();
     n.remove(QLatin1Char('-'));
     n.remove(QLatin1Char('/'));
+    // The older NIEs, issued before the Y came in, carry an X and eight
+    // digits: ten characters, the letter that of the number they form.
+    if (n.size() == 10 && n.at(0) == QLatin1Char('X'))
+        return letradni(n.mid(1));
     if (n.size() != 9)
         return false;
     const QChar primera = n.at(0);

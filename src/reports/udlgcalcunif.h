@@ -9,10 +9,10 @@ class QLineEdit;
 class QPushButton;
 
 // True when the text is a valid identifier: blanks around it, lower case,
-// "-" and "/" are ignored; then exactly nine characters: a DNI (eight digits
-// and its letter), a NIE (X, Y or Z, seven digits and the letter of the
-// number they form with 0, 1 or 2 in front) or a CIF (a company letter,
-// seven digits and the control digit or letter). Never raises.
+// "-" and "/" are ignored; then a DNI (eight digits and its letter), a NIE
+// (X, Y or Z, seven digits and the letter of the number they form with 0, 1
+// or 2 in front, or X, eight digits and their letter) or a CIF (a company
+// letter, seven digits and the control digit or letter). Never raises.
 bool compruebanif(const QString &texto);
 // True when the first eight characters of texto are digits and its ninth is
 // the DNI letter of the number they form.

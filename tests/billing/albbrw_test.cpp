@@ -300,6 +300,44 @@ TEST_F(AlbbrwTest, SeriesBusquedaYFiltroDeInmueble)
     EXPECT_TRUE(dm1->alb->indexName().isEmpty());
 }
 
+TEST_F(AlbbrwTest, FiltroDeInmuebleConUnaSerieElegida)
+{
+    // Property 7 also has an invoice of series B; the filter shows both.
+    fila(dm1->alb, {{"Serie", "B"}, {"Albaran", 8}, {"Inmueble", 7}, {"Cliente", 1},
+                    {"Nombre", "GARCIA LOPEZ, ANA"}, {"Base1", 20}, {"Fecha", QDate(2026, 11, 2)}});
+    Tbrwalb *w = abrir();
+    ASSERT_EQ(w->tipo->currentText(), "Serie A");
+    EXPECT_EQ(dm1->alb->recordCount(), 2);
+
+    w->codcli->setFocus();
+    w->codcli->selectAll();
+    QTest::keyClicks(w->codcli, "7");
+    w->facturas->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(ui->messages().isEmpty()) << ui->messages().join(" | ").toStdString();
+    EXPECT_EQ(w->nomcli->text(), "PISO C/ MAYOR 12, 3 B");
+    EXPECT_EQ(dm1->alb->indexName(), "viv");
+    ASSERT_EQ(dm1->alb->recordCount(), 2);
+    QStringList vistas;
+    for (dm1->alb->first(); !dm1->alb->eof(); dm1->alb->next())
+        vistas << dm1->alb->fieldByName("Serie").asString() + dm1->alb->fieldByName("Albaran").asString();
+    vistas.sort();
+    EXPECT_EQ(vistas, (QStringList{"A125", "B8"}));
+
+    // Another property straight after, and back to the series of the selector.
+    w->codcli->setFocus();
+    w->codcli->selectAll();
+    QTest::keyClicks(w->codcli, "0");
+    w->facturas->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(ui->messages().isEmpty()) << ui->messages().join(" | ").toStdString();
+    EXPECT_TRUE(dm1->alb->indexName().isEmpty());
+    EXPECT_EQ(dm1->alb->recordCount(), 2);
+    for (dm1->alb->first(); !dm1->alb->eof(); dm1->alb->next())
+        EXPECT_EQ(dm1->alb->fieldByName("Serie").asString(), "A");
+    EXPECT_FALSE(w->tipo->isHidden());
+}
+
 } // namespace
 
 namespace {

@@ -16,6 +16,7 @@
 #include "records/ventanasinmuebles.h"
 #include "records/ventanasregistros.h"
 #include "records/vivienbrw.h"
+#include "records/viviendlg.h"
 
 #include "engine/field.h"
 #include "engine/table.h"
@@ -32,7 +33,9 @@
 #include <QDialog>
 #include <QDir>
 #include <QGuiApplication>
+#include <QMainWindow>
 #include <QMdiArea>
+#include <QMenuBar>
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QToolButton>
@@ -254,6 +257,64 @@ TEST_F(CapturasNuevoTest, NuevoConElCodigoDeOtro)
         browse->close();
         QApplication::processEvents();
     }
+}
+
+} // namespace
+
+namespace {
+
+// Stands in for the main window: a menu bar over the area the browse
+// windows open in.
+struct VentanaPrincipal {
+    QMainWindow ventana;
+    QMdiArea *area = new QMdiArea;
+    VentanaPrincipal()
+    {
+        for (const char *menu : {"&Ficheros", "&Movimientos", "&Informes", "&Utilidades", "&Ventanas", "&Ayuda"})
+            ventana.menuBar()->addMenu(QString::fromUtf8(menu));
+        ventana.setCentralWidget(area);
+        ventana.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+        ventana.show();
+        QApplication::setActiveWindow(&ventana);
+        setareamdi(area);
+    }
+    ~VentanaPrincipal() { setareamdi(nullptr); }
+};
+
+// The tenant picker, opened from a property's record after the tenants
+// window was arranged by "Cascada" and closed: it opens over the record,
+// with its whole title bar on the screen.
+TEST_F(CapturasNuevoTest, SelectorDeInquilinosTrasCascada)
+{
+    fila(dm1->cli, {{"Codigo", 201}, {"Nombre", "GARCIA LOPEZ, MARIA"}});
+    fila(dm1->cli, {{"Codigo", 202}, {"Nombre", "MARTINEZ RUIZ, JOSE"}});
+    fila(dm1->vivien, {{"Codigo", 2}, {"Descipcion", "PISO CENTRO"}});
+    VentanaPrincipal principal;
+    for (const char *clase : {"Tbrwvivien", "Tbrwcli"})
+        ASSERT_TRUE(WindowOpeners::open(QString::fromLatin1(clase)));
+    principal.area->cascadeSubWindows();
+    QTest::qWait(200);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(carpeta + "/selector_cascada_area.png");
+    ventanasabiertas<Tbrwcli>().first()->parentWidget()->close();
+    QApplication::processEvents();
+
+    ASSERT_TRUE(dm1->vivien->locate("Codigo", 2));
+    dm1->vivien->edit();
+    Tdlgvivien ficha;
+    ficha.show();
+    QApplication::setActiveWindow(&ficha);
+    QTest::qWait(200);
+    QRect sitio;
+    recordstest::cuandoaparezca([&](QWidget *picker) {
+        QTest::qWait(300);
+        sitio = picker->frameGeometry();
+        QGuiApplication::primaryScreen()->grabWindow(0).save(carpeta + "/selector_inquilinos_tras_cascada.png");
+        picker->close();
+    });
+    ficha.findChild<QToolButton *>(QStringLiteral("binq1"))->click();
+    EXPECT_TRUE(sitio.center().y() > ficha.frameGeometry().top() && sitio.center().y() < ficha.frameGeometry().bottom())
+        << sitio.x() << "," << sitio.y();
+    dm1->vivien->cancel();
 }
 
 } // namespace

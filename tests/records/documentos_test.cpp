@@ -18,6 +18,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -181,8 +182,8 @@ TEST_F(DocumentosTest, NewDocumentIsCopiedAndTheOriginalDeletedAfterTheSave)
     EXPECT_EQ(docsinq->fieldByName("Id").asInteger(), 1);
     EXPECT_EQ(docsinq->fieldByName("Fecha").asDate(), QDate::currentDate());
     const QString copia = docs + QStringLiteral("oc5_1.docx");
-    EXPECT_EQ(QFileInfo(docsinq->fieldByName("Fichero").asString()).canonicalFilePath(),
-              QFileInfo(copia).canonicalFilePath());
+    // Kept by its path from the program folder.
+    EXPECT_EQ(docsinq->fieldByName("Fichero").asString(), QStringLiteral("docs/oc5_1.docx"));
     EXPECT_EQ(testsupport::readFile(copia), QByteArray("informe"));
     EXPECT_FALSE(QFile::exists(origen));
     EXPECT_EQ(testsupport::readFile(ajeno), QByteArray("de la vivienda"));
@@ -199,6 +200,141 @@ TEST_F(DocumentosTest, NewDocumentIsCopiedAndTheOriginalDeletedAfterTheSave)
     pagina->suprimirClick();
     EXPECT_TRUE(docsinq->isEmpty());
     EXPECT_FALSE(QFile::exists(copia));
+    EXPECT_TRUE(QFile::exists(ajeno));
+}
+
+namespace {
+
+// Attaches origen to tenant 5 through the page and the document dialog.
+void adjuntar(TPaginaDocumentos *pagina, ScriptedUiServices *ui, const QString &origen)
+{
+    ui->answerOpenFile(origen);
+    enelmodal([&](QDialog *d) {
+        d->findChild<QToolButton *>(QStringLiteral("bfichero"))->click();
+        d->accept();
+        EXPECT_FALSE(d->isVisible());
+    });
+    pagina->nuevoClick();
+}
+
+// "Ver archivo" on each document id: the full path handed to the desktop,
+// or nothing opened when abierto is empty.
+void verarchivos(TPaginaDocumentos *pagina, ScriptedUiServices *ui,
+                 const QList<QPair<int, QString>> &casos)
+{
+    for (const auto &[id, abierto] : casos) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(dm1->dclientes->locate(QStringLiteral("Id"), id));
+        ui->clearShown();
+        pagina->verarchivoClick();
+        if (abierto.isEmpty()) {
+            EXPECT_TRUE(ui->shown().isEmpty());
+            continue;
+        }
+        ASSERT_EQ(ui->shown().size(), 1);
+        EXPECT_EQ(ui->shown().at(0).kind, ScriptedUiServices::Kind::ShellOpen);
+        EXPECT_EQ(QFileInfo(ui->shown().at(0).text).canonicalFilePath(), QFileInfo(abierto).canonicalFilePath());
+    }
+}
+
+void suprimir(TPaginaDocumentos *pagina, ScriptedUiServices *ui, const QList<int> &ids)
+{
+    for (int id : ids) {
+        ASSERT_TRUE(dm1->dclientes->locate(QStringLiteral("Id"), id));
+        ui->answerMessage(MessageButton::Yes);
+        pagina->suprimirClick();
+    }
+}
+
+} // namespace
+
+// A program folder whose path alone fills the field: the copy is kept by
+// its path from the program folder, opens and goes with its row.
+TEST_F(DocumentosTest, ALongProgramFolderStillTakesDocuments)
+{
+    const QString largo = path(QStringLiteral("oficina de alquileres del centro/datos compartidos en red/"
+                                              "programa de gestion de inmuebles y recibos"));
+    ASSERT_GT(largo.size(), 100);
+    qputenv("NUVRARENT_HOME", largo.toUtf8());
+    ASSERT_TRUE(QDir().mkpath(largo + QStringLiteral("/docs")));
+    docs = carpetadocumentos();
+    fila(dm1->cli, {{"Codigo", 5}, {"Nombre", QStringLiteral("ANA")}});
+    dm1->cli->locate(QStringLiteral("Codigo"), 5);
+    QWidget contenedor;
+    TPaginaDocumentos *pagina = colocarpaginadocumentos(&contenedor, Propietario::Inquilino);
+    contenedor.show();
+    dm1->cli->edit();
+    adjuntar(pagina, ui, fichero(QStringLiteral("origen/contrato.pdf"), "contrato"));
+    for (const QString &m : ui->messages())
+        ADD_FAILURE() << m.toStdString();
+    engine::Table *docsinq = dm1->dclientes;
+    ASSERT_EQ(docsinq->recordCount(), 1);
+    EXPECT_EQ(docsinq->fieldByName("Fichero").asString(), QStringLiteral("docs/oc5_1.pdf"));
+    const QString copia = docs + QStringLiteral("oc5_1.pdf");
+    EXPECT_EQ(testsupport::readFile(copia), QByteArray("contrato"));
+    verarchivos(pagina, ui, {{1, copia}});
+    suprimir(pagina, ui, {1});
+    EXPECT_TRUE(docsinq->isEmpty());
+    EXPECT_FALSE(QFile::exists(copia));
+    dm1->cli->cancel();
+}
+
+// Rows kept with the full path of their copy, before copies were kept by
+// their path from the program folder, still open and go with their copies;
+// a full path outside the documents folder is left alone, as before.
+TEST_F(DocumentosTest, RowsKeptWithFullPathsStillOpen)
+{
+    fila(dm1->cli, {{"Codigo", 5}, {"Nombre", QStringLiteral("ANA")}});
+    dm1->cli->locate(QStringLiteral("Codigo"), 5);
+    const QString antigua = docs + QStringLiteral("oc5_1.pdf");
+    ASSERT_TRUE(testsupport::writeFile(antigua, "antigua"));
+    ASSERT_LE(antigua.size(), 100);
+    const QString fuera = fichero(QStringLiteral("fuera/ajeno.pdf"));
+    fila(dm1->dclientes, {{"Codigo", 5}, {"Id", 1}, {"Fichero", antigua}});
+    fila(dm1->dclientes, {{"Codigo", 5}, {"Id", 2}, {"Fichero", fuera}});
+    QWidget contenedor;
+    TPaginaDocumentos *pagina = colocarpaginadocumentos(&contenedor, Propietario::Inquilino);
+    contenedor.show();
+    dm1->cli->edit();
+    adjuntar(pagina, ui, fichero(QStringLiteral("origen/recibo.pdf"), "recibo"));
+    ASSERT_TRUE(dm1->dclientes->locate(QStringLiteral("Id"), 3));
+    EXPECT_EQ(dm1->dclientes->fieldByName("Fichero").asString(), QStringLiteral("docs/oc5_3.pdf"));
+    const QString nueva = docs + QStringLiteral("oc5_3.pdf");
+    verarchivos(pagina, ui, {{1, antigua}, {2, QString()}, {3, nueva}});
+    suprimir(pagina, ui, {1, 2, 3});
+    EXPECT_TRUE(dm1->dclientes->isEmpty());
+    EXPECT_FALSE(QFile::exists(antigua));
+    EXPECT_FALSE(QFile::exists(nueva));
+    EXPECT_TRUE(QFile::exists(fuera));
+    dm1->cli->cancel();
+}
+
+TEST_F(DocumentosTest, StoredPathsOfCopies)
+{
+    const QString programa = QDir::cleanPath(path("programa"));
+    const struct {
+        int n;
+        QString copia;
+        QString guardada;
+    } casos[] = {
+        {1, docs + QStringLiteral("oc1_1.pdf"), QStringLiteral("docs/oc1_1.pdf")},
+        {2, programa + QStringLiteral("/docs/sub/ov2_1.txt"), QStringLiteral("docs/sub/ov2_1.txt")},
+        {3, path("fuera/oc1_1.pdf"), path("fuera/oc1_1.pdf")},
+        {4, programa + QStringLiteral("/../fuera/oc1_1.pdf"), programa + QStringLiteral("/../fuera/oc1_1.pdf")},
+        {5, programa + QStringLiteral("2/docs/oc1_1.pdf"), programa + QStringLiteral("2/docs/oc1_1.pdf")},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.n);
+        EXPECT_EQ(rutaguardadadocumento(c.copia), c.guardada);
+    }
+    EXPECT_EQ(rutadocumento(QStringLiteral("docs/oc1_1.pdf")), programa + QStringLiteral("/docs/oc1_1.pdf"));
+    EXPECT_EQ(rutadocumento(path("fuera/oc1_1.pdf")), path("fuera/oc1_1.pdf"));
+    EXPECT_EQ(rutadocumento(QString()), QString());
+    // A path from the program folder that leads out of the documents folder
+    // is neither opened nor deleted.
+    const QString ajeno = fichero(QStringLiteral("programa/ajeno.pdf"));
+    EXPECT_TRUE(borrarcopia(QStringLiteral("docs/../ajeno.pdf"), docs));
+    EXPECT_FALSE(abrircopia(QStringLiteral("docs/../ajeno.pdf"), docs));
     EXPECT_TRUE(QFile::exists(ajeno));
 }
 
@@ -383,7 +519,8 @@ TEST_F(DocumentosTest, CancelledNewTenantTakesItsDocumentsAndIncidentsWithIt)
     EXPECT_EQ(dm1->params->fieldByName("CLIENTE").asFloat(), 8);
     EXPECT_EQ(dm1->cli->state(), engine::DatasetState::Edit);
     ASSERT_EQ(dm1->dclientes->recordCount(), 1);
-    const QString copia = dm1->dclientes->fieldByName("Fichero").asString();
+    const QString copia = rutadocumento(dm1->dclientes->fieldByName("Fichero").asString());
+    EXPECT_EQ(copia, docs + QStringLiteral("oc7_1.pdf"));
     EXPECT_TRUE(QFile::exists(copia));
 
     ui->answerMessage(MessageButton::Yes);   // "¿ Cancelar edición ?" when asked

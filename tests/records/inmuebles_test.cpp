@@ -13,7 +13,9 @@
 #include "engine/database.h"
 #include "engine/field.h"
 #include "engine/table.h"
+#include "forms/dbdateedit.h"
 #include "forms/dbedit.h"
+#include "forms/scripteduiservices.h"
 #include "shell/arranque.h"
 #include "shell/datos.h"
 #include "shell/globales.h"
@@ -21,6 +23,7 @@
 #include "shell/ventanas.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -28,6 +31,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using recordstest::RecordsTest;
@@ -183,6 +187,59 @@ TEST_F(InmueblesTest, OpeningFocusesCodeOrType)
     mostrar(&dialogo);
     EXPECT_TRUE(dialogo.findChild<DBEdit *>("vcodigo")->isEnabled());
     EXPECT_TRUE(dialogo.findChild<DBEdit *>("vcodigo")->hasFocus());
+}
+
+// Message boxes that open as real modal windows over the dialog (and close
+// themselves), so that the focus leaves the dialog as it does for the user.
+class MensajesEnVentana : public ScriptedUiServices {
+public:
+    MessageButton message(const QString &caption, const QString &text, MessageIcon icon,
+                          MessageButtons buttons, MessageButton defaultButton) override
+    {
+        const MessageButton respuesta = ScriptedUiServices::message(caption, text, icon, buttons, defaultButton);
+        QDialog caja(QApplication::activeWindow());
+        caja.setWindowTitle(caption);
+        QTimer::singleShot(100, &caja, &QDialog::accept);
+        caja.exec();
+        return respuesta;
+    }
+};
+
+TEST_F(InmueblesTest, AWrongDateIsToldOnce)
+{
+    inmueble(4);
+    dm1->vivien->edit();
+    auto propios = std::make_unique<MensajesEnVentana>();
+    ui = propios.get();
+    ui->setFailureHandler([](const QString &f) { ADD_FAILURE() << f.toStdString(); });
+    setUiServices(std::move(propios));
+    Tdlgvivien dialogo;
+    mostrar(&dialogo);
+    auto *final = dialogo.findChild<DBDateEdit *>("Ffinalc");
+    ASSERT_TRUE(final);
+    for (const auto salida : {Qt::Key_Tab, Qt::Key_Return}) {
+        final->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        final->selectAll();
+        QTest::keyClicks(final, "31/02/2026");
+        ui->clearShown();
+        ui->answerMessage(MessageButton::Ok);
+        QTest::keyClick(final, salida);
+        QTest::qWait(400);
+        ASSERT_EQ(ui->shown().size(), 1) << ui->messages().join(" | ").toStdString();
+        EXPECT_EQ(ui->shown().at(0).text, "'31/02/2026' no es una fecha válida");
+        EXPECT_TRUE(final->hasFocus());
+        EXPECT_TRUE(dm1->vivien->fieldByName("Ffinalc").isNull());
+    }
+    // A right date is taken.
+    ui->clearShown();
+    final->selectAll();
+    QTest::keyClicks(final, "28/02/2026");
+    QTest::keyClick(final, Qt::Key_Tab);
+    QTest::qWait(200);
+    EXPECT_TRUE(ui->shown().isEmpty()) << ui->messages().join(" | ").toStdString();
+    EXPECT_EQ(dm1->vivien->fieldByName("Ffinalc").asDate(), QDate(2026, 2, 28));
+    dm1->vivien->cancel();
 }
 
 // Billing totals --------------------------------------------------------------------
@@ -679,6 +736,46 @@ protected:
 
 } // namespace
 
+TEST_F(InmueblesMenuTest, F5OntoTipoPutsTheFocusInTheTypeBox)
+{
+    filas(dm1->tipov, {{2, "LOCAL"}});
+    inmueble(201, 1);
+    inmueble(202, 2);
+    inmueble(203, 2);
+    Tbrwvivien *w = browse();
+    ASSERT_NE(w, nullptr);
+    w->show();
+    QApplication::setActiveWindow(w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QApplication::processEvents();
+    auto *clave = w->findChild<QLineEdit *>("clave");
+    auto *mtipov = w->findChild<QLineEdit *>("mtipov");
+    ASSERT_TRUE(clave->hasFocus());   // "Codigo": the search box
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+    QApplication::processEvents();
+    EXPECT_EQ(w->indiceactual(), 1);
+    EXPECT_TRUE(w->findChild<QWidget *>("pvivienda")->isVisible());
+    ASSERT_TRUE(mtipov->hasFocus()) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "");
+    // What is typed next goes into the box and filters by it.
+    mtipov->selectAll();
+    QTest::keyClicks(QApplication::focusWidget(), "2");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(mtipov->text(), "2");
+    EXPECT_EQ(w->findChild<QLineEdit *>("mntipov")->text(), "LOCAL");
+    EXPECT_EQ(dm1->vivien->recordCount(), 2);
+    EXPECT_TRUE(clave->hasFocus());
+
+    // On to "Población": the search box again, the panel hidden.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+    QApplication::processEvents();
+    EXPECT_EQ(w->indiceactual(), 2);
+    EXPECT_FALSE(w->findChild<QWidget *>("pvivienda")->isVisible());
+    EXPECT_TRUE(clave->hasFocus());
+    w->close();
+}
+
 TEST_F(InmueblesMenuTest, DeletingAPropertyWhoseDocumentsPageWasFilteredTakesEveryDocument)
 {
     inmueble(201);
@@ -703,6 +800,27 @@ TEST_F(InmueblesMenuTest, DeletingAPropertyWhoseDocumentsPageWasFilteredTakesEve
     EXPECT_EQ(cuenta("SELECT COUNT(*) FROM dinmuebles WHERE Codigo = 201"), 0);
     for (const QString &copia : copias)
         EXPECT_FALSE(QFile::exists(copia)) << copia.toStdString();
+}
+
+TEST_F(InmueblesMenuTest, DeletingAPropertyTakesTheCopiesItsRowsNameFromTheProgramFolder)
+{
+    qputenv("NUVRARENT_HOME", QDir::cleanPath(path("")).toUtf8());
+    inmueble(201);
+    const QString copia = carpetadocs + "ov201_1.pdf";
+    const QString antigua = carpetadocs + "ov201_2.pdf";
+    ASSERT_TRUE(testsupport::writeFile(copia, "doc"));
+    ASSERT_TRUE(testsupport::writeFile(antigua, "doc"));
+    fila(dm1->dvivien, {{"Codigo", 201}, {"Id", 1}, {"Fichero", "docs/ov201_1.pdf"}});
+    fila(dm1->dvivien, {{"Codigo", 201}, {"Id", 2}, {"Fichero", antigua}});
+    Tbrwvivien *w = browse();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(dm1->vivien->locate("Codigo", 201));
+    ui->answerMessage(MessageButton::Yes);
+    w->findChild<QToolButton *>("borrar")->click();
+    qunsetenv("NUVRARENT_HOME");
+    EXPECT_EQ(cuenta("SELECT COUNT(*) FROM dinmuebles WHERE Codigo = 201"), 0);
+    EXPECT_FALSE(QFile::exists(copia));
+    EXPECT_FALSE(QFile::exists(antigua));
 }
 
 TEST_F(InmueblesMenuTest, APhotoFileGoesOnlyWithItsOwnRowAndOnlyWhenNoRowNamesIt)

@@ -5,6 +5,8 @@
 #include "common/errores.h"
 #include "engine/database.h"
 #include "engine/field.h"
+#include "engine/session.h"
+#include "engine/table.h"
 #include "shell/datos.h"
 
 using recordstest::RecordsTest;
@@ -113,6 +115,37 @@ TEST_F(InquilinoTest, DuplicateNumberKeepsTheDialogsRecord)
         << ui->messages().value(0).toStdString();
     EXPECT_EQ(dm1->cli->state(), engine::DatasetState::Insert);
     EXPECT_EQ(contador(), 1);
+}
+
+// Another user holds the company record: the counter cannot be advanced,
+// nothing is stored and the refusal reads as every locked table's does.
+TEST_F(InquilinoTest, ACounterAnotherUserHoldsIsToldAsALockedTable)
+{
+    dm1->params->edit();
+    dm1->params->fieldByName("CLIENTE").setAsFloat(4);
+    dm1->params->post();
+    engine::Table otro;
+    otro.setDatabaseName(dm1->params->databaseName());
+    otro.setTableName("PARAMS.DB");
+    otro.open();
+    otro.edit();
+    engine::Session::instance().setBusyLimit(300);
+    nuevo(4);
+    ui->answerMessage(MessageButton::Ok);
+    const bool guardado = guardar();
+    engine::Session::instance().setBusyLimit(engine::Session::DefaultBusyLimit);
+    otro.cancel();
+    EXPECT_FALSE(guardado);
+    EXPECT_TRUE(ui->failures().isEmpty()) << ui->failures().join('\n').toStdString();
+    ASSERT_EQ(ui->shown().size(), 1) << ui->messages().join(" | ").toStdString();
+    EXPECT_EQ(ui->shown().at(0).text, "Error en la tabla PARAMS\nRegistro está bloqueado por otro usuario");
+    EXPECT_FALSE(existe(4));
+    EXPECT_EQ(contador(), 4);
+    EXPECT_EQ(dm1->cli->state(), engine::DatasetState::Insert);
+    // Once let go, the same tenant saves and the counter moves on.
+    EXPECT_TRUE(guardar());
+    EXPECT_TRUE(existe(4));
+    EXPECT_EQ(contador(), 5);
 }
 
 TEST_F(InquilinoTest, CopyText)

@@ -31,6 +31,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QScreen>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -279,6 +284,44 @@ TEST_F(BrwreportTest, PreviewOfAnEmptyListAndThePickerResult)
     abrirventana<Tbrwreport>(true);
     EXPECT_EQ(selfichero, QStringLiteral("recibo.qr2"));
     EXPECT_EQ(seltitulo, QStringLiteral("Recibo"));
+}
+
+// The report picker after the report generator kept its place inside the
+// main window: it opens over its caller, not at that place on the screen.
+// A picture only, under NUVRA_CAPTURAS (run under Xvfb to see the screen).
+TEST_F(BrwreportTest, ThePickerDoesNotTakeThePlaceOfTheWindowInTheArea)
+{
+    const QString carpeta = qEnvironmentVariable("NUVRA_CAPTURAS");
+    if (carpeta.isEmpty())
+        GTEST_SKIP() << "NUVRA_CAPTURAS not set";
+    informe(QStringLiteral("recibo.qr2"), QStringLiteral("Recibo"));
+    QMainWindow principal;
+    for (const char *menu : {"&Ficheros", "&Movimientos", "&Informes", "&Utilidades", "&Ventanas", "&Ayuda"})
+        principal.menuBar()->addMenu(QString::fromUtf8(menu));
+    auto *area = new QMdiArea;
+    principal.setCentralWidget(area);
+    principal.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    principal.show();
+    QApplication::setActiveWindow(&principal);
+    setareamdi(area);
+    Tbrwreport *w = abrir();
+    ASSERT_NE(w, nullptr);
+    w->parentWidget()->setGeometry(48, 48, 620, 380);
+    QTest::qWait(200);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(carpeta + "/generador_en_el_area.png");
+    w->parentWidget()->close();
+    QApplication::processEvents();
+    QRect sitio;
+    cuandoaparezca([&](QWidget *picker) {
+        QTest::qWait(300);
+        sitio = picker->frameGeometry();
+        QGuiApplication::primaryScreen()->grabWindow(0).save(carpeta + "/selector_informes.png");
+        picker->close();
+    });
+    abrirventana<Tbrwreport>(true);
+    setareamdi(nullptr);
+    EXPECT_NE(sitio.topLeft(), QPoint(48, 48));
+    EXPECT_NEAR(sitio.center().y(), principal.frameGeometry().center().y(), 2);
 }
 
 TEST_F(BrwreportTest, HandOverToTheReportsMenuWritesItsChapterEntry)

@@ -169,20 +169,26 @@ TEST_F(HerramientasTest, TaxIdentifiers)
         {"Y1234567X", true},       // 9 NIE with Y (11234567)
         {"Z1234567R", true},       // 10 NIE with Z (21234567)
         {"X123456L", false},       // 11 NIE with six digits
-        {"X12345678L", false},     // 12 NIE too long
-        {"P4600100D", true},       // 13 a council: a letter
-        {"P46001004", false},      // 14 a council with the digit
-        {"A46111118", true},       // 15 a public company: a digit
-        {"A4611111H", false},      // 16 with the letter
-        {"B98765431", true},       // 17 a limited company
-        {"B9876543A", false},      // 18 with the letter
-        {"G9876543A", true},       // 19 an association may carry either
-        {"G98765431", true},       // 20
-        {"N9876543A", true},       // 21 a foreign entity: a letter
-        {"T9876543A", false},      // 22 no such company letter
-        {"A4611111X", false},      // 23 a letter that is no control
-        {"", false},               // 24
-        {"ABCDEFGHI", false},      // 25
+        {"X12345678L", false},     // 12 NIE of eight digits, wrong letter
+        {"X01234567L", true},      // 13 NIE of eight digits (1234567 mod 23 = 19)
+        {"x-12345678-z", true},    // 14 the same kind, 12345678 mod 23 = 14
+        {"X0123456AL", false},     // 15 a letter among the eight digits
+        {"X012345678L", false},    // 16 nine digits after the X
+        {"Y01234567L", false},     // 17 only the X ever had eight digits
+        {"012345678L", false},     // 18 ten characters without the X
+        {"P4600100D", true},       // 19 a council: a letter
+        {"P46001004", false},      // 20 a council with the digit
+        {"A46111118", true},       // 21 a public company: a digit
+        {"A4611111H", false},      // 22 with the letter
+        {"B98765431", true},       // 23 a limited company
+        {"B9876543A", false},      // 24 with the letter
+        {"G9876543A", true},       // 25 an association may carry either
+        {"G98765431", true},       // 26
+        {"N9876543A", true},       // 27 a foreign entity: a letter
+        {"T9876543A", false},      // 28 no such company letter
+        {"A4611111X", false},      // 29 a letter that is no control
+        {"", false},               // 30
+        {"ABCDEFGHI", false},      // 31
     };
     int n = 0;
     for (const Caso &c : casos) {
@@ -196,6 +202,10 @@ TEST_F(HerramientasTest, TaxIdentifiers)
         EXPECT_EQ(d->windowTitle(), "Comprobar letra");
         auto *nif = d->findChild<QLineEdit *>("nif");
         escribir(nif, "12345678z");
+        QTest::mouseClick(d->findChild<QPushButton *>("comprobar"), Qt::LeftButton);
+        EXPECT_TRUE(ui->shown().isEmpty());
+        // An older NIE, an X and eight digits, is accepted as it stands.
+        escribir(nif, "X01234567L");
         QTest::mouseClick(d->findChild<QPushButton *>("comprobar"), Qt::LeftButton);
         EXPECT_TRUE(ui->shown().isEmpty());
         escribir(nif, "12345678A");

@@ -293,6 +293,20 @@ TEST_F(DatosTest, LockedRecordNamesTheTable)
         EXPECT_EQ(ui->shown().size(), 2);
         otro.cancel();
     }
+    // The company record: its edit is refused the same way.
+    engine::Table otro;
+    otro.setDatabaseName(empresa());
+    otro.setTableName(QStringLiteral("PARAMS.DB"));
+    otro.open();
+    ASSERT_FALSE(otro.isEmpty());
+    otro.edit();
+    ui->clearShown();
+    ui->answerMessage(MessageButton::Ok);
+    dm1->params->first();
+    EXPECT_THROW(dm1->params->edit(), engine::Abort);
+    ASSERT_EQ(ui->shown().size(), 1);
+    EXPECT_EQ(ui->shown().first().text, QStringLiteral("Error en la tabla PARAMS\nRegistro está bloqueado por otro usuario"));
+    otro.cancel();
 }
 
 TEST_F(DatosTest, ReceiptsAndCollectionsTakeTheNextFreeKeySilently)

@@ -7,6 +7,7 @@
 #include "shell/wndbrowers.h"
 #include "shell/wnddatos.h"
 
+#include "common/ficheroini.h"
 #include "engine/field.h"
 #include "engine/table.h"
 #include "forms/dbedit.h"
@@ -190,6 +191,102 @@ TEST_F(VentanasTest, APickerOpensOverTheWindowThatAsks)
     EXPECT_GE(sitio.center().x(), llamante.frameGeometry().left());
     EXPECT_LE(sitio.center().x(), llamante.frameGeometry().right());
     EXPECT_GT(sitio.top(), 0);
+}
+
+// A place kept by the window inside the main window's area is no place on
+// the screen; a picker's own place is used only while its title bar lies
+// whole on the screen. Otherwise the picker opens over its caller.
+TEST_F(VentanasTest, APickerTakesOnlyAPlaceKeptOnTheScreen)
+{
+    QDialog llamante;
+    llamante.setGeometry(380, 150, 400, 300);
+    llamante.show();
+    QApplication::setActiveWindow(&llamante);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&llamante));
+    const QPoint centro = llamante.frameGeometry().center();
+    const QString ini = path("config/nuvrarent/nuvrarents.ini");
+
+    // Where a picker opens, and the place it keeps when closed.
+    const auto abrirpicker = [&](const std::function<void(QWidget *)> &mover = {}) {
+        QRect sitio;
+        cuandoaparezca([&](QWidget *modal) {
+            sitio = modal->geometry();
+            if (mover)
+                mover(modal);
+            modal->close();
+        });
+        abrirbrowse<Tbrwprueba>(true);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return sitio;
+    };
+    const auto sobrellamante = [&](const QRect &sitio, int caso) {
+        EXPECT_NEAR(sitio.center().y(), centro.y(), 2) << "case " << caso;
+        EXPECT_GE(sitio.center().x(), llamante.frameGeometry().left()) << "case " << caso;
+        EXPECT_LE(sitio.center().x(), llamante.frameGeometry().right()) << "case " << caso;
+    };
+
+    // 1: the window in the area, moved as the report generator kept it.
+    {
+        QMdiArea area;
+        area.setGeometry(0, 0, 780, 560);
+        area.show();
+        setareamdi(&area);
+        Tbrwprueba *normal = abrirbrowse<Tbrwprueba>(false);
+        ASSERT_TRUE(normal);
+        normal->parentWidget()->setGeometry(48, 48, 420, 300);
+        normal->parentWidget()->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(IniFile(ini).readInteger("Tbrwprueba", "Mdi"), 1);
+        sobrellamante(abrirpicker(), 1);
+
+        // 2: after "Cascada" in the area.
+        Tbrwprueba *otra = abrirbrowse<Tbrwprueba>(false);
+        ASSERT_TRUE(otra);
+        area.cascadeSubWindows();
+        otra->parentWidget()->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        sobrellamante(abrirpicker(), 2);
+        setareamdi(nullptr);
+    }
+
+    // 3: a place of the picker's own, on the screen, is kept.
+    const QRect propio(60, 80, 500, 320);
+    abrirpicker([&](QWidget *modal) { modal->setGeometry(propio); });
+    EXPECT_EQ(IniFile(ini).readInteger("Tbrwprueba", "Mdi"), 0);
+    EXPECT_EQ(abrirpicker(), propio);
+
+    // 4: a place whose title bar would be off the screen, above or to a side.
+    for (const QRect &fuera : {QRect(1, 1, 500, 320), QRect(-40, 120, 500, 320), QRect(500, 120, 500, 320)}) {
+        IniFile file(ini);
+        file.writeInteger("Tbrwprueba", "Left", fuera.x());
+        file.writeInteger("Tbrwprueba", "Top", fuera.y());
+        file.writeInteger("Tbrwprueba", "Width", fuera.width());
+        file.writeInteger("Tbrwprueba", "Height", fuera.height());
+        file.writeInteger("Tbrwprueba", "Mdi", 0);
+        file.save();
+        sobrellamante(abrirpicker(), 4);
+    }
+
+    // 5: a place kept before the file said where: it may be the area's.
+    {
+        IniFile file(ini);
+        file.writeInteger("Tbrwprueba", "Left", propio.x());
+        file.writeInteger("Tbrwprueba", "Top", propio.y());
+        file.deleteKey("Tbrwprueba", "Mdi");
+        file.save();
+        sobrellamante(abrirpicker(), 5);
+    }
+
+    // 6: and the window in the area does not take the picker's place.
+    abrirpicker([&](QWidget *modal) { modal->setGeometry(propio); });
+    QMdiArea area;
+    area.setGeometry(0, 0, 780, 560);
+    area.show();
+    setareamdi(&area);
+    Tbrwprueba *normal = abrirbrowse<Tbrwprueba>(false);
+    ASSERT_TRUE(normal);
+    EXPECT_EQ(normal->parentWidget()->pos(), QPoint(0, 0));
+    setareamdi(nullptr);
 }
 
 TEST_F(VentanasTest, APickerClosedWithoutChoosingLeavesTheResultCleared)
