@@ -179,8 +179,8 @@ TEST_F(EmpresaNuevaTest, ImprimeFacturasRecibosYElAlquilerDesdeElPrimerDia)
         Tdlgfcliprn d;
         d.show();
         ASSERT_EQ(d.DBGrid1->model()->rowCount(), 4);
-        const QRect fila = d.DBGrid1->visualRect(d.DBGrid1->model()->index(k, 0));
-        QTest::mouseClick(d.DBGrid1->viewport(), Qt::LeftButton, {}, fila.center());
+        const QRect celda = d.DBGrid1->visualRect(d.DBGrid1->model()->index(k, 0));
+        QTest::mouseClick(d.DBGrid1->viewport(), Qt::LeftButton, {}, celda.center());
         ASSERT_EQ(dm1->plantillas->fieldByName("Fichero").asString(), ficheroplantillafactura(serie));
 
         ui->clearShown();
