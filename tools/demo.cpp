@@ -949,8 +949,7 @@ Resultado generar(const QString &programa, const Cantidades &n)
     liberardm1();
 
     // The shipped invoice and receipt templates, and the rows naming them.
-    escribeplantillasdefecto(QDir(programa).filePath(QStringLiteral("report")));
-    registraplantillasdefecto(*db);
+    preparaplantillasempresa(*db, QDir(programa).filePath(QStringLiteral("report")));
     return r;
 }
 

@@ -3,6 +3,7 @@
 #include "arranque.h"
 #include "datos.h"
 #include "datos1.h"
+#include "plantillasdefecto.h"
 #include "tablas.h"
 
 #include "common/ajustes.h"
@@ -192,6 +193,20 @@ void completaindicesempresa(const QString &carpeta)
     }
 }
 
+// A company that has no template registered (made by an earlier version)
+// gets the shipped ones when it is opened. A folder the user may only read,
+// or one another workstation keeps busy, opens as it is: the next opening
+// tries again.
+void completaplantillas(const QString &carpeta)
+{
+    try {
+        completaplantillasempresa(*engine::Database::open(carpeta));
+    } catch (const engine::EngineError &e) {
+        if (e.code() != engine::ReadOnlyFolder && e.code() != engine::DatabaseBusy)
+            throw;
+    }
+}
+
 void informa(const Progreso &progreso, int value, int maximum)
 {
     if (progreso)
@@ -291,6 +306,7 @@ bool seleccionaempresa()
         liberardm1();
         marcaempresaenuso(carpeta);
         completaindicesempresa(carpeta);
+        completaplantillas(carpeta);
         creardm1();
         fijarempresa();
         return true;
@@ -375,6 +391,9 @@ void crearcarpetanueva(const QString &codigo, const Progreso &progreso, const QS
 
         tablas::crearcarpetaempresa(provisional);
         tablas::parametrosiniciales(provisional, nombre);
+        // It prints from its first day: the shipped templates are in the
+        // report folder and named in its tables.
+        preparaplantillasempresa(*engine::Database::open(provisional), carpetareport());
         informa(progreso, ++hecho, total);
 
         if (destinoDir.exists() && !QDir().rmdir(destino))

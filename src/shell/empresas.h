@@ -24,7 +24,8 @@ using Progreso = std::function<void(int value, int maximum)>;
 // de excepción general") is shown and the program ends, except for a damaged
 // company database: the message names the company and its file, nothing is
 // touched, and the caller goes back to company selection. True when the
-// company is the working one now.
+// company is the working one now. A company without any template registered
+// gets the shipped ones as it is opened.
 bool seleccionaempresa();
 
 // Stores the current row's code as the working company of the program folder.
@@ -33,12 +34,15 @@ void fijarempresa();
 // Builds the folder of a new company from the shared folder: a consistent
 // copy of its tables, every further file it holds, and the company tables it
 // lacks, with its parameters row (named nombre) when the shared folder's
-// PARAMS is empty. The folder is built apart and moved into place only when
+// PARAMS is empty, and the shipped invoice and receipt templates written into
+// the report folder when missing and registered in its templates table and
+// parameters. The folder is built apart and moved into place only when
 // complete; it stays marked as being made, under this program's lock, until
 // terminacarpetanueva or descartacarpetanueva. A folder that a creation
 // which died left so is removed by the next creation of its code.
 // Throws NuvraError with the message for the user: "Codigo no válido", a
-// code that empresas already holds, a folder that already holds files, or
+// code that empresas already holds, a folder that already holds files, a
+// shipped template missing from a report folder that cannot be written, or
 // the engine's failure; nothing is left behind then.
 void crearcarpetanueva(const QString &codigo, const Progreso &progreso = {}, const QString &nombre = {});
 // Removes a folder made by crearcarpetanueva (when its row could not be posted).

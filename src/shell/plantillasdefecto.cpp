@@ -296,11 +296,12 @@ void escribeplantillasdefecto(const QString &carpetareport)
     escribe(ficheroplantillarecibo, plantillarecibo(), {});
 }
 
-void registraplantillasdefecto(engine::Database &empresa)
+bool registraplantillasdefecto(engine::Database &empresa)
 {
     engine::Transaction tr(empresa);
     const QStringList series = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")};
-    if (empresa.scalar(QStringLiteral("SELECT COUNT(*) FROM plantillas")).toInt() == 0) {
+    const bool vacia = empresa.scalar(QStringLiteral("SELECT COUNT(*) FROM plantillas")).toInt() == 0;
+    if (vacia) {
         int codigo = 1;
         for (const QString &s : series)
             empresa.execute(QStringLiteral("INSERT INTO plantillas(Codigo, Nombre, Tipo, Fichero) VALUES(?, ?, 'F', ?)"),
@@ -312,4 +313,32 @@ void registraplantillasdefecto(engine::Database &empresa)
     empresa.execute(QStringLiteral("UPDATE PARAMS SET Precibo = ? WHERE COALESCE(Precibo, '') = ''"),
                     {ficheroplantillarecibo});
     tr.commit();
+    return vacia;
+}
+
+void preparaplantillasempresa(engine::Database &empresa, const QString &carpetareport)
+{
+    try {
+        escribeplantillasdefecto(carpetareport);
+    } catch (const ReportError &) {
+        // A folder the user may only read still serves when it holds them.
+        QStringList ficheros = {ficheroplantillarecibo};
+        for (const char *serie : {"A", "B", "C", "D"})
+            ficheros << ficheroplantillafactura(QLatin1String(serie));
+        for (const QString &fichero : std::as_const(ficheros))
+            if (findReportFile(carpetareport, fichero).isEmpty())
+                throw;
+    }
+    registraplantillasdefecto(empresa);
+}
+
+bool completaplantillasempresa(engine::Database &empresa)
+{
+    if (!empresa.tableExists(QStringLiteral("plantillas")) || !empresa.tableExists(QStringLiteral("PARAMS")))
+        return false;
+    if (empresa.scalar(QStringLiteral("SELECT COUNT(*) FROM plantillas")).toInt() > 0)
+        return false;
+    // Another workstation may be doing the same: the rows are counted again
+    // inside the transaction.
+    return registraplantillasdefecto(empresa);
 }

@@ -38,6 +38,22 @@ void escribeplantillasdefecto(const QString &carpetareport);
 
 // In a company folder: the invoice templates as rows of plantillas.DB (type
 // "F") when the table has none, and the template names of PARAMS.DB
-// (PfacturaA..PfacturaD, Precibo) where they are empty. Raises the
-// engine's error.
-void registraplantillasdefecto(engine::Database &empresa);
+// (PfacturaA..PfacturaD, Precibo) where they are empty. True when the rows
+// were added now. Raises the engine's error.
+bool registraplantillasdefecto(engine::Database &empresa);
+
+// What a new company needs to print from its first day: the shipped
+// templates in the report folder (written when missing, as
+// escribeplantillasdefecto does) and registered in the company
+// (registraplantillasdefecto). A report folder that cannot be written is
+// refused only when one of the shipped files is missing from it, so that no
+// row names a file that is not there. Raises ReportError or the engine's
+// error.
+void preparaplantillasempresa(engine::Database &empresa, const QString &carpetareport);
+
+// A company opened without any template registered (made by an earlier
+// version) gets the shipped ones, as registraplantillasdefecto gives them;
+// the rows of a company that has some are kept as they are. Only reads when
+// there is nothing to do. True when the templates were registered now.
+// Raises the engine's error.
+bool completaplantillasempresa(engine::Database &empresa);

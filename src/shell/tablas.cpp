@@ -305,12 +305,18 @@ void parametrosiniciales(const QString &folder, const QString &nombre)
 {
     auto db = engine::Database::open(folder);
     engine::Transaction tr(*db);
+    // The accounting settings window and the link work on the table's one
+    // row: without the shared folder's, the company gets one with no accounts.
+    if (db->scalar(QStringLiteral("SELECT COUNT(*) FROM contable")).toInt() == 0)
+        inserta(*db, QStringLiteral("contable"), {{"CLAVE", 1}});
     if (db->scalar(QStringLiteral("SELECT COUNT(*) FROM PARAMS")).toInt() == 0) {
         inserta(*db, QStringLiteral("PARAMS"),
                 {
                     {"NOMBRE", nombre.left(40)}, {"VAL_EURO", 166.386}, {"ALBARAN", 1}, {"FACTURAA", 1},
                     {"FACTURAB", 1}, {"FACTURAC", 1}, {"FACTURAD", 1}, {"CLIENTE", 1}, {"IVAN", 21},
                     {"IVAR", 10}, {"IVAS", 4},
+                    // The cash account of its accounting settings.
+                    {"CAJA", db->scalar(QStringLiteral("SELECT CAJA FROM contable ORDER BY CLAVE LIMIT 1"))},
                     // A letting office is not under the equivalence surcharge:
                     // its supplier invoices carry none until the rates are set.
                     {"Re1", 0}, {"Re2", 0}, {"Re3", 0}, {"Irpf", 19}, {"Ivav", 21},
@@ -322,10 +328,6 @@ void parametrosiniciales(const QString &folder, const QString &nombre)
                     {"Irpfc", QStringLiteral("N")}, {"Irpfd", QStringLiteral("N")},
                 });
     }
-    // The accounting settings window and the link work on the table's one
-    // row: without the shared folder's, the company gets one with no accounts.
-    if (db->scalar(QStringLiteral("SELECT COUNT(*) FROM contable")).toInt() == 0)
-        inserta(*db, QStringLiteral("contable"), {{"CLAVE", 1}});
     tr.commit();
 }
 

@@ -62,9 +62,10 @@ void crearcarpetaempresa(const QString &folder);
 // Gives a new company folder its parameters row when PARAMS has none: the
 // company's name, every counter at 1 (the next tenant code and the next
 // number of each invoice series), the usual VAT and IRPF rates (series A and
-// B with VAT and IRPF), no equivalence surcharge, two decimals and the peseta
-// rate; and its accounting settings row, without accounts, when contable has
-// none. Existing rows are never touched. Throws engine::EngineError.
+// B with VAT and IRPF), no equivalence surcharge, two decimals, the peseta
+// rate and the cash account of its accounting settings; and its accounting
+// settings row, without accounts, when contable has none. Existing rows are
+// never touched. Throws engine::EngineError.
 void parametrosiniciales(const QString &folder, const QString &nombre);
 
 } // namespace tablas

@@ -6,6 +6,7 @@
 #include "shell/empbrw.h"
 #include "shell/empdlg.h"
 #include "shell/empresas.h"
+#include "shell/plantillasdefecto.h"
 #include "shell/tablas.h"
 
 #include "common/ajustes.h"
@@ -17,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -297,6 +299,105 @@ TEST_F(CompaniesTest, ANewCompanyGetsItsAccountingSettingsRowWhateverTheSharedFo
     EXPECT_TRUE(db->scalar("SELECT CAJA FROM contable").isNull());
     EXPECT_EQ(db->scalar("SELECT Nombre FROM fpago WHERE Codigo = 1").toString(), "EFECTIVO");
     EXPECT_EQ(compartida->scalar("SELECT COUNT(*) FROM contable").toInt(), 0);
+}
+
+// A new company prints from its first day: the shipped templates are in the
+// report folder, its templates table lists the invoice templates and its
+// parameters name them; template rows the shared folder holds are copied
+// as they are and only the empty names filled in.
+TEST_F(CompaniesTest, ANewCompanyHasTheShippedTemplatesRegistered)
+{
+    ASSERT_FALSE(QFileInfo::exists(carpetaprograma + "report"));
+    creaempresa("0001", "PRIMERA");
+    for (const QString &fichero : {QString("facturaa.qr2"), QString("facturab.qr2"), QString("facturac.qr2"),
+                                   QString("facturad.qr2"), QString("recibo.qr2")})
+        EXPECT_TRUE(QFileInfo::exists(carpetaprograma + "report/" + fichero)) << qPrintable(fichero);
+    auto db = engine::Database::open(carpetaempresa("0001"));
+    EXPECT_EQ(db->scalar("SELECT group_concat(CAST(Codigo AS INTEGER) || Tipo || ' ' || Fichero, ', ') FROM "
+                         "(SELECT * FROM plantillas ORDER BY Codigo)").toString(),
+              "1F facturaa.qr2, 2F facturab.qr2, 3F facturac.qr2, 4F facturad.qr2");
+    EXPECT_EQ(db->scalar("SELECT PfacturaA || ' ' || PfacturaB || ' ' || PfacturaC || ' ' || PfacturaD || ' ' "
+                         "|| Precibo FROM PARAMS").toString(),
+              "facturaa.qr2 facturab.qr2 facturac.qr2 facturad.qr2 recibo.qr2");
+    // The cash account of its accounting settings, as the demo company has.
+    EXPECT_EQ(db->scalar("SELECT CAJA FROM PARAMS").toString(), "570000000");
+
+    auto compartida = engine::Database::open(carpetacompartida());
+    compartida->execute("INSERT INTO plantillas(Codigo, Nombre, Tipo, Fichero) VALUES(7, 'PROPIA', 'F', 'propia.qr2')");
+    compartida->execute("INSERT INTO PARAMS(NOMBRE, PfacturaA) VALUES('OFICINA', 'propia.qr2')");
+    creaempresa("0002", "SEGUNDA");
+    auto segunda = engine::Database::open(carpetaempresa("0002"));
+    EXPECT_EQ(segunda->scalar("SELECT group_concat(CAST(Codigo AS INTEGER) || ' ' || Fichero) FROM plantillas")
+                  .toString(),
+              "7 propia.qr2");
+    EXPECT_EQ(segunda->scalar("SELECT PfacturaA || ' ' || PfacturaB || ' ' || Precibo FROM PARAMS").toString(),
+              "propia.qr2 facturab.qr2 recibo.qr2");
+}
+
+// A report folder that cannot be written and lacks the shipped templates:
+// the company is not created, and nothing of it is left.
+TEST_F(CompaniesTest, AReportFolderThatCannotTakeTheTemplatesRefusesTheCreation)
+{
+    ASSERT_TRUE(testsupport::writeFile(carpetaprograma + "report", "no es una carpeta"));
+    try {
+        creaempresa("0001", "PRIMERA");
+        ADD_FAILURE() << "created without templates";
+    } catch (const NuvraError &e) {
+        EXPECT_TRUE(e.message().startsWith("No se puede grabar el informe")) << qPrintable(e.message());
+    }
+    EXPECT_FALSE(QFileInfo::exists(carpetaempresa("0001")));
+    EXPECT_FALSE(vaaempresa("0001"));
+    EXPECT_TRUE(QDir(carpetaprograma).entryList({"*.nueva*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
+
+    // With the folder back, the same code is created.
+    ASSERT_TRUE(QFile::remove(carpetaprograma + "report"));
+    creaempresa("0001", "PRIMERA");
+    EXPECT_EQ(engine::Database::open(carpetaempresa("0001"))->scalar("SELECT COUNT(*) FROM plantillas").toInt(), 4);
+}
+
+// A company made by an earlier version, without any template registered,
+// gets the shipped ones as it is opened (names already set kept); one that
+// has templates of its own keeps its rows and names as they are.
+TEST_F(CompaniesTest, OpeningACompanyWithoutTemplatesRegistersTheShippedOnes)
+{
+    creaempresa("0001", "ANTIGUA");
+    creaempresa("0002", "PROPIA");
+    {
+        auto antigua = engine::Database::open(carpetaempresa("0001"));
+        antigua->execute("DELETE FROM plantillas");
+        antigua->execute("UPDATE PARAMS SET PfacturaA = NULL, PfacturaB = 'mia.qr2', PfacturaC = '', "
+                         "PfacturaD = NULL, Precibo = NULL");
+        auto propia = engine::Database::open(carpetaempresa("0002"));
+        propia->execute("DELETE FROM plantillas");
+        propia->execute("INSERT INTO plantillas(Codigo, Nombre, Tipo, Fichero) VALUES(9, 'MIA', 'F', 'mia.qr2')");
+        propia->execute("UPDATE PARAMS SET PfacturaA = 'mia.qr2', PfacturaB = NULL, Precibo = NULL");
+    }
+
+    ASSERT_TRUE(vaaempresa("0001"));
+    ASSERT_TRUE(seleccionaempresa());
+    ASSERT_NE(dm1, nullptr);
+    EXPECT_EQ(dm1->plantillas->recordCount(), 4);
+    auto antigua = engine::Database::open(carpetaempresa("0001"));
+    EXPECT_EQ(antigua->scalar("SELECT PfacturaA || ' ' || PfacturaB || ' ' || PfacturaC || ' ' || PfacturaD "
+                              "|| ' ' || Precibo FROM PARAMS").toString(),
+              "facturaa.qr2 mia.qr2 facturac.qr2 facturad.qr2 recibo.qr2");
+
+    ASSERT_TRUE(vaaempresa("0002"));
+    ASSERT_TRUE(seleccionaempresa());
+    auto propia = engine::Database::open(carpetaempresa("0002"));
+    EXPECT_EQ(propia->scalar("SELECT group_concat(CAST(Codigo AS INTEGER) || ' ' || Fichero) FROM plantillas")
+                  .toString(),
+              "9 mia.qr2");
+    EXPECT_EQ(propia->scalar("SELECT PfacturaA || ' ' || IFNULL(PfacturaB, '-') || ' ' || IFNULL(Precibo, '-') "
+                             "FROM PARAMS").toString(),
+              "mia.qr2 - -");
+
+    // Opened again, the first company is only read: its rows stay as they are.
+    antigua->execute("UPDATE plantillas SET Nombre = 'CAMBIADA' WHERE Codigo = 1");
+    ASSERT_TRUE(vaaempresa("0001"));
+    ASSERT_TRUE(seleccionaempresa());
+    EXPECT_EQ(antigua->scalar("SELECT COUNT(*) FROM plantillas").toInt(), 4);
+    EXPECT_EQ(antigua->scalar("SELECT Nombre FROM plantillas WHERE Codigo = 1").toString(), "CAMBIADA");
 }
 
 TEST_F(CompaniesTest, SelectingPointsTheAliasCreatesTdm1AndStoresTheCompany)
