@@ -410,8 +410,13 @@ bool otherCanWrite(const QByteArray &databaseFile)
 // events were left waiting from the click on (what a dialog works out
 // before its preview opens included). With hastafinal false the preview is
 // closed once it shows and the company is free, and the last page and the
-// peak memory are those of that moment. Prints the figures.
-void previewFigures(QApplication &app, const std::function<void()> &imprimir, bool hastafinal)
+// peak memory are those of that moment. With a statement in cambia, another
+// program runs it once the company is free while the preview still reads
+// its rows in parts (a row of the report's table changed): the rows are then
+// read again at once, the company held meanwhile, which the longest pause
+// shows. Prints the figures.
+void previewFigures(QApplication &app, const std::function<void()> &imprimir, bool hastafinal,
+                    const QByteArray &cambia = {})
 {
     qint64 firstPage = -1;
     qint64 lastPage = -1;
@@ -421,6 +426,7 @@ void previewFigures(QApplication &app, const std::function<void()> &imprimir, bo
     qint64 lastProbe = -1;
     qint64 firstPainted = -1;
     int pages = -1;
+    bool changed = false;
     const QByteArray databaseFile = dm1->alb->database().filePath().toUtf8();
     {
         QElapsedTimer t;
@@ -452,6 +458,16 @@ void previewFigures(QApplication &app, const std::function<void()> &imprimir, bo
                         if (!hastafinal && shown)
                             done();
                     }
+                }
+                if (free >= 0 && !cambia.isEmpty() && !changed && shown && !shown->isComplete()) {
+                    changed = true;
+                    sqlite3 *other = nullptr;
+                    sqlite3_open_v2(databaseFile.constData(), &other, SQLITE_OPEN_READWRITE, nullptr);
+                    sqlite3_busy_timeout(other, 5000);
+                    if (sqlite3_exec(other, cambia.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                        std::fprintf(stderr, "%s\n", sqlite3_errmsg(other));
+                    sqlite3_close(other);
+                    lastTick = t.elapsed();
                 }
             }
             if (auto *m = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
@@ -516,48 +532,54 @@ struct Dialogo {
     const char *clave;
     const char *nombre;
     std::function<std::unique_ptr<QDialog>()> crea;
+    const char *tabla = nullptr;   // the table its report reads in parts
 };
 
 const std::vector<Dialogo> &dialogos()
 {
     static const std::vector<Dialogo> lista = {
-        {"cobros", "pending collections", [] { return std::unique_ptr<QDialog>(new Tdlgpen1); }},
-        {"pagos", "pending payments", [] { return std::unique_ptr<QDialog>(new Tdlgpenp1); }},
+        {"cobros", "pending collections", [] { return std::unique_ptr<QDialog>(new Tdlgpen1); }, "pendient"},
+        {"pagos", "pending payments", [] { return std::unique_ptr<QDialog>(new Tdlgpenp1); }, "pendientep"},
         {"emitidas", "issued invoices, every series",
          [] {
              auto d = std::make_unique<Tclifras>();
              d->setSerie(4);
              return std::unique_ptr<QDialog>(std::move(d));
-         }},
+         },
+         "cabalb"},
         // The invoices whose flag Ne is "N" (the box cleared): most of them.
         {"proveedores", "supplier invoices, entry date",
          [] {
              auto d = std::make_unique<Tprovfras>();
              d->vne->setChecked(false);
              return std::unique_ptr<QDialog>(std::move(d));
-         }},
+         },
+         "fraprov"},
         {"proveedoresdoc", "supplier invoices, invoice date",
          [] {
              auto d = std::make_unique<Tprovfras>();
              d->vne->setChecked(false);
              d->setOrdenfecha(1);
              return std::unique_ptr<QDialog>(std::move(d));
-         }},
-        {"gastos", "expenses by group", [] { return std::unique_ptr<QDialog>(new Tgrupfrasdlg); }},
+         },
+         "fraprov"},
+        {"gastos", "expenses by group", [] { return std::unique_ptr<QDialog>(new Tgrupfrasdlg); }, "fraprov"},
         {"gastosinmueble", "expenses by property",
          [] {
              auto d = std::make_unique<Tgrupfrasdlg>();
              d->setAgrupacion(1);
              return std::unique_ptr<QDialog>(std::move(d));
-         }},
+         },
+         "fraprov"},
         {"gastosconsolidado", "expenses, consolidated",
          [] {
              auto d = std::make_unique<Tgrupfrasdlg>();
              d->vcons->setChecked(true);
              return std::unique_ptr<QDialog>(std::move(d));
-         }},
-        {"ivaventas", "VAT charged (this year)", [] { return std::unique_ptr<QDialog>(new Tsivarep); }},
-        {"ivacompras", "VAT borne (this year)", [] { return std::unique_ptr<QDialog>(new Tsivarep); }},
+         },
+         "fraprov"},
+        {"ivaventas", "VAT charged (this year)", [] { return std::unique_ptr<QDialog>(new Tsivarep); }, "cabalb"},
+        {"ivacompras", "VAT borne (this year)", [] { return std::unique_ptr<QDialog>(new Tsivarep); }, "fraprov"},
         {"347ventas", "form 347, sales (this year)", [] { return std::unique_ptr<QDialog>(new Tsuprep); }},
         {"347compras", "form 347, purchases (this year)", [] { return std::unique_ptr<QDialog>(new Tsuprep); }},
     };
@@ -565,8 +587,10 @@ const std::vector<Dialogo> &dialogos()
 }
 
 // One range dialog's preview, from its defaults (the dialog shown as the
-// reports menu shows it, then its options set).
-int runDialog(QApplication &app, const QString &folder, const QString &clave, bool hastafinal)
+// reports menu shows it, then its options set). With releer, another
+// program changes a row of the report's table once the company is free
+// (see previewFigures).
+int runDialog(QApplication &app, const QString &folder, const QString &clave, bool hastafinal, bool releer)
 {
     openCompany(folder);
     for (const Dialogo &dl : dialogos()) {
@@ -581,12 +605,16 @@ int runDialog(QApplication &app, const QString &folder, const QString &clave, bo
         }
         if (auto *g = qobject_cast<Tgrupfrasdlg *>(d.get()); g && clave == u"gastosconsolidado")
             g->vcons->setChecked(true);
+        const QByteArray cambia =
+            releer && dl.tabla ? QByteArray("UPDATE ") + dl.tabla + " SET rowid = rowid WHERE rowid = (SELECT min(rowid) FROM "
+                                     + dl.tabla + ")"
+                               : QByteArray();
         previewFigures(app, [&] {
             if (auto *r = qobject_cast<TDlgRango *>(d.get()))
                 r->imprimirClick();
             else if (auto *t = qobject_cast<TDlgFechasTipo *>(d.get()))
                 t->imprimirClick();
-        }, hastafinal);
+        }, hastafinal || releer, cambia);
     }
     liberardm1();
     return 0;
@@ -618,7 +646,7 @@ int main(int argc, char **argv)
     if (args.size() == 5 && args[1] == u"--vista")
         return runPreview(app, args[2], args[3], args[4]);
     if (args.size() == 5 && args[1] == u"--dialogo")
-        return runDialog(app, args[2], args[3], args[4] == u"final");
+        return runDialog(app, args[2], args[3], args[4] == u"final", args[4] == u"releer");
     if (args.size() == 5 && args[1] == u"--base") {
         const double ms = baseline(args[2], args[3], args[4]);
         std::printf("%.0f %.1f\n", ms, peakMb());
@@ -628,8 +656,8 @@ int main(int argc, char **argv)
     // With a folder the company is kept there; a folder that holds one
     // already is measured again without writing it anew. With "pdf" after
     // the folder, the report to PDF and its baseline only; with "vista",
-    // the issued-invoices previews only; with "rangos" (or "rangos-final"),
-    // every range dialog's preview only; with "compras" and a number (200000
+    // the issued-invoices previews only; with "rangos" (or "rangos-final",
+    // or "rangos-releer"), every range dialog's preview only; with "compras" and a number (200000
     // when none), that many supplier invoices added to the company, and no
     // figures.
     QTemporaryDir temporal;
@@ -757,16 +785,24 @@ int main(int argc, char **argv)
         return 0;
     // Every range dialog from its defaults, three runs each: the median of
     // each figure and, in brackets, its spread (highest less lowest).
-    const bool hastafinal = solo == "rangos-final";
+    const bool releer = solo == "rangos-releer";
+    const bool hastafinal = solo == "rangos-final" || releer;
     std::printf("\nrange dialogs, %d invoices, three runs each: median (spread)%s\n", escritas,
-                hastafinal ? "" : "; the preview closed once the company is free");
+                releer       ? "; a row of the report's table changed by another program once the company is "
+                               "free, so that the rows are read again at once (the longest pause)"
+                : hastafinal ? ""
+                             : "; the preview closed once the company is free");
     std::printf("%-36s %16s %16s %16s %14s %14s\n", "dialog", "first page ms", "company free ms",
                 hastafinal ? "last page ms" : "", "peak MB", "longest pause");
     for (const Dialogo &dl : dialogos()) {
+        if (releer && !dl.tabla)
+            continue;   // read at once, not in parts
         std::vector<std::vector<double>> cifras(7);
         for (int vez = 0; vez < 3; ++vez) {
             const QStringList v = measure({QStringLiteral("--dialogo"), dir.path(), QLatin1String(dl.clave),
-                                           hastafinal ? QStringLiteral("final") : QStringLiteral("libre")});
+                                           releer       ? QStringLiteral("releer")
+                                           : hastafinal ? QStringLiteral("final")
+                                                        : QStringLiteral("libre")});
             for (int i = 0; i < 7; ++i)
                 cifras[size_t(i)].push_back(v.value(i).toDouble());
         }

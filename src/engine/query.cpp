@@ -10,6 +10,7 @@
 #include "storage_p.h"
 
 #include <QDir>
+#include <QHash>
 #include <QRegularExpression>
 #include <QTemporaryFile>
 
@@ -17,6 +18,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -220,16 +222,44 @@ struct Query::Prepared {
     std::unique_ptr<QueryCursor::Connection> readOnly;
     sqlite3 *db = nullptr;
     sqlite3_stmt *stmt = nullptr;
+    QStringList tables;   // the tables the statement reads, lower case (when asked for)
     Prepared() = default;
     Prepared(Prepared &&o) noexcept
-        : database(std::move(o.database)), readOnly(std::move(o.readOnly)), db(o.db), stmt(o.stmt)
+        : database(std::move(o.database)), readOnly(std::move(o.readOnly)), db(o.db), stmt(o.stmt),
+          tables(std::move(o.tables))
     {
         o.stmt = nullptr;
     }
     ~Prepared() { sqlite3_finalize(stmt); }
 };
 
-Query::Prepared Query::prepare() const
+namespace {
+
+// While a statement is prepared: the tables it reads, through the
+// connection's authorizer (which allows everything), taken off again after.
+struct TablesRead {
+    sqlite3 *db;
+    QStringList tables;
+    explicit TablesRead(sqlite3 *d) : db(d) { sqlite3_set_authorizer(db, &TablesRead::note, this); }
+    ~TablesRead() { sqlite3_set_authorizer(db, nullptr, nullptr); }
+    static int note(void *self, int action, const char *table, const char *, const char *, const char *)
+    {
+        if (action != SQLITE_READ || !table || !*table)
+            return SQLITE_OK;
+        const QString name = QString::fromUtf8(table).toLower();
+        // The engine's own bookkeeping and SQLite's are no data of a report.
+        if (name.startsWith(QLatin1String("sqlite_")) || name.startsWith(QLatin1String("_nuvra_")))
+            return SQLITE_OK;
+        QStringList &tables = static_cast<TablesRead *>(self)->tables;
+        if (!tables.contains(name))
+            tables << name;
+        return SQLITE_OK;
+    }
+};
+
+} // namespace
+
+Query::Prepared Query::prepare(bool noteTables) const
 {
     Prepared p;
     p.database = Session::instance().database(m_databaseName);
@@ -241,7 +271,14 @@ Query::Prepared Query::prepare() const
     }
     const QByteArray utf8 = text.toUtf8();
     const char *tail = nullptr;
+    std::optional<TablesRead> read;
+    if (noteTables)
+        read.emplace(p.db);
     const int rc = sqlite3_prepare_v2(p.db, utf8.constData(), int(utf8.size()), &p.stmt, &tail);
+    if (read) {
+        p.tables = read->tables;
+        read.reset();
+    }
     if (rc != SQLITE_OK)
         throw EngineError(SqlError, sqliteErrorText(rc, QString::fromUtf8(sqlite3_errmsg(p.db))));
     if (!p.stmt)
@@ -310,13 +347,14 @@ std::unique_ptr<CursorSource> Query::createSource()
 
 std::unique_ptr<QueryCursor> Query::openCursor() const
 {
-    Prepared p = prepare();
+    Prepared p = prepare(true);
     std::unique_ptr<QueryCursor> c(new QueryCursor);
     c->m_database = std::move(p.database);
     c->m_readOnly = std::move(p.readOnly);
     c->m_stmt = p.stmt;
     p.stmt = nullptr;
     c->m_params = m_params;
+    c->m_tables = p.tables;
     const int columns = sqlite3_column_count(c->m_stmt);
     for (int i = 0; i < columns; ++i) {
         c->m_names << QString::fromUtf8(sqlite3_column_name(c->m_stmt, i));
@@ -364,8 +402,12 @@ bool QueryCursor::next()
     if (m_eof)
         return false;
     // Caught up with the parts read ahead: one more.
-    if (m_file && m_released && !m_drained && m_next >= m_written + qint64(m_out.size()))
+    if (m_file && m_released && !m_drained && m_next >= m_written + qint64(m_out.size())) {
+        const int rereads = m_rereads;
         readPart(m_partRows);
+        if (m_rereads != rereads)
+            return !m_eof;   // on the first row of the rows read again
+    }
     if (m_file && (m_drained || m_released || m_next < m_written + qint64(m_out.size())))
         readRow();
     else
@@ -624,8 +666,11 @@ void QueryCursor::noteKey(sqlite3_stmt *stmt)
 bool QueryCursor::readPart(int rows)
 {
     if (!m_released) {
-        // The last row the statement gave: the rest come after its key.
+        // The last row the statement gave: the rest come after its key. The
+        // counters are read while the statement still holds its read, so
+        // they are those of the state its rows are of.
         noteKey(m_stmt);
+        m_versions = tableVersions();
         sqlite3_reset(m_stmt);
         m_released = true;
     }
@@ -651,6 +696,10 @@ bool QueryCursor::readPart(int rows)
                 sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         }
     } reading(db);
+    // Read first in the part's transaction: nothing changes from here to
+    // its end.
+    if (tableVersions() != m_versions)
+        return readAllAgain();
     struct Statement {
         sqlite3_stmt *stmt = nullptr;
         ~Statement() { sqlite3_finalize(stmt); }
@@ -699,6 +748,71 @@ bool QueryCursor::readPart(int rows)
     }
     forgetKey();
     m_drained = true;
+    return false;
+}
+
+std::vector<qint64> QueryCursor::tableVersions() const
+{
+    sqlite3 *db = connection();
+    struct Statement {
+        sqlite3_stmt *stmt = nullptr;
+        ~Statement() { sqlite3_finalize(stmt); }
+    };
+    QHash<QString, qint64> counted;
+    {
+        Statement s;
+        int rc = sqlite3_prepare_v2(db, "SELECT name, version FROM _nuvra_versions", -1, &s.stmt, nullptr);
+        if (rc != SQLITE_OK)
+            throwSqlite(db, rc);
+        while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW)
+            counted.insert(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.stmt, 0)))
+                               .toLower(),
+                           sqlite3_column_int64(s.stmt, 1));
+        if (rc != SQLITE_DONE)
+            throwSqlite(db, rc);
+    }
+    std::vector<qint64> versions;
+    bool uncounted = false;
+    for (const QString &t : m_tables) {
+        const auto it = counted.constFind(t);
+        uncounted = uncounted || it == counted.constEnd();
+        versions.push_back(it == counted.constEnd() ? -1 : *it);
+    }
+    if (uncounted) {
+        Statement s;
+        int rc = sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &s.stmt, nullptr);
+        if (rc != SQLITE_OK)
+            throwSqlite(db, rc);
+        rc = sqlite3_step(s.stmt);
+        if (rc != SQLITE_ROW)
+            throwSqlite(db, rc);
+        versions.push_back(sqlite3_column_int64(s.stmt, 0));
+    }
+    return versions;
+}
+
+bool QueryCursor::readAllAgain()
+{
+    newFile();
+    sqlite3_reset(m_stmt);
+    for (;;) {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW) {
+            sqlite3_reset(m_stmt);
+            throwSqlite(connection(), rc);
+        }
+        for (int c = 0; c < m_names.size(); ++c)
+            encodeKept(m_out, m_stmt, c, m_types.at(c), m_typed.at(c));
+        if (qint64(m_out.size()) >= keptChunk)
+            writeOut();
+    }
+    sqlite3_reset(m_stmt);
+    m_drained = true;
+    ++m_rereads;
+    m_next = 0;
+    readRow();
     return false;
 }
 

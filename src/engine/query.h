@@ -65,7 +65,8 @@ protected:
 
 private:
     struct Prepared;
-    Prepared prepare() const;
+    // noteTables: the tables the statement reads are noted as well.
+    Prepared prepare(bool noteTables = false) const;
 
     QString m_databaseName;   // alias or folder
     QStringList m_sql;        // text lines
@@ -83,9 +84,16 @@ private:
 // statement at the first drain() instead, and reads the rest of the rows in
 // parts, each a read of its own that holds the folder only while it lasts:
 // the rows are in the order of a key unique over them, and each part reads
-// the rows whose key comes after the last row's. Each part is consistent in
-// itself; a write that comes between two parts shows in the later ones. No
-// row is read twice, and none that is there all the while is missed.
+// the rows whose key comes after the last row's. The rows are those of one
+// state of the folder all the same: each part first checks the change
+// counters of the tables the query reads against those the statement saw.
+// While none has moved, the parts go on, the folder free between them. A
+// part that finds one moved (another program or this one changed a table
+// meanwhile, so a row may have moved in the order, come or gone) reads
+// every row again from the first instead, in that one read, holding the
+// folder until the last row (a rare case, within the busy limit other
+// writers wait), and the cursor stands on the first row of that read
+// (rereads() counts these).
 class QueryCursor {
 public:
     ~QueryCursor();
@@ -97,7 +105,9 @@ public:
     int fieldIndex(const QString &name) const;
     // True past the last row (and for an empty result).
     bool eof() const { return m_eof; }
-    // Moves to the next row; false once past the last.
+    // Moves to the next row; false once past the last. When it has to read
+    // a part and that part reads every row again (see rereads()), it
+    // stands on the first row instead.
     bool next();
     // The current row's value of a column; null past the last row.
     QVariant value(int column) const;
@@ -124,6 +134,11 @@ public:
     bool drain(int rows = -1);
     // The rows are read from the file now, not from the statement.
     bool drained() const { return m_drained; }
+    // How many times a part found that a table the query reads had changed
+    // since the statement's read and read every row again from the first,
+    // at once; the cursor stood on the first row after each. A reader that
+    // sees it go up begins again from there.
+    int rereads() const { return m_rereads; }
     // From the first drain() on, the rest of the rows are read in parts of
     // their own rather than from the statement, which is let go of there.
     // keyColumns: the result columns that hold the terms of the rows' order
@@ -166,8 +181,16 @@ private:
     void forgetKey();
     // One part of the rows after the last key (see readOnInParts()): up to
     // rows of them (all when negative) into the file; true while rows may
-    // be left.
+    // be left. Every row again instead when a table has changed.
     bool readPart(int rows);
+    // The change counters of the tables the statement reads, as the
+    // connection sees them now, in m_tables' order (-1 for a table without
+    // one); when a table has none, the folder's data version follows (it
+    // moves with every other connection's write).
+    std::vector<qint64> tableVersions() const;
+    // Inside a part's read: every row again from the first into a new file,
+    // the cursor on the first; false (no rows left to read).
+    bool readAllAgain();
 
     struct Connection;
     std::shared_ptr<Database> m_database;      // keeps the folder open
@@ -205,6 +228,12 @@ private:
     bool m_released = false;
     std::vector<sqlite3_value *> m_lastKey;
     int m_partRows = 5000;
+    // The tables the statement reads (lower case), their counters when the
+    // statement was let go of (see tableVersions()), and the reads of every
+    // row again.
+    QStringList m_tables;
+    std::vector<qint64> m_versions;
+    int m_rereads = 0;
 };
 
 } // namespace engine

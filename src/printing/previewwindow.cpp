@@ -178,6 +178,7 @@ void PreviewWindow::prepareMore()
     if (!m_preparer)
         return;
     const bool hadPages = !pages().isEmpty();
+    const int restarts = m_preparer->restarts();
     QElapsedTimer slice;
     slice.start();
     bool more = true;
@@ -203,20 +204,28 @@ void PreviewWindow::prepareMore()
         updateControls();
         throw;
     }
+    // The run began again from its first page (its rows read again, as
+    // they are now): the pages shown before are gone.
+    const bool again = m_preparer && m_preparer->restarts() != restarts;
     if ((failed || !more) && m_preparer) {
         m_more->stop();
         m_pages = m_preparer->pages();
         m_preparer.reset();   // the sources let go of their data now
+    }
+    if (again) {
+        m_page = std::clamp(m_page, 0, std::max(0, pageCount() - 1));
+        if (pages().isEmpty())
+            m_view->setPage(nullptr, zoom());
     }
     if (!error.isEmpty())
         m_onError(error);
     // The page shown again, with the page count so far printed on it: at
     // the end, and now and then while pages come (not at every slice: a
     // page is decoded and painted each time).
-    if (!pages().isEmpty() && (!hadPages || !m_preparer || m_refreshed.elapsed() > 500)) {
+    if (!pages().isEmpty() && (!hadPages || again || !m_preparer || m_refreshed.elapsed() > 500)) {
         m_shown = pages().pages[m_page];
         m_view->update();
-        if (!hadPages)
+        if (!hadPages || again)
             m_view->setPage(&m_shown, zoom());
         m_refreshed.start();
     }

@@ -143,7 +143,6 @@ public:
     {
     }
 
-    PreparedReport run();
     // The run a page at a time: begin() lays out what comes before the
     // first record; step() lays out records until a page is complete or the
     // data ends, and then closes the report; each returns true while there
@@ -152,6 +151,10 @@ public:
     bool step();
     const PreparedReport &output() const { return m_out; }
     bool draining() const { return m_drain == Drain::Going; }
+    // True once a source has read its rows again from the first while the
+    // run drained it (ReportDataSource::startedOver): the run lays out
+    // nothing more, and a new one lays the report out from its first page.
+    bool startOver() const { return m_startOver; }
 
     QVariant fieldValue(const QString &dataSet, const QString &field) const override
     {
@@ -211,6 +214,7 @@ private:
     enum class Drain { NotYet, Going, Over };
     Drain m_drain = Drain::NotYet;
     int m_drainRows;                        // rows a source drains a step
+    bool m_startOver = false;               // a source read its rows again (see startOver())
     Snapshot m_last;                        // the record before, for group footers
 
     bool isMasterRef(const QString &dataSet) const
@@ -854,14 +858,6 @@ void ReportRun::printDetailPass()
     }
 }
 
-PreparedReport ReportRun::run()
-{
-    if (begin())
-        while (step()) {
-        }
-    return m_out;
-}
-
 bool ReportRun::begin()
 {
     if (m_report.onStart)
@@ -897,8 +893,14 @@ bool ReportRun::step()
         // responsive meanwhile.
         bool left = false;
         for (const QString &name : m_report.dataSourceNames())
-            if (ReportDataSource *s = m_report.dataSource(name))
+            if (ReportDataSource *s = m_report.dataSource(name)) {
                 left = s->drain(m_drainRows) || left;
+                m_startOver = s->startedOver() || m_startOver;
+            }
+        // Pages laid out from rows another state replaced are no longer
+        // the report's: its owner runs it again from the first page.
+        if (m_startOver)
+            return true;
         if (left)
             return true;
         m_drain = Drain::Over;
@@ -990,16 +992,27 @@ struct Restore {
 PreparedReport prepareReport(Report &report, const PrepareOptions &options)
 {
     Restore restore(report);
-    ReportRun run(report, options);
-    return run.run();
+    std::optional<ReportRun> run(std::in_place, report, options);
+    bool more = run->begin();
+    while (more) {
+        more = run->step();
+        if (run->startOver()) {
+            run.emplace(report, options);
+            more = run->begin();
+        }
+    }
+    return run->output();
 }
 
 struct ReportPreparer::Private {
-    Private(Report &report, const PrepareOptions &options) : restore(report), run(report, options) {}
+    Private(Report &r, const PrepareOptions &o) : report(r), options(o), restore(r), run(std::in_place, r, o) {}
+    Report &report;
+    PrepareOptions options;
     Restore restore;
-    ReportRun run;
+    std::optional<ReportRun> run;
     bool started = false;
     bool finished = false;
+    int restarts = 0;   // runs begun again from the first page
 };
 
 ReportPreparer::ReportPreparer(Report &report, const PrepareOptions &options)
@@ -1014,8 +1027,13 @@ bool ReportPreparer::step()
     if (d->finished)
         return false;
     try {
-        const bool more = d->started ? d->run.step() : d->run.begin();
+        bool more = d->started ? d->run->step() : d->run->begin();
         d->started = true;
+        if (d->run->startOver()) {
+            d->run.emplace(d->report, d->options);
+            ++d->restarts;
+            more = d->run->begin();
+        }
         d->finished = !more;
     } catch (...) {
         d->finished = true;
@@ -1026,9 +1044,11 @@ bool ReportPreparer::step()
 
 bool ReportPreparer::finished() const { return d->finished; }
 
-bool ReportPreparer::draining() const { return !d->finished && d->run.draining(); }
+bool ReportPreparer::draining() const { return !d->finished && d->run->draining(); }
 
-const PreparedReport &ReportPreparer::pages() const { return d->run.output(); }
+int ReportPreparer::restarts() const { return d->restarts; }
+
+const PreparedReport &ReportPreparer::pages() const { return d->run->output(); }
 
 QSizeF measureText(const ItemFont &font, const QString &text, double widthMm, bool wrap)
 {

@@ -18,6 +18,9 @@ struct PrepareOptions {
 };
 
 // Runs the report over its data sources as they stand and returns its pages.
+// A source that reads its rows again from the first while the run drains it
+// (ReportDataSource::startedOver) has the report laid out again from its
+// first page over them.
 //
 // The master source is iterated from its first record; sources the report does
 // not iterate are read at their current record. Page header, title (first
@@ -58,6 +61,11 @@ public:
     // or not, see ReportDataSource::drain): the steps that come read the
     // rest.
     bool draining() const;
+    // How many times the run began again from its first page because a
+    // source read its rows again (see ReportDataSource::startedOver): the
+    // pages laid out before are gone, replaced by those of the rows as they
+    // are now.
+    int restarts() const;
     // The pages laid out so far; once finished, the whole report. A copy
     // taken while the run goes on has it copy its pages at the next page.
     const PreparedReport &pages() const;

@@ -533,8 +533,11 @@ void FilasConsulta::next()
     alcanzar();
     if (m_consulta->eof())
         return;
+    const int veces = m_consulta->rereads();
     ++m_fila;
     m_consulta->next();
+    if (m_consulta->rereads() != veces)
+        empezada();
 }
 
 bool FilasConsulta::eof() const
@@ -570,7 +573,29 @@ bool FilasConsulta::endRun()
 
 bool FilasConsulta::drain(int rows)
 {
-    return m_consulta->drain(rows);
+    const int veces = m_consulta->rereads();
+    const bool quedan = m_consulta->drain(rows);
+    if (m_consulta->rereads() != veces)
+        empezada();
+    return quedan;
+}
+
+bool FilasConsulta::startedOver()
+{
+    const bool empezo = m_empezo;
+    m_empezo = false;
+    return empezo;
+}
+
+void FilasConsulta::empezada()
+{
+    // The query read every row again from the first and stands on it.
+    m_fila = 0;
+    m_rebobinar = false;
+    m_filacalculada = -1;
+    std::fill(m_leidosen.begin(), m_leidosen.end(), -1);
+    m_vacio = m_consulta->eof();
+    m_empezo = true;
 }
 
 void FilasConsulta::calcular() const

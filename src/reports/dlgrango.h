@@ -89,12 +89,13 @@ void leerporpartes(engine::QueryCursor &cursor, const QList<TerminoOrden> &orden
 // table's rowid last). The rest are read a part at a time between the
 // user's events in a preview, each part a short read of its own over the
 // rows whose key comes after the last one read (see leerporpartes), so
-// that other workstations' writes go in between the parts. Each part is
-// consistent in itself, and a write that comes between two parts shows in
-// the parts after it: a row is never read twice (the key is unique and
-// each part starts strictly after the last), and a row that is there all
-// the while is never missed; a row written meanwhile shows when its key
-// comes after the parts already read.
+// that other workstations' writes go in between the parts. The rows are
+// those of one moment of the company all the same: a part that finds that
+// a table the query reads has changed since the first row was read (a row
+// may have moved in the order, come or gone) reads every row again from
+// the first instead, in one read that holds the company until the last,
+// and the source says so (startedOver()), so that the report is laid out
+// again over them.
 class FilasConsulta : public ReportDataSource {
 public:
     using Calculo = std::function<void(QVariantMap &fila)>;
@@ -114,6 +115,7 @@ public:
     // Up to rows more of the rest of the rows into a temporary file; the
     // query lets go of the company once the last is there.
     bool drain(int rows) override;
+    bool startedOver() override;
     // The number of rows: reads them all once (and stands on the first row
     // again), so only for small results.
     int rowCount();
@@ -123,6 +125,8 @@ private:
     // ended away from it.
     void alcanzar() const;
     void calcular() const;
+    // The query read its rows again and stands on the first.
+    void empezada();
 
     std::unique_ptr<engine::QueryCursor> m_consulta;
     QStringList m_campos;
@@ -136,6 +140,7 @@ private:
     bool m_vacio = true;
     int m_fila = 0;                    // the current row (0-based)
     int m_guardada = 0;                // where beginRun() found the source
+    bool m_empezo = false;             // read again from the first, not yet told
     mutable bool m_rebobinar = false;  // the cursor is not on m_fila
     mutable int m_filacalculada = -1;  // the row m_valores belong to
     mutable std::vector<QVariant> m_valores;   // the calculated fields of that row

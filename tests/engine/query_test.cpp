@@ -332,9 +332,11 @@ QStringList partesdespues(bool nulo)
 
 // Rows read in parts after the first drain(): the statement is let go of at
 // once, each part is a read of its own over the rows after the last row's
-// key, the folder free between the parts; another program's writes between
-// them show in the parts after (an update, a row added after the last row
-// read) and not before it (a row added before), and no row comes twice.
+// key, the folder free between the parts. The table has no change counter
+// of the engine's: another program's write between two parts (an update,
+// a row added before the last row read and one after it) has every row
+// read again at the next part, at once, as the query gives them then, each
+// once, the cursor back on the first.
 TEST_F(QueryCursorTest, RowsReadInPartsAfterTheLastRowsKey)
 {
     db->execute(QStringLiteral("create table Partes (Grupo INTEGER, Nombre TEXT)"));
@@ -381,20 +383,19 @@ TEST_F(QueryCursorTest, RowsReadInPartsAfterTheLastRowsKey)
                   SQLITE_OK);
         sqlite3_close(other);
     }
-    int partes = 0;
-    while (c->drain(3)) {
-        EXPECT_TRUE(otherCanWrite());
-        ASSERT_LT(++partes, 20);
-    }
+    EXPECT_EQ(c->rereads(), 0);
+    EXPECT_FALSE(c->drain(3));
+    EXPECT_EQ(c->rereads(), 1);
     EXPECT_TRUE(c->drained());
-    while (c->next())
+    EXPECT_TRUE(otherCanWrite());
+    QStringList esperadas;
+    for (std::unique_ptr<QueryCursor> d = q.openCursor(); !d->eof(); d->next())
+        esperadas << d->value(1).toString();
+    ASSERT_EQ(esperadas.size(), 22);
+    EXPECT_EQ(esperadas.first(), QStringLiteral("n4*"));
+    leidas.clear();
+    for (; !c->eof(); c->next())
         leidas << c->value(1).toString();
-    // The seven rows read from the statement and the four of the first
-    // part as they were, the rest as written, the new row after them.
-    QStringList esperadas = directas.mid(0, 11);
-    for (const QString &n : directas.mid(11))
-        esperadas << n + QLatin1Char('*');
-    esperadas << QStringLiteral("despues");
     EXPECT_EQ(leidas, esperadas);
     c->rewind();
     QStringList otravez;
@@ -435,4 +436,115 @@ TEST_F(QueryCursorTest, PartsNeedAQueryForEachTermOfTheKey)
     c->readOnInParts({0, 2}, {otra, otra}, {otra, otra});
     EXPECT_EQ(codigo([&] { c->drain(2); }), SqlError);
     EXPECT_TRUE(otherCanWrite());
+}
+
+namespace {
+
+// Another program's statements on the folder's file, in one transaction
+// when they say so.
+void otherRuns(const QString &file, const char *sql)
+{
+    sqlite3 *other = nullptr;
+    sqlite3_open_v2(file.toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr);
+    EXPECT_EQ(sqlite3_exec(other, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(other);
+    sqlite3_close(other);
+}
+
+} // namespace
+
+// A cursor read in parts over tables with the engine's change counters: a
+// write between two parts to a table it does not read, or one rolled back,
+// leaves the parts going on, the folder free between them; one that moves
+// rows in its order (the first row read to after every row, a row not read
+// yet to before every row) has the next part read every row again, at
+// once: the rows of the query then, each once, the cursor on the first,
+// and the folder free after it.
+TEST_F(QueryCursorTest, PartsReadEveryRowAgainWhenATableTheyReadChanged)
+{
+    {
+        auto cli = table(QStringLiteral("Clientes.DB"));
+        cli->open();
+        for (int k = 5; k <= 24; ++k)
+            addRow(*cli, {QStringLiteral("Codigo"), k, QStringLiteral("Nombre"), QStringLiteral("n%1").arg(k),
+                          QStringLiteral("Alta"), QDate(2024, 1, 1).addDays(k * 5), QStringLiteral("Saldo"), 1.0 * k});
+    }
+    Query q;
+    q.setDatabaseName(folder());
+    q.setSql(QStringLiteral("select c.Codigo, c.Nombre, c.Alta, c.rowid as fila, f.Nombre as pago from Clientes c "
+                            "left join fpago f on f.Codigo = c.Fpago order by c.Alta, c.rowid"));
+    const auto despues = [&](bool nulo) {
+        const QString consulta =
+            QStringLiteral("select c.Codigo, c.Nombre, c.Alta, c.rowid as fila, f.Nombre as pago from Clientes c "
+                           "left join fpago f on f.Codigo = c.Fpago where %1 order by c.Alta, c.rowid limit :rows");
+        return QStringList{
+            consulta.arg(nulo ? QStringLiteral("c.Alta is not null") : QStringLiteral("c.Alta > :last1")),
+            consulta.arg(nulo ? QStringLiteral("c.Alta is :last1 and c.rowid is not null")
+                              : QStringLiteral("c.Alta is :last1 and c.rowid > :last2"))};
+    };
+    const auto atonce = [&] {
+        QList<int> codigos;
+        for (std::unique_ptr<QueryCursor> d = q.openCursor(); !d->eof(); d->next())
+            codigos << d->value(0).toInt();
+        return codigos;
+    };
+    const QString temporal = path(QStringLiteral("tmp"));
+    QDir().mkpath(temporal);
+    // The first page's five rows and a part of four; then the write.
+    const auto reads = [&](const char *write, int *rereads) {
+        std::unique_ptr<QueryCursor> c = q.openCursor();
+        c->keepRows(temporal);
+        c->readOnInParts({2, 3}, despues(false), despues(true));
+        QList<int> codigos = {c->value(0).toInt()};
+        for (int k = 0; k < 4; ++k) {
+            c->next();
+            codigos << c->value(0).toInt();
+        }
+        EXPECT_TRUE(c->drain(4));
+        EXPECT_TRUE(otherCanWrite());
+        otherRuns(db->filePath(), write);
+        int partes = 0;
+        while (c->drain(3)) {
+            EXPECT_TRUE(otherCanWrite());
+            EXPECT_LT(++partes, 20);
+            if (partes >= 20)
+                break;
+        }
+        EXPECT_TRUE(otherCanWrite());
+        *rereads = c->rereads();
+        if (c->rereads() > 0) {
+            // On the first row of the rows read again.
+            codigos.clear();
+            EXPECT_FALSE(c->eof());
+        } else {
+            c->next();
+        }
+        for (; !c->eof(); c->next())
+            codigos << c->value(0).toInt();
+        return codigos;
+    };
+
+    const QList<int> before = atonce();
+    ASSERT_EQ(before.size(), 24);
+    int rereads = -1;
+    // 1: another table, not read by the query.
+    EXPECT_EQ(reads("begin immediate; insert into cincidencias(Codigo, Auto, Texto) values (1, 1, 'x'); commit;",
+                    &rereads),
+              before);
+    EXPECT_EQ(rereads, 0);
+    // 2: a write rolled back.
+    EXPECT_EQ(reads("begin immediate; update Clientes set Alta = '2000-01-01'; rollback;", &rereads), before);
+    EXPECT_EQ(rereads, 0);
+    // 3: the first row to after every row, the last to before every row.
+    const QList<int> moved = reads("begin immediate; update Clientes set Alta = '2030-01-01' where Codigo = 1; "
+                                   "update Clientes set Alta = '2000-01-01' where Codigo = 24; commit;",
+                                   &rereads);
+    EXPECT_EQ(rereads, 1);
+    EXPECT_EQ(moved, atonce());
+    EXPECT_EQ(moved.first(), 24);
+    EXPECT_EQ(moved.last(), 1);
+    EXPECT_EQ(moved.size(), 24);
+    // 4: a table the query reads through its join.
+    otherRuns(db->filePath(), "insert into fpago(Codigo, Nombre) values (7, 'CONTADO');");
+    EXPECT_EQ(reads("begin immediate; update fpago set Nombre = 'EFECTIVO'; commit;", &rereads), atonce());
+    EXPECT_EQ(rereads, 1);
 }

@@ -655,3 +655,89 @@ TEST(ReportEngine, ASourceDrainsAPartAStepBeforeMorePagesAreLaidOut)
     EXPECT_EQ(pen.partRows, QList<int>(4, 25));
     EXPECT_EQ(p.pages().texts(), once.texts());
 }
+
+namespace {
+
+// Rows whose data changes while they are drained: at its second part the
+// source holds the rows of after instead, from the first, and says it
+// started over, as a query that reads its rows again does.
+class ChangedWhileDrained : public MemoryDataSource {
+public:
+    using MemoryDataSource::MemoryDataSource;
+    bool drain(int) override
+    {
+        if (++drains < 2)
+            return true;
+        if (drains == 2) {
+            clear();
+            for (const QVariantList &row : std::as_const(after))
+                appendRow(row);
+            first();
+            again = true;
+        }
+        return false;
+    }
+    bool startedOver() override
+    {
+        const bool was = again;
+        again = false;
+        return was;
+    }
+    QList<QVariantList> after;
+    int drains = 0;
+    bool again = false;
+};
+
+// 400 rows before (amounts 0 to 399), 300 after, other amounts, other groups.
+void fillChanged(ChangedWhileDrained &pen, MemoryDataSource &after)
+{
+    for (int k = 0; k < 400; ++k)
+        pen.appendRow({k / 50, QStringLiteral("Inmueble %1").arg(k / 50), k / 10, 1.0 * k});
+    for (int k = 0; k < 300; ++k) {
+        const QVariantList row{k / 40, QStringLiteral("Inmueble %1").arg(k / 40), k / 7, 1000.0 + k};
+        pen.after << row;
+        after.appendRow(row);
+    }
+}
+
+} // namespace
+
+// A source that read its rows again while the run drained it has the report
+// laid out again from its first page: every page and total is that of its
+// rows after, nothing of the first page laid out before; the preparer says
+// it began again once, and a run at once does the same.
+TEST(ReportEngine, ASourceThatStartsOverHasTheReportLaidOutAgain)
+{
+    const QStringList fields{QStringLiteral("inmueble"), QStringLiteral("ndes"), QStringLiteral("cliente"),
+                             QStringLiteral("pendiente")};
+    MemoryDataSource after(fields);
+    ChangedWhileDrained pen(fields);
+    fillChanged(pen, after);
+    Report expected = groupedReport(&after);
+    const PreparedReport once = prepareReport(expected, {printedAt});
+    ASSERT_EQ(once.textsOf(QStringLiteral("total")), QStringList{QStringLiteral("344.850,00")});
+
+    Report r = groupedReport(&pen);
+    {
+        ReportPreparer p(r, {printedAt, 25});
+        while (p.pages().isEmpty() && p.step()) {
+        }
+        const QStringList firstPage = p.pages().texts();
+        ASSERT_TRUE(p.step());
+        EXPECT_TRUE(p.draining());
+        EXPECT_EQ(p.restarts(), 0);
+        while (p.step()) {
+        }
+        EXPECT_EQ(p.restarts(), 1);
+        EXPECT_EQ(pen.drains, 3);   // the new run asks once: nothing left
+        EXPECT_EQ(p.pages().texts(), once.texts());
+        EXPECT_NE(p.pages().texts().mid(0, firstPage.size()), firstPage);
+    }
+
+    ChangedWhileDrained otra(fields);
+    MemoryDataSource unused(fields);
+    fillChanged(otra, unused);
+    Report r2 = groupedReport(&otra);
+    EXPECT_EQ(prepareReport(r2, {printedAt}).texts(), once.texts());
+    EXPECT_EQ(otra.drains, 3);
+}

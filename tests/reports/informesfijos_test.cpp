@@ -480,10 +480,11 @@ TEST_F(InformesFijosTest, OtroPuestoEscribeMientrasLaVistaPreviaSigue)
 
 // A writer that comes while the preview is still reading the rest of its
 // rows (a part at a time, between the user's events) does not wait for it:
-// the company is held only while a part is read. Its write shows in the
-// parts read after it; every receipt that was there all the while is on
-// the pages once, and a receipt added where the preview had already read
-// does not show. A writer killed half way leaves nothing of its write.
+// the company is held only while a part is read. The next part finds the
+// receipts changed and has every row read again, at once: the pages are
+// those of the company after the write, every receipt once with its new
+// amount, the two added too. A writer killed half way leaves nothing of
+// its write, and the parts go on.
 TEST_F(InformesFijosTest, OtroPuestoEscribeEntreLasPartesDeLaVistaPrevia)
 {
     trescientospendientes();
@@ -543,7 +544,6 @@ TEST_F(InformesFijosTest, OtroPuestoEscribeEntreLasPartesDeLaVistaPrevia)
     for (const QString &t : w.pages().textsOf("pendiente")) {
         const double v = importe(t);
         if (v == 7.77 || v == 8.88) {
-            EXPECT_EQ(v, 8.88) << "a receipt added before the rows read shows";
             ++nuevas;
             continue;
         }
@@ -554,12 +554,13 @@ TEST_F(InformesFijosTest, OtroPuestoEscribeEntreLasPartesDeLaVistaPrevia)
         ++veces[int(k)];
         ++(escrita ? despues : antes);
     }
-    EXPECT_EQ(nuevas, 1);
+    EXPECT_EQ(nuevas, 2);
     EXPECT_EQ(veces.size(), 300);
     for (auto it = veces.begin(); it != veces.end(); ++it)
         EXPECT_EQ(it.value(), 1) << "receipt " << it.key();
-    EXPECT_GE(antes, 20);
-    EXPECT_GE(despues, 100);
+    EXPECT_EQ(antes, 0);
+    EXPECT_EQ(despues, 300);
+    EXPECT_EQ(w.pages().textsOf("total"), QStringList{"774.091,65"});
     w.close();
     EXPECT_TRUE(ficherosfilas(carpetatemporal).isEmpty());
     ASSERT_TRUE(d.consultar());

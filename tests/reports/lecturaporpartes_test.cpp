@@ -19,11 +19,17 @@
 #include "engine/query.h"
 #include "engine/table.h"
 
+#include "printing/reportengine.h"
+
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QProcess>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -358,6 +364,266 @@ TEST_F(InformesPorPartesTest, CadaInformeGuardaLasFilasDeSuConsultaEnSuOrden)
             EXPECT_GT(l.partes, 0);
         }
         TDlgRango::umbralrango = umbral;
+    }
+}
+
+} // namespace
+
+// Another workstation: one transaction through the engine that runs the
+// statement NUVRA_LECTURA_MUEVE on the company, then "movido" and the rows
+// it changed.
+TEST(LecturaOtroPuesto, Mueve)
+{
+    const QString programa = qEnvironmentVariable("NUVRA_LECTURA_PROGRAMA");
+    if (programa.isEmpty())
+        GTEST_SKIP() << "only run by InformeMovidoTest";
+    ScriptedUiServices::install().setFailureHandler([](const QString &) {});
+    empresatest::abrirempresahijo(programa);
+    engine::Database &empresa = dm1->pen->database();
+    engine::Transaction tr(empresa);
+    const int n = empresa.execute(qEnvironmentVariable("NUVRA_LECTURA_MUEVE"));
+    tr.commit();
+    std::printf("movido %d\n", n);
+    std::fflush(stdout);
+}
+
+namespace {
+
+// A report's amount as printed ("1.060,50") as a number.
+double importe(QString texto)
+{
+    return texto.remove(u'.').replace(u',', u'.').toDouble();
+}
+
+// A range report whose rows another workstation moves in the report's
+// order while the report reads them in parts: 120 rows of each table, the
+// amount of row k being k, every row in the dialog's ranges before and
+// after the move.
+class InformeMovidoTest : public LecturaPorPartesTest {
+protected:
+    void SetUp() override
+    {
+        LecturaPorPartesTest::SetUp();
+        carpetatemporal = path("tmp");
+        ASSERT_TRUE(QDir().mkpath(carpetatemporal));
+        fila(dm1->cli, {{"Codigo", 4}, {"Nombre", "INQUILINO 4"}});
+        for (int c : {5, 11})
+            fila(dm1->vivien, {{"Codigo", c}, {"Descipcion", QString("PISO %1").arg(c)}});
+        for (int c : {2, 5})
+            fila(dm1->pro, {{"CODIGO", c}, {"NOMBRE", QString("PROVEEDOR %1").arg(c)}});
+        for (int c : {3, 4})
+            fila(dm1->congi, {{"Codigo", c}, {"Des", QString("GRUPO %1").arg(c)}});
+    }
+
+    void datos()
+    {
+        engine::Database &empresa = dm1->pen->database();
+        for (const char *t : {"pendient", "pendientep", "cabalb", "fraprov"})
+            empresa.execute(QString("delete from %1").arg(t));
+        engine::Transaction tr(empresa);
+        for (int k = 1; k <= 120; ++k) {
+            const QDate dia = QDate(2025, 3, 1).addDays(k);
+            fila(dm1->pen, {{"Autonum", k}, {"Serie", "A"}, {"Factura", k}, {"Cliente", 2 + k % 2},
+                            {"Inmueble", k <= 60 ? 7 : 9}, {"Pendiente", 1.0 * k}, {"Total", 1.0 * k},
+                            {"Vto", QDate(2025, 3, 1).addDays(k % 20)}, {"Descripcion", "ALQUILER"}});
+            fila(dm1->penp, {{"Proveedor", 3 + k % 2}, {"Factura", QString("F%1").arg(k)}, {"Concepto", "PAGO"},
+                             {"Importe", 1.0 * k}, {"Pendiente", 1.0 * k}, {"Vto", QDate(2025, 3, 1).addDays(k % 20)}});
+            fila(dm1->alb, {{"Serie", k % 2 ? "B" : "C"}, {"Albaran", k}, {"Cliente", 1 + k % 3},
+                            {"Nombre", "INQUILINO"}, {"Fecha", dia}, {"Inmueble", k % 2 ? 7 : 9},
+                            {"Base1", 1.0 * k}, {"Iva1", 0}});
+            fila(dm1->fpro, {{"FACTURA", QString("F%1").arg(k)}, {"PROVEEDOR", 3 + k % 2}, {"Fecha", dia},
+                             {"Fechafra", dia}, {"Grupo", 2 + k % 2}, {"Nomgrupo", "GRUPO"}, {"Base1", 1.0 * k},
+                             {"Iva1", 0}, {"Des", "OBRA"}, {"Ne", "N"}, {"Orden", k},
+                             {"Inmueble", k <= 60 ? 7 : 9}});
+        }
+        tr.commit();
+    }
+
+    // The other workstation runs sql, and changes one row.
+    void otropuestomueve(const QString &sql)
+    {
+        QProcess hijo;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("NUVRA_LECTURA_PROGRAMA", programa);
+        env.insert("NUVRA_LECTURA_MUEVE", sql);
+        hijo.setProcessEnvironment(env);
+        hijo.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=LecturaOtroPuesto.Mueve"});
+        ASSERT_TRUE(hijo.waitForFinished(60000));
+        const QString salida = QString::fromUtf8(hijo.readAllStandardOutput());
+        EXPECT_EQ(hijo.exitCode(), 0) << salida.toStdString() << hijo.readAllStandardError().toStdString();
+        EXPECT_TRUE(salida.contains("movido 1\n")) << salida.toStdString();
+    }
+};
+
+// What a case reads: the dialog's report, and its query's text and
+// parameters (for the rows at once).
+struct Lanzado {
+    std::unique_ptr<QDialog> dialogo;
+    std::function<Report()> informe;
+    QString sql;
+    QVariantMap parametros;
+};
+
+template <class Dialogo>
+std::function<Lanzado()> rango(std::function<void(Dialogo &)> prepara)
+{
+    return [prepara] {
+        auto d = std::make_unique<Abierto<Dialogo>>();
+        d->show();
+        QApplication::processEvents();
+        d->desdefecha->setText("01/01/2025");
+        d->hastafecha->setText("31/12/2025");
+        if (prepara)
+            prepara(*d);
+        EXPECT_TRUE(d->consultar());
+        Lanzado l;
+        l.sql = d->sql();
+        l.parametros = d->parametros();
+        auto *p = d.get();
+        l.informe = [p] { return p->informe(); };
+        l.dialogo = std::move(d);
+        return l;
+    };
+}
+
+std::function<Lanzado()> librode(int tipo)
+{
+    return [tipo] {
+        auto d = std::make_unique<Libro>();
+        d->show();
+        QApplication::processEvents();
+        d->setTipo(tipo);
+        d->desdeedit->setText("01/01/2025");
+        d->hastaedit->setText("31/12/2025");
+        EXPECT_TRUE(d->consultar());
+        Lanzado l;
+        l.sql = d->sql();
+        l.parametros = d->parametros();
+        auto *p = d.get();
+        l.informe = [p] { return p->informe(); };
+        l.dialogo = std::move(d);
+        return l;
+    };
+}
+
+struct CasoMovido {
+    const char *nombre;
+    std::function<Lanzado()> lanza;
+    const char *tabla;      // where the row moves
+    const char *columna;    // the term of the order it moves on
+    const char *adelante;   // the first row's new value: after every row
+    const char *atras;      // the last row's new value: before every row
+    const char *importes;   // the amounts of the report's rows, by SQL
+    const char *detalle;    // the item that prints a row's amount
+    const char *total;      // the item that prints their sum on the last page
+    int filas;              // the report's rows
+};
+
+const CasoMovido casosmovidos[] = {
+    // 1
+    {"cobros pendientes, inmueble", rango<Tdlgpen1>({}), "pendient", "Inmueble", "11", "5",
+     "select Pendiente from pendient", "pendiente", "total", 120},
+    // 2: the receipts of one property, by tenant.
+    {"cobros pendientes, inquilino",
+     rango<Tdlgpen1>([](Tdlgpen1 &d) {
+         d.mviv1->setText("9");
+         d.mviv2->setText("9");
+     }),
+     "pendient", "Cliente", "4", "1", "select Pendiente from pendient where Inmueble = 9", "pendiente", "total",
+     60},
+    // 3
+    {"pagos pendientes, proveedor", rango<Tdlgpenp1>({}), "pendientep", "Proveedor", "5", "2",
+     "select Pendiente from pendientep", "pendiente", "total", 120},
+    // 4
+    {"facturas emitidas, serie", rango<Tclifras>([](Tclifras &d) { d.setSerie(4); }), "cabalb", "Serie", "'D'",
+     "'A'", "select Base1 from cabalb", "base", "totalesbase", 120},
+    // 5
+    {"facturas de proveedores, proveedor", rango<Tprovfras>([](Tprovfras &d) { d.vne->setChecked(false); }),
+     "fraprov", "PROVEEDOR", "5", "2", "select Base1 from fraprov", "totalfra", "totalestotal", 120},
+    // 6
+    {"gastos por grupo", rango<Tgrupfrasdlg>({}), "fraprov", "Grupo", "4", "1", "select Base1 from fraprov",
+     "totalfra", "totalestotalfra", 120},
+    // 7
+    {"gastos por inmueble", rango<Tgrupfrasdlg>([](Tgrupfrasdlg &d) { d.setAgrupacion(1); }), "fraprov",
+     "Inmueble", "11", "5", "select Base1 from fraprov", "totalfra", "totalestotalfra", 120},
+    // 8
+    {"iva repercutido, fecha", librode(TDlgFechasTipo::Ventas), "cabalb", "Fecha", "'2025-12-31'", "'2025-01-01'",
+     "select Base1 from cabalb", "base", "totalbase", 120},
+    // 9
+    {"iva soportado, fecha", librode(TDlgFechasTipo::Compras), "fraprov", "Fecha", "'2025-12-31'",
+     "'2025-01-01'", "select Base1 from fraprov", "importe", "totalimporte", 120},
+};
+
+// The report's first page is out and one part of the rest read when the
+// other workstation moves a row: the first row (printed on the first page)
+// to after every row, or the last (not read yet) to before every row.
+// Reading on after the last row read would print the first twice or miss
+// the last; the report is that of the company after the move instead,
+// every row once, its total the SQL total.
+TEST_F(InformeMovidoTest, UnaFilaMovidaEntreDosPartesSaleUnaVez)
+{
+    int numero = 0;
+    for (const CasoMovido &c : casosmovidos) {
+        ++numero;
+        for (const bool adelante : {true, false}) {
+            SCOPED_TRACE(QString("%1: %2, %3").arg(numero).arg(c.nombre, adelante ? "adelante" : "atras")
+                             .toStdString());
+            datos();
+            Lanzado l = c.lanza();
+            // The row that moves, by its rowid, from the query read at once.
+            engine::Query q;
+            q.setDatabaseName(aliasempresa);
+            q.setSql(l.sql);
+            for (auto it = l.parametros.begin(); it != l.parametros.end(); ++it)
+                q.setParam(it.key(), it.value());
+            q.open();
+            adelante ? q.first() : q.last();
+            const qint64 fila = q.fieldByName("clavefila").value().toLongLong();
+            q.close();
+
+            Report r = l.informe();
+            PrepareOptions partes;
+            partes.drainRows = 5;
+            ReportPreparer p(r, partes);
+            while (p.pages().isEmpty() && p.step()) {
+            }
+            ASSERT_TRUE(p.step());
+            ASSERT_TRUE(p.draining());   // a part read, the rest to come
+            otropuestomueve(QString("update %1 set %2 = %3 where rowid = %4")
+                                .arg(c.tabla, c.columna, adelante ? c.adelante : c.atras)
+                                .arg(fila));
+            while (p.step()) {
+            }
+            EXPECT_EQ(p.restarts(), 1);
+
+            std::vector<double> esperados, impresos;
+            double suma = 0;
+            engine::Query importes;
+            importes.setDatabaseName(aliasempresa);
+            importes.setSql(c.importes);
+            importes.open();
+            for (importes.first(); !importes.eof(); importes.next()) {
+                esperados.push_back(importes.fields().at(0)->value().toDouble());
+                suma += esperados.back();
+            }
+            ASSERT_EQ(esperados.size(), size_t(c.filas));
+            for (const QString &t : p.pages().textsOf(c.detalle))
+                impresos.push_back(importe(t));
+            std::sort(esperados.begin(), esperados.end());
+            std::sort(impresos.begin(), impresos.end());
+            EXPECT_EQ(impresos, esperados);
+            const QStringList total = p.pages().textsOf(c.total);
+            ASSERT_EQ(total.size(), 1);
+            EXPECT_EQ(importe(total.first()), suma);
+            // The moved row is where the write put it.
+            EXPECT_EQ(dm1->pen->database()
+                          .scalar(QString("select count(*) from %1 where rowid = %2 and %3 = %4")
+                                      .arg(c.tabla)
+                                      .arg(fila)
+                                      .arg(c.columna, adelante ? c.adelante : c.atras))
+                          .toInt(),
+                      1);
+        }
     }
 }
 
