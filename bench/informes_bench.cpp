@@ -37,10 +37,13 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <cstdio>
@@ -49,6 +52,7 @@
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sqlite3.h>
+#include <thread>
 
 namespace {
 
@@ -620,6 +624,116 @@ int runDialog(QApplication &app, const QString &folder, const QString &clave, bo
     return 0;
 }
 
+// How long the expense reports' statements hold the company: each one's
+// time from its first step to its reset, as SQLite reports it; the report's
+// own query holds it up to its first page, and each part read after it for
+// as long as the part lasts.
+struct Retencion {
+    qint64 principal = 0;   // us, the report's own query
+    qint64 parte = 0;       // us, the longest part
+    int partes = 0;
+};
+
+int trazaretencion(unsigned tipo, void *contexto, void *sentencia, void *tiempo)
+{
+    if (tipo != SQLITE_TRACE_PROFILE)
+        return 0;
+    auto *r = static_cast<Retencion *>(contexto);
+    const char *sql = sqlite3_sql(static_cast<sqlite3_stmt *>(sentencia));
+    if (!sql || !std::strstr(sql, "from fraprov f") || std::strncmp(sql, "select count(*)", 15) == 0)
+        return 0;
+    const qint64 us = *static_cast<sqlite3_int64 *>(tiempo) / 1000;
+    if (std::strstr(sql, "limit :rows")) {
+        r->parte = std::max(r->parte, us);
+        ++r->partes;
+    } else {
+        r->principal = std::max(r->principal, us);
+    }
+    return 0;
+}
+
+// Another workstation writing while a report runs: a short write every
+// 20 ms on a connection of its own, giving up after 300 ms of waiting.
+class Escritor {
+public:
+    explicit Escritor(const QByteArray &fichero)
+    {
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(fichero.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(db, "CREATE TABLE IF NOT EXISTS bench_escritor(t); DELETE FROM bench_escritor;", nullptr,
+                     nullptr, nullptr);
+        sqlite3_close(db);
+        m_hilo = std::thread([this, fichero] {
+            sqlite3 *c = nullptr;
+            sqlite3_open_v2(fichero.constData(), &c, SQLITE_OPEN_READWRITE, nullptr);
+            sqlite3_busy_timeout(c, 300);
+            while (!m_parar) {
+                const auto t0 = std::chrono::steady_clock::now();
+                ++intentos;
+                if (sqlite3_exec(c, "BEGIN IMMEDIATE; INSERT INTO bench_escritor(t) VALUES(1); COMMIT;", nullptr,
+                                 nullptr, nullptr)
+                    != SQLITE_OK) {
+                    ++fallos;
+                    sqlite3_exec(c, "ROLLBACK", nullptr, nullptr, nullptr);
+                }
+                const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::steady_clock::now() - t0)
+                                      .count();
+                maximo = std::max<qint64>(maximo, ms);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            sqlite3_close(c);
+        });
+    }
+    ~Escritor() { para(); }
+    void para()
+    {
+        m_parar = true;
+        if (m_hilo.joinable())
+            m_hilo.join();
+    }
+    std::atomic<int> intentos{0};
+    std::atomic<int> fallos{0};
+    std::atomic<qint64> maximo{0};   // ms, the longest write
+
+private:
+    std::atomic<bool> m_parar{false};
+    std::thread m_hilo;
+};
+
+// One expense report's preview from its dialog to its last page (as
+// previewFigures prints it), with another workstation writing meanwhile;
+// then, on a second line: the rows, the longest hold of the report's own
+// query and of a part (us), the parts, and the writer's attempts, failures
+// and longest write (ms).
+int runGastos(QApplication &app, const QString &folder, const QString &clave)
+{
+    openCompany(folder);
+    const QByteArray fichero = dm1->alb->database().filePath().toUtf8();
+    Retencion r;
+    sqlite3_trace_v2(dm1->alb->database().handle(), SQLITE_TRACE_PROFILE, trazaretencion, &r);
+    int filas = 0;
+    {
+        Tgrupfrasdlg d;
+        d.show();
+        app.processEvents();
+        if (clave == u"gastosinmueble")
+            d.setAgrupacion(1);
+        if (clave == u"gastosconsolidado")
+            d.vcons->setChecked(true);
+        Escritor escritor(fichero);
+        previewFigures(app, [&] { d.imprimirClick(); }, true);
+        escritor.para();
+        sqlite3_trace_v2(dm1->alb->database().handle(), 0, nullptr, nullptr);
+        if (d.datos())
+            filas = d.datos()->rowCount();
+        std::printf("%d %lld %lld %d %d %d %lld\n", filas, r.principal, r.parte, r.partes, escritor.intentos.load(),
+                    escritor.fallos.load(), escritor.maximo.load());
+    }
+    liberardm1();
+    return 0;
+}
+
 // One measurement in a process of its own, so that its peak memory is its
 // own and not the demo generator's: the figures it printed.
 QStringList measure(const QStringList &arguments)
@@ -647,6 +761,8 @@ int main(int argc, char **argv)
         return runPreview(app, args[2], args[3], args[4]);
     if (args.size() == 5 && args[1] == u"--dialogo")
         return runDialog(app, args[2], args[3], args[4] == u"final", args[4] == u"releer");
+    if (args.size() == 4 && args[1] == u"--gastos")
+        return runGastos(app, args[2], args[3]);
     if (args.size() == 5 && args[1] == u"--base") {
         const double ms = baseline(args[2], args[3], args[4]);
         std::printf("%.0f %.1f\n", ms, peakMb());
@@ -739,6 +855,35 @@ int main(int argc, char **argv)
         const demo::Resultado r = demo::anadircompras(dir.path(), cuantas, n);
         std::printf("supplier invoices added: %d, payments: %d (%lld s)\n", r.facturasproveedor, r.pagos,
                     qint64(t.elapsed() / 1000));
+        return 0;
+    }
+    if (solo == "gastos") {
+        // The expense reports to their last page, three runs each, another
+        // workstation writing meanwhile: the median of each figure.
+        std::printf("expense reports, %d invoices, three runs each, a writer every 20 ms (300 ms limit): median\n",
+                    escritas);
+        std::printf("%-26s %8s %10s %8s %9s %10s %10s %6s %8s %8s %10s\n", "dialog", "rows", "first ms",
+                    "last ms", "ms/1000", "query ms", "part ms", "parts", "writes", "failed", "write ms");
+        for (const char *clave : {"gastos", "gastosinmueble", "gastosconsolidado"}) {
+            std::vector<std::vector<double>> cifras(14);
+            for (int vez = 0; vez < 3; ++vez) {
+                const QStringList v = measure({QStringLiteral("--gastos"), dir.path(), QLatin1String(clave)})
+                                          .join(u' ')
+                                          .split(QRegularExpression(QStringLiteral("\\s+")));
+                for (int i = 0; i < 14; ++i)
+                    cifras[size_t(i)].push_back(v.value(i).toDouble());
+            }
+            const auto mediana = [&](int i) {
+                std::vector<double> &c = cifras[size_t(i)];
+                std::sort(c.begin(), c.end());
+                return c[1];
+            };
+            const double filas = mediana(7);
+            std::printf("%-26s %8.0f %10.0f %8.0f %9.1f %10.1f %10.1f %6.0f %8.0f %8.0f %10.0f\n", clave, filas,
+                        mediana(0), mediana(1), filas > 0 ? mediana(1) * 1000 / filas : 0.0, mediana(8) / 1000,
+                        mediana(9) / 1000, mediana(10), mediana(11), mediana(12), mediana(13));
+            std::fflush(stdout);
+        }
         return 0;
     }
     if (solo != "vista" && !solo.startsWith("rangos")) {

@@ -213,12 +213,22 @@ QString indexColumnList(const TableSchema &schema, const QStringList &fields, bo
     QStringList cols;
     for (const QString &f : fields) {
         const FieldDef *fd = schema.field(f);
+        if (!fd) {   // a derived column
+            cols << quoteId(schema.findDerivedColumn(f)->name);
+            continue;
+        }
         QString c = quoteId(fd->name);
         if (caseInsensitive && (fd->type == FieldType::Text || fd->type == FieldType::Memo))
             c += QLatin1String(" COLLATE NUVRAES");
         cols << c;
     }
     return cols.join(QLatin1String(", "));
+}
+
+// The definition of a derived column in CREATE TABLE and ALTER TABLE.
+QString derivedColumnSql(const DerivedColumn &c)
+{
+    return QStringLiteral("%1 AS (%2) VIRTUAL").arg(quoteId(c.name), c.expression);
 }
 
 void createIndex(Database &db, const TableSchema &schema, const IndexDef &index)
@@ -434,9 +444,11 @@ void Database::createTable(const TableSchema &schema)
     if (columns.isEmpty())
         throw EngineError(InvalidRequest,
                           QStringLiteral("La tabla %1 no tiene ningún campo guardado.").arg(tableLabel(t)), t);
+    for (const DerivedColumn &c : schema.derivedColumns())
+        columns << derivedColumnSql(c);
     auto checkFields = [&](const QStringList &fields) {
         for (const QString &f : fields)
-            if (!schema.field(f) || !schema.field(f)->isStored())
+            if ((!schema.field(f) || !schema.field(f)->isStored()) && !schema.findDerivedColumn(f))
                 throw EngineError(FieldNotFound,
                                   QStringLiteral("%1 no existe o no se guarda.").arg(fieldPhrase(f, t)), t);
     };
@@ -504,18 +516,35 @@ QStringList addMissingIndexes(Database &db, const TableSchema &declared)
         if (stored.findIndex(i.name))
             continue;
         bool fields = true;
-        for (const QString &f : i.fields)
+        QList<DerivedColumn> derived;   // the derived columns the table still lacks
+        for (const QString &f : i.fields) {
+            if (const DerivedColumn *c = declared.findDerivedColumn(f)) {
+                if (!stored.findDerivedColumn(f))
+                    derived << *c;
+                continue;
+            }
             fields = fields && stored.field(f) && stored.field(f)->isStored();
+        }
         if (!fields)
             continue;
         WriteScope scope(db);
+        // The derived columns first: each is worked out from the fields, so
+        // adding it writes no row.
+        for (const DerivedColumn &c : std::as_const(derived)) {
+            Statement a(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(quoteId(t), derivedColumnSql(c)));
+            a.run();
+        }
+        TableSchema with = stored;
+        for (const DerivedColumn &c : std::as_const(derived))
+            with.derivedColumn(c.name, c.expression);
         try {
-            createIndex(db, stored, i);
+            createIndex(db, with, i);
         } catch (const EngineError &e) {
             if (e.code() == KeyViolation)
                 continue;   // rows the index would refuse: the table keeps working without it
             throw;
         }
+        stored = with;
         stored.index(i.name, i.fields, i.unique, i.caseInsensitive);
         Statement s(db, QStringLiteral("UPDATE _nuvra_tables SET schema = ? WHERE name = ?"));
         s.bindAny(1, QString::fromUtf8(stored.toJson()));

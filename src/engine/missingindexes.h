@@ -10,8 +10,9 @@ class Database;
 class TableSchema;
 
 // Adds to an existing table of db the named indexes of declared that its
-// stored schema lacks, and returns their names. An index whose fields the
-// table does not have, or a unique one its rows already break, is left out.
+// stored schema lacks, and returns their names; the derived columns such an
+// index holds are added with it. An index whose fields the table does not
+// have, or a unique one its rows already break, is left out.
 QStringList addMissingIndexes(Database &db, const TableSchema &declared);
 
 } // namespace engine

@@ -106,6 +106,28 @@ TableSchema &TableSchema::index(const QString &name, const QStringList &fields, 
     return *this;
 }
 
+TableSchema &TableSchema::derivedColumn(const QString &name, const QString &expression)
+{
+    m_derived.append(DerivedColumn{name, expression});
+    return *this;
+}
+
+const DerivedColumn *TableSchema::findDerivedColumn(const QString &name) const
+{
+    for (const DerivedColumn &c : m_derived)
+        if (c.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
+}
+
+bool TableSchema::ordersQueriesOnly(const IndexDef &index) const
+{
+    for (const QString &f : index.fields)
+        if (findDerivedColumn(f))
+            return true;
+    return false;
+}
+
 const FieldDef *TableSchema::field(const QString &name) const
 {
     for (const FieldDef &f : m_fields)
@@ -166,6 +188,16 @@ QByteArray TableSchema::toJson() const
         indexes.append(o);
     }
     root[QStringLiteral("indexes")] = indexes;
+    if (!m_derived.isEmpty()) {
+        QJsonArray derived;
+        for (const DerivedColumn &c : m_derived) {
+            QJsonObject o;
+            o[QStringLiteral("name")] = c.name;
+            o[QStringLiteral("expression")] = c.expression;
+            derived.append(o);
+        }
+        root[QStringLiteral("derived")] = derived;
+    }
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
 
@@ -214,6 +246,10 @@ TableSchema TableSchema::fromJson(const QByteArray &json)
         s.m_fields.append(f);
     }
     s.m_primaryKey = toStringList(root.value(QStringLiteral("primaryKey")));
+    for (const QJsonValue &v : root.value(QStringLiteral("derived")).toArray()) {
+        const QJsonObject o = v.toObject();
+        s.derivedColumn(o.value(QStringLiteral("name")).toString(), o.value(QStringLiteral("expression")).toString());
+    }
     for (const QJsonValue &v : root.value(QStringLiteral("indexes")).toArray()) {
         const QJsonObject o = v.toObject();
         s.index(o.value(QStringLiteral("name")).toString(), toStringList(o.value(QStringLiteral("fields"))),

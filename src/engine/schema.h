@@ -93,6 +93,16 @@ struct IndexDef {
     bool caseInsensitive = false; // text keys compare without case and accents (Spanish order)
 };
 
+// A column SQLite works out from each row's fields (a virtual generated
+// column): no field of the table's cursors and never written, but read by
+// queries, and held by the indexes that name it, so that a query sorting or
+// seeking by a value derived from the fields ("the property, 0 for none")
+// reads it in an index's order.
+struct DerivedColumn {
+    QString name;         // matched case-insensitively
+    QString expression;   // SQL over the table's stored fields
+};
+
 // The layout of one table. A table keeps its given file name without
 // extension as its SQL name ("PENDIENT.DB" -> "PENDIENT"), case-insensitively.
 class TableSchema {
@@ -109,9 +119,12 @@ public:
     // Primary key fields in order (unique). Empty: the table has no key and
     // keeps rows in insertion order.
     TableSchema &primaryKey(const QStringList &fields);
-    // A named secondary index.
+    // A named secondary index. Its fields may name derived columns: such an
+    // index orders queries only, never a cursor.
     TableSchema &index(const QString &name, const QStringList &fields, bool unique = false,
                        bool caseInsensitive = false);
+    // A derived column (see DerivedColumn).
+    TableSchema &derivedColumn(const QString &name, const QString &expression);
 
     const QList<FieldDef> &fields() const { return m_fields; }
     QList<FieldDef> &fields() { return m_fields; }
@@ -123,6 +136,12 @@ public:
     FieldDef *field(const QString &name);
     // Secondary index by name (case-insensitive), or nullptr.
     const IndexDef *findIndex(const QString &name) const;
+    const QList<DerivedColumn> &derivedColumns() const { return m_derived; }
+    // Derived column by name (case-insensitive), or nullptr.
+    const DerivedColumn *findDerivedColumn(const QString &name) const;
+    // True when the index holds a derived column: an order of queries that
+    // no cursor takes.
+    bool ordersQueriesOnly(const IndexDef &index) const;
 
     // Serialised form kept inside the data folder with the table.
     QByteArray toJson() const;
@@ -135,6 +154,7 @@ private:
     QList<FieldDef> m_fields;    // stored, calculated and lookup fields in declared order
     QStringList m_primaryKey;    // primary key fields
     QList<IndexDef> m_indexes;   // secondary indexes
+    QList<DerivedColumn> m_derived;
 };
 
 // SQL name of a table file name: the name cut at its first ".".

@@ -101,7 +101,7 @@ QStringList Table::indexFields() const
     if (m_indexName.isEmpty())
         return schema->primaryKeyFields();
     const IndexDef *index = schema->findIndex(m_indexName);
-    return index ? index->fields : QStringList();
+    return index && !schema->ordersQueriesOnly(*index) ? index->fields : QStringList();
 }
 
 QStringList Table::indexNames() const
@@ -111,7 +111,8 @@ QStringList Table::indexNames() const
         return out;
     if (const TableSchema *schema = source()->schema())
         for (const IndexDef &i : schema->indexes())
-            out << i.name;
+            if (!schema->ordersQueriesOnly(i))
+                out << i.name;
     return out;
 }
 
@@ -124,6 +125,8 @@ void Table::applyOrder(bool keepPosition, bool reposition)
     const TableSchema *schema = src->schema();
     if (m_indexFieldNames.isEmpty() && !m_indexName.isEmpty()) {
         const IndexDef *index = schema ? schema->findIndex(m_indexName) : nullptr;
+        if (index && schema->ordersQueriesOnly(*index))
+            index = nullptr;   // an order of queries, not of cursors
         if (!index && isDbf() && findField(m_indexName)) {
             // A dBASE index is named after its field ("COD").
         } else if (!index) {

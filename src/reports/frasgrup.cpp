@@ -5,6 +5,7 @@
 #include "shell/datos.h"
 
 #include "common/redondeo.h"
+#include "engine/database.h"
 #include "engine/table.h"
 #include "forms/uiservices.h"
 
@@ -218,30 +219,46 @@ bool Tgrupfrasdlg::compruebaopciones()
     return true;
 }
 
+bool Tgrupfrasdlg::columnaclave() const
+{
+    return dm1
+        && dm1->fpro->database().schema(QStringLiteral("FRAPROV")).findDerivedColumn(QStringLiteral("Claveinmueble"));
+}
+
+QString Tgrupfrasdlg::claveinmueble() const
+{
+    return columnaclave() ? QStringLiteral("f.Claveinmueble") : QStringLiteral("ifnull(f.inmueble, 0)");
+}
+
 QString Tgrupfrasdlg::sql(const QString &ademas) const
 {
     const QString f = filtroparte(ademas);
+    // Claveinmueble is the property, 0 for none (none given, or 0): the
+    // invoices of no property come together as one, and both orders are
+    // those of an index (the rowid ends each of its keys). By property, the
+    // group and date ranges only filter the rows the index gives, so that
+    // the first come at once; the property range seeks in it.
+    const QString clave = claveinmueble();
+    const QString g = agrupacion() == 1 ? QStringLiteral("+") : f;
     QString s = QStringLiteral(
-                    "select f.*, r.NOMBRE as nombreproveedor, v.Descipcion as nvivien, "
-                    "ifnull(f.inmueble, 0) as claveinmueble, f.rowid as clavefila "
+                    "select f.*, r.NOMBRE as nombreproveedor, v.Descipcion as nvivien, %2f.rowid as clavefila "
                     "from fraprov f left join proveedo r on r.CODIGO = f.PROVEEDOR "
                     "left join inmuebles v on v.Codigo = f.Inmueble "
                     "where %1f.fecha >= :fecha1 and %1f.fecha <= :fecha2 "
                     "and %1f.grupo >= :cli1 and %1f.grupo <= :cli2 and ")
-                    .arg(f);
-    s += condicioninmueble(f + QStringLiteral("f.inmueble"), QStringLiteral("viv1"), QStringLiteral("viv2"));
+                    .arg(g, columnaclave() ? QString() : clave + QStringLiteral(" as claveinmueble, "));
+    s += condicioninmueble(f + clave, QStringLiteral("viv1"), QStringLiteral("viv2"));
     if (!vcons->isChecked())
         s += QStringLiteral(" and ") + columnane(QStringLiteral("f.ne")) + QStringLiteral(" = :ab");
     s += yademas(ademas);
-    // Invoices of no property (none given, or 0) come together as one.
-    s += agrupacion() == 1 ? QStringLiteral("order by ifnull(f.inmueble, 0), f.grupo, f.fecha, f.orden, f.rowid")
-                           : QStringLiteral("order by f.grupo, ifnull(f.inmueble, 0), f.fecha, f.orden, f.rowid");
+    s += agrupacion() == 1 ? QStringLiteral("order by %1, f.grupo, f.fecha, f.orden, f.rowid").arg(clave)
+                           : QStringLiteral("order by f.grupo, %1, f.fecha, f.orden, f.rowid").arg(clave);
     return s;
 }
 
 QList<TerminoOrden> Tgrupfrasdlg::orden() const
 {
-    const TerminoOrden inmueble{QStringLiteral("ifnull(f.inmueble, 0)"), QStringLiteral("claveinmueble")};
+    const TerminoOrden inmueble{claveinmueble(), QStringLiteral("claveinmueble")};
     const TerminoOrden grupo{QStringLiteral("f.grupo"), QStringLiteral("grupo")};
     QList<TerminoOrden> o = agrupacion() == 1 ? QList<TerminoOrden>{inmueble, grupo}
                                               : QList<TerminoOrden>{grupo, inmueble};

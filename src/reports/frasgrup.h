@@ -38,6 +38,13 @@ protected:
     void calcula(QVariantMap &fila) const override;
 
 private:
+    // The property of an invoice as the reports group and sort by it (0 for
+    // none): the column the company keeps for it, which its indexes hold.
+    // A company folder the user may only read may lack it (it is added when
+    // the company is opened): then the same value worked out, without them.
+    bool columnaclave() const;
+    QString claveinmueble() const;
+
     QButtonGroup *m_tipo;
     QButtonGroup *m_grupo;
 };

@@ -45,6 +45,10 @@ public:
     Esquema &clave(const QStringList &fields) { s.primaryKey(fields); return *this; }
     Esquema &indice(const QString &name, const QStringList &fields)
     { s.index(name, fields, false, false); return *this; }
+    // A column worked out from the fields, for the indexes of queries (see
+    // engine::DerivedColumn).
+    Esquema &derivada(const QString &name, const QString &expression)
+    { s.derivedColumn(name, expression); return *this; }
     // A name order: text compared without case and accents, Spanish order.
     Esquema &alfa(const QString &name, const QStringList &fields)
     { s.index(name, fields, false, true); return *this; }

@@ -391,7 +391,13 @@ engine::TableSchema fraprov()
         // The orders of the reports: by supplier and entry or invoice date,
         // and by entry date and registration number (VAT book, form 347).
         .indice("provfec", {"PROVEEDOR", "Fecha"}).indice("provfecfra", {"PROVEEDOR", "Fechafra"})
-        .indice("fecorden", {"Fecha", "Orden"});
+        .indice("fecorden", {"Fecha", "Orden"})
+        // The orders of the expense reports, by group and by property, in
+        // which an invoice of no property (none given, or 0) is one of
+        // property 0.
+        .derivada("Claveinmueble", "ifnull(Inmueble, 0)")
+        .indice("gastogrupo", {"Grupo", "Claveinmueble", "Fecha", "Orden"})
+        .indice("gastoinmueble", {"Claveinmueble", "Grupo", "Fecha", "Orden"});
     return e.s;
 }
 

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include "engine/engineerror.h"
+#include "engine/missingindexes.h"
 
 #include <QSignalSpy>
 
@@ -53,6 +54,83 @@ TEST_F(TableTest, PrimaryAndNamedIndexOrder)
     EXPECT_EQ(cli->indexName(), QStringLiteral("INOMBRE"));
     cli->setIndexName(QString());
     EXPECT_EQ(codes(*cli), (QList<int>{10, 20, 30, 40, 50}));
+}
+
+// A derived column (no payment form and form 0 alike) comes with the index
+// that holds it, to a table made before both and to a new one; queries
+// sort and seek by it in the index's order, also past equal values (which
+// an index on the expression itself does not give), while cursors neither
+// see the column nor take the index as their order, and still write rows.
+TEST_F(TableTest, ADerivedColumnAndItsIndexOrderQueriesButNoCursor)
+{
+    addRow(*cli, {QStringLiteral("Codigo"), 60, QStringLiteral("Nombre"), QStringLiteral("Sin forma")});
+    addRow(*cli, {QStringLiteral("Codigo"), 5, QStringLiteral("Nombre"), QStringLiteral("Forma cero"),
+                  QStringLiteral("Fpago"), 0});
+    cli->close();
+    const auto conderivada = [](TableSchema s) {
+        s.derivedColumn(QStringLiteral("Clavefpago"), QStringLiteral("ifnull(Fpago, 0)"));
+        s.index(QStringLiteral("fpagocero"), {QStringLiteral("Clavefpago"), QStringLiteral("Codigo")});
+        return s;
+    };
+    const TableSchema declared = conderivada(clientes());
+    EXPECT_EQ(addMissingIndexes(*db, declared), QStringList{QStringLiteral("fpagocero")});
+    EXPECT_TRUE(addMissingIndexes(*db, declared).isEmpty());
+    for (const TableSchema &s : {db->schema(QStringLiteral("Clientes")),
+                                 TableSchema::fromJson(db->schema(QStringLiteral("Clientes")).toJson())}) {
+        ASSERT_TRUE(s.findIndex(QStringLiteral("FPAGOCERO")));
+        EXPECT_EQ(s.findIndex(QStringLiteral("FPAGOCERO"))->fields, declared.findIndex(QStringLiteral("fpagocero"))->fields);
+        ASSERT_TRUE(s.findDerivedColumn(QStringLiteral("clavefpago")));
+        EXPECT_EQ(s.findDerivedColumn(QStringLiteral("clavefpago"))->expression, QStringLiteral("ifnull(Fpago, 0)"));
+        EXPECT_FALSE(s.field(QStringLiteral("Clavefpago")));
+    }
+
+    // One column of a statement's rows, a line each.
+    const auto lineas = [&](const QString &sql, int columna) {
+        QStringList out;
+        sqlite3_stmt *st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db->handle(), sql.toUtf8().constData(), -1, &st, nullptr), SQLITE_OK) << qPrintable(sql);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, columna)));
+        sqlite3_finalize(st);
+        return out.join(QLatin1Char('\n'));
+    };
+    // The whole order, and the rows after a row of the same form.
+    const QString todas = QStringLiteral("SELECT CAST(Codigo AS INTEGER) FROM Clientes ORDER BY Clavefpago, Codigo");
+    const QString despues = QStringLiteral("SELECT CAST(Codigo AS INTEGER) FROM Clientes WHERE Clavefpago IS 2 "
+                                           "AND Codigo > 10 ORDER BY Clavefpago, Codigo LIMIT 5");
+    EXPECT_EQ(lineas(todas, 0), QStringLiteral("5\n60\n20\n40\n10\n30\n50"));
+    EXPECT_EQ(lineas(despues, 0), QStringLiteral("30\n50"));
+    for (const QString &q : {todas, despues}) {
+        const QString plan = lineas(QStringLiteral("EXPLAIN QUERY PLAN ") + q, 3);
+        EXPECT_TRUE(plan.contains(QStringLiteral("Clientes$fpagocero"))) << qPrintable(plan);
+        EXPECT_FALSE(plan.contains(QStringLiteral("TEMP B-TREE"))) << qPrintable(plan);
+    }
+
+    cli->open();
+    EXPECT_FALSE(cli->findField(QStringLiteral("Clavefpago")));
+    EXPECT_FALSE(cli->indexNames().contains(QStringLiteral("fpagocero"), Qt::CaseInsensitive));
+    try {
+        cli->setIndexName(QStringLiteral("fpagocero"));
+        ADD_FAILURE() << "a cursor took the order of a derived column";
+    } catch (const EngineError &e) {
+        EXPECT_EQ(e.code(), IndexNotFound);
+    }
+    addRow(*cli, {QStringLiteral("Codigo"), 70, QStringLiteral("Nombre"), QStringLiteral("Nueva"),
+                  QStringLiteral("Fpago"), 1});
+    EXPECT_EQ(codes(*cli), (QList<int>{5, 10, 20, 30, 40, 50, 60, 70}));
+    EXPECT_EQ(lineas(todas, 0), QStringLiteral("5\n60\n20\n40\n70\n10\n30\n50"));
+
+    // A table made from the declared layout has both from the start.
+    TableSchema nueva(QStringLiteral("Nuevos.DB"));
+    nueva.add(FieldDef::number(QStringLiteral("Codigo")));
+    nueva.add(FieldDef::number(QStringLiteral("Fpago")));
+    nueva.primaryKey({QStringLiteral("Codigo")});
+    db->createTable(conderivada(nueva));
+    db->execute(QStringLiteral("INSERT INTO Nuevos(Codigo) VALUES(1)"));
+    EXPECT_EQ(lineas(QStringLiteral("SELECT Clavefpago FROM Nuevos"), 0), QStringLiteral("0"));
+    EXPECT_EQ(lineas(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Nuevos' "
+                                    "ORDER BY name"), 0),
+              QStringLiteral("Nuevos$fpagocero\nNuevos$primary"));
 }
 
 TEST_F(TableTest, ChangingIndexKeepsCurrentRecord)

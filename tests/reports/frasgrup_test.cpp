@@ -5,7 +5,9 @@
 #include "reports/frasgrup.h"
 
 #include "shell/datos.h"
+#include "shell/tablas.h"
 
+#include "engine/database.h"
 #include "engine/table.h"
 #include "printing/reportengine.h"
 #include "printing/reportoutput.h"
@@ -13,6 +15,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDate>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QRegularExpression>
 
@@ -197,6 +202,67 @@ TEST_F(GastosTest, FechaDeEntradaYCodigosComoNumeros)
     ui->answerMessage(MessageButton::Ok);
     EXPECT_FALSE(d.imprimirClick());
     EXPECT_EQ(ui->messages().value(0).section(": ", 1), "Grupo inexistente");
+}
+
+// A company written before the property column the reports sort by (none
+// given and 0 alike): they give the same report while the folder lacks it,
+// as a folder the user may only read keeps it, and once the company opened
+// has it, with the invoices of no property together in the order of their
+// group, date and number.
+TEST_F(GastosTest, UnaEmpresaAnteriorDaElMismoInformeAntesYDespuesDeAbrirse)
+{
+    const QString carpeta = dm1->alb->database().filePath().section('/', 0, -2);
+    liberardm1();
+    {
+        auto db = engine::Database::open(carpeta);
+        QJsonObject raiz = QJsonDocument::fromJson(tablas::esquema("FRAPROV").toJson()).object();
+        raiz.remove("derived");
+        QJsonArray indices;
+        for (const QJsonValue &i : raiz["indexes"].toArray())
+            if (!QStringList{"gastogrupo", "gastoinmueble"}.contains(i.toObject()["name"].toString()))
+                indices.append(i);
+        raiz["indexes"] = indices;
+        db->dropTable("FRAPROV");
+        db->createTable(engine::TableSchema::fromJson(QJsonDocument(raiz).toJson()));
+    }
+    creardm1();
+    fra(1, 1, 7, "N", {{"Base1", 100}});
+    fra(2, 1, 0, "N", {{"Base1", 10}, {"Inmueble", QVariant()}});
+    fra(3, 2, 0, "N", {{"Base1", 20}});
+    fra(4, 1, 0, "N", {{"Base1", 30}});
+    fra(5, 2, 0, "N", {{"Base1", 40}, {"Inmueble", QVariant()}});
+    fra(6, 2, 9, "N", {{"Base1", 50}});
+    const auto informe = [&](int agrupacion) {
+        Tgrupfrasdlg d;
+        d.show();
+        QApplication::processEvents();
+        d.setAgrupacion(agrupacion);
+        const PreparedReport p = prepara(d);
+        QStringList textos;
+        for (const char *n : {"cabgrupocodigo", "sininmueble", "cabinmueblecodigo", "totb", "totbe", "grupototb",
+                              "grupototbe", "inmuebletotbe"})
+            textos << QString("%1: %2").arg(n, p.textsOf(n).join(" "));
+        return textos;
+    };
+    const QStringList porgrupo = {
+        "cabgrupocodigo: 1 2", "sininmueble: ", "cabinmueblecodigo: ",
+        "totb: 10,00 30,00 100,00 20,00 40,00 50,00", "totbe: ", "grupototb: 140,00 110,00", "grupototbe: ",
+        "inmuebletotbe: "};
+    const QStringList porinmueble = {
+        "cabgrupocodigo: 1 2 1 2", "sininmueble: Sin inmueble", "cabinmueblecodigo: 7 9", "totb: ",
+        "totbe: 10,00 30,00 20,00 40,00 100,00 50,00", "grupototb: ", "grupototbe: 40,00 60,00 100,00 50,00",
+        "inmuebletotbe: 100,00 100,00 50,00"};
+    EXPECT_EQ(informe(0), porgrupo);
+    EXPECT_EQ(informe(1), porinmueble);
+
+    liberardm1();
+    {
+        auto db = engine::Database::open(carpeta);
+        EXPECT_EQ(tablas::completaindices(*db), (QStringList{"FRAPROV.gastogrupo", "FRAPROV.gastoinmueble"}));
+    }
+    creardm1();
+    EXPECT_EQ(informe(0), porgrupo);
+    EXPECT_EQ(informe(1), porinmueble);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 // its plans are then the same.
 #include "informesfixture.h"
 
+#include "reports/frasgrup.h"
 #include "reports/frasprov.h"
 #include "reports/pen1dlg.h"
 #include "reports/repivasr.h"
@@ -151,6 +152,32 @@ const Caso casos[] = {
     {"347 ventas", "fecserie", [] { return libro<Tsuprep>(TDlgFechasTipo::Ventas); }},
     // 10
     {"347 compras", "fecorden", [] { return libro<Tsuprep>(TDlgFechasTipo::Compras); }},
+    // 11
+    {"gastos por grupo", "gastogrupo", [] { return consulta<Tgrupfrasdlg>(); }},
+    // 12
+    {"gastos por inmueble", "gastoinmueble",
+     [] { return consulta<Tgrupfrasdlg>([](Tgrupfrasdlg &d) { d.setAgrupacion(1); }); }},
+    // 13
+    {"gastos consolidados", "gastogrupo",
+     [] { return consulta<Tgrupfrasdlg>([](Tgrupfrasdlg &d) { d.vcons->setChecked(true); }); }},
+    // 14
+    {"gastos por inmueble, unos inmuebles", "gastoinmueble",
+     [] {
+         return consulta<Tgrupfrasdlg>([](Tgrupfrasdlg &d) {
+             d.setAgrupacion(1);
+             d.mviv1->setText("7");
+             d.mviv2->setText("8");
+         });
+     }},
+    // 15
+    {"gastos por grupo, un grupo, resumido", "gastogrupo",
+     [] {
+         return consulta<Tgrupfrasdlg>([](Tgrupfrasdlg &d) {
+             d.setTipo(1);
+             d.mcli1->setText("2");
+             d.mcli2->setText("2");
+         });
+     }},
 };
 
 class PlanesInformesTest : public InformesTest {
@@ -220,7 +247,8 @@ TEST_F(PlanesInformesTest, UnaEmpresaAnteriorRecibeLosIndicesAlAbrirse)
     liberardm1();
     const QList<QPair<QString, QString>> nuevos = {
         {"pendient", "vivcli"}, {"CABALB", "fecserie"}, {"FRAPROV", "provfec"},
-        {"FRAPROV", "provfecfra"}, {"FRAPROV", "fecorden"}};
+        {"FRAPROV", "provfecfra"}, {"FRAPROV", "fecorden"}, {"FRAPROV", "gastogrupo"},
+        {"FRAPROV", "gastoinmueble"}};
     {
         // The tables as an earlier version wrote them, with rows.
         auto db = engine::Database::open(carpeta);
