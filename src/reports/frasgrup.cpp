@@ -126,7 +126,7 @@ Report porgrupo(ReportDataSource *fpro, const QDate &desde, const QDate &hasta, 
     for (int i = 0; i < importes.size(); ++i)
         d.add(campo(sitios[i].first, sitios[i].second, ds, importes[i], m, true, importes[i].toLower()));
     ReportItem viv = campo(31, 94, ds, QStringLiteral("nvivien"));
-    viv.rect.moveTop(4.4);
+    viv.rect.moveTop(4.6);
     viv.font.italic = true;
     d.add(viv);
     d.enabled = !resumido;

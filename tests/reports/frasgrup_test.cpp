@@ -239,8 +239,14 @@ TEST_F(GastosTest, UnaEmpresaAnteriorDaElMismoInformeAntesYDespuesDeAbrirse)
         d.setAgrupacion(agrupacion);
         const PreparedReport p = prepara(d);
         QStringList textos;
-        for (const char *n : {"cabgrupocodigo", "sininmueble", "cabinmueblecodigo", "totb", "totbe", "grupototb",
-                              "grupototbe", "inmuebletotbe"})
+        // By property the rows and group totals print the base and the
+        // base with the exempt part side by side: the latter tells them apart.
+        const QStringList nombres =
+            agrupacion == 1 ? QStringList{"cabgrupocodigo", "sininmueble", "cabinmueblecodigo", "totbe",
+                                          "grupototbe", "inmuebletotbe"}
+                            : QStringList{"cabgrupocodigo", "sininmueble", "cabinmueblecodigo", "totb", "totbe",
+                                          "grupototb", "grupototbe", "inmuebletotbe"};
+        for (const QString &n : nombres)
             textos << QString("%1: %2").arg(n, p.textsOf(n).join(" "));
         return textos;
     };
@@ -249,8 +255,8 @@ TEST_F(GastosTest, UnaEmpresaAnteriorDaElMismoInformeAntesYDespuesDeAbrirse)
         "totb: 10,00 30,00 100,00 20,00 40,00 50,00", "totbe: ", "grupototb: 140,00 110,00", "grupototbe: ",
         "inmuebletotbe: "};
     const QStringList porinmueble = {
-        "cabgrupocodigo: 1 2 1 2", "sininmueble: Sin inmueble", "cabinmueblecodigo: 7 9", "totb: ",
-        "totbe: 10,00 30,00 20,00 40,00 100,00 50,00", "grupototb: ", "grupototbe: 40,00 60,00 100,00 50,00",
+        "cabgrupocodigo: 1 2 1 2", "sininmueble: Sin inmueble", "cabinmueblecodigo: 7 9",
+        "totbe: 10,00 30,00 20,00 40,00 100,00 50,00", "grupototbe: 40,00 60,00 100,00 50,00",
         "inmuebletotbe: 100,00 100,00 50,00"};
     EXPECT_EQ(informe(0), porgrupo);
     EXPECT_EQ(informe(1), porinmueble);

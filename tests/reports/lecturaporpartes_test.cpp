@@ -545,7 +545,7 @@ const CasoMovido casosmovidos[] = {
      "totalfra", "totalestotalfra", 120},
     // 7
     {"gastos por inmueble", rango<Tgrupfrasdlg>([](Tgrupfrasdlg &d) { d.setAgrupacion(1); }), "fraprov",
-     "Inmueble", "11", "5", "select Base1 from fraprov", "totalfra", "totalestotalfra", 120},
+     "Inmueble", "11", "5", "select Base1 from fraprov", "totb", "totalestotb", 120},
     // 8
     {"iva repercutido, fecha", librode(TDlgFechasTipo::Ventas), "cabalb", "Fecha", "'2025-12-31'", "'2025-01-01'",
      "select Base1 from cabalb", "base", "totalbase", 120},

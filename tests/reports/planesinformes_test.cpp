@@ -214,8 +214,12 @@ protected:
                 const Consulta &q = todas.at(i);
                 const QString p = plan(q);
                 EXPECT_FALSE(p.contains("TEMP B-TREE")) << qPrintable(q.sql) << "\n" << qPrintable(p);
+                // Once a part holds both the group and the property equal,
+                // either expense index gives the rest in the same order.
+                const bool ambos = i > 0 && (i - 1) / 2 >= 2 && QString(c.indice).startsWith("gasto");
+                const QString indice = ambos ? QString("(?:gastogrupo|gastoinmueble)") : QString(c.indice);
                 const QRegularExpression busca(QString("(SEARCH|SCAN) \\w+ USING (COVERING )?INDEX \\w+\\$%1( \\((.*)\\))?\n")
-                                                   .arg(c.indice));
+                                                   .arg(indice));
                 const QRegularExpressionMatch m = busca.match(p);
                 EXPECT_TRUE(m.hasMatch()) << qPrintable(q.sql) << "\n" << qPrintable(p);
                 if (i == 0 || !m.hasMatch())

@@ -123,7 +123,8 @@ void compruebasinsolapes(const PreparedReport &p, const QString &fichero)
     bool palabras = false, unapalabra = false;
     for (int n = 0; n < p.pageCount(); ++n) {
         const PreparedPage pagina = p.pages[n];
-        EXPECT_EQ(solapes(cajas(pagina), 0.01), QStringList()) << "página " << n + 1;
+        const QStringList s = solapes(cajas(pagina), 0.01);
+        EXPECT_TRUE(s.isEmpty()) << qPrintable(fichero) << ", página " << n + 1 << ": " << qPrintable(s.join(QLatin1String(" | ")));
         for (const QString &t : pagina.texts()) {
             palabras = palabras || t.contains(QLatin1String("WWWWWWW W"));
             unapalabra = unapalabra || t.contains(QLatin1String("WWWWWWWW"));
