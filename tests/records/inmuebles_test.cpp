@@ -207,6 +207,7 @@ public:
 
 TEST_F(InmueblesTest, AWrongDateIsToldOnce)
 {
+    filas(dm1->tipov, {{1, "PISO"}});
     inmueble(4);
     dm1->vivien->edit();
     auto propios = std::make_unique<MensajesEnVentana>();
@@ -218,6 +219,8 @@ TEST_F(InmueblesTest, AWrongDateIsToldOnce)
     auto *final = dialogo.findChild<DBDateEdit *>("Ffinalc");
     ASSERT_TRUE(final);
     for (const auto salida : {Qt::Key_Tab, Qt::Key_Return}) {
+        // The message box of the case before has given the window back.
+        QApplication::setActiveWindow(&dialogo);
         final->setFocus(Qt::OtherFocusReason);
         QApplication::processEvents();
         final->selectAll();
@@ -228,7 +231,9 @@ TEST_F(InmueblesTest, AWrongDateIsToldOnce)
         QTest::qWait(400);
         ASSERT_EQ(ui->shown().size(), 1) << ui->messages().join(" | ").toStdString();
         EXPECT_EQ(ui->shown().at(0).text, "'31/02/2026' no es una fecha válida");
-        EXPECT_TRUE(final->hasFocus());
+        QApplication::setActiveWindow(&dialogo);
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), final);
         EXPECT_TRUE(dm1->vivien->fieldByName("Ffinalc").isNull());
     }
     // A right date is taken.

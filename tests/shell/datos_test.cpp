@@ -298,7 +298,11 @@ TEST_F(DatosTest, LockedRecordNamesTheTable)
     otro.setDatabaseName(empresa());
     otro.setTableName(QStringLiteral("PARAMS.DB"));
     otro.open();
-    ASSERT_FALSE(otro.isEmpty());
+    if (otro.isEmpty()) {   // this fixture's company has no record of its own yet
+        otro.append();
+        otro.post();
+    }
+    dm1->params->refresh();
     otro.edit();
     ui->clearShown();
     ui->answerMessage(MessageButton::Ok);

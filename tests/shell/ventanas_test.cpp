@@ -215,12 +215,14 @@ TEST_F(VentanasTest, APickerTakesOnlyAPlaceKeptOnTheScreen)
                 mover(modal);
             modal->close();
         });
+        // The caller asks, as the user's active window.
+        QApplication::setActiveWindow(&llamante);
         abrirbrowse<Tbrwprueba>(true);
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return sitio;
     };
     const auto sobrellamante = [&](const QRect &sitio, int caso) {
-        EXPECT_NEAR(sitio.center().y(), centro.y(), 2) << "case " << caso;
+        EXPECT_NEAR(sitio.center().y(), centro.y(), 2) << "case " << caso << " " << sitio.x() << "," << sitio.y() << " " << sitio.width() << "x" << sitio.height();
         EXPECT_GE(sitio.center().x(), llamante.frameGeometry().left()) << "case " << caso;
         EXPECT_LE(sitio.center().x(), llamante.frameGeometry().right()) << "case " << caso;
     };
