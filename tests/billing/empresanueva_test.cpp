@@ -24,6 +24,7 @@
 #include "printing/previewwindow.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
@@ -53,17 +54,25 @@ protected:
     void TearDown() override
     {
         cierravistas();
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->inherits("Twndbrowers"))
-                delete w;
+        borra("Twndbrowers");
         ProgramFolderTest::TearDown();
     }
 
     static void cierravistas()
     {
+        borra("PreviewWindow");
+    }
+
+    // Deletes the top-level windows of a class; a window deleted with
+    // another (its owner) is not deleted twice.
+    static void borra(const char *clase)
+    {
+        QList<QPointer<QWidget>> ventanas;
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->inherits("PreviewWindow"))
-                delete w;
+            if (w->inherits(clase))
+                ventanas << w;
+        for (const QPointer<QWidget> &w : std::as_const(ventanas))
+            delete w.data();
     }
 
     // The open previews' texts, one string each.
