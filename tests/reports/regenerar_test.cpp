@@ -131,6 +131,21 @@ QString ficherotrabajo()
 
 // Verifies the chosen table through the dialog, closing the error viewer
 // when it opens; the rows of VERIFY.DB afterwards.
+// Once the dialog shows: the company's folder chosen and the table picked,
+// then what the test does with it.
+void conlatabla(const QString &carpeta, ScriptedUiServices *ui, const QString &tabla,
+                std::function<void(Tdlgregen *)> accion)
+{
+    alaparecer("Tdlgregen", [=](QWidget *w) {
+        auto *dialogo = qobject_cast<Tdlgregen *>(w);
+        ASSERT_NE(dialogo, nullptr);
+        ui->answerFolder(carpeta);
+        QTest::mouseClick(dialogo->seleccionarcarpeta, Qt::LeftButton);
+        eligetabla(dialogo, tabla);
+        accion(dialogo);
+    });
+}
+
 QStringList verifica(Tdlgregen *dialogo, ScriptedUiServices *ui)
 {
     bool visor = false;
@@ -165,12 +180,7 @@ void capturamensaje(const QString &mensaje, const QString &nombre)
 TEST_F(RegenerarTest, RebuildOfADamagedTableTellsWhatItSalvaged)
 {
     danacobros(carpeta0001());
-    alaparecer("Tdlgregen", [&](QWidget *w) {
-        auto *dialogo = qobject_cast<Tdlgregen *>(w);
-        ASSERT_NE(dialogo, nullptr);
-        ui->answerFolder(carpeta0001());
-        QTest::mouseClick(dialogo->seleccionarcarpeta, Qt::LeftButton);
-        eligetabla(dialogo, "cobros.DB");
+    conlatabla(carpeta0001(), ui, "cobros.DB", [&](Tdlgregen *dialogo) {
         ui->answerMessage(MessageButton::Ok);
         QTest::mouseClick(dialogo->Reconstruir, Qt::LeftButton);
         EXPECT_EQ(dialogo->MessageLB->text(), "Creacion Completada.");
@@ -205,12 +215,7 @@ TEST_F(RegenerarTest, DamageInAnotherTableDoesNotStopTheRebuild)
 {
     danaclientes(carpeta0001());
     danacobros(carpeta0001());
-    alaparecer("Tdlgregen", [&](QWidget *w) {
-        auto *dialogo = qobject_cast<Tdlgregen *>(w);
-        ASSERT_NE(dialogo, nullptr);
-        ui->answerFolder(carpeta0001());
-        QTest::mouseClick(dialogo->seleccionarcarpeta, Qt::LeftButton);
-        eligetabla(dialogo, "Clientes.DB");
+    conlatabla(carpeta0001(), ui, "Clientes.DB", [&](Tdlgregen *dialogo) {
         ui->answerMessage(MessageButton::Ok);
         QTest::mouseClick(dialogo->Reconstruir, Qt::LeftButton);
         EXPECT_EQ(dialogo->MessageLB->text(), "Creacion Completada.");
@@ -352,12 +357,7 @@ TEST_F(RegenerarTest, OneLostRowIsToldInTheSingular)
     p[celda(6) + 1] = p[celda(5) + 1];
     p[celda(6) + 2] = p[celda(5) + 2];
     ASSERT_TRUE(testsupport::writeFile(fichero, bytes));
-    alaparecer("Tdlgregen", [&](QWidget *w) {
-        auto *dialogo = qobject_cast<Tdlgregen *>(w);
-        ASSERT_NE(dialogo, nullptr);
-        ui->answerFolder(carpeta0001());
-        QTest::mouseClick(dialogo->seleccionarcarpeta, Qt::LeftButton);
-        eligetabla(dialogo, "cobros.DB");
+    conlatabla(carpeta0001(), ui, "cobros.DB", [&](Tdlgregen *dialogo) {
         ui->answerMessage(MessageButton::Ok);
         QTest::mouseClick(dialogo->Reconstruir, Qt::LeftButton);
         EXPECT_EQ(dialogo->MessageLB->text(), "Creacion Completada.");
@@ -397,12 +397,7 @@ TEST_F(RegenerarTest, ALoopInTheLogoChainOfTheCompanyRecordInventsNoValues)
     // What SQLite alone gives now is not what was stored.
     ASSERT_NE(filas(fichero, "SELECT IVAN, FACTURAA, CAJA FROM PARAMS").value(0), "21|15|570000");
 
-    alaparecer("Tdlgregen", [&](QWidget *w) {
-        auto *dialogo = qobject_cast<Tdlgregen *>(w);
-        ASSERT_NE(dialogo, nullptr);
-        ui->answerFolder(carpeta0001());
-        QTest::mouseClick(dialogo->seleccionarcarpeta, Qt::LeftButton);
-        eligetabla(dialogo, "PARAMS.DB");
+    conlatabla(carpeta0001(), ui, "PARAMS.DB", [&](Tdlgregen *dialogo) {
         const QString errores = verifica(dialogo, ui).join('\n');
         EXPECT_EQ(dialogo->MessageLB->text(), "Verificacion Terminada. Tabla tiene Errores.");
         EXPECT_TRUE(errores.contains(QStringLiteral("la página %1 se usa dos veces").arg(cadena.at(1)))) << errores.toStdString();
@@ -462,12 +457,7 @@ TEST_F(RegenerarTest, ALoopInAPropertyNotesChainIsReported)
     ASSERT_EQ(sqlite.size(), 1);
     ASSERT_TRUE(sqlite.at(0).startsWith("*** in database main ***\n")) << sqlite.at(0).toStdString();
 
-    alaparecer("Tdlgregen", [&](QWidget *w) {
-        auto *dialogo = qobject_cast<Tdlgregen *>(w);
-        ASSERT_NE(dialogo, nullptr);
-        ui->answerFolder(carpeta0001());
-        QTest::mouseClick(dialogo->seleccionarcarpeta, Qt::LeftButton);
-        eligetabla(dialogo, "inmuebles.DB");
+    conlatabla(carpeta0001(), ui, "inmuebles.DB", [&](Tdlgregen *dialogo) {
         const QStringList errores = verifica(dialogo, ui);
         EXPECT_EQ(dialogo->MessageLB->text(), "Verificacion Terminada. Tabla tiene Errores.");
         const QString hoja = QRegularExpression("On tree page (\\d+)").match(sqlite.at(0)).captured(1);
@@ -519,12 +509,7 @@ TEST_F(RegenerarTest, ACollectionWhoseCellHeaderIsDamagedIsNamedWithWhatItsIndex
     p[celda(5) + 2] = p[celda(6) + 2];
     ASSERT_TRUE(testsupport::writeFile(fichero, bytes));
 
-    alaparecer("Tdlgregen", [&](QWidget *w) {
-        auto *dialogo = qobject_cast<Tdlgregen *>(w);
-        ASSERT_NE(dialogo, nullptr);
-        ui->answerFolder(carpeta0001());
-        QTest::mouseClick(dialogo->seleccionarcarpeta, Qt::LeftButton);
-        eligetabla(dialogo, "cobros.DB");
+    conlatabla(carpeta0001(), ui, "cobros.DB", [&](Tdlgregen *dialogo) {
         const QStringList errores = verifica(dialogo, ui);
         EXPECT_TRUE(errores.join('\n').contains(QStringLiteral("No se puede leer la fila %1 (los índices guardan de ella Clave=%2 | ")
                                                      .arg(fila)
@@ -564,12 +549,7 @@ TEST_F(RegenerarTest, AFolderInUseIsRefusedAndLeftAsItWas)
 {
     danaclientes(carpeta0001());
     const QString fichero = carpeta0001() + "/" + engine::Database::databaseFileName();
-    alaparecer("Tdlgregen", [&](QWidget *w) {
-        auto *dialogo = qobject_cast<Tdlgregen *>(w);
-        ASSERT_NE(dialogo, nullptr);
-        ui->answerFolder(carpeta0001());
-        QTest::mouseClick(dialogo->seleccionarcarpeta, Qt::LeftButton);
-        eligetabla(dialogo, "Clientes.DB");
+    conlatabla(carpeta0001(), ui, "Clientes.DB", [&](Tdlgregen *dialogo) {
         const QByteArray antes = testsupport::readFile(fichero);
 
         marcaempresaenuso(carpeta0001());  // as another workstation's program does
