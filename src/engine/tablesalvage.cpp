@@ -962,13 +962,21 @@ void forgetCheckedPages(sqlite3 *db)
     sqlite3_db_release_memory(db);
 }
 
-QSet<qint64> treePages(sqlite3 *db, const QList<qint64> &roots)
+// Opens the file of the connection's main database for reading; false when
+// it has none (a database in memory) or it cannot be opened.
+static bool openMainFile(sqlite3 *db, QFile &file)
 {
     const char *fileName = sqlite3_db_filename(db, "main");
     if (!fileName || !*fileName)
-        return {};
-    QFile file(QString::fromUtf8(fileName));
-    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    file.setFileName(QString::fromUtf8(fileName));
+    return file.open(QIODevice::ReadOnly);
+}
+
+QSet<qint64> treePages(sqlite3 *db, const QList<qint64> &roots)
+{
+    QFile file;
+    if (!openMainFile(db, file))
         return {};
     PageReader pages(file);
     return pages.owned(roots, false);
@@ -1559,11 +1567,8 @@ void TableSalvage::readCut()
     m_cut.clear();
     m_madeUp.clear();
     m_cutRuns.clear();
-    const char *fileName = sqlite3_db_filename(m_db, "main");
-    if (m_root < 1 || !fileName || !*fileName)
-        return;
-    QFile file(QString::fromUtf8(fileName));
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (m_root < 1 || !openMainFile(m_db, file))
         return;
     PageReader pages(file);
     if (!pages.cut())
@@ -1583,11 +1588,8 @@ void TableSalvage::readChains()
     m_broken.clear();
     m_brokenRows.clear();
     m_brokenNotes.clear();
-    const char *fileName = sqlite3_db_filename(m_db, "main");
-    if (m_root < 1 || m_names.isEmpty() || !fileName || !*fileName)
-        return;
-    QFile file(QString::fromUtf8(fileName));
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (m_root < 1 || m_names.isEmpty() || !openMainFile(m_db, file))
         return;
     PageReader pages(file);
     // What the end of a cut file takes is dealt with as such.
@@ -1689,11 +1691,8 @@ void TableSalvage::readHeld(const std::vector<qint64> &ids)
 
 void TableSalvage::readPages(const Sink &sink, bool orphans)
 {
-    const char *fileName = sqlite3_db_filename(m_db, "main");
-    if (m_names.isEmpty() || !fileName || !*fileName)
-        return;
-    QFile file(QString::fromUtf8(fileName));
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (m_names.isEmpty() || !openMainFile(m_db, file))
         return;
     PageReader pages(file);
     if (!pages.ok())
@@ -1774,12 +1773,9 @@ void TableSalvage::readColumns(const Sink &sink, const std::vector<qint64> &ids)
         return;
     // In a cut file a value can read as the zeros SQLite puts for what is
     // missing: no row of it is trusted by halves.
-    const char *fileName = sqlite3_db_filename(m_db, "main");
-    if (!fileName || !*fileName)
-        return;
     {
-        QFile file(QString::fromUtf8(fileName));
-        if (!file.open(QIODevice::ReadOnly))
+        QFile file;
+        if (!openMainFile(m_db, file))
             return;
         PageReader pages(file);
         if (!pages.ok() || pages.cut())
