@@ -630,8 +630,10 @@ int runDialog(QApplication &app, const QString &folder, const QString &clave, bo
 // as long as the part lasts.
 struct Retencion {
     qint64 principal = 0;   // us, the report's own query
-    qint64 parte = 0;       // us, the longest part
+    qint64 parte = 0;       // us, the longest part query
     int partes = 0;
+    qint64 lectura = 0;     // us, the longest read a part holds (its queries together)
+    std::chrono::steady_clock::time_point desde;
 };
 
 int trazaretencion(unsigned tipo, void *contexto, void *sentencia, void *tiempo)
@@ -640,6 +642,17 @@ int trazaretencion(unsigned tipo, void *contexto, void *sentencia, void *tiempo)
         return 0;
     auto *r = static_cast<Retencion *>(contexto);
     const char *sql = sqlite3_sql(static_cast<sqlite3_stmt *>(sentencia));
+    // A part's queries read in one transaction of their own: the company is
+    // held from its BEGIN to its COMMIT.
+    if (sql && std::strcmp(sql, "BEGIN") == 0)
+        r->desde = std::chrono::steady_clock::now()
+                   - std::chrono::nanoseconds(*static_cast<sqlite3_int64 *>(tiempo));
+    if (sql && std::strcmp(sql, "COMMIT") == 0 && r->desde.time_since_epoch().count() != 0) {
+        r->lectura = std::max<qint64>(r->lectura, std::chrono::duration_cast<std::chrono::microseconds>(
+                                                      std::chrono::steady_clock::now() - r->desde)
+                                                      .count());
+        r->desde = {};
+    }
     if (!sql || !std::strstr(sql, "from fraprov f") || std::strncmp(sql, "select count(*)", 15) == 0)
         return 0;
     const qint64 us = *static_cast<sqlite3_int64 *>(tiempo) / 1000;
@@ -727,8 +740,8 @@ int runGastos(QApplication &app, const QString &folder, const QString &clave)
         sqlite3_trace_v2(dm1->alb->database().handle(), 0, nullptr, nullptr);
         if (d.datos())
             filas = d.datos()->rowCount();
-        std::printf("%d %lld %lld %d %d %d %lld\n", filas, r.principal, r.parte, r.partes, escritor.intentos.load(),
-                    escritor.fallos.load(), escritor.maximo.load());
+        std::printf("%d %lld %lld %d %d %d %lld %lld\n", filas, r.principal, r.parte, r.partes,
+                    escritor.intentos.load(), escritor.fallos.load(), escritor.maximo.load(), r.lectura);
     }
     liberardm1();
     return 0;
@@ -862,15 +875,16 @@ int main(int argc, char **argv)
         // workstation writing meanwhile: the median of each figure.
         std::printf("expense reports, %d invoices, three runs each, a writer every 20 ms (300 ms limit): median\n",
                     escritas);
-        std::printf("%-26s %8s %10s %8s %9s %10s %10s %6s %8s %8s %10s\n", "dialog", "rows", "first ms",
-                    "last ms", "ms/1000", "query ms", "part ms", "parts", "writes", "failed", "write ms");
+        std::printf("%-26s %8s %10s %8s %9s %10s %10s %10s %6s %8s %8s %10s\n", "dialog", "rows", "first ms",
+                    "last ms", "ms/1000", "query ms", "part ms", "held ms", "parts", "writes", "failed",
+                    "write ms");
         for (const char *clave : {"gastos", "gastosinmueble", "gastosconsolidado"}) {
-            std::vector<std::vector<double>> cifras(14);
+            std::vector<std::vector<double>> cifras(15);
             for (int vez = 0; vez < 3; ++vez) {
                 const QStringList v = measure({QStringLiteral("--gastos"), dir.path(), QLatin1String(clave)})
                                           .join(u' ')
                                           .split(QRegularExpression(QStringLiteral("\\s+")));
-                for (int i = 0; i < 14; ++i)
+                for (int i = 0; i < 15; ++i)
                     cifras[size_t(i)].push_back(v.value(i).toDouble());
             }
             const auto mediana = [&](int i) {
@@ -879,9 +893,10 @@ int main(int argc, char **argv)
                 return c[1];
             };
             const double filas = mediana(7);
-            std::printf("%-26s %8.0f %10.0f %8.0f %9.1f %10.1f %10.1f %6.0f %8.0f %8.0f %10.0f\n", clave, filas,
-                        mediana(0), mediana(1), filas > 0 ? mediana(1) * 1000 / filas : 0.0, mediana(8) / 1000,
-                        mediana(9) / 1000, mediana(10), mediana(11), mediana(12), mediana(13));
+            std::printf("%-26s %8.0f %10.0f %8.0f %9.1f %10.1f %10.1f %10.1f %6.0f %8.0f %8.0f %10.0f\n", clave,
+                        filas, mediana(0), mediana(1), filas > 0 ? mediana(1) * 1000 / filas : 0.0,
+                        mediana(8) / 1000, mediana(9) / 1000, mediana(14) / 1000, mediana(10), mediana(11),
+                        mediana(12), mediana(13));
             std::fflush(stdout);
         }
         return 0;

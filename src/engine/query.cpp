@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -77,6 +78,13 @@ struct ReadOnlyConnection {
 
 // Kept rows are written and read back in parts of this size.
 constexpr qint64 keptChunk = 256 * 1024;
+
+// A part read on holds the company for this long at most, once it has read
+// partFloor rows: other workstations' writes wait for it, on a slow disk or
+// a busy machine as on a fast one. The rest comes in the next part (all of
+// it at once when every row is asked for).
+constexpr auto partBudget = std::chrono::milliseconds(40);
+constexpr int partFloor = 500;
 
 // A kept value: a tag, then a 64-bit integer, a double, or a 32-bit length
 // and that many bytes (a text's UTF-8 or a blob's).
@@ -696,6 +704,7 @@ bool QueryCursor::readPart(int rows)
                 sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         }
     } reading(db);
+    const auto started = std::chrono::steady_clock::now();
     // Read first in the part's transaction: nothing changes from here to
     // its end.
     if (tableVersions() != m_versions)
@@ -740,7 +749,11 @@ bool QueryCursor::readPart(int rows)
                 encodeKept(m_out, s.stmt, c, m_types.at(c), m_typed.at(c));
             if (qint64(m_out.size()) >= keptChunk)
                 writeOut();
-            if (rows >= 0 && ++got == rows) {
+            ++got;
+            if (rows >= 0
+                && (got == rows
+                    || (got >= partFloor && got % 64 == 0
+                        && std::chrono::steady_clock::now() - started >= partBudget))) {
                 noteKey(s.stmt);
                 return true;   // rows may be left: the next part says
             }

@@ -150,8 +150,9 @@ public:
     // Each is the cursor's query with that condition added, in the same
     // order, and at most :rows rows (LIMIT :rows); the other parameters are
     // the cursor's own. The last row's values are bound as it gave them. A
-    // part reads after[n-1] down to after[0] until it has its rows. Called
-    // before the first drain().
+    // part reads after[n-1] down to after[0] until it has its rows, or
+    // fewer once it has held the company for a few tens of milliseconds
+    // (drain() then says rows are left). Called before the first drain().
     void readOnInParts(const QList<int> &keyColumns, const QStringList &after, const QStringList &afterNull);
     // The file the rows are kept in; empty when none.
     QString keptFile() const;
