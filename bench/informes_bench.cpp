@@ -21,6 +21,7 @@
 #include "common/redondeo.h"
 #include "engine/database.h"
 #include "engine/session.h"
+#include "engine/storage_p.h"
 #include "engine/table.h"
 #include "printing/previewwindow.h"
 #include "printing/reportengine.h"
@@ -467,6 +468,7 @@ void previewFigures(QApplication &app, const std::function<void()> &imprimir, bo
                     changed = true;
                     sqlite3 *other = nullptr;
                     sqlite3_open_v2(databaseFile.constData(), &other, SQLITE_OPEN_READWRITE, nullptr);
+                    engine::registerCollations(other);   // the indexes on names sort as the program does
                     sqlite3_busy_timeout(other, 5000);
                     if (sqlite3_exec(other, cambia.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
                         std::fprintf(stderr, "%s\n", sqlite3_errmsg(other));

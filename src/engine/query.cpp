@@ -804,6 +804,46 @@ std::vector<qint64> QueryCursor::tableVersions() const
     return versions;
 }
 
+QVariant QueryCursor::readFigure(const QString &sql) const
+{
+    sqlite3 *db = connection();
+    struct Statement {
+        sqlite3_stmt *stmt = nullptr;
+        ~Statement() { sqlite3_finalize(stmt); }
+    } s;
+    const QByteArray text = mapTableNames(sql).toUtf8();
+    int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &s.stmt, nullptr);
+    if (rc != SQLITE_OK)
+        throw EngineError(SqlError, sqliteErrorText(rc, QString::fromUtf8(sqlite3_errmsg(db))));
+    if (!s.stmt || !sqlite3_stmt_readonly(s.stmt) || sqlite3_column_count(s.stmt) < 1)
+        throw EngineError(SqlError, QStringLiteral("La consulta de una cifra del informe no da un valor."));
+    bindParams(s.stmt, m_params);
+    rc = sqlite3_step(s.stmt);
+    if (rc == SQLITE_DONE)
+        return QVariant();
+    if (rc != SQLITE_ROW)
+        throwSqlite(db, rc);
+    return columnValue(s.stmt, 0, typeOfStorage(sqlite3_column_type(s.stmt, 0)));
+}
+
+void QueryCursor::addFigure(const QString &name, const QString &sql)
+{
+    if (m_released || m_drained)
+        throw EngineError(SqlError, QStringLiteral("Una cifra del informe se lee con la primera fila de la "
+                                                   "consulta."));
+    // While the statement is on a row its read is held, and the figure is
+    // read in it; a statement already past its last row read nothing more.
+    m_figures << readFigure(sql);
+    m_figureNames << name;
+    m_figureSql << sql;
+}
+
+QVariant QueryCursor::figure(const QString &name) const
+{
+    const qsizetype i = m_figureNames.indexOf(name);
+    return i < 0 ? QVariant() : m_figures.at(i);
+}
+
 bool QueryCursor::readAllAgain()
 {
     newFile();
@@ -822,6 +862,9 @@ bool QueryCursor::readAllAgain()
             writeOut();
     }
     sqlite3_reset(m_stmt);
+    // In the same read: the figures of these rows.
+    for (qsizetype i = 0; i < m_figureSql.size(); ++i)
+        m_figures[i] = readFigure(m_figureSql.at(i));
     m_drained = true;
     ++m_rereads;
     m_next = 0;

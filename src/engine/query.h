@@ -139,6 +139,15 @@ public:
     // at once; the cursor stood on the first row after each. A reader that
     // sees it go up begins again from there.
     int rereads() const { return m_rereads; }
+    // A figure that goes with the rows (how many rows a range leaves out,
+    // say): a query of one value over the cursor's folder, with the
+    // cursor's parameters, read in the same state as the rows. It is read
+    // at once, inside the statement's read (call it on the first row,
+    // before the first drain()), and again in each read of every row
+    // again. It reads only tables the cursor's query reads.
+    void addFigure(const QString &name, const QString &sql);
+    // Its value as the rows' state gives it; null for a name not added.
+    QVariant figure(const QString &name) const;
     // From the first drain() on, the rest of the rows are read in parts of
     // their own rather than from the statement, which is let go of there.
     // keyColumns: the result columns that hold the terms of the rows' order
@@ -235,6 +244,12 @@ private:
     QStringList m_tables;
     std::vector<qint64> m_versions;
     int m_rereads = 0;
+    // The figures read with the rows (see addFigure()): names, queries and
+    // their values as the last read of the rows gave them.
+    QStringList m_figureNames;
+    QStringList m_figureSql;
+    QVariantList m_figures;
+    QVariant readFigure(const QString &sql) const;
 };
 
 } // namespace engine

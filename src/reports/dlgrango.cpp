@@ -580,6 +580,11 @@ bool FilasConsulta::drain(int rows)
     return quedan;
 }
 
+QVariant FilasConsulta::cifra(const QString &nombre) const
+{
+    return m_consulta->figure(nombre);
+}
+
 bool FilasConsulta::startedOver()
 {
     const bool empezo = m_empezo;
@@ -663,22 +668,6 @@ bool TDlgRango::consultar()
             d->m_completosfijado.reset();
         }
     } fijado{this};
-    const auto prepara = [&](engine::Query &q, const QString &texto) {
-        q.setDatabaseName(aliasempresa);
-        q.setSql(texto);
-        for (auto it = p.begin(); it != p.end(); ++it)
-            q.setParam(it.key(), it.value());
-        q.open();
-    };
-    m_sininmueblefuera = 0;
-    if (!inmueblescompletos()) {
-        m_contandosininmueble = true;
-        const QString fuera = QStringLiteral("select count(*) as n from (") + sql() + QLatin1Char(')');
-        m_contandosininmueble = false;
-        engine::Query c;
-        prepara(c, fuera);
-        m_sininmueblefuera = c.fieldByName(QStringLiteral("n")).asInteger();
-    }
     m_datos.reset();   // the last report's rows let go of first
     engine::Query q;
     q.setDatabaseName(aliasempresa);
@@ -686,6 +675,16 @@ bool TDlgRango::consultar()
     for (auto it = p.begin(); it != p.end(); ++it)
         q.setParam(it.key(), it.value());
     std::unique_ptr<engine::QueryCursor> cursor = q.openCursor();
+    // What the property range leaves out is counted in the rows' own read,
+    // and again whenever they are read again: the note on the report's
+    // header is of the state its rows are of.
+    m_contarsininmueble = !inmueblescompletos();
+    if (m_contarsininmueble) {
+        m_contandosininmueble = true;
+        const QString fuera = QStringLiteral("select count(*) as n from (") + sql() + QLatin1Char(')');
+        m_contandosininmueble = false;
+        cursor->addFigure(QStringLiteral("sininmueble"), fuera);
+    }
     leerporpartes(*cursor, orden(), [this](const QString &ademas) { return sql(ademas); });
     const QStringList nombres = campos();
     QStringList columnas;
@@ -711,11 +710,19 @@ bool TDlgRango::consultar()
     return true;
 }
 
+int TDlgRango::sininmueblefuera() const
+{
+    return m_contarsininmueble && m_datos ? m_datos->cifra(QStringLiteral("sininmueble")).toInt() : 0;
+}
+
 Report TDlgRango::informe()
 {
     Report r = construyeinforme();
-    if (m_sininmueblefuera == 0)
+    if (!m_contarsininmueble)
         return r;
+    // The note and the room it takes are set as each run of the report
+    // begins, from the count read with the rows that run lays out.
+    QHash<QString, double> alturas;
     for (Band &b : r.bands) {
         if (b.type != BandType::PageHeader)
             continue;
@@ -723,12 +730,28 @@ Report TDlgRango::informe()
         ItemFont f;
         f.pointSize = 8;
         f.italic = true;
-        b.add(ReportItem::label(QStringLiteral("sininmueble"), {w - 105, 7.5, 105, 4.2},
-                                avisosininmueble().arg(m_sininmueblefuera))
+        b.add(ReportItem::label(QStringLiteral("sininmueble"), {w - 105, 7.5, 105, 4.2}, QString())
                   .withFont(f)
                   .align(Qt::AlignRight | Qt::AlignTop));
-        b.height = std::max(b.height, 12.0);
+        alturas.insert(b.name, b.height);
     }
+    const auto antes = r.onStart;
+    const QString aviso = avisosininmueble();
+    r.onStart = [this, antes, alturas, aviso](Report &informe) {
+        if (antes)
+            antes(informe);
+        const int fuera = sininmueblefuera();
+        for (Band &b : informe.bands) {
+            if (!alturas.contains(b.name))
+                continue;
+            b.height = fuera > 0 ? std::max(alturas.value(b.name), 12.0) : alturas.value(b.name);
+            for (ReportItem &i : b.items)
+                if (i.name == u"sininmueble") {
+                    i.visible = fuera > 0;
+                    i.text = fuera > 0 ? aviso.arg(fuera) : QString();
+                }
+        }
+    };
     return r;
 }
 

@@ -116,6 +116,8 @@ public:
     // query lets go of the company once the last is there.
     bool drain(int rows) override;
     bool startedOver() override;
+    // A figure the query reads with its rows (engine::QueryCursor::addFigure).
+    QVariant cifra(const QString &nombre) const;
     // The number of rows: reads them all once (and stands on the first row
     // again), so only for small results.
     int rowCount();
@@ -196,7 +198,7 @@ public:
     static inline int umbralrango = 20000;
     // Rows without a property that the last consultar() left out because
     // the property range does not cover every property.
-    int sininmueblefuera() const { return m_sininmueblefuera; }
+    int sininmueblefuera() const;
     // The report over the rows of the last consultar(); its page header
     // says when rows without a property were left out.
     Report informe();
@@ -275,7 +277,9 @@ private:
     QVBoxLayout *m_panel = nullptr;
     QGridLayout *m_rejilla = nullptr;
     std::unique_ptr<FilasConsulta> m_datos;
-    int m_sininmueblefuera = 0;
+    // The last consultar() counts the rows without a property its range
+    // leaves out (read with its rows, see engine::QueryCursor::addFigure).
+    bool m_contarsininmueble = false;
     // While counting what the property range leaves out, the property
     // condition takes only the rows without a property.
     mutable bool m_contandosininmueble = false;

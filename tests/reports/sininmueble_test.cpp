@@ -11,12 +11,15 @@
 
 #include "shell/datos.h"
 
+#include "engine/database.h"
 #include "engine/table.h"
 #include "printing/reportengine.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+
+#include <sqlite3.h>
 
 using informestest::InformesTest;
 
@@ -156,6 +159,52 @@ TEST_F(SinInmuebleTest, CobrosPendientesYFacturasEmitidas)
     p = prepara(f);
     EXPECT_EQ(p.textsOf("totalestotal"), QStringList{"121,00"});
     EXPECT_EQ(p.textsOf("sininmueble"), QStringList{"Facturas sin inmueble no incluidas: 1"});
+}
+
+// The note is of the state the printed rows are of: an invoice without a
+// property that another workstation adds while the report reads on in parts
+// has the rows read again, and the note counts it on every page.
+TEST_F(SinInmuebleTest, ElAvisoEsDelEstadoDeLasFilas)
+{
+    facturas();
+    for (int k = 1; k <= 150; ++k)
+        factura(qPrintable(QString("M%1").arg(k)), "N", 7);
+    Tgrupfrasdlg d;
+    muestra(d);
+    d.mviv1->setText("7");
+    d.mviv2->setText("7");
+    ASSERT_TRUE(d.consultar());
+    EXPECT_EQ(d.sininmueblefuera(), 2);
+    Report r = d.informe();
+    PrepareOptions o;
+    o.drainRows = 10;
+    ReportPreparer preparer(r, o);
+    while (preparer.pages().pages.isEmpty() && preparer.step()) {
+    }
+    ASSERT_TRUE(preparer.step());   // the company let go of, and a first part read
+    ASSERT_TRUE(preparer.draining());
+
+    sqlite3 *otro = nullptr;
+    ASSERT_EQ(sqlite3_open(dm1->fpro->database().filePath().toUtf8().constData(), &otro), SQLITE_OK);
+    sqlite3_busy_timeout(otro, 10000);
+    EXPECT_EQ(sqlite3_exec(otro,
+                           "insert into fraprov(FACTURA, PROVEEDOR, Fecha, Fechafra, Grupo, Nomgrupo, Base1, Iva1, "
+                           "Cuotai1, Des, Ne, Orden) select 'OTRA', PROVEEDOR, Fecha, Fechafra, Grupo, Nomgrupo, "
+                           "Base1, Iva1, Cuotai1, Des, Ne, (select max(Orden) + 1 from fraprov) from fraprov "
+                           "where FACTURA = 'VSIN'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(otro);
+
+    while (preparer.step()) {
+    }
+    EXPECT_EQ(preparer.restarts(), 1);
+    const PreparedReport &p = preparer.pages();
+    ASSERT_GT(p.pages.size(), 1);
+    EXPECT_EQ(p.textsOf("sininmueble"),
+              QStringList(p.pages.size(), QStringLiteral("Facturas sin inmueble no incluidas: 3")));
+    EXPECT_EQ(d.sininmueblefuera(), 3);
+    EXPECT_EQ(p.textsOf("factura").size(), 151);
 }
 
 } // namespace
