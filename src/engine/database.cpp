@@ -236,6 +236,8 @@ QString derivedColumnSql(const DerivedColumn &c)
 // it. _nuvra_rowids keeps each table's highest row id ever freed (raised by
 // every delete, and when the table is dropped); a row that lands at or below
 // it, whoever inserts it, is moved at once above every id the table used.
+// A row written on purpose at an id no row gets (0 or below) is left where
+// it is: it is no row of the table, and a verification finds it.
 QString sqlText(const QString &text)
 {
     QString q = text;
@@ -279,7 +281,7 @@ void installRowIdMark(Database &db, const QString &t)
         s.run();
     }
     {
-        Statement s(db, QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER INSERT ON %2 WHEN new.rowid <= %3 BEGIN "
+        Statement s(db, QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER INSERT ON %2 WHEN new.rowid BETWEEN 1 AND %3 BEGIN "
                                        "UPDATE %2 SET rowid = max(%3, coalesce((SELECT max(rowid) FROM %2), 0)) + 1 "
                                        "WHERE rowid = new.rowid; END")
                             .arg(quoteId(t + QStringLiteral("$newid")), table, mark));
