@@ -251,6 +251,16 @@ bool hasRowIdMarks(Database &db)
     return s.step();
 }
 
+// Raises table t's mark to at least the highest row id it holds.
+void raiseRowIdMark(Database &db, const QString &t)
+{
+    Statement s(db, QStringLiteral("UPDATE _nuvra_rowids SET freed = max(freed, coalesce((SELECT max(rowid) FROM %1), 0)) "
+                                   "WHERE name = ?")
+                        .arg(quoteId(t)));
+    s.bindAny(1, t);
+    s.run();
+}
+
 // Gives table t its mark (at least the highest row id it holds) and the
 // triggers that keep it, inside the caller's write.
 void installRowIdMark(Database &db, const QString &t)
@@ -265,13 +275,7 @@ void installRowIdMark(Database &db, const QString &t)
         s.bindAny(1, t);
         s.run();
     }
-    {
-        Statement s(db, QStringLiteral("UPDATE _nuvra_rowids SET freed = max(freed, coalesce((SELECT max(rowid) FROM %1), 0)) "
-                                       "WHERE name = ?")
-                            .arg(quoteId(t)));
-        s.bindAny(1, t);
-        s.run();
-    }
+    raiseRowIdMark(db, t);
     const QString table = quoteId(t);
     const QString mark = QStringLiteral("(SELECT freed FROM _nuvra_rowids WHERE name = %1)").arg(sqlText(t));
     {
@@ -648,13 +652,8 @@ void Database::dropTable(const QString &name)
     WriteScope scope(*this);
     // The table's row ids stay used: a table made again under its name
     // starts above them.
-    if (hasRowIdMarks(*this)) {
-        Statement s(*this, QStringLiteral("UPDATE _nuvra_rowids SET freed = max(freed, coalesce((SELECT max(rowid) FROM %1), 0)) "
-                                          "WHERE name = ?")
-                               .arg(quoteId(t)));
-        s.bindAny(1, t);
-        s.run();
-    }
+    if (hasRowIdMarks(*this))
+        raiseRowIdMark(*this, t);
     {
         Statement s(*this, QStringLiteral("DROP TABLE %1").arg(quoteId(t)));
         s.run();
@@ -720,6 +719,9 @@ void Database::emptyTable(const QString &name)
     const QString t = tableSqlName(name);
     schema(t);
     WriteScope scope(*this);
+    // The mark first, in one step: the delete then has none to raise.
+    if (hasRowIdMarks(*this))
+        raiseRowIdMark(*this, t);
     Statement s(*this, QStringLiteral("DELETE FROM %1").arg(quoteId(t)));
     s.setTable(t);
     s.run();
