@@ -231,6 +231,68 @@ QString derivedColumnSql(const DerivedColumn &c)
     return QStringLiteral("%1 AS (%2) VIRTUAL").arg(quoteId(c.name), c.expression);
 }
 
+// A row id once used is never given to another row of the table: another
+// workstation may still show, lock or be about to delete the row that had
+// it. _nuvra_rowids keeps each table's highest row id ever freed (raised by
+// every delete, and when the table is dropped); a row that lands at or below
+// it, whoever inserts it, is moved at once above every id the table used.
+// A row written on purpose at an id no row gets (0 or below) is left where
+// it is: it is no row of the table, and a verification finds it.
+QString sqlText(const QString &text)
+{
+    QString q = text;
+    q.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + q + QLatin1Char('\'');
+}
+
+bool hasRowIdMarks(Database &db)
+{
+    Statement s(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = '_nuvra_rowids'"));
+    return s.step();
+}
+
+// Raises table t's mark to at least the highest row id it holds.
+void raiseRowIdMark(Database &db, const QString &t)
+{
+    Statement s(db, QStringLiteral("UPDATE _nuvra_rowids SET freed = max(freed, coalesce((SELECT max(rowid) FROM %1), 0)) "
+                                   "WHERE name = ?")
+                        .arg(quoteId(t)));
+    s.bindAny(1, t);
+    s.run();
+}
+
+// Gives table t its mark (at least the highest row id it holds) and the
+// triggers that keep it, inside the caller's write.
+void installRowIdMark(Database &db, const QString &t)
+{
+    {
+        Statement s(db, QStringLiteral("CREATE TABLE IF NOT EXISTS _nuvra_rowids("
+                                       "name TEXT PRIMARY KEY COLLATE NOCASE, freed INTEGER NOT NULL)"));
+        s.run();
+    }
+    {
+        Statement s(db, QStringLiteral("INSERT OR IGNORE INTO _nuvra_rowids(name, freed) VALUES(?, 0)"));
+        s.bindAny(1, t);
+        s.run();
+    }
+    raiseRowIdMark(db, t);
+    const QString table = quoteId(t);
+    const QString mark = QStringLiteral("(SELECT freed FROM _nuvra_rowids WHERE name = %1)").arg(sqlText(t));
+    {
+        Statement s(db, QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER DELETE ON %2 WHEN old.rowid > %3 BEGIN "
+                                       "UPDATE _nuvra_rowids SET freed = old.rowid WHERE name = %4; END")
+                            .arg(quoteId(t + QStringLiteral("$freed")), table, mark, sqlText(t)));
+        s.run();
+    }
+    {
+        Statement s(db, QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER INSERT ON %2 WHEN new.rowid BETWEEN 1 AND %3 BEGIN "
+                                       "UPDATE %2 SET rowid = max(%3, coalesce((SELECT max(rowid) FROM %2), 0)) + 1 "
+                                       "WHERE rowid = new.rowid; END")
+                            .arg(quoteId(t + QStringLiteral("$newid")), table, mark));
+        s.run();
+    }
+}
+
 void createIndex(Database &db, const TableSchema &schema, const IndexDef &index)
 {
     Statement s(db, QStringLiteral("CREATE %1INDEX %2 ON %3(%4)")
@@ -372,6 +434,8 @@ Database::Database(const QString &folder) : d(std::make_unique<Private>())
                     "name TEXT NOT NULL UNIQUE COLLATE NOCASE, version INTEGER NOT NULL DEFAULT 0)");
             d->exec("CREATE TABLE IF NOT EXISTS _nuvra_autoinc(name TEXT NOT NULL COLLATE NOCASE, "
                     "field TEXT NOT NULL COLLATE NOCASE, next INTEGER NOT NULL, PRIMARY KEY(name, field))");
+            d->exec("CREATE TABLE IF NOT EXISTS _nuvra_rowids(name TEXT PRIMARY KEY COLLATE NOCASE, "
+                    "freed INTEGER NOT NULL)");
             scope.commit();
         }
     } catch (...) {
@@ -489,6 +553,7 @@ void Database::createTable(const TableSchema &schema)
                                .arg(versionId));
         s.run();
     }
+    installRowIdMark(*this, t);
     for (const FieldDef &f : schema.fields())
         if (f.type == FieldType::AutoInc && f.isStored()) {
             Statement s(*this, QStringLiteral("INSERT OR REPLACE INTO _nuvra_autoinc(name, field, next) VALUES(?, ?, 1)"));
@@ -557,12 +622,38 @@ QStringList addMissingIndexes(Database &db, const TableSchema &declared)
     return added;
 }
 
+QStringList addRowIdMarks(Database &db)
+{
+    // Only reads when every table has its mark.
+    QStringList lacking;
+    {
+        Statement s(db, QStringLiteral(
+                            "SELECT t.name FROM _nuvra_tables t WHERE EXISTS (SELECT 1 FROM sqlite_master m "
+                            "WHERE m.type = 'table' AND lower(m.name) = lower(t.name)) AND (SELECT count(*) FROM "
+                            "sqlite_master m WHERE m.type = 'trigger' AND lower(m.name) IN (lower(t.name || '$freed'), "
+                            "lower(t.name || '$newid'))) < 2 ORDER BY t.name"));
+        while (s.step())
+            lacking << s.value(0, FieldType::Memo).toString();
+    }
+    if (lacking.isEmpty())
+        return lacking;
+    WriteScope scope(db);
+    for (const QString &t : std::as_const(lacking))
+        installRowIdMark(db, t);
+    scope.commit();
+    return lacking;
+}
+
 void Database::dropTable(const QString &name)
 {
     const QString t = tableSqlName(name);
     if (!tableExists(t))
         return;
     WriteScope scope(*this);
+    // The table's row ids stay used: a table made again under its name
+    // starts above them.
+    if (hasRowIdMarks(*this))
+        raiseRowIdMark(*this, t);
     {
         Statement s(*this, QStringLiteral("DROP TABLE %1").arg(quoteId(t)));
         s.run();
@@ -628,6 +719,9 @@ void Database::emptyTable(const QString &name)
     const QString t = tableSqlName(name);
     schema(t);
     WriteScope scope(*this);
+    // The mark first, in one step: the delete then has none to raise.
+    if (hasRowIdMarks(*this))
+        raiseRowIdMark(*this, t);
     Statement s(*this, QStringLiteral("DELETE FROM %1").arg(quoteId(t)));
     s.setTable(t);
     s.run();

@@ -279,7 +279,19 @@ public:
                 s.bind(i + 1, m_stored.at(i).type, values.at(i));
             s.run();
         }
-        const qint64 id = sqlite3_last_insert_rowid(m_db->handle());
+        // A row that landed on an id freed before was moved above every id
+        // the table used (SQLite still reports where it landed): then it is
+        // the table's last row, as no other write comes in between.
+        qint64 id = sqlite3_last_insert_rowid(m_db->handle());
+        {
+            Statement s(*m_db, QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?").arg(m_table));
+            s.bind(1, FieldType::Integer, id);
+            if (!s.step()) {
+                Statement last(*m_db, QStringLiteral("SELECT max(rowid) FROM %1").arg(m_table));
+                if (last.step())
+                    id = last.int64(0);
+            }
+        }
         scope.commit();
         m_db->bumpLocalVersion();
         return id;

@@ -1011,6 +1011,36 @@ void carryCounters(sqlite3 *old, Connection &fresh)
     }
 }
 
+// No row id the old file used goes to another row of the new one: each
+// table's mark is the highest id it freed or had, among them the ids of the
+// rows that could not be read or were set aside (used, by table).
+void carryRowIdMarks(sqlite3 *old, Connection &fresh, const QHash<QString, qint64> &used)
+{
+    QHash<QString, qint64> mark = used;
+    if (tableInFile(old, QStringLiteral("_nuvra_rowids"))) {
+        TableSalvage marks(old, QStringLiteral("_nuvra_rowids"), QStringLiteral("name, freed"));
+        marks.read([&](sqlite3_stmt *row) {
+            if (!marks.rejection().isEmpty())
+                return;
+            const QString key = columnText(row, 1).toLower();
+            mark.insert(key, qMax(mark.value(key), sqlite3_column_int64(row, 2)));
+        });
+    }
+    QStringList names;
+    {
+        Stmt s(fresh.db(), QStringLiteral("SELECT name FROM _nuvra_rowids"));
+        while (s.step())
+            names << s.text(0);
+    }
+    for (const QString &table : std::as_const(names)) {
+        Stmt s(fresh.db(), QStringLiteral("UPDATE _nuvra_rowids SET freed = max(freed, ?) WHERE name = ?"));
+        sqlite3_bind_int64(s.handle(), 1, mark.value(table.toLower()));
+        const QByteArray t = table.toUtf8();
+        sqlite3_bind_text(s.handle(), 2, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        s.step();
+    }
+}
+
 // dBASE ------------------------------------------------------------------------------
 
 struct DbfLayout {
@@ -1676,6 +1706,11 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
                 fresh.exec(statement);
         }
         fresh.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        QHash<QString, qint64> usedIds;   // the highest row id each table used, by lower-case name
+        const auto used = [&usedIds](const QString &table, qint64 id) {
+            qint64 &highest = usedIds[table.toLower()];
+            highest = qMax(highest, id);
+        };
         for (const StoredTable &t : std::as_const(tables)) {
             const bool chosen = t.name.compare(name, Qt::CaseInsensitive) == 0;
             const QList<FieldDef> fields = storedFields(t.schema);
@@ -1730,12 +1765,14 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
             Stmt insert(fresh.db(), QStringLiteral("INSERT INTO %1(rowid, %2) VALUES(?, %3)")
                                         .arg(quoteId(t.name), cols.join(QLatin1String(", ")), marks.join(QLatin1String(", "))));
             TableSalvage reader(old.db(), t.name, selected.join(QLatin1String(", ")));
-            const qint64 highest = chosen ? reader.highestRowId() : 0;
+            const qint64 highest = reader.highestRowId();
+            used(t.name, highest);
             TableCopy copy;
             copy.table = t.fileName;
             const QList<UnreadableStretch> unreadable = reader.read(
                 [&](sqlite3_stmt *row) {
                     const qint64 id = sqlite3_column_int64(row, 0);
+                    used(t.name, id);
                     QVariantList raw;
                     for (int k = 0; k < fields.size(); ++k)
                         raw << columnRaw(row, k + 1);
@@ -1818,8 +1855,10 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
                     if (chosen && highest > 0 && result.read % qMax<qint64>(1, highest / 100) == 0)
                         report(int(qMin<qint64>(99, id * 100 / highest)));
                 });
-            for (const UnreadableStretch &u : unreadable)
+            for (const UnreadableStretch &u : unreadable) {
+                used(t.name, qMax(u.first, u.last));
                 problemRows << QVariantList{t.fileName, u.first, unreadableText(u), heldText(u, reader.heldByIndexes())};
+            }
             if (chosen) {
                 result.unreadable = unreadable;
             } else {
@@ -1884,6 +1923,7 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
             return a.table.compare(b.table, Qt::CaseInsensitive) < 0;
         });
         carryCounters(old.db(), fresh);
+        carryRowIdMarks(old.db(), fresh, usedIds);
         fresh.exec(QStringLiteral("COMMIT"));
         fresh.close();
     } catch (...) {

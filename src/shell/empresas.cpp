@@ -13,6 +13,7 @@
 #include "common/errorsistema.h"
 #include "engine/database.h"
 #include "engine/engineerror.h"
+#include "engine/missingindexes.h"
 #include "engine/recordlock.h"
 #include "engine/session.h"
 #include "engine/table.h"
@@ -193,6 +194,20 @@ void completaindicesempresa(const QString &carpeta)
     }
 }
 
+// A company made by an earlier version gets the marks that keep a row id
+// once used from going to another row. A folder the user may only read, or
+// one another workstation keeps busy, opens as it is: the next opening
+// tries again.
+void completamarcasempresa(const QString &carpeta)
+{
+    try {
+        engine::addRowIdMarks(*engine::Database::open(carpeta));
+    } catch (const engine::EngineError &e) {
+        if (e.code() != engine::ReadOnlyFolder && e.code() != engine::DatabaseBusy)
+            throw;
+    }
+}
+
 // A company that has no template registered (made by an earlier version)
 // gets the shipped ones when it is opened. A folder the user may only read,
 // or one another workstation keeps busy, opens as it is: the next opening
@@ -306,6 +321,7 @@ bool seleccionaempresa()
         liberardm1();
         marcaempresaenuso(carpeta);
         completaindicesempresa(carpeta);
+        completamarcasempresa(carpeta);
         completaplantillas(carpeta);
         creardm1();
         fijarempresa();

@@ -1,7 +1,9 @@
 // A delete confirmed by the user falls on the row the user chose: while the
 // question is open another workstation may delete that row and write a new
 // one that takes its place in the table (and its number, where numbers are
-// reused); the delete is then refused and the new row stays.
+// reused); the delete is then refused and the new row stays. The row id of
+// the deleted row never goes to the new one: the refusal says the row was
+// deleted. A row only changed meanwhile is refused as changed.
 #include "cobrosfixture.h"
 
 #include "billing/caixabrw.h"
@@ -104,16 +106,20 @@ TEST_F(FilaElegidaTest, UnBorradoConfirmadoNoCaeSobreLaFilaQueOcupaSuLugar)
         std::function<bool()> borrar;         // the window's delete
         QString queda;                        // a query that is 1 when the new row is still there
         QString borrada;                      // a query that is 1 when the chosen row is gone
+        QString aviso;                        // how the refusal ends
+    };
+    const auto borradopor = [](const QString &tabla) {
+        return QStringLiteral("Otro usuario ha borrado el registro de la tabla %1.").arg(tabla);
     };
     const Caso casos[] = {
-        // The receipt collected in full elsewhere, and its number and place
-        // in the table taken by a new invoice's receipt.
+        // The receipt collected in full elsewhere, and its number taken by
+        // a new invoice's receipt.
         {1, "Tbrwpen", [] { return dm1->pen->locate("Autonum", 2); },
          "DELETE FROM pendient WHERE Autonum = 2; "
          "INSERT INTO pendient(Autonum, Cliente, Inmueble, Serie, Factura, Total, Pendiente) "
          "VALUES(2, 25, 3, 'A', 312, 585.62, 585.62)",
          [] { return ventanasabiertas<Tbrwpen>().value(0)->borrarClick(); },
-         "SELECT 1 FROM pendient WHERE Autonum = 2 AND Factura = 312", {}},
+         "SELECT 1 FROM pendient WHERE Autonum = 2 AND Factura = 312", {}, borradopor("PENDIENT")},
         // A cash movement deleted elsewhere and another one written the same day.
         {2, "Tbrwcaixa",
          [] {
@@ -124,19 +130,19 @@ TEST_F(FilaElegidaTest, UnBorradoConfirmadoNoCaeSobreLaFilaQueOcupaSuLugar)
          "INSERT INTO caixa(Fecha, Concept, Haber, Fpago, Tipocta, Autonum) "
          "VALUES('2026-12-01', 'GASOLINA', 40, 1, 'O', 3)",
          [] { return ventanasabiertas<Tbrwcaixa>().value(0)->borrarClick(); },
-         "SELECT 1 FROM caixa WHERE Concept = 'GASOLINA'", {}},
+         "SELECT 1 FROM caixa WHERE Concept = 'GASOLINA'", {}, borradopor("CAIXA")},
         // A pending payment paid elsewhere and another supplier invoice's plan written.
         {3, "Tbrwpenp", [] { return dm1->penp->locate("Factura", "F-2"); },
          "DELETE FROM Pendientep WHERE Factura = 'F-2'; "
          "INSERT INTO Pendientep(Clave, Proveedor, Factura, Concepto, Importe, Pendiente) "
          "VALUES(3, 8, 'G-9', 'FRA Nº :G-9', 60, 60)",
          [] { return ventanasabiertas<Tbrwpenp>().value(0)->borrarClick(); },
-         "SELECT 1 FROM Pendientep WHERE Factura = 'G-9'", {}},
+         "SELECT 1 FROM Pendientep WHERE Factura = 'G-9'", {}, borradopor("PENDIENTEP")},
         // Only changed elsewhere: refused too, the change kept.
         {4, "Tbrwpen", [] { return dm1->pen->locate("Autonum", 2); },
          "UPDATE pendient SET Pendiente = 285.62 WHERE Autonum = 2",
          [] { return ventanasabiertas<Tbrwpen>().value(0)->borrarClick(); },
-         "SELECT 1 FROM pendient WHERE Autonum = 2 AND Pendiente = 285.62", {}},
+         "SELECT 1 FROM pendient WHERE Autonum = 2 AND Pendiente = 285.62", {}, cambiado},
         // Nothing happens elsewhere: the chosen row goes (the one case 2 left).
         {5, "Tbrwcaixa",
          [] {
@@ -145,7 +151,7 @@ TEST_F(FilaElegidaTest, UnBorradoConfirmadoNoCaeSobreLaFilaQueOcupaSuLugar)
          },
          {}, [] { return ventanasabiertas<Tbrwcaixa>().value(0)->borrarClick(); },
          "SELECT 1 FROM caixa WHERE Concept = 'SELLOS'",
-         "SELECT 1 WHERE NOT EXISTS(SELECT 1 FROM caixa WHERE Concept = 'GASOLINA')"},
+         "SELECT 1 WHERE NOT EXISTS(SELECT 1 FROM caixa WHERE Concept = 'GASOLINA')", {}},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.n);
@@ -166,7 +172,7 @@ TEST_F(FilaElegidaTest, UnBorradoConfirmadoNoCaeSobreLaFilaQueOcupaSuLugar)
             EXPECT_EQ(valor(c.borrada).toInt(), 1);
         } else {
             ASSERT_EQ(ui->messages().size(), 2);
-            EXPECT_TRUE(ui->messages().last().endsWith(cambiado)) << ui->messages().last().toStdString();
+            EXPECT_TRUE(ui->messages().last().endsWith(c.aviso)) << ui->messages().last().toStdString();
         }
         EXPECT_EQ(ui->pendingAnswers(), 0);
         for (QWidget *w : ventanasabiertas<Tbrwpen>())

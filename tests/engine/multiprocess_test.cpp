@@ -232,6 +232,52 @@ TEST_F(MultiProcessTest, EditOrDeleteOfARowAnotherProgramDeletedIsRefused)
     EXPECT_FALSE(cli->findKey(1));
 }
 
+// Another program deletes the row this one shows, the one with the highest
+// id, and adds one: the new row never takes the deleted row's id, so this
+// program's edit or delete of the row it showed is refused and the new row
+// is left as it was.
+TEST_F(MultiProcessTest, ARowAnotherProgramDeletedAndReplacedIsNeverActedOnThroughItsId)
+{
+    struct Caso {
+        const char *nombre;
+        const char *alta;   // how the other program adds its row
+        int accion;         // here: 0 edit, 1 delete
+    };
+    const Caso casos[] = {{"cursor, edit", "insert", 0}, {"cursor, delete", "insert", 1},
+                          {"SQL, edit", "sql-insert", 0}, {"SQL, delete", "sql-insert", 1}};
+    const auto idde = [&](int codigo) {
+        return db->scalar(QStringLiteral("SELECT rowid FROM Clientes WHERE Codigo = ?"), {codigo}).toLongLong();
+    };
+    int mostrado = 3;
+    qint64 usado = idde(mostrado);
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ASSERT_EQ(db->scalar(QStringLiteral("SELECT max(rowid) FROM Clientes")).toLongLong(), usado);
+        ASSERT_TRUE(cli->findKey(mostrado));
+        EXPECT_EQ(run(folder(), {QStringLiteral("delete"), QString::number(mostrado)}), QStringLiteral("deleted"));
+        const int nuevo = mostrado + 10;
+        EXPECT_EQ(run(folder(), {QLatin1String(c.alta), QString::number(nuevo)}), QStringLiteral("inserted"));
+        EXPECT_GT(idde(nuevo), usado);
+        try {
+            if (c.accion == 0)
+                cli->edit();
+            else
+                cli->deleteRecord();
+            FAIL() << "no error";
+        } catch (const EngineError &e) {
+            EXPECT_EQ(e.code(), RecordNotFound);
+            EXPECT_TRUE(e.message().contains(QStringLiteral("Otro usuario ha borrado el registro de la tabla CLIENTES.")))
+                << e.message().toStdString();
+        }
+        EXPECT_EQ(cli->state(), DatasetState::Browse);
+        cli->refresh();
+        EXPECT_EQ(cli->lookup(QStringLiteral("Codigo"), nuevo, QStringLiteral("Nombre")).toString(), QStringLiteral("de otro"));
+        EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM Clientes")).toInt(), 3);
+        mostrado = nuevo;
+        usado = idde(nuevo);
+    }
+}
+
 TEST_F(MultiProcessTest, ChangeWatchSeesAnotherProgramsInsert)
 {
     Child b(folder(), {QStringLiteral("watch")});

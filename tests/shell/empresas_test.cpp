@@ -12,6 +12,7 @@
 #include "common/ajustes.h"
 #include "common/errores.h"
 #include "engine/database.h"
+#include "engine/missingindexes.h"
 #include "engine/session.h"
 #include "engine/table.h"
 #include "forms/dbedit.h"
@@ -457,6 +458,37 @@ TEST_F(CompaniesTest, OpeningAnOlderFolderAddsTheIndexesDeclaredSince)
     EXPECT_EQ(fpro.fieldByName("FACTURA").asString(), "Z-1");
     // Opened again: nothing more to add.
     EXPECT_TRUE(tablas::completaindices(*db).isEmpty());
+}
+
+// A folder made before row ids were kept from going to another row gets
+// the marks when the company is opened: a row added after the last one was
+// deleted takes a new id.
+TEST_F(CompaniesTest, OpeningAnOlderFolderKeepsFreedRowIdsFromNewRows)
+{
+    creaempresa("0001", "PRIMERA");
+    {
+        auto db = engine::Database::open(carpetaempresa("0001"));
+        const QStringList disparadores =
+            db->scalar("SELECT group_concat(name, '|') FROM sqlite_master WHERE type = 'trigger' "
+                       "AND (name LIKE '%$freed' OR name LIKE '%$newid')")
+                .toString()
+                .split('|', Qt::SkipEmptyParts);
+        ASSERT_FALSE(disparadores.isEmpty());
+        for (const QString &d : std::as_const(disparadores))
+            db->execute(QStringLiteral("DROP TRIGGER \"%1\"").arg(d));
+        db->execute("DROP TABLE _nuvra_rowids");
+        db->execute("INSERT INTO FRAPROV(PROVEEDOR, FACTURA, Orden) VALUES(1, 'A-1', 1), (1, 'A-2', 2)");
+    }
+    ASSERT_TRUE(vaaempresa("0001"));
+    seleccionaempresa();
+    ASSERT_NE(dm1, nullptr);
+    auto db = engine::Database::open(carpetaempresa("0001"));
+    const qint64 usado = db->scalar("SELECT max(rowid) FROM FRAPROV").toLongLong();
+    db->execute("DELETE FROM FRAPROV WHERE FACTURA = 'A-2'");
+    db->execute("INSERT INTO FRAPROV(PROVEEDOR, FACTURA, Orden) VALUES(1, 'A-3', 3)");
+    EXPECT_GT(db->scalar("SELECT rowid FROM FRAPROV WHERE FACTURA = 'A-3'").toLongLong(), usado);
+    // Opened again: nothing more to add.
+    EXPECT_TRUE(engine::addRowIdMarks(*db).isEmpty());
 }
 
 TEST_F(CompaniesTest, AFolderLackingATableEndsTheProgramWithTheEngineMessage)

@@ -5,6 +5,7 @@
 //   engine_child <folder> sleep <code>       edit and hold the lock until killed
 //   engine_child <folder> count <times>      add 1 to tenant 1's Saldo times, retrying locks
 //   engine_child <folder> insert <code>      append a tenant
+//   engine_child <folder> sql-insert <code>  append a tenant by plain SQL, print "inserted"
 //   engine_child <folder> delete <code>      delete a tenant, print "deleted"
 //   engine_child <folder> watch              wait for another program's change to Clientes
 //   engine_child <folder> transaction <code> rename the tenant inside a transaction, print
@@ -264,6 +265,11 @@ int main(int argc, char **argv)
             cli.fieldByName(QStringLiteral("Codigo")).setAsInteger(arg);
             cli.fieldByName(QStringLiteral("Nombre")).setAsString(QStringLiteral("de otro"));
             cli.post();
+            say("inserted");
+            return 0;
+        }
+        if (command == QLatin1String("sql-insert")) {
+            cli.database().execute(QStringLiteral("INSERT INTO Clientes(Codigo, Nombre) VALUES(?, 'de otro')"), {arg});
             say("inserted");
             return 0;
         }
