@@ -95,8 +95,7 @@ struct WatchedFile {
     ino_t serial = 0;
     int fd = -1;
     off_t done = 0;
-    bool opened = false;
-    struct stat atOpen {};
+    struct stat atOpen {}; // the file as it was opened
 };
 
 WatchedFile *watched(IsoStream *stream)
@@ -130,7 +129,6 @@ int watchedOpen(IsoStream *stream)
         f->fd = -1;
         return static_cast<int>(ISO_FILE_ERROR);
     }
-    f->opened = true;
     ++f->watch->open;
     return 1;
 }
