@@ -750,9 +750,7 @@ struct CdWriter::Private {
             iso_node_remove(old);
         if (iso_dir_get_node(dir, "arranque.cat", &old) == 1)
             iso_node_remove(old);
-        IsoNode *node = nullptr;
-        const QByteArray source = QFile::encodeName(info.absoluteFilePath());
-        if (iso_tree_add_new_node(img, dir, name.constData(), source.constData(), &node) < 0) {
+        if (!addImageFile(img, dir, name, info.absoluteFilePath(), info.absoluteFilePath())) {
             error = QStringLiteral("No se puede añadir la imagen de arranque %1").arg(bootImage);
             return false;
         }
@@ -793,6 +791,35 @@ struct CdWriter::Private {
             iso_node_remove(g);
     }
 
+    // Puts the file source into dir under name, read through a watched
+    // stream, with the attributes it has on disk; shown is the name the user
+    // knows it by. Null (and error) when it cannot go in.
+    IsoNode *addImageFile(IsoImage *img, IsoDir *dir, const QByteArray &name, const QString &source, const QString &shown)
+    {
+        struct stat st {};
+        if (::stat(QFile::encodeName(source).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            const int reason = S_ISDIR(st.st_mode) ? EISDIR : errno;
+            error = QStringLiteral("No se puede añadir %1: %2").arg(shown, textoerrorsistema(reason));
+            return nullptr;
+        }
+        IsoStream *stream = watchedStream(watch, source, shown, static_cast<qint64>(st.st_size));
+        IsoFile *file = nullptr;
+        if (!stream || iso_image_add_new_file(img, dir, name.constData(), stream, &file) < 0) {
+            if (stream)
+                iso_stream_unref(stream);
+            error = QStringLiteral("No se puede añadir %1").arg(shown);
+            return nullptr;
+        }
+        auto *node = reinterpret_cast<IsoNode *>(file);
+        iso_node_set_permissions(node, st.st_mode & 07777);
+        iso_node_set_uid(node, st.st_uid);
+        iso_node_set_gid(node, st.st_gid);
+        iso_node_set_atime(node, st.st_atime);
+        iso_node_set_ctime(node, st.st_ctime);
+        iso_node_set_mtime(node, st.st_mtime);
+        return node;
+    }
+
     bool addNodes(IsoImage *img, IsoDir *dir, const CdNode &layout)
     {
         for (const auto &c : layout.children) {
@@ -816,27 +843,9 @@ struct CdWriter::Private {
             } else if (!c->imported) {
                 if (existing)
                     iso_node_remove(existing);
-                const QString shown = c->origin.isEmpty() ? c->source : c->origin;
-                struct stat st {};
-                if (::stat(QFile::encodeName(c->source).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
-                    const int reason = S_ISDIR(st.st_mode) ? EISDIR : errno;
-                    error = QStringLiteral("No se puede añadir %1: %2").arg(shown, textoerrorsistema(reason));
+                IsoNode *node = addImageFile(img, dir, name, c->source, c->origin.isEmpty() ? c->source : c->origin);
+                if (!node)
                     return false;
-                }
-                IsoStream *stream = watchedStream(watch, c->source, shown, static_cast<qint64>(st.st_size));
-                IsoFile *file = nullptr;
-                if (!stream || iso_image_add_new_file(img, dir, name.constData(), stream, &file) < 0) {
-                    if (stream)
-                        iso_stream_unref(stream);
-                    error = QStringLiteral("No se puede añadir %1").arg(shown);
-                    return false;
-                }
-                auto *node = reinterpret_cast<IsoNode *>(file);
-                iso_node_set_permissions(node, st.st_mode & 07777);
-                iso_node_set_uid(node, st.st_uid);
-                iso_node_set_gid(node, st.st_gid);
-                iso_node_set_atime(node, st.st_atime);
-                iso_node_set_ctime(node, st.st_ctime);
                 iso_node_set_mtime(node, static_cast<time_t>(c->modified.toSecsSinceEpoch()));
             }
         }

@@ -473,7 +473,8 @@ TEST_F(CdWriterTest, LeftoverWorkFilesOfImagesGoWithTheNextImage)
     w.buildImage(carpeta + QStringLiteral("/otra.iso"), false);
     ASSERT_TRUE(otraVez.wait(30000));
     EXPECT_EQ(otraVez.first().first().toString(),
-              QStringLiteral("No se puede escribir %1: otro programa está escribiendo esa imagen").arg(carpeta + QStringLiteral("/otra.iso")));
+              QStringLiteral("No se puede escribir %1: otro programa está escribiendo esa imagen")
+                  .arg(carpeta + QStringLiteral("/otra.iso")));
     EXPECT_TRUE(readFile(carpeta + QStringLiteral("/otra.iso.parcial")) == empezada);
     EXPECT_FALSE(QFileInfo::exists(carpeta + QStringLiteral("/otra.iso")));
 }
