@@ -242,6 +242,7 @@ TEST_F(PaginaCdTest, FileChangedWhileBurnedFailsTheBurn)
     const bool acabado = fin.wait(60000);
     setLayoutReadHook({});
     ASSERT_TRUE(acabado);
+    captura(&w, QStringLiteral("copias_cd_archivo_cambiado"));
     const QStringList log = memo->toPlainText().split(QLatin1Char('\n'));
     EXPECT_TRUE(log.contains(QStringLiteral(">>> GRABACION/QUEMADO DEL CD HECHO CON ERRORES")));
     EXPECT_TRUE(log.contains(QStringLiteral(">>> El archivo ") + b
