@@ -956,7 +956,10 @@ struct CdWriter::Private {
             bufferPercent = p.buffer_capacity > 0
                                 ? static_cast<int>(100 - qint64(p.buffer_available) * 100 / p.buffer_capacity)
                                 : 0;
-            if (abortRequested || StopSignalHold::stopRequested() || (watch && watch->failed))
+            // libburn takes a cancel only while it writes: asked at any
+            // other moment, it is left pending and spoils later writes.
+            if ((abortRequested || StopSignalHold::stopRequested() || (watch && watch->failed))
+                && s == burn::BURN_DRIVE_WRITING)
                 burn::burn_drive_cancel(B(held.drive));
             QThread::msleep(50);
         }
