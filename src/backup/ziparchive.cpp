@@ -581,8 +581,9 @@ zip_int64_t fileSourceCallback(void *state, void *data, zip_uint64_t length, zip
             const int reason = S_ISDIR(st.st_mode) ? EISDIR : error;
             return sourceFailure(s, lecturavigilada::ilegible(file, reason), ZIP_ER_OPEN, reason);
         }
-        if (::fstat(s->device.handle(), &s->opened) != 0 || !S_ISREG(s->opened.st_mode)) {
-            const int reason = S_ISREG(s->opened.st_mode) ? errno : EISDIR;
+        const bool known = ::fstat(s->device.handle(), &s->opened) == 0;
+        if (!known || !S_ISREG(s->opened.st_mode)) {
+            const int reason = !known ? errno : S_ISDIR(s->opened.st_mode) ? EISDIR : EINVAL;
             s->device.close();
             return sourceFailure(s, lecturavigilada::ilegible(file, reason), ZIP_ER_OPEN, reason);
         }
