@@ -1,6 +1,8 @@
 #include "cdwriter.h"
 #include "cdwriter_p.h"
 
+#include "lecturavigilada.h"
+
 #include "common/errorsistema.h"
 
 #include <QDir>
@@ -20,12 +22,234 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <mutex>
 #include <thread>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+// libisofs keeps the layout of its stream objects out of C++; this is that
+// public layout, for the streams of our own below.
+struct iso_stream {
+    IsoStreamIface *iface;
+    int refcount;
+    void *data;
+};
+
 namespace {
+
+// --- the files of a layout as libisofs reads them
+//
+// Each file from disk goes into the image through a stream of our own, so
+// that a file that vanished, shrank, grew, changed or could not be read
+// between the moment the image's tree was made and the moment its bytes were
+// written fails the whole write with its name, instead of going onto the disc
+// padded with zeros or cut (libisofs only warns about it).
+
+std::function<void(const QString &, qint64)> &readHook()
+{
+    static std::function<void(const QString &, qint64)> hook;
+    return hook;
+}
+
+} // namespace
+
+void setLayoutReadHook(std::function<void(const QString &file, qint64 bytesRead)> hook)
+{
+    readHook() = std::move(hook);
+}
+
+namespace {
+
+// What the streams of one write found: the first failure, and how many
+// files are open at the moment.
+struct CopyWatch {
+    std::mutex mutex;
+    QString failure;
+    std::atomic<bool> failed{false};
+    std::atomic<int> open{0};
+
+    void fail(const QString &text)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (failure.isEmpty())
+            failure = text;
+        failed = true;
+    }
+    QString text()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return failure;
+    }
+};
+
+// One file of the image.
+struct WatchedFile {
+    std::shared_ptr<CopyWatch> watch;
+    QByteArray path;     // the file read (may be a database snapshot)
+    QString shown;       // the file named to the user
+    off_t size = 0;      // the bytes the image holds for it
+    ino_t serial = 0;
+    int fd = -1;
+    off_t done = 0;
+    struct stat atOpen {}; // the file as it was opened
+};
+
+WatchedFile *watched(IsoStream *stream)
+{
+    return static_cast<WatchedFile *>(reinterpret_cast<iso_stream *>(stream)->data);
+}
+
+int watchedOpen(IsoStream *stream)
+{
+    WatchedFile *f = watched(stream);
+    f->done = 0;
+    if (readHook())
+        readHook()(f->shown, -1);
+    f->fd = ::open(f->path.constData(), O_RDONLY | O_CLOEXEC);
+    if (f->fd < 0) {
+        const int error = errno;
+        f->watch->fail(error == ENOENT ? lecturavigilada::desaparecido(f->shown)
+                                       : lecturavigilada::ilegible(f->shown, error));
+        return static_cast<int>(ISO_FILE_ERROR);
+    }
+    QString failure;
+    if (::fstat(f->fd, &f->atOpen) != 0)
+        failure = lecturavigilada::ilegible(f->shown, errno);
+    else if (!S_ISREG(f->atOpen.st_mode))
+        failure = lecturavigilada::ilegible(f->shown, S_ISDIR(f->atOpen.st_mode) ? EISDIR : EINVAL);
+    else
+        failure = lecturavigilada::otrotamano(f->shown, f->atOpen.st_size, f->size);
+    if (!failure.isEmpty()) {
+        f->watch->fail(failure);
+        ::close(f->fd);
+        f->fd = -1;
+        return static_cast<int>(ISO_FILE_ERROR);
+    }
+    ++f->watch->open;
+    return 1;
+}
+
+int watchedClose(IsoStream *stream)
+{
+    WatchedFile *f = watched(stream);
+    if (f->fd < 0)
+        return 1;
+    struct stat now {};
+    if (::fstat(f->fd, &now) != 0)
+        f->watch->fail(lecturavigilada::ilegible(f->shown, errno));
+    else if (f->done == f->size)
+        // Read to its end: the file as it is now is the file that was opened.
+        if (const QString changed = lecturavigilada::comparar(f->shown, f->atOpen, now, f->done); !changed.isEmpty())
+            f->watch->fail(changed);
+    ::close(f->fd);
+    f->fd = -1;
+    --f->watch->open;
+    return 1;
+}
+
+off_t watchedSize(IsoStream *stream)
+{
+    return watched(stream)->size;
+}
+
+int watchedRead(IsoStream *stream, void *buffer, size_t count)
+{
+    WatchedFile *f = watched(stream);
+    if (f->fd < 0)
+        return static_cast<int>(ISO_FILE_NOT_OPENED);
+    const size_t wanted = std::min<size_t>(count, static_cast<size_t>(f->size - f->done));
+    size_t got = 0;
+    while (got < wanted) {
+        const ssize_t n = ::read(f->fd, static_cast<char *>(buffer) + got, wanted - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            f->watch->fail(lecturavigilada::ilegible(f->shown, errno));
+            return static_cast<int>(ISO_FILE_READ_ERROR);
+        }
+        if (n == 0) {
+            f->watch->fail(lecturavigilada::otrotamano(f->shown, f->done + off_t(got), f->size));
+            return static_cast<int>(ISO_FILE_READ_ERROR);
+        }
+        got += static_cast<size_t>(n);
+    }
+    f->done += static_cast<off_t>(got);
+    if (got > 0 && readHook())
+        readHook()(f->shown, f->done);
+    return static_cast<int>(got);
+}
+
+int watchedRepeatable(IsoStream *)
+{
+    return 1;
+}
+
+void watchedId(IsoStream *stream, unsigned int *fsId, dev_t *devId, ino_t *inoId)
+{
+    *fsId = 0;
+    *devId = 0;
+    *inoId = watched(stream)->serial;
+}
+
+void watchedFree(IsoStream *stream)
+{
+    WatchedFile *f = watched(stream);
+    if (f->fd >= 0) {
+        ::close(f->fd);
+        --f->watch->open;
+    }
+    delete f;
+}
+
+int watchedUpdateSize(IsoStream *)
+{
+    return 1;
+}
+
+IsoStream *watchedInput(IsoStream *, int)
+{
+    return nullptr;
+}
+
+IsoStreamIface watchedIface = {
+    3, {'u', 's', 'e', 'r'}, watchedOpen, watchedClose, watchedSize, watchedRead, watchedRepeatable,
+    watchedId, watchedFree, watchedUpdateSize, watchedInput, nullptr, nullptr,
+};
+
+// A stream over file (read from path) holding size bytes; null when
+// libisofs has no memory for it.
+IsoStream *watchedStream(const std::shared_ptr<CopyWatch> &watch, const QString &path, const QString &shown,
+                         qint64 size)
+{
+    auto *stream = static_cast<iso_stream *>(std::calloc(1, sizeof(iso_stream)));
+    if (!stream)
+        return nullptr;
+    auto *f = new WatchedFile;
+    f->watch = watch;
+    f->path = QFile::encodeName(path);
+    f->shown = shown;
+    f->size = static_cast<off_t>(size);
+    f->serial = serial_id++;
+    stream->iface = &watchedIface;
+    stream->refcount = 1;
+    stream->data = f;
+    return reinterpret_cast<IsoStream *>(stream);
+}
+
+// Once every byte of an image was taken: the last file read may still be
+// being checked on the image writer's thread. Its verdict, empty when every
+// file went in whole.
+QString verdict(CopyWatch &watch)
+{
+    for (int i = 0; i < 60000 && watch.open > 0 && !watch.failed; ++i)
+        QThread::msleep(1);
+    return watch.text();
+}
+
 
 constexpr double kbPerSpeedFactor = 176.46;
 
@@ -218,14 +442,64 @@ void countNodes(const CdNode &n, int &files, int &folders, qint64 &bytes)
 
 } // namespace
 
+namespace {
+
+constexpr qint64 systemAreaBytes = 16 * 2048; // before the first volume descriptor
+
+// True when what fd holds is the start of an image as the image writer makes
+// them: whole sectors, the system area blank, and the first volume
+// descriptor of an ISO 9660 image once it is there.
+bool imageStart(int fd, qint64 size)
+{
+    if (size % 2048 != 0)
+        return false;
+    QByteArray head(static_cast<int>(std::min<qint64>(size, systemAreaBytes + 6)), '\0');
+    if (::pread(fd, head.data(), static_cast<size_t>(head.size()), 0) != head.size())
+        return false;
+    for (qint64 i = 0; i < std::min<qint64>(size, systemAreaBytes); ++i)
+        if (head.at(static_cast<int>(i)) != '\0')
+            return false;
+    return size < systemAreaBytes + 6 || head.mid(static_cast<int>(systemAreaBytes) + 1, 5) == "CD001";
+}
+
+// The work files that image writers ended by force left in folder (a writer
+// keeps its work file locked until it is done). Anything else of that name is
+// left alone.
+void removeLeftoverWorkFiles(const QString &folder, const QString &own)
+{
+    const QFileInfoList candidates = QDir(folder).entryInfoList({QStringLiteral("*.parcial")},
+                                                                QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &candidate : candidates) {
+        const QString path = candidate.absoluteFilePath();
+        if (path == own || candidate.isSymLink())
+            continue;
+        const QByteArray name = QFile::encodeName(path);
+        const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
+            && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && imageStart(fd, st.st_size))
+            ::unlink(name.constData());
+        ::close(fd);
+    }
+}
+
+} // namespace
+
 QString writeImageFile(burn::burn_source *source, const QString &fileName, std::atomic<qint64> &written,
-                       const std::function<QString()> &stop)
+                       const std::function<QString()> &stop, const std::function<QString()> &complete)
 {
     const qint64 total = static_cast<qint64>(source->get_size(source));
-    const QString partial = fileName + QStringLiteral(".parcial");
+    const QString partial = QFileInfo(fileName).absoluteFilePath() + QStringLiteral(".parcial");
+    // Opened without emptying it: another writer may have it in hand.
     QFile out(partial);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!out.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
         return QStringLiteral("No se puede escribir %1: %2").arg(fileName, textoerrorsistema(errno));
+    if (::flock(out.handle(), LOCK_EX | LOCK_NB) != 0) {
+        out.close();
+        return QStringLiteral("No se puede escribir %1: otro programa está escribiendo esa imagen").arg(fileName);
+    }
     const auto fail = [&](const QString &why) {
         out.close();
         QFile::remove(partial);
@@ -235,6 +509,10 @@ QString writeImageFile(burn::burn_source *source, const QString &fileName, std::
         const int error = errno;
         return fail(QStringLiteral("No se puede escribir %1: %2").arg(fileName, textoerrorsistema(error)));
     };
+    errno = 0;
+    if (!out.resize(0))
+        return writeError();
+    removeLeftoverWorkFiles(QFileInfo(partial).absolutePath(), partial);
     QByteArray buffer(2048 * 32, '\0');
     qint64 done = 0;
     written = 0;
@@ -259,11 +537,14 @@ QString writeImageFile(burn::burn_source *source, const QString &fileName, std::
     errno = 0;
     if (!out.flush() || ::fsync(out.handle()) != 0)
         return writeError();
-    out.close();
     if (QFileInfo(partial).size() != total)
         return fail(QStringLiteral("No se puede escribir %1: el archivo no tiene el tamaño de la imagen").arg(fileName));
+    if (complete)
+        if (const QString why = complete(); !why.isEmpty())
+            return fail(why);
     if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(fileName).constData()) != 0)
         return writeError();
+    out.close();
     return QString();
 }
 
@@ -297,6 +578,7 @@ struct CdWriter::Private {
     ::burn_disc *disc = nullptr;
     burn::burn_source *imageSource = nullptr;
     int startLba = 0; // where the prepared session goes
+    std::shared_ptr<CopyWatch> watch; // the files of the prepared image as they are read
 
     std::thread worker;
     std::atomic<bool> running{false};
@@ -329,6 +611,7 @@ struct CdWriter::Private {
             iso_image_unref(image);
             image = nullptr;
         }
+        watch.reset();
         held.release();
     }
 
@@ -467,9 +750,7 @@ struct CdWriter::Private {
             iso_node_remove(old);
         if (iso_dir_get_node(dir, "arranque.cat", &old) == 1)
             iso_node_remove(old);
-        IsoNode *node = nullptr;
-        const QByteArray source = QFile::encodeName(info.absoluteFilePath());
-        if (iso_tree_add_new_node(img, dir, name.constData(), source.constData(), &node) < 0) {
+        if (!addImageFile(img, dir, name, info.absoluteFilePath(), info.absoluteFilePath())) {
             error = QStringLiteral("No se puede añadir la imagen de arranque %1").arg(bootImage);
             return false;
         }
@@ -510,6 +791,35 @@ struct CdWriter::Private {
             iso_node_remove(g);
     }
 
+    // Puts the file source into dir under name, read through a watched
+    // stream, with the attributes it has on disk; shown is the name the user
+    // knows it by. Null (and error) when it cannot go in.
+    IsoNode *addImageFile(IsoImage *img, IsoDir *dir, const QByteArray &name, const QString &source, const QString &shown)
+    {
+        struct stat st {};
+        if (::stat(QFile::encodeName(source).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            const int reason = S_ISDIR(st.st_mode) ? EISDIR : errno;
+            error = QStringLiteral("No se puede añadir %1: %2").arg(shown, textoerrorsistema(reason));
+            return nullptr;
+        }
+        IsoStream *stream = watchedStream(watch, source, shown, static_cast<qint64>(st.st_size));
+        IsoFile *file = nullptr;
+        if (!stream || iso_image_add_new_file(img, dir, name.constData(), stream, &file) < 0) {
+            if (stream)
+                iso_stream_unref(stream);
+            error = QStringLiteral("No se puede añadir %1").arg(shown);
+            return nullptr;
+        }
+        auto *node = reinterpret_cast<IsoNode *>(file);
+        iso_node_set_permissions(node, st.st_mode & 07777);
+        iso_node_set_uid(node, st.st_uid);
+        iso_node_set_gid(node, st.st_gid);
+        iso_node_set_atime(node, st.st_atime);
+        iso_node_set_ctime(node, st.st_ctime);
+        iso_node_set_mtime(node, st.st_mtime);
+        return node;
+    }
+
     bool addNodes(IsoImage *img, IsoDir *dir, const CdNode &layout)
     {
         for (const auto &c : layout.children) {
@@ -533,12 +843,9 @@ struct CdWriter::Private {
             } else if (!c->imported) {
                 if (existing)
                     iso_node_remove(existing);
-                IsoNode *node = nullptr;
-                const QByteArray source = QFile::encodeName(c->source);
-                if (iso_tree_add_new_node(img, dir, name.constData(), source.constData(), &node) < 0) {
-                    error = QStringLiteral("No se puede añadir %1").arg(c->origin);
+                IsoNode *node = addImageFile(img, dir, name, c->source, c->origin.isEmpty() ? c->source : c->origin);
+                if (!node)
                     return false;
-                }
                 iso_node_set_mtime(node, static_cast<time_t>(c->modified.toSecsSinceEpoch()));
             }
         }
@@ -649,7 +956,10 @@ struct CdWriter::Private {
             bufferPercent = p.buffer_capacity > 0
                                 ? static_cast<int>(100 - qint64(p.buffer_available) * 100 / p.buffer_capacity)
                                 : 0;
-            if (abortRequested || StopSignalHold::stopRequested())
+            // libburn takes a cancel only while it writes: asked at any
+            // other moment, it is left pending and spoils later writes.
+            if ((abortRequested || StopSignalHold::stopRequested() || (watch && watch->failed))
+                && s == burn::BURN_DRIVE_WRITING)
                 burn::burn_drive_cancel(B(held.drive));
             QThread::msleep(50);
         }
@@ -893,6 +1203,7 @@ qint64 CdWriter::prepare(bool toImage)
     d->join();
     d->dropPrepared();
     d->error.clear();
+    d->watch = std::make_shared<CopyWatch>();
     const QByteArray label = volumeLabel.toUpper().left(32).toLatin1();
     if (toImage) {
         if (!initialise() || iso_image_new(label.constData(), &d->image) < 0) {
@@ -965,6 +1276,12 @@ void CdWriter::burn()
     d->worker = std::thread([this] {
         const StopSignalHold hold;
         QString message = d->writeDisc(reinterpret_cast<burn::burn_disc *>(d->disc), !closeDisc, d->startLba);
+        // A file that did not go in whole fails the session, which is then
+        // never made the disc's last one: the disc reads as it did before.
+        if (message.isEmpty())
+            message = verdict(*d->watch);
+        else if (d->watch->failed)
+            message = d->watch->text();
         if (message.isEmpty() && isoburn_activate_session(d->held.drive) <= 0)
             message = QStringLiteral("No se puede cerrar la sesión: %1").arg(burnMessages());
         burn::burn_disc_free(reinterpret_cast<burn::burn_disc *>(d->disc));
@@ -997,13 +1314,19 @@ void CdWriter::buildImage(const QString &fileName, bool)
     isoFileName = fileName;
     d->worker = std::thread([this, fileName] {
         const StopSignalHold hold;
-        const QString message = writeImageFile(d->imageSource, fileName, d->written, [this] {
-            if (StopSignalHold::stopRequested())
-                return QStringLiteral("Escritura interrumpida: el programa termina");
-            if (d->abortRequested)
-                return QStringLiteral("Escritura cancelada por el usuario");
-            return QString();
-        });
+        CopyWatch &watch = *d->watch;
+        QString message = writeImageFile(
+            d->imageSource, fileName, d->written,
+            [this, &watch] {
+                if (StopSignalHold::stopRequested())
+                    return QStringLiteral("Escritura interrumpida: el programa termina");
+                if (d->abortRequested)
+                    return QStringLiteral("Escritura cancelada por el usuario");
+                return watch.text();
+            },
+            [&watch] { return verdict(watch); });
+        if (watch.failed)
+            message = watch.text();
         burn::burn_source_free(d->imageSource);
         d->imageSource = nullptr;
         iso_image_unref(d->image);

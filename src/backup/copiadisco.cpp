@@ -128,7 +128,8 @@ void CopiaDisco::copiadisco()
     }
 
     // Clearing the disk: only the files on the root of the removable disk,
-    // and only those the user saw listed.
+    // and only those the user saw listed; asked now, done once the archive is
+    // whole, so that a run that fails before leaves the disk as it was.
     const QString raiz = unidad.root();
     const QStringList nombres = Tdlgbackup::leercarpeta(raiz);
     if (!nombres.isEmpty()) {
@@ -141,6 +142,10 @@ void CopiaDisco::copiadisco()
             showMessage(QStringLiteral(" Proceso cancelado por el usuario "));
             return;
         }
+    }
+    const auto borrardisco = [&] {
+        if (nombres.isEmpty())
+            return;
         w.barra->setMaximum(nombres.size());
         w.barra->setValue(0);
         w.Label4->show();
@@ -156,7 +161,7 @@ void CopiaDisco::copiadisco()
         w.barra->setValue(0);
         for (const QString &nombre : fallidos)
             w.Memo1->appendPlainText(QStringLiteral("No se pudo borrar ") + raiz + nombre);
-    }
+    };
 
     w.hzip->password = pb1.clave->text();
     w.hzip->comment = pb1.comentario->text();
@@ -175,6 +180,7 @@ void CopiaDisco::copiadisco()
     try {
         RelojArena reloj;
         w.hzip->zip(true);
+        borrardisco();
         w.Label4->setText(QStringLiteral("Copiando archivos..."));
         const QString conjunto = pb1.archivo->text();
         SpannedSet::write(

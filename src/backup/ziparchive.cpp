@@ -2,6 +2,8 @@
 // file source that reports progress, and checked extraction.
 #include "ziparchive.h"
 
+#include "lecturavigilada.h"
+
 #include "common/carpetas.h"
 #include "common/errorsistema.h"
 
@@ -494,7 +496,8 @@ std::vector<SourceFile> ZipArchive::Private::expandFilesList() const
                 const QString path = QDir::cleanPath(QFileInfo(folders.next()).absoluteFilePath());
                 const QFileInfo info(path);
                 if (info.isSymLink()) {
-                    if (!seen.contains(path)) {
+                    // A broken link is named with the files, as what it is.
+                    if (info.isDir() && !seen.contains(path)) {
                         seen.insert(path);
                         emit q->fileSkipped(path, QStringLiteral("es un enlace a una carpeta y no se copia"));
                     }
@@ -511,6 +514,12 @@ std::vector<SourceFile> ZipArchive::Private::expandFilesList() const
                 continue;
             seen.insert(path);
             const QFileInfo info(path);
+            // A link that leads nowhere has nothing to copy: it is named once,
+            // as what it is, and left out.
+            if (info.isSymLink() && !info.exists()) {
+                emit q->fileSkipped(path, QStringLiteral("es un enlace roto (no lleva a ningún archivo) y no se copia"));
+                continue;
+            }
             if (info.isDir()) {
                 const QString stored = storedNameFor(path) + QLatin1Char('/');
                 if (storedNames.contains(stored))
@@ -543,26 +552,47 @@ struct FileSource {
     qint64 startBytes = 0;
     int lastPercent = -1;
     zip_error_t error;
+    struct stat opened {}; // the file as it was opened
 };
+
+// The first failure of a file read fails the run with its text.
+zip_int64_t sourceFailure(FileSource *s, const QString &text, int zipError, int systemError)
+{
+    if (s->owner->sourceError.isEmpty())
+        s->owner->sourceError = text;
+    zip_error_set(&s->error, zipError, systemError);
+    return -1;
+}
 
 zip_int64_t fileSourceCallback(void *state, void *data, zip_uint64_t length, zip_source_cmd_t command)
 {
     auto *s = static_cast<FileSource *>(state);
     switch (command) {
-    case ZIP_SOURCE_OPEN:
+    case ZIP_SOURCE_OPEN: {
+        // The entry is the file of one moment, read whole: the file as it is
+        // opened is compared with the file once its last byte is read.
+        const QString &file = s->file.fullPath;
         s->device.setFileName(s->file.readPath);
         if (!s->device.open(QIODevice::ReadOnly)) {
-            if (s->owner->sourceError.isEmpty())
-                s->owner->sourceError = QStringLiteral("No se puede leer %1: %2")
-                                            .arg(s->file.fullPath, textoerrorsistema(errno));
-            zip_error_set(&s->error, ZIP_ER_OPEN, errno);
-            return -1;
+            const int error = errno;
+            struct stat st {};
+            if (::stat(QFile::encodeName(s->file.readPath).constData(), &st) != 0 && errno == ENOENT)
+                return sourceFailure(s, lecturavigilada::desaparecido(file), ZIP_ER_OPEN, ENOENT);
+            const int reason = S_ISDIR(st.st_mode) ? EISDIR : error;
+            return sourceFailure(s, lecturavigilada::ilegible(file, reason), ZIP_ER_OPEN, reason);
+        }
+        const bool known = ::fstat(s->device.handle(), &s->opened) == 0;
+        if (!known || !S_ISREG(s->opened.st_mode)) {
+            const int reason = !known ? errno : S_ISDIR(s->opened.st_mode) ? EISDIR : EINVAL;
+            s->device.close();
+            return sourceFailure(s, lecturavigilada::ilegible(file, reason), ZIP_ER_OPEN, reason);
         }
         s->read = 0;
         s->lastPercent = -1;
         s->startBytes = s->owner->doneBytes;
         emit s->archive->startZipInfo(s->file.fullPath);
         return 0;
+    }
     case ZIP_SOURCE_READ: {
         if (s->owner->cancelRequested) {
             zip_error_set(&s->error, ZIP_ER_CANCELLED, 0);
@@ -570,11 +600,17 @@ zip_int64_t fileSourceCallback(void *state, void *data, zip_uint64_t length, zip
         }
         const qint64 n = s->device.read(static_cast<char *>(data), static_cast<qint64>(length));
         if (n < 0) {
-            if (s->owner->sourceError.isEmpty())
-                s->owner->sourceError = QStringLiteral("No se puede leer %1: %2")
-                                            .arg(s->file.fullPath, textoerrorsistema(errno));
-            zip_error_set(&s->error, ZIP_ER_READ, errno);
-            return -1;
+            const int error = errno;
+            return sourceFailure(s, lecturavigilada::ilegible(s->file.fullPath, error), ZIP_ER_READ, error);
+        }
+        if (n == 0 && length > 0) {
+            struct stat now {};
+            if (::fstat(s->device.handle(), &now) != 0)
+                return sourceFailure(s, lecturavigilada::ilegible(s->file.fullPath, errno), ZIP_ER_READ, errno);
+            const QString changed = lecturavigilada::comparar(s->file.fullPath, s->opened, now, s->read);
+            if (!changed.isEmpty())
+                return sourceFailure(s, changed, ZIP_ER_CHANGED, 0);
+            return 0;
         }
         s->read += n;
         const int percent = s->file.size > 0 ? static_cast<int>(qMin<qint64>(100, s->read * 100 / s->file.size))

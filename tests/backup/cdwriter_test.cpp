@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <memory>
+#include <sys/file.h>
 
 namespace {
 
@@ -318,6 +319,164 @@ TEST_F(CdWriterTest, ImageFileIsWholeOrNotWrittenAtAll)
             EXPECT_EQ(readFile(imagen), QByteArray("anterior"));
         }
     }
+}
+
+// A file of the layout that vanishes, cannot be read, shrinks, grows or
+// changes between the moment the image's tree is made and the moment its
+// bytes are written (just before it is opened, or once a part of it was read)
+// fails the image and the burn in Spanish, naming it and what happened: no
+// work file stays, an earlier image of that name is as it was, and the disc
+// still reads as its earlier session.
+TEST_F(CdWriterTest, FileChangedWhileWrittenFailsImageAndBurn)
+{
+    const QString grande = path(QStringLiteral("datos/grande.bin"));
+    const QByteArray datos = contenido(3 * 1024 * 1024, 3);
+    const auto acortar = [&] { QFile f(grande); EXPECT_TRUE(f.resize(1000)); };
+    const auto alargar = [&] {
+        QFile f(grande);
+        EXPECT_TRUE(f.open(QIODevice::Append));
+        f.write(QByteArray(5000, 'x'));
+    };
+    const auto reescribir = [&] {
+        const QDateTime antes = QFileInfo(grande).lastModified();
+        QFile f(grande);
+        EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+        f.write(QByteArray(100, 'y'));
+        EXPECT_TRUE(f.setFileTime(antes.addSecs(5), QFileDevice::FileModificationTime));
+    };
+    const auto carpeta = [&] {
+        EXPECT_TRUE(QFile::remove(grande));
+        EXPECT_TRUE(QDir().mkpath(grande));
+    };
+    const QString mientras = QStringLiteral("El archivo ") + grande + QLatin1Char(' ');
+    const QString final = QStringLiteral(" mientras se copiaba: la copia no es válida.");
+    struct Caso {
+        int fila;
+        bool antes;                  // before its first byte is read, else once a part of it was
+        std::function<void()> cambio;
+        QString error;               // the start of the message
+    };
+    const Caso casos[] = {
+        {1, true, [&] { QFile::remove(grande); }, mientras + QStringLiteral("ha desaparecido") + final},
+        {2, true, carpeta, QStringLiteral("No se puede leer el archivo ") + grande + QStringLiteral(" mientras se copiaba (")},
+        {3, true, acortar, mientras + QStringLiteral("se ha acortado") + final},
+        {4, true, alargar, mientras + QStringLiteral("ha crecido") + final},
+        {5, false, [&] { QFile::remove(grande); }, mientras + QStringLiteral("ha desaparecido") + final},
+        {6, false, acortar, mientras + QStringLiteral("se ha acortado") + final},
+        {7, false, alargar, mientras + QStringLiteral("ha crecido") + final},
+        {8, false, reescribir, mientras + QStringLiteral("ha cambiado") + final},
+    };
+
+    // The disc's earlier session.
+    writeFile(path(QStringLiteral("anterior.txt")), "anterior");
+    {
+        CdWriter w;
+        ASSERT_TRUE(w.selectDrive(w.drives().first()));
+        w.insertFile(QStringLiteral("/"), path(QStringLiteral("anterior.txt")), false);
+        ASSERT_TRUE(quemar(w));
+    }
+    const QStringList enDisco{QStringLiteral("/anterior.txt")};
+    ASSERT_EQ(xorrisoFicheros(disco), enDisco);
+    const QString imagen = path(QStringLiteral("imagenes/copia.iso"));
+    writeFile(imagen, "anterior");
+
+    for (const bool enImagen : {true, false}) {
+        for (const Caso &c : casos) {
+            SCOPED_TRACE(enImagen ? "imagen" : "disco");
+            SCOPED_TRACE(c.fila);
+            QDir(grande).removeRecursively();
+            writeFile(grande, datos);
+            writeFile(path(QStringLiteral("datos/pequeno.txt")), "pequeño");
+            std::atomic<bool> hecho{false};
+            // The image's writer starts reading as soon as the image is
+            // prepared: the change comes just before the file is opened, or
+            // once its first part was read.
+            setLayoutReadHook([&](const QString &file, qint64 leidos) {
+                if (file == grande && (c.antes ? leidos < 0 : leidos > 0 && leidos < datos.size())
+                    && !hecho.exchange(true))
+                    c.cambio();
+            });
+            CdWriter w;
+            ASSERT_TRUE(w.selectDrive(w.drives().first()));
+            w.insertFolder(QStringLiteral("/"), path(QStringLiteral("datos")), false, false, true, QStringLiteral("*.*"));
+            ASSERT_EQ(w.fileCount(), 2);
+            QSignalSpy fin(&w, &CdWriter::writeDone);
+            ASSERT_GT(w.prepare(enImagen), 0) << w.errorText().toStdString();
+            if (enImagen)
+                w.buildImage(imagen, false);
+            else
+                w.burn();
+            ASSERT_TRUE(fin.wait(60000));
+            setLayoutReadHook({});
+            EXPECT_TRUE(hecho);
+            const QString error = fin.first().first().toString();
+            EXPECT_TRUE(error.startsWith(c.error)) << error.toStdString();
+            if (enImagen) {
+                EXPECT_EQ(readFile(imagen), QByteArray("anterior"));
+                EXPECT_EQ(QDir(path(QStringLiteral("imagenes"))).entryList(QDir::Files | QDir::Hidden),
+                          QStringList{QStringLiteral("copia.iso")});
+            } else {
+                EXPECT_EQ(xorrisoFicheros(disco), enDisco);
+            }
+        }
+    }
+
+    // Left as it is, the same layout goes in whole.
+    QDir(grande).removeRecursively();
+    writeFile(grande, datos);
+    CdWriter w;
+    ASSERT_TRUE(w.selectDrive(w.drives().first()));
+    w.insertFolder(QStringLiteral("/"), path(QStringLiteral("datos")), false, false, true, QStringLiteral("*.*"));
+    QSignalSpy fin(&w, &CdWriter::writeDone);
+    ASSERT_GT(w.prepare(true), 0);
+    w.buildImage(imagen, false);
+    ASSERT_TRUE(fin.wait(60000));
+    EXPECT_EQ(fin.first().first().toString().toStdString(), std::string());
+    const QString fuera = path(QStringLiteral("extraido"));
+    ASSERT_EQ(xorrisoExtraer(imagen, fuera).toStdString(), std::string());
+    EXPECT_TRUE(readFile(fuera + QStringLiteral("/grande.bin")) == datos);
+    EXPECT_EQ(readFile(fuera + QStringLiteral("/pequeno.txt")), QByteArray("pequeño"));
+}
+
+// The work files of image writers ended by force go when the next image is
+// written into their folder; a work file another writer holds, or a file of
+// that name that is no image, stays.
+TEST_F(CdWriterTest, LeftoverWorkFilesOfImagesGoWithTheNextImage)
+{
+    const QString carpeta = path(QStringLiteral("imagenes"));
+    QByteArray empezada(40 * 2048, '\0');
+    empezada.replace(32769, 5, "CD001");
+    writeFile(carpeta + QStringLiteral("/vieja.iso.parcial"), empezada);
+    writeFile(carpeta + QStringLiteral("/corta.iso.parcial"), QByteArray(4096, '\0'));
+    writeFile(carpeta + QStringLiteral("/notas.parcial"), "notas de la oficina");
+    writeFile(carpeta + QStringLiteral("/otra.iso.parcial"), empezada);
+    QFile otra(carpeta + QStringLiteral("/otra.iso.parcial"));
+    ASSERT_TRUE(otra.open(QIODevice::ReadOnly));
+    ASSERT_EQ(::flock(otra.handle(), LOCK_EX | LOCK_NB), 0); // another writer at work
+
+    writeFile(path(QStringLiteral("datos/a.txt")), "a");
+    CdWriter w;
+    w.insertFile(QStringLiteral("/"), path(QStringLiteral("datos/a.txt")), false);
+    ASSERT_GT(w.prepare(true), 0);
+    QSignalSpy fin(&w, &CdWriter::writeDone);
+    w.buildImage(carpeta + QStringLiteral("/nueva.iso"), false);
+    ASSERT_TRUE(fin.wait(30000));
+    EXPECT_EQ(fin.first().first().toString().toStdString(), std::string());
+    QStringList quedan = QDir(carpeta).entryList(QDir::Files | QDir::Hidden);
+    quedan.sort();
+    EXPECT_EQ(quedan, (QStringList{QStringLiteral("notas.parcial"), QStringLiteral("nueva.iso"),
+                                   QStringLiteral("otra.iso.parcial")}));
+
+    // The work file of the same name another writer holds refuses the image.
+    ASSERT_GT(w.prepare(true), 0);
+    QSignalSpy otraVez(&w, &CdWriter::writeDone);
+    w.buildImage(carpeta + QStringLiteral("/otra.iso"), false);
+    ASSERT_TRUE(otraVez.wait(30000));
+    EXPECT_EQ(otraVez.first().first().toString(),
+              QStringLiteral("No se puede escribir %1: otro programa está escribiendo esa imagen")
+                  .arg(carpeta + QStringLiteral("/otra.iso")));
+    EXPECT_TRUE(readFile(carpeta + QStringLiteral("/otra.iso.parcial")) == empezada);
+    EXPECT_FALSE(QFileInfo::exists(carpeta + QStringLiteral("/otra.iso")));
 }
 
 TEST_F(CdWriterTest, LockFilesStayOffAndDatabasesGoAsSnapshots)

@@ -758,6 +758,89 @@ TEST_F(CarpetaEnteraTest, WorkFolderThatCannotBeMadeIsNamed)
     EXPECT_TRUE(QFileInfo::exists(buzon + QStringLiteral("/mensaje1-") + w.nombreconjunto));
 }
 
+// A file that shrinks while the archive is made fails the run on every
+// medium that sends an archive, in Spanish with its name: nothing reaches the
+// destination, the copy there before is as it was, no success is told, and
+// no archive is left in the work folder. A broken link of the folder is named
+// once in the log and left out.
+TEST_F(CarpetaEnteraTest, FileShrinkingWhileCompressedFailsEveryMedium)
+{
+    const QString grande = home + QStringLiteral("/db/grande.bin");
+    const QString roto = home + QStringLiteral("/db/roto");
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("no-existe")), roto));
+    const Destinos d = destinos(QStringLiteral("Ftp-Clave-31"));
+    ASSERT_NE(d.smtp->puerto, 0);
+    ASSERT_NE(d.ftp->puerto, 0);
+    drive->addDisk(path(QStringLiteral("disco1")), 20000000);
+    drive->insert(0);
+
+    Tdlgbackup w;
+    w.show();
+    apunta(w, d);
+    QString leyendo;
+    bool acortado = false;
+    QObject::connect(&w.zip(), &ZipArchive::startZipInfo, &w, [&](const QString &f) { leyendo = f; });
+    QObject::connect(&w.zip(), &ZipArchive::filePercentDone, &w, [&](int porcentaje) {
+        if (!acortado && leyendo == grande && porcentaje < 100) {
+            acortado = true;
+            QFile f(grande);
+            EXPECT_TRUE(f.resize(1000));
+        }
+    });
+    // The copies of an earlier run on each medium.
+    const QStringList anteriores{drive->fileOn(0, w.nombreconjunto),
+                                 d.buzon + QStringLiteral("/mensaje1-") + w.nombreconjunto,
+                                 d.remoto + QLatin1Char('/') + w.nombreconjunto,
+                                 d.otro + QLatin1Char('/') + w.nombreconjunto};
+    for (const QString &anterior : anteriores)
+        writeFile(anterior, "la copia de ayer");
+    struct Caso {
+        int fila;
+        const char *medio;
+        QList<MessageButton> respuestas; // the questions of the run, then the warnings at its end
+    };
+    const Caso casos[] = {
+        {1, "medio0", {MessageButton::Yes, MessageButton::Ok}}, // the disk's files are to go
+        {2, "medio1", {MessageButton::Ok}},
+        {3, "medio2", {MessageButton::Ok}},
+        {4, "medio3", {MessageButton::Ok}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.fila);
+        writeFile(grande, QByteArray(2 * 1024 * 1024, 'g'));
+        acortado = false;
+        ui->clearShown();
+        auto *memo = hijo<QPlainTextEdit>(w, "Memo1");
+        memo->clear();
+        pulsarRadio(hijo<QRadioButton>(w, c.medio));
+        for (const MessageButton b : c.respuestas)
+            ui->answerMessage(b);
+        QString error;
+        try {
+            w.copiarClick();
+        } catch (const NuvraError &e) {
+            error = e.message();
+        }
+        EXPECT_TRUE(acortado);
+        EXPECT_EQ(error, QStringLiteral("El archivo ") + grande
+                             + QStringLiteral(" se ha acortado mientras se copiaba: la copia no es válida."));
+        EXPECT_EQ(ui->pendingAnswers(), 0);
+        for (const QString &anterior : anteriores)
+            EXPECT_EQ(readFile(anterior), QByteArray("la copia de ayer")) << anterior.toStdString();
+        EXPECT_EQ(QDir(d.buzon).entryList(QDir::Files).size(), 1);
+        EXPECT_EQ(QDir(d.otro).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        EXPECT_TRUE(QDir(home + QStringLiteral("/zip")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        const QStringList log = lineas(memo);
+        EXPECT_TRUE(log.filter(QStringLiteral("Proceso terminado")).isEmpty());
+        EXPECT_TRUE(log.filter(QStringLiteral("MENSAJE ENVIADO")).isEmpty());
+        EXPECT_EQ(log.filter(QStringLiteral("/roto")),
+                  QStringList{QStringLiteral("Aviso: ") + roto
+                              + QStringLiteral(" es un enlace roto (no lleva a ningún archivo) y no se copia.")});
+        EXPECT_TRUE(ui->messages().filter(QStringLiteral("finalizado")).isEmpty());
+        EXPECT_TRUE(ui->messages().filter(QStringLiteral("Ha terminado")).isEmpty());
+    }
+}
+
 // The message of the ZipError an extraction ends with, or empty when it ends without one.
 QString errorDeExtraer(Tdlgbackup &w, int *extraidos = nullptr)
 {

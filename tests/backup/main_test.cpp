@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -209,6 +210,43 @@ TEST(Arranque, SigtermStopsAnImageBuildCleanly)
     EXPECT_EQ(p->exitCode(), SIGTERM);
     EXPECT_FALSE(QFileInfo::exists(imagen));
     EXPECT_FALSE(QFileInfo::exists(imagen + QStringLiteral(".parcial")));
+}
+
+// A copias killed while it writes an image (SIGKILL: none of its own code
+// runs again) leaves its work file behind; the next image written into that
+// folder, of any name, takes it away.
+TEST(Arranque, WorkFileOfAKilledImageGoesWithTheNextImage)
+{
+    QTemporaryDir carpeta;
+    ASSERT_TRUE(carpeta.isValid());
+    const QString imagen = carpeta.filePath(QStringLiteral("copia.iso"));
+    auto p = hijo("Imagen", imagen, carpeta);
+    ASSERT_TRUE(esperarLinea(*p, "escribiendo", 60000)) << salida(*p);
+    ::kill(static_cast<pid_t>(p->processId()), SIGKILL);
+    ASSERT_TRUE(p->waitForFinished(20000)) << "still running after the signal";
+    EXPECT_EQ(p->exitStatus(), QProcess::CrashExit);
+    ASSERT_TRUE(QFileInfo::exists(imagen + QStringLiteral(".parcial")));
+    EXPECT_FALSE(QFileInfo::exists(imagen));
+
+    QTemporaryDir datos;
+    ASSERT_TRUE(datos.isValid());
+    const QString fichero = datos.filePath(QStringLiteral("a.txt"));
+    {
+        QFile f(fichero);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("a");
+    }
+    CdWriter w;
+    w.insertFile(QStringLiteral("/"), fichero, false);
+    ASSERT_GT(w.prepare(true), 0) << w.errorText().toStdString();
+    QSignalSpy fin(&w, &CdWriter::writeDone);
+    const QString otra = carpeta.filePath(QStringLiteral("otra.iso"));
+    w.buildImage(otra, false);
+    ASSERT_TRUE(fin.wait(30000));
+    EXPECT_EQ(fin.first().first().toString().toStdString(), std::string());
+    EXPECT_TRUE(QFileInfo::exists(otra));
+    EXPECT_FALSE(QFileInfo::exists(imagen + QStringLiteral(".parcial")));
+    EXPECT_FALSE(QFileInfo::exists(otra + QStringLiteral(".parcial")));
 }
 
 } // namespace

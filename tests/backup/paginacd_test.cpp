@@ -1,5 +1,6 @@
 // The CD page of the backup window and its dialogs, on a file-backed drive.
 #include "backup/cdwriter.h"
+#include "backup/cdwriter_p.h"
 #include "backup/dialogoscd.h"
 #include "backup/dlgbackup.h"
 #include "backup/paginacd.h"
@@ -187,14 +188,69 @@ TEST_F(PaginaCdTest, ArchiveOnlyBurnsChangedFilesAndMarksOnlyUnchangedOnes)
     w.cd.archivarsolo = true;
     p->cPathInfo->setCheckState(Qt::PartiallyChecked);
     soltarCarpeta(p, datos);
-    discosUi->afterMessage = [&](const QString &t, MessageButton) {
-        if (t.startsWith(QStringLiteral("Empezando a escribir ")))
-            writeFile(datos + QStringLiteral("/b.txt"), "b cambiado mientras se graba");
-    };
-    ASSERT_TRUE(quemar(p));
+    // The first file written changes once its bytes are on the disc, while
+    // the disc is still being written (as the next file is opened).
+    QString primero;
+    bool cambiado = false;
+    setLayoutReadHook([&](const QString &fichero, qint64 leidos) {
+        if (leidos >= 0 || cambiado)
+            return;
+        if (primero.isEmpty()) {
+            primero = fichero;
+        } else if (fichero != primero) {
+            cambiado = true;
+            writeFile(primero, "cambiado mientras se graba");
+        }
+    });
+    const bool quemado = quemar(p);
+    setLayoutReadHook({});
+    ASSERT_TRUE(quemado);
+    ASSERT_TRUE(cambiado);
     EXPECT_EQ(xorrisoFicheros(disco), (QStringList{QStringLiteral("/datos/a.txt"), QStringLiteral("/datos/b.txt")}));
-    // Only a.txt kept still while the disc was written: b.txt goes on the next disc too.
-    discosUi->afterMessage = nullptr;
+    // Only the file that kept still while the disc was written is marked: the other goes on the next disc too.
+    ASSERT_TRUE(quemar(p));
+    EXPECT_EQ(xorrisoFicheros(disco), QStringList{QStringLiteral("/datos/") + QFileInfo(primero).fileName()});
+}
+
+// A file that changes while the disc is written fails the burn: the log says
+// which and what happened, tells no success, and the disc still reads as its
+// earlier session; nothing is marked as archived.
+TEST_F(PaginaCdTest, FileChangedWhileBurnedFailsTheBurn)
+{
+    const QString datos = path(QStringLiteral("datos"));
+    writeFile(datos + QStringLiteral("/a.txt"), "a");
+    Tdlgbackup w;
+    PaginaCd *p = abrir(w);
+    w.cd.archivarsolo = true;
+    p->cPathInfo->setCheckState(Qt::PartiallyChecked);
+    soltarCarpeta(p, datos);
+    ASSERT_TRUE(quemar(p));
+    const QStringList antes = xorrisoFicheros(disco);
+    ASSERT_EQ(antes, QStringList{QStringLiteral("/datos/a.txt")});
+
+    const QString b = datos + QStringLiteral("/b.txt");
+    writeFile(b, QByteArray(300000, 'b'));
+    setLayoutReadHook([&](const QString &fichero, qint64 leidos) {
+        if (fichero == b && leidos < 0)
+            writeFile(b, "b acortado");
+    });
+    auto *memo = w.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
+    memo->clear();
+    QSignalSpy fin(&p->mcdb(), &CdWriter::writeDone);
+    ui->answerMessage(MessageButton::Yes);
+    QTest::mouseClick(p->bBurn, Qt::LeftButton);
+    const bool acabado = fin.wait(60000);
+    setLayoutReadHook({});
+    ASSERT_TRUE(acabado);
+    captura(&w, QStringLiteral("copias_cd_archivo_cambiado"));
+    const QStringList log = memo->toPlainText().split(QLatin1Char('\n'));
+    EXPECT_TRUE(log.contains(QStringLiteral(">>> GRABACION/QUEMADO DEL CD HECHO CON ERRORES")));
+    EXPECT_TRUE(log.contains(QStringLiteral(">>> El archivo ") + b
+                             + QStringLiteral(" se ha acortado mientras se copiaba: la copia no es válida.")))
+        << log.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(log.filter(QStringLiteral("CORRECTAMENTE")).isEmpty());
+    EXPECT_EQ(xorrisoFicheros(disco), antes);
+    // Nothing was marked: the next disc takes b.txt again.
     ASSERT_TRUE(quemar(p));
     EXPECT_EQ(xorrisoFicheros(disco), QStringList{QStringLiteral("/datos/b.txt")});
 }

@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <zip.h>
@@ -907,6 +908,114 @@ TEST_F(ZipArchiveTest, WholeFolderKeepsEmptyFoldersAndNamesLinksToFolders)
     mascara.rootDir = source;
     EXPECT_EQ(mascara.zip(), 2);
     EXPECT_EQ(mascara.count(), 2);
+}
+
+// A file that vanishes, cannot be read, shrinks, grows or changes while it is
+// compressed fails the run in Spanish, naming it and what happened: the
+// archive stays as it was (whole, as unzip finds it) and no work file is left.
+TEST_F(ZipArchiveTest, FileChangedWhileCompressedFailsTheRun)
+{
+    const QString grande = source + QStringLiteral("/grande.bin");
+    QByteArray datos(3 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < datos.size(); ++i)
+        datos[i] = char((i * 7919) >> 5);
+    const auto acortar = [&] { QFile f(grande); ASSERT_TRUE(f.resize(1000)); };
+    const auto alargar = [&] {
+        QFile f(grande);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write(QByteArray(5000, 'x'));
+    };
+    const auto reescribir = [&] {
+        const QDateTime antes = fileTime(grande);
+        QFile f(grande);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.write(QByteArray(100, 'y'));
+        ASSERT_TRUE(f.setFileTime(antes.addSecs(5), QFileDevice::FileModificationTime));
+    };
+    const auto carpeta = [&] {
+        ASSERT_TRUE(QFile::remove(grande));
+        ASSERT_TRUE(QDir().mkpath(grande));
+    };
+    const QString mientras = QStringLiteral("El archivo ") + grande + QLatin1Char(' ');
+    const QString final = QStringLiteral(" mientras se copiaba: la copia no es válida.");
+    struct Caso {
+        int fila;
+        bool antes;                  // before the run reads the file, else once it has read a part of it
+        std::function<void()> cambio;
+        QString error;               // the start of the message
+    };
+    const Caso casos[] = {
+        {1, true, [&] { QFile::remove(grande); }, mientras + QStringLiteral("ha desaparecido") + final},
+        {2, true, carpeta, QStringLiteral("No se puede leer el archivo ") + grande + QStringLiteral(" mientras se copiaba (")},
+        {3, false, [&] { QFile::remove(grande); }, mientras + QStringLiteral("ha desaparecido") + final},
+        {4, false, acortar, mientras + QStringLiteral("se ha acortado") + final},
+        {5, false, alargar, mientras + QStringLiteral("ha crecido") + final},
+        {6, false, reescribir, mientras + QStringLiteral("ha cambiado") + final},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.fila);
+        QDir(grande).removeRecursively();
+        ASSERT_TRUE(writeFile(grande, datos));
+        QFile::remove(archiveName);
+        ZipArchive zip;
+        ASSERT_EQ(build(zip), 4);
+        const QByteArray anterior = readFile(archiveName);
+        // Beside the files copied, nothing comes or goes.
+        const auto alLado = [&] {
+            return everythingUnder(path(QString())).filter(QRegularExpression(QStringLiteral("^(?!datos/)")));
+        };
+        const QStringList antesDeLaCopia = alLado();
+
+        QString leyendo;
+        bool hecho = false;
+        QObject::connect(&zip, &ZipArchive::startZip, &zip, [&] {
+            if (c.antes && !hecho) {
+                hecho = true;
+                c.cambio();
+            }
+        });
+        QObject::connect(&zip, &ZipArchive::startZipInfo, &zip, [&](const QString &f) { leyendo = f; });
+        QObject::connect(&zip, &ZipArchive::filePercentDone, &zip, [&](int porcentaje) {
+            if (!c.antes && !hecho && leyendo == grande && porcentaje < 100) {
+                hecho = true;
+                c.cambio();
+            }
+        });
+        zip.action = ZipArchive::Action::Replace;
+        try {
+            zip.zip(true);
+            ADD_FAILURE() << "no error";
+        } catch (const ZipError &e) {
+            EXPECT_TRUE(e.message().startsWith(c.error)) << e.message().toStdString();
+            EXPECT_FALSE(e.cancelled());
+        }
+        EXPECT_TRUE(hecho);
+        EXPECT_TRUE(readFile(archiveName) == anterior);
+        EXPECT_EQ(alLado(), antesDeLaCopia);
+        QByteArray salida;
+        EXPECT_EQ(runUnzip({QStringLiteral("-t"), archiveName}, &salida), 0) << salida.constData();
+    }
+}
+
+// A link that leads nowhere is left out and named once, as what it is; the
+// rest of the folder goes into the archive.
+TEST_F(ZipArchiveTest, BrokenLinkIsNamedOnceAndLeftOut)
+{
+    const QString roto = source + QStringLiteral("/sub/roto");
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("no-existe")), roto));
+    ZipArchive zip;
+    QSignalSpy omitidos(&zip, &ZipArchive::fileSkipped);
+    zip.filesList = {source + QStringLiteral("/*.*"), source + QStringLiteral("/sub/*")};
+    zip.setZipName(archiveName);
+    zip.recurse = true;
+    zip.relativePaths = true;
+    zip.rootDir = source;
+    EXPECT_EQ(zip.zip(), 3);
+    ASSERT_EQ(omitidos.count(), 1);
+    EXPECT_EQ(omitidos.first().at(0).toString(), roto);
+    EXPECT_EQ(omitidos.first().at(1).toString(), QStringLiteral("es un enlace roto (no lleva a ningún archivo) y no se copia"));
+    QByteArray salida;
+    EXPECT_EQ(runUnzip({QStringLiteral("-t"), archiveName}, &salida), 0) << salida.constData();
 }
 
 TEST(MatchesMask, WindowsMasks)
