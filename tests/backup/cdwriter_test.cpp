@@ -1,6 +1,7 @@
 #include "backup/cdwriter.h"
 #include "backup/cdwriter_p.h"
 #include "backup/databasesnapshots.h"
+#include "cambiosfichero.h"
 
 #include "testsupport.h"
 
@@ -331,40 +332,17 @@ TEST_F(CdWriterTest, FileChangedWhileWrittenFailsImageAndBurn)
 {
     const QString grande = path(QStringLiteral("datos/grande.bin"));
     const QByteArray datos = contenido(3 * 1024 * 1024, 3);
-    const auto acortar = [&] { QFile f(grande); EXPECT_TRUE(f.resize(1000)); };
-    const auto alargar = [&] {
-        QFile f(grande);
-        EXPECT_TRUE(f.open(QIODevice::Append));
-        f.write(QByteArray(5000, 'x'));
-    };
-    const auto reescribir = [&] {
-        const QDateTime antes = QFileInfo(grande).lastModified();
-        QFile f(grande);
-        EXPECT_TRUE(f.open(QIODevice::ReadWrite));
-        f.write(QByteArray(100, 'y'));
-        EXPECT_TRUE(f.setFileTime(antes.addSecs(5), QFileDevice::FileModificationTime));
-    };
-    const auto carpeta = [&] {
-        EXPECT_TRUE(QFile::remove(grande));
-        EXPECT_TRUE(QDir().mkpath(grande));
-    };
-    const QString mientras = QStringLiteral("El archivo ") + grande + QLatin1Char(' ');
-    const QString final = QStringLiteral(" mientras se copiaba: la copia no es válida.");
-    struct Caso {
-        int fila;
-        bool antes;                  // before its first byte is read, else once a part of it was
-        std::function<void()> cambio;
-        QString error;               // the start of the message
-    };
+    using namespace cambiosfichero;
+    const auto en = [&](void (*cambio)(const QString &)) { return [&grande, cambio] { cambio(grande); }; };
     const Caso casos[] = {
-        {1, true, [&] { QFile::remove(grande); }, mientras + QStringLiteral("ha desaparecido") + final},
-        {2, true, carpeta, QStringLiteral("No se puede leer el archivo ") + grande + QStringLiteral(" mientras se copiaba (")},
-        {3, true, acortar, mientras + QStringLiteral("se ha acortado") + final},
-        {4, true, alargar, mientras + QStringLiteral("ha crecido") + final},
-        {5, false, [&] { QFile::remove(grande); }, mientras + QStringLiteral("ha desaparecido") + final},
-        {6, false, acortar, mientras + QStringLiteral("se ha acortado") + final},
-        {7, false, alargar, mientras + QStringLiteral("ha crecido") + final},
-        {8, false, reescribir, mientras + QStringLiteral("ha cambiado") + final},
+        {1, true, en(desaparece), mientras(grande, QStringLiteral("ha desaparecido"))},
+        {2, true, en(carpeta), ilegible(grande)},
+        {3, true, en(acorta), mientras(grande, QStringLiteral("se ha acortado"))},
+        {4, true, en(alarga), mientras(grande, QStringLiteral("ha crecido"))},
+        {5, false, en(desaparece), mientras(grande, QStringLiteral("ha desaparecido"))},
+        {6, false, en(acorta), mientras(grande, QStringLiteral("se ha acortado"))},
+        {7, false, en(alarga), mientras(grande, QStringLiteral("ha crecido"))},
+        {8, false, en(reescribe), mientras(grande, QStringLiteral("ha cambiado"))},
     };
 
     // The disc's earlier session.

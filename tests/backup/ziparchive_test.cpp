@@ -1,5 +1,6 @@
 #include "backup/ziparchive.h"
 
+#include "cambiosfichero.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -919,38 +920,15 @@ TEST_F(ZipArchiveTest, FileChangedWhileCompressedFailsTheRun)
     QByteArray datos(3 * 1024 * 1024, Qt::Uninitialized);
     for (qsizetype i = 0; i < datos.size(); ++i)
         datos[i] = char((i * 7919) >> 5);
-    const auto acortar = [&] { QFile f(grande); ASSERT_TRUE(f.resize(1000)); };
-    const auto alargar = [&] {
-        QFile f(grande);
-        ASSERT_TRUE(f.open(QIODevice::Append));
-        f.write(QByteArray(5000, 'x'));
-    };
-    const auto reescribir = [&] {
-        const QDateTime antes = fileTime(grande);
-        QFile f(grande);
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        f.write(QByteArray(100, 'y'));
-        ASSERT_TRUE(f.setFileTime(antes.addSecs(5), QFileDevice::FileModificationTime));
-    };
-    const auto carpeta = [&] {
-        ASSERT_TRUE(QFile::remove(grande));
-        ASSERT_TRUE(QDir().mkpath(grande));
-    };
-    const QString mientras = QStringLiteral("El archivo ") + grande + QLatin1Char(' ');
-    const QString final = QStringLiteral(" mientras se copiaba: la copia no es válida.");
-    struct Caso {
-        int fila;
-        bool antes;                  // before the run reads the file, else once it has read a part of it
-        std::function<void()> cambio;
-        QString error;               // the start of the message
-    };
+    using namespace cambiosfichero;
+    const auto en = [&](void (*cambio)(const QString &)) { return [&grande, cambio] { cambio(grande); }; };
     const Caso casos[] = {
-        {1, true, [&] { QFile::remove(grande); }, mientras + QStringLiteral("ha desaparecido") + final},
-        {2, true, carpeta, QStringLiteral("No se puede leer el archivo ") + grande + QStringLiteral(" mientras se copiaba (")},
-        {3, false, [&] { QFile::remove(grande); }, mientras + QStringLiteral("ha desaparecido") + final},
-        {4, false, acortar, mientras + QStringLiteral("se ha acortado") + final},
-        {5, false, alargar, mientras + QStringLiteral("ha crecido") + final},
-        {6, false, reescribir, mientras + QStringLiteral("ha cambiado") + final},
+        {1, true, en(desaparece), mientras(grande, QStringLiteral("ha desaparecido"))},
+        {2, true, en(carpeta), ilegible(grande)},
+        {3, false, en(desaparece), mientras(grande, QStringLiteral("ha desaparecido"))},
+        {4, false, en(acorta), mientras(grande, QStringLiteral("se ha acortado"))},
+        {5, false, en(alarga), mientras(grande, QStringLiteral("ha crecido"))},
+        {6, false, en(reescribe), mientras(grande, QStringLiteral("ha cambiado"))},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.fila);
