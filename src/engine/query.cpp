@@ -707,8 +707,8 @@ bool QueryCursor::readPart(int rows)
     const auto started = std::chrono::steady_clock::now();
     // Read first in the part's transaction: nothing changes from here to
     // its end.
-    if (tableVersions() != m_versions)
-        return readAllAgain();
+    if (std::vector<qint64> versions = tableVersions(); versions != m_versions)
+        return readAgain(rows, std::move(versions), started);
     struct Statement {
         sqlite3_stmt *stmt = nullptr;
         ~Statement() { sqlite3_finalize(stmt); }
@@ -749,11 +749,7 @@ bool QueryCursor::readPart(int rows)
                 encodeKept(m_out, s.stmt, c, m_types.at(c), m_typed.at(c));
             if (qint64(m_out.size()) >= keptChunk)
                 writeOut();
-            ++got;
-            if (rows >= 0
-                && (got == rows
-                    || (got >= partFloor && got % 64 == 0
-                        && std::chrono::steady_clock::now() - started >= partBudget))) {
+            if (partFull(++got, rows, started)) {
                 noteKey(s.stmt);
                 return true;   // rows may be left: the next part says
             }
@@ -844,11 +840,25 @@ QVariant QueryCursor::figure(const QString &name) const
     return i < 0 ? QVariant() : m_figures.at(i);
 }
 
-bool QueryCursor::readAllAgain()
+bool QueryCursor::partFull(int got, int rows, std::chrono::steady_clock::time_point started)
 {
+    return rows >= 0
+           && (got == rows
+               || (got >= partFloor && got % 64 == 0 && std::chrono::steady_clock::now() - started >= partBudget));
+}
+
+bool QueryCursor::readAgain(int rows, std::vector<qint64> versions, std::chrono::steady_clock::time_point started)
+{
+    // The first time, the rows are read again from the first in parts, as
+    // they were read at first: one more change only costs the parts read.
+    // Should a table change again while they are, every row is read in one
+    // go, the company held until the last: tables written to all the time
+    // cannot keep the report from ending.
+    const bool inParts = m_rereads == 0;
     newFile();
     sqlite3_reset(m_stmt);
-    for (;;) {
+    bool left = false;
+    for (int got = 0;;) {
         const int rc = sqlite3_step(m_stmt);
         if (rc == SQLITE_DONE)
             break;
@@ -860,16 +870,23 @@ bool QueryCursor::readAllAgain()
             encodeKept(m_out, m_stmt, c, m_types.at(c), m_typed.at(c));
         if (qint64(m_out.size()) >= keptChunk)
             writeOut();
+        if (inParts && partFull(++got, rows, started)) {
+            noteKey(m_stmt);
+            left = true;
+            break;
+        }
     }
     sqlite3_reset(m_stmt);
     // In the same read: the figures of these rows.
     for (qsizetype i = 0; i < m_figureSql.size(); ++i)
         m_figures[i] = readFigure(m_figureSql.at(i));
-    m_drained = true;
+    m_versions = std::move(versions);
+    m_released = true;
+    m_drained = !left;
     ++m_rereads;
     m_next = 0;
     readRow();
-    return false;
+    return left;
 }
 
 int Query::execSql()

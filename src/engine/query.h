@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,11 +90,12 @@ private:
 // counters of the tables the query reads against those the statement saw.
 // While none has moved, the parts go on, the folder free between them. A
 // part that finds one moved (another program or this one changed a table
-// meanwhile, so a row may have moved in the order, come or gone) reads
-// every row again from the first instead, in that one read, holding the
-// folder until the last row (a rare case, within the busy limit other
-// writers wait), and the cursor stands on the first row of that read
-// (rereads() counts these).
+// meanwhile, so a row may have moved in the order, come or gone) begins
+// again from the first row instead, and the cursor stands on it (rereads()
+// counts these): the first time it reads the rows again in parts, as at
+// first, of the state it found; should a table move again meanwhile, it
+// reads every row at once, holding the folder until the last row (a rare
+// case, within the busy limit other writers wait).
 class QueryCursor {
 public:
     ~QueryCursor();
@@ -106,8 +108,8 @@ public:
     // True past the last row (and for an empty result).
     bool eof() const { return m_eof; }
     // Moves to the next row; false once past the last. When it has to read
-    // a part and that part reads every row again (see rereads()), it
-    // stands on the first row instead.
+    // a part and that part begins again from the first row (see
+    // rereads()), it stands on the first row instead.
     bool next();
     // The current row's value of a column; null past the last row.
     QVariant value(int column) const;
@@ -135,9 +137,10 @@ public:
     // The rows are read from the file now, not from the statement.
     bool drained() const { return m_drained; }
     // How many times a part found that a table the query reads had changed
-    // since the statement's read and read every row again from the first,
-    // at once; the cursor stood on the first row after each. A reader that
-    // sees it go up begins again from there.
+    // since the rows were read and began again from the first row (in
+    // parts the first time, at once after that); the cursor stood on the
+    // first row after each. A reader that sees it go up begins again from
+    // there.
     int rereads() const { return m_rereads; }
     // A figure that goes with the rows (how many rows a range leaves out,
     // say): a query of one value over the cursor's folder, with the
@@ -198,9 +201,14 @@ private:
     // one); when a table has none, the folder's data version follows (it
     // moves with every other connection's write).
     std::vector<qint64> tableVersions() const;
-    // Inside a part's read: every row again from the first into a new file,
-    // the cursor on the first; false (no rows left to read).
-    bool readAllAgain();
+    // Inside a part's read that found the counters at versions: the rows
+    // again from the first into a new file, the cursor on the first, as a
+    // part of up to rows rows the first time (true while rows are left),
+    // every row at once after that (false).
+    bool readAgain(int rows, std::vector<qint64> versions, std::chrono::steady_clock::time_point started);
+    // A part that has got rows of the rows asked for (all: negative) since
+    // started is full.
+    static bool partFull(int got, int rows, std::chrono::steady_clock::time_point started);
 
     struct Connection;
     std::shared_ptr<Database> m_database;      // keeps the folder open

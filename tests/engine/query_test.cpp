@@ -384,15 +384,31 @@ TEST_F(QueryCursorTest, RowsReadInPartsAfterTheLastRowsKey)
         sqlite3_close(other);
     }
     EXPECT_EQ(c->rereads(), 0);
-    EXPECT_FALSE(c->drain(3));
+    // The next part begins again from the first row, in parts as at first.
+    EXPECT_TRUE(c->drain(3));
     EXPECT_EQ(c->rereads(), 1);
+    EXPECT_FALSE(c->drained());
+    EXPECT_TRUE(otherCanWrite());
+    EXPECT_EQ(c->value(1).toString(), QStringLiteral("n4*"));
+    // Another write while those parts go on: every row at once this time,
+    // the folder held only for that read.
+    {
+        sqlite3 *other = nullptr;
+        sqlite3_open_v2(db->filePath().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr);
+        EXPECT_EQ(sqlite3_exec(other, "insert into Partes values (2, 'luego')", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(other);
+    }
+    EXPECT_FALSE(c->drain(3));
+    EXPECT_EQ(c->rereads(), 2);
     EXPECT_TRUE(c->drained());
     EXPECT_TRUE(otherCanWrite());
     QStringList esperadas;
     for (std::unique_ptr<QueryCursor> d = q.openCursor(); !d->eof(); d->next())
         esperadas << d->value(1).toString();
-    ASSERT_EQ(esperadas.size(), 22);
+    ASSERT_EQ(esperadas.size(), 23);
     EXPECT_EQ(esperadas.first(), QStringLiteral("n4*"));
+    EXPECT_TRUE(esperadas.contains(QStringLiteral("luego")));
     leidas.clear();
     for (; !c->eof(); c->next())
         leidas << c->value(1).toString();
@@ -456,9 +472,9 @@ void otherRuns(const QString &file, const char *sql)
 // write between two parts to a table it does not read, or one rolled back,
 // leaves the parts going on, the folder free between them; one that moves
 // rows in its order (the first row read to after every row, a row not read
-// yet to before every row) has the next part read every row again, at
-// once: the rows of the query then, each once, the cursor on the first,
-// and the folder free after it.
+// yet to before every row) has the next part begin again from the first
+// row: the rows of the query then, each once, the cursor on the first,
+// and the folder free between the parts.
 TEST_F(QueryCursorTest, PartsReadEveryRowAgainWhenATableTheyReadChanged)
 {
     {
