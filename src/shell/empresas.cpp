@@ -84,17 +84,41 @@ public:
         for (;;) {
             m_carpeta = carpetaempresa(codigo) + QStringLiteral(".nueva.") + aleatorio();
             // mkdir fails on a name that exists: the folder is this creation's alone.
-            if (::mkdir(QFile::encodeName(m_carpeta).constData(), 0777) == 0)
-                break;
-            if (errno != EEXIST)
+            if (::mkdir(QFile::encodeName(m_carpeta).constData(), 0777) != 0) {
+                if (errno == EEXIST)
+                    continue;
                 throw NuvraError(QStringLiteral("No se puede crear la carpeta ") + m_carpeta + QStringLiteral(": ")
                                  + textoerrorsistema(errno));
-        }
-        const QByteArray temporal = QFile::encodeName(QDir(m_carpeta).filePath(QStringLiteral(".uso-") + aleatorio()));
-        m_fd = ::open(temporal.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (m_fd < 0 || !lockFile(m_fd, F_WRLCK)
-            || ::rename(temporal.constData(), QFile::encodeName(QDir(m_carpeta).filePath(kFicheroUso)).constData()) != 0) {
-            const int error = errno;
+            }
+            const QByteArray temporal =
+                QFile::encodeName(QDir(m_carpeta).filePath(QStringLiteral(".uso-") + aleatorio()));
+            m_fd = ::open(temporal.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            int error = 0;
+            bool otra = false;
+            if (m_fd < 0) {
+                error = errno;
+                otra = error == ENOENT;
+            } else if (!lockFile(m_fd, F_WRLCK)) {
+                error = errno;
+                otra = error == EAGAIN || error == EACCES;
+            } else if (::rename(temporal.constData(),
+                                QFile::encodeName(QDir(m_carpeta).filePath(kFicheroUso)).constData())
+                       != 0) {
+                error = errno;
+                otra = error == ENOENT;
+            } else {
+                break;
+            }
+            // Another creation found the folder before its lock was in
+            // place, took it for one left by a creation that died and
+            // removes it: this creation begins again in a folder of its own.
+            if (otra) {
+                if (m_fd >= 0)
+                    ::close(m_fd);
+                m_fd = -1;
+                m_carpeta.clear();
+                continue;
+            }
             suelta();
             throw NuvraError(QStringLiteral("No se puede crear la carpeta ") + m_carpeta + QStringLiteral(": ")
                              + textoerrorsistema(error));
@@ -138,19 +162,31 @@ public:
         return libre;
     }
 
-    // Removes the staging folders that no creation holds any longer.
+    // Removes the staging folders that no creation holds any longer, those
+    // of a creation that died before its lock took its name among them:
+    // a folder with no lock file, or with lock files that nobody holds.
+    // (A creation that finds its folder gone at that moment begins again.)
     static void limpia()
     {
         const QDir programa(carpetaprograma);
         for (const QString &nombre : programa.entryList({QStringLiteral("db*.nueva.*")}, QDir::Dirs | QDir::Hidden)) {
             const QString carpeta = programa.filePath(nombre);
-            const int fd = ::open(QFile::encodeName(QDir(carpeta).filePath(kFicheroUso)).constData(),
-                                  O_RDWR | O_CLOEXEC);
-            if (fd < 0)
-                continue;
-            if (lockFile(fd, F_WRLCK))
+            QStringList bloqueos = QDir(carpeta).entryList({QStringLiteral(".uso-*")}, QDir::Files | QDir::Hidden);
+            bloqueos << kFicheroUso;
+            std::vector<int> abiertos;
+            bool libre = true;
+            for (const QString &b : std::as_const(bloqueos)) {
+                const int fd = ::open(QFile::encodeName(QDir(carpeta).filePath(b)).constData(), O_RDWR | O_CLOEXEC);
+                if (fd < 0)
+                    continue;
+                abiertos.push_back(fd);
+                libre = libre && lockFile(fd, F_WRLCK);
+            }
+            // Removed while its locks are held, so that no creation takes it meanwhile.
+            if (libre)
                 QDir(carpeta).removeRecursively();
-            ::close(fd);
+            for (const int fd : abiertos)
+                ::close(fd);
         }
     }
 

@@ -204,6 +204,39 @@ TEST_F(CompaniesTest, ACreationKilledAtAnyMomentLeavesNothingHalfMade)
     }
 }
 
+// Staging folders of creations that died before their lock took its name:
+// one left empty, one whose lock file nobody holds. The next creation
+// removes both; one whose lock a creation still holds stays until it lets go.
+TEST_F(CompaniesTest, StagingFoldersOfCreationsThatDiedBeforeTheirLockGo)
+{
+    const QDir programa(carpetaprograma);
+    const QString vacia = programa.filePath("db0021.nueva.vacia");
+    const QString suelta = programa.filePath("db0021.nueva.suelta");
+    const QString viva = programa.filePath("db0021.nueva.viva");
+    for (const QString &c : {vacia, suelta, viva})
+        ASSERT_TRUE(QDir().mkpath(c));
+    ASSERT_TRUE(testsupport::writeFile(suelta + "/.uso-abc", ""));
+    const int sostenido =
+        ::open(QFile::encodeName(viva + "/.uso-def").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE(sostenido, 0);
+    struct flock fl;
+    std::memset(&fl, 0, sizeof fl);
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(sostenido, F_OFD_SETLK, &fl), 0);
+
+    creaempresa("0021", "PRIMERA");
+    EXPECT_FALSE(QFileInfo::exists(vacia));
+    EXPECT_FALSE(QFileInfo::exists(suelta));
+    EXPECT_TRUE(QFileInfo::exists(viva + "/.uso-def"));
+
+    ::close(sostenido);
+    creaempresa("0022", "SEGUNDA");
+    EXPECT_TRUE(programa.entryList({"*.nueva*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(vaaempresa("0021"));
+    EXPECT_TRUE(vaaempresa("0022"));
+}
+
 // The dialog driven as a user does: the code field, then OK.
 TEST_F(CompaniesTest, DialogCreatesOnOkAndKeepsItselfOpenOnABadCode)
 {
