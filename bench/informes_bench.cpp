@@ -418,8 +418,9 @@ bool otherCanWrite(const QByteArray &databaseFile)
 // peak memory are those of that moment. With a statement in cambia, another
 // program runs it once the company is free while the preview still reads
 // its rows in parts (a row of the report's table changed): the rows are then
-// read again at once, the company held meanwhile, which the longest pause
-// shows. Prints the figures.
+// read again from the first, in parts as at first, and the pages laid out
+// again; the longest pause shows what that costs the user. Prints the
+// figures.
 void previewFigures(QApplication &app, const std::function<void()> &imprimir, bool hastafinal,
                     const QByteArray &cambia = {})
 {
@@ -951,7 +952,7 @@ int main(int argc, char **argv)
     const bool hastafinal = solo == "rangos-final" || releer;
     std::printf("\nrange dialogs, %d invoices, three runs each: median (spread)%s\n", escritas,
                 releer       ? "; a row of the report's table changed by another program once the company is "
-                               "free, so that the rows are read again at once (the longest pause)"
+                               "free, so that the rows are read again from the first (the longest pause)"
                 : hastafinal ? ""
                              : "; the preview closed once the company is free");
     std::printf("%-36s %16s %16s %16s %14s %14s\n", "dialog", "first page ms", "company free ms",
