@@ -40,6 +40,24 @@ namespace {
 
 using CompaniesTest = ProgramFolderTest;
 
+// Another program's hold on a lock file: the file opened (made when
+// missing) and locked (F_RDLCK or F_WRLCK); -1 when that fails.
+int sostenerbloqueo(const QString &fichero, short tipo)
+{
+    const int fd = ::open(QFile::encodeName(fichero).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return -1;
+    struct flock fl;
+    std::memset(&fl, 0, sizeof fl);
+    fl.l_type = tipo;
+    fl.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // Every table a company works with, and the shared tables, are in the copy.
 TEST_F(CompaniesTest, CreatingCopiesACompleteFolder)
 {
@@ -216,14 +234,8 @@ TEST_F(CompaniesTest, StagingFoldersOfCreationsThatDiedBeforeTheirLockGo)
     for (const QString &c : {vacia, suelta, viva})
         ASSERT_TRUE(QDir().mkpath(c));
     ASSERT_TRUE(testsupport::writeFile(suelta + "/.uso-abc", ""));
-    const int sostenido =
-        ::open(QFile::encodeName(viva + "/.uso-def").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    const int sostenido = sostenerbloqueo(viva + "/.uso-def", F_WRLCK);
     ASSERT_GE(sostenido, 0);
-    struct flock fl;
-    std::memset(&fl, 0, sizeof fl);
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    ASSERT_EQ(::fcntl(sostenido, F_OFD_SETLK, &fl), 0);
 
     creaempresa("0021", "PRIMERA");
     EXPECT_FALSE(QFileInfo::exists(vacia));
@@ -637,14 +649,8 @@ TEST_F(CompaniesTest, DeletingIsRefusedWhileAnotherProgramHasTheCompanyOpen)
 {
     creaempresa("0001", "PRIMERA");
     // Another program's hold on the company: its own open lock file.
-    const QByteArray lockPath = QFile::encodeName(carpetaempresa("0001") + "/uso.lck");
-    const int other = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    const int other = sostenerbloqueo(carpetaempresa("0001") + "/uso.lck", F_RDLCK);
     ASSERT_GE(other, 0);
-    struct flock fl;
-    std::memset(&fl, 0, sizeof fl);
-    fl.l_type = F_RDLCK;
-    fl.l_whence = SEEK_SET;
-    ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &fl), 0);
 
     ASSERT_TRUE(vaaempresa("0001"));
     ui->answerMessage(MessageButton::Yes);
