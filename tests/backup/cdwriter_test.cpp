@@ -73,21 +73,6 @@ QStringList xorrisoFicheros(const QString &imagen)
     return lineas;
 }
 
-// Bytes that differ from sector to sector, so that a sector lost, doubled or
-// out of place shows.
-QByteArray contenido(int bytes, int semilla)
-{
-    QByteArray datos(bytes, Qt::Uninitialized);
-    quint32 x = 2463534242u + quint32(semilla);
-    for (int i = 0; i < bytes; ++i) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        datos[i] = char(x);
-    }
-    return datos;
-}
-
 // Extracts the whole of a disc or image with xorriso into destino; its
 // messages when that fails.
 QString xorrisoExtraer(const QString &imagen, const QString &destino)
@@ -223,7 +208,7 @@ TEST_F(CdWriterTest, DiscHoldsEveryFileWhole)
     for (const int bytes : tamanos) {
         SCOPED_TRACE(bytes);
         const QString carpeta = path(QStringLiteral("datos%1").arg(bytes));
-        const QByteArray datos = contenido(bytes, bytes);
+        const QByteArray datos = testsupport::varyingBytes(bytes, quint32(bytes));
         writeFile(carpeta + QStringLiteral("/fichero.bin"), datos);
         const QString unidad = path(QStringLiteral("disco%1.iso").arg(bytes));
         writeFile(unidad, QByteArray());
@@ -274,7 +259,7 @@ struct FuenteImagen {
 
 TEST_F(CdWriterTest, ImageFileIsWholeOrNotWrittenAtAll)
 {
-    const QByteArray entera = contenido(2048 * 45, 7); // 45 sectors: not a multiple of the 32 read at a time
+    const QByteArray entera = testsupport::varyingBytes(2048 * 45, 7); // 45 sectors: not a multiple of the 32 read at a time
     struct Caso {
         QString nombre;
         qint64 da;          // bytes the source has
@@ -331,7 +316,7 @@ TEST_F(CdWriterTest, ImageFileIsWholeOrNotWrittenAtAll)
 TEST_F(CdWriterTest, FileChangedWhileWrittenFailsImageAndBurn)
 {
     const QString grande = path(QStringLiteral("datos/grande.bin"));
-    const QByteArray datos = contenido(3 * 1024 * 1024, 3);
+    const QByteArray datos = testsupport::varyingBytes(3 * 1024 * 1024, 3);
     using namespace cambiosfichero;
     const auto en = [&](void (*cambio)(const QString &)) { return [&grande, cambio] { cambio(grande); }; };
     const Caso casos[] = {

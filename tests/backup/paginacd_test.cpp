@@ -48,20 +48,6 @@ QStringList xorrisoFicheros(const QString &imagen)
     return lineas;
 }
 
-// Bytes that differ from sector to sector.
-QByteArray contenido(int bytes)
-{
-    QByteArray datos(bytes, Qt::Uninitialized);
-    quint32 x = 88172645u + quint32(bytes);
-    for (int i = 0; i < bytes; ++i) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        datos[i] = char(x);
-    }
-    return datos;
-}
-
 class PaginaCdTest : public DiscosWindowTest {
 protected:
     void SetUp() override
@@ -402,7 +388,7 @@ TEST_F(PaginaCdTest, ImageHoldsEveryFileWhole)
     for (const int bytes : tamanos) {
         SCOPED_TRACE(bytes);
         const QString carpeta = path(QStringLiteral("datos%1").arg(bytes));
-        const QByteArray datos = contenido(bytes);
+        const QByteArray datos = testsupport::varyingBytes(bytes, quint32(bytes));
         writeFile(carpeta + QStringLiteral("/fichero.bin"), datos);
         const QString roto = carpeta + QStringLiteral("/roto");
         ASSERT_TRUE(QFile::link(path(QStringLiteral("no-existe")), roto));

@@ -917,9 +917,7 @@ TEST_F(ZipArchiveTest, WholeFolderKeepsEmptyFoldersAndNamesLinksToFolders)
 TEST_F(ZipArchiveTest, FileChangedWhileCompressedFailsTheRun)
 {
     const QString grande = source + QStringLiteral("/grande.bin");
-    QByteArray datos(3 * 1024 * 1024, Qt::Uninitialized);
-    for (qsizetype i = 0; i < datos.size(); ++i)
-        datos[i] = char((i * 7919) >> 5);
+    const QByteArray datos = testsupport::varyingBytes(3 * 1024 * 1024, 5);
     using namespace cambiosfichero;
     const auto en = [&](void (*cambio)(const QString &)) { return [&grande, cambio] { cambio(grande); }; };
     const Caso casos[] = {

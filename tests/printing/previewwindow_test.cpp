@@ -1,6 +1,7 @@
 #include "printing/previewwindow.h"
 
 #include "printing/reportengine.h"
+#include "filasreleidas.h"
 #include "qtprinters.h"
 #include "servidorcups.h"
 
@@ -489,39 +490,6 @@ TEST(PreviewWindow, ScreenshotWhilePagesAreStillComing)
     EXPECT_TRUE(w.grab().save(parcial));
 }
 
-namespace {
-
-// Rows that another program changes while they are drained: at the second
-// part the source holds 120 rows of other amounts instead, from the first,
-// and says it started over.
-class ChangedRows : public MemoryDataSource {
-public:
-    bool drain(int) override
-    {
-        if (++calls < 2)
-            return true;
-        if (calls == 2) {
-            clear();
-            for (int i = 1; i <= 120; ++i)
-                appendRow({i, QStringLiteral("INQUILINO NUEVO %1").arg(i), QStringLiteral("C/ SOL, %1").arg(i),
-                           i * 3.5});
-            first();
-            again = true;
-        }
-        return false;
-    }
-    bool startedOver() override
-    {
-        const bool was = again;
-        again = false;
-        return was;
-    }
-    int calls = 0;
-    bool again = false;
-};
-
-} // namespace
-
 // The preview opened on the first page of rows that are read again while it
 // is open shows the pages of the rows as they are now, from the first page,
 // the page count with them.
@@ -534,7 +502,12 @@ TEST(PreviewWindow, APreviewWhoseRowsAreReadAgainShowsTheNewPages)
     Report expected = countedList(&now);
     const PreparedReport whole = prepareReport(expected);
 
-    ChangedRows rows;
+    // Another program changes the rows while they are drained: at the
+    // second part the source holds 120 rows of other amounts instead.
+    ChangedWhileDrained rows;
+    for (int i = 1; i <= 120; ++i)
+        rows.after << QVariantList{i, QStringLiteral("INQUILINO NUEVO %1").arg(i), QStringLiteral("C/ SOL, %1").arg(i),
+                                   i * 3.5};
     fill(rows, 300);
     Report r = countedList(&rows);
     auto preparer = std::make_unique<ReportPreparer>(r);
@@ -545,7 +518,7 @@ TEST(PreviewWindow, APreviewWhoseRowsAreReadAgainShowsTheNewPages)
     QSignalSpy done(&w, &PreviewWindow::completed);
     w.show();
     ASSERT_TRUE(done.wait(30000));
-    EXPECT_EQ(rows.calls, 3);   // the run begun again asks once: nothing left
+    EXPECT_EQ(rows.drains, 3);   // the run begun again asks once: nothing left
     EXPECT_EQ(w.pages().texts(), whole.texts());
     EXPECT_NE(w.pages().texts().mid(0, before.size()), before);
     EXPECT_EQ(labelText(w), QStringLiteral("Página 1 de %1").arg(whole.pageCount()));

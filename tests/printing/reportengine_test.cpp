@@ -1,5 +1,6 @@
 #include "printing/reportengine.h"
 
+#include "filasreleidas.h"
 #include "qtprinters.h"
 
 #include <gtest/gtest.h>
@@ -657,36 +658,6 @@ TEST(ReportEngine, ASourceDrainsAPartAStepBeforeMorePagesAreLaidOut)
 }
 
 namespace {
-
-// Rows whose data changes while they are drained: at its second part the
-// source holds the rows of after instead, from the first, and says it
-// started over, as a query that reads its rows again does.
-class ChangedWhileDrained : public MemoryDataSource {
-public:
-    using MemoryDataSource::MemoryDataSource;
-    bool drain(int) override
-    {
-        if (++drains < 2)
-            return true;
-        if (drains == 2) {
-            clear();
-            for (const QVariantList &row : std::as_const(after))
-                appendRow(row);
-            first();
-            again = true;
-        }
-        return false;
-    }
-    bool startedOver() override
-    {
-        const bool was = again;
-        again = false;
-        return was;
-    }
-    QList<QVariantList> after;
-    int drains = 0;
-    bool again = false;
-};
 
 // 400 rows before (amounts 0 to 399), 300 after, other amounts, other groups.
 void fillChanged(ChangedWhileDrained &pen, MemoryDataSource &after)

@@ -36,6 +36,19 @@ QByteArray readFile(const QString &fileName)
     return f.readAll();
 }
 
+QByteArray varyingBytes(int bytes, quint32 seed)
+{
+    QByteArray data(bytes, Qt::Uninitialized);
+    quint32 x = 2463534242u + seed;
+    for (int i = 0; i < bytes; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        data[i] = char(x);
+    }
+    return data;
+}
+
 FullDisk::FullDisk(long maxBytes)
 {
     // Going past the limit raises SIGXFSZ, which would end the program; with

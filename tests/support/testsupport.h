@@ -20,6 +20,9 @@ protected:
 bool writeFile(const QString &fileName, const QByteArray &contents);
 // Whole contents of a file, or an empty array when it cannot be read.
 QByteArray readFile(const QString &fileName);
+// bytes bytes that differ from one place to the next (a different run for
+// each seed), so that a part of a file lost, doubled or out of place shows.
+QByteArray varyingBytes(int bytes, quint32 seed);
 // Root of the source tree, for fixtures kept beside the tests: the tree the
 // binary was built from, or NUVRA_SOURCE_DIR when that is set.
 QString sourceDir();
