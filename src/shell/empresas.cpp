@@ -32,6 +32,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -218,44 +220,29 @@ bool ficherodelmotor(const QString &name)
         || name.endsWith(QStringLiteral(".lck"), Qt::CaseInsensitive);
 }
 
-// A folder made by an earlier version gets the indexes declared since; a
-// folder the user may only read is used as it is.
-void completaindicesempresa(const QString &carpeta)
+// A company made by an earlier version is brought up to date when it is
+// opened, in one opening of its database: the indexes declared since, the
+// marks that keep a row id once used from going to another row, and the
+// shipped templates when it has none registered. A folder the user may
+// only read opens as it is; so does one another workstation keeps busy,
+// once it has its indexes. The next opening tries again.
+void completaempresa(const QString &carpeta)
 {
-    try {
-        tablas::completaindices(*engine::Database::open(carpeta));
-    } catch (const engine::EngineError &e) {
-        if (e.code() != engine::ReadOnlyFolder)
-            throw;
-    }
-}
-
-// A company made by an earlier version gets the marks that keep a row id
-// once used from going to another row. A folder the user may only read, or
-// one another workstation keeps busy, opens as it is: the next opening
-// tries again.
-void completamarcasempresa(const QString &carpeta)
-{
-    try {
-        engine::addRowIdMarks(*engine::Database::open(carpeta));
-    } catch (const engine::EngineError &e) {
-        if (e.code() != engine::ReadOnlyFolder && e.code() != engine::DatabaseBusy)
-            throw;
-    }
-}
-
-// A company that has no template registered (made by an earlier version)
-// gets the shipped ones when it is opened. A folder the user may only read,
-// or one another workstation keeps busy, opens as it is: the next opening
-// tries again.
-void completaplantillas(const QString &carpeta)
-{
-    try {
-        completaplantillasempresa(*engine::Database::open(carpeta));
-    } catch (const engine::EngineError &e) {
-        if (e.code() != engine::ReadOnlyFolder && e.code() != engine::DatabaseBusy)
-            throw;
-    }
+    const auto paso = [](bool ocupadavale, const std::function<void()> &hacer) {
+        try {
+            hacer();
+        } catch (const engine::EngineError &e) {
+            if (e.code() != engine::ReadOnlyFolder && !(ocupadavale && e.code() == engine::DatabaseBusy))
+                throw;
+        }
+    };
+    std::shared_ptr<engine::Database> db;
+    paso(false, [&] { db = engine::Database::open(carpeta); });
+    if (!db)
+        return;
+    paso(false, [&] { tablas::completaindices(*db); });
+    paso(true, [&] { engine::addRowIdMarks(*db); });
+    paso(true, [&] { completaplantillasempresa(*db); });
 }
 
 void informa(const Progreso &progreso, int value, int maximum)
@@ -356,9 +343,7 @@ bool seleccionaempresa()
 
         liberardm1();
         marcaempresaenuso(carpeta);
-        completaindicesempresa(carpeta);
-        completamarcasempresa(carpeta);
-        completaplantillas(carpeta);
+        completaempresa(carpeta);
         creardm1();
         fijarempresa();
         return true;
