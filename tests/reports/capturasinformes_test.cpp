@@ -64,6 +64,14 @@ TEST_F(CapturasInformes, Ventanas)
     guardar(&pen, "tdlgpen1");
     pen.consultar();
     pagina(pen.informe(), "treppen");
+    // A narrower property range leaves a receipt without a property out: the
+    // page header says so.
+    fila(dm1->pen, {{"Autonum", 7}, {"Serie", "A"}, {"Factura", 127}, {"Cliente", 1}, {"Pendiente", 80.0},
+                    {"Total", 80.0}, {"Vto", hoy}, {"Fechafra", hoy}, {"Descripcion", "GASTOS COMUNIDAD"}});
+    pen.mviv1->setText("7");
+    pen.mviv2->setText("7");
+    pen.consultar();
+    pagina(pen.informe(), "treppen-sininmueble");
     Tdlgpenp1 penp;
     guardar(&penp, "tdlgpenp1");
     Tclifras cli;
