@@ -26,6 +26,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -284,7 +285,7 @@ bool initialise()
             keepIgnored();
             return false;
         }
-        burn::burn_msgs_set_severities(const_cast<char *>("SORRY"), const_cast<char *>("NEVER"),
+        burn::burn_msgs_set_severities(const_cast<char *>("ALL"), const_cast<char *>("NEVER"),
                                        const_cast<char *>("copias : "));
         iso_set_msgs_severities(const_cast<char *>("NEVER"), const_cast<char *>("NEVER"), const_cast<char *>("copias : "));
         // The system's reaction to every signal: the program ends on SIGTERM,
@@ -362,17 +363,81 @@ private:
     }
 };
 
+// libburn's message queue. It takes every message: the end of a write
+// thread is told only as a debug message, and a write is over only then.
+// The messages worth showing (SORRY and above) are kept for burnMessages().
+class BurnLog {
+public:
+    // Forgets the ends of write threads told so far.
+    static void startWrite()
+    {
+        take();
+        const std::lock_guard<std::mutex> lock(mutex());
+        threadEnds() = 0;
+    }
+    // True when a write thread told its end since startWrite(); each end
+    // answers once.
+    static bool writeEnded()
+    {
+        take();
+        const std::lock_guard<std::mutex> lock(mutex());
+        if (threadEnds() == 0)
+            return false;
+        --threadEnds();
+        return true;
+    }
+    static QString shown()
+    {
+        take();
+        const std::lock_guard<std::mutex> lock(mutex());
+        return std::exchange(kept(), {}).join(QStringLiteral("; "));
+    }
+
+private:
+    static constexpr int writeThreadEnded = 0x00020178;
+
+    static void take()
+    {
+        static int sorry = [] {
+            int n = 0;
+            burn::burn_text_to_sev(const_cast<char *>("SORRY"), &n, 0);
+            return n;
+        }();
+        const std::lock_guard<std::mutex> lock(mutex());
+        char text[BURN_MSGS_MESSAGE_LEN];
+        char severity[80];
+        int code = 0;
+        int osErrno = 0;
+        while (burn::burn_msgs_obtain(const_cast<char *>("ALL"), &code, text, &osErrno, severity) > 0) {
+            int rank = 0;
+            burn::burn_text_to_sev(severity, &rank, 0);
+            if (code == writeThreadEnded)
+                ++threadEnds();
+            else if (rank >= sorry)
+                kept() << QString::fromLocal8Bit(text);
+        }
+    }
+    static int &threadEnds()
+    {
+        static int n = 0;
+        return n;
+    }
+    static std::mutex &mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static QStringList &kept()
+    {
+        static QStringList k;
+        return k;
+    }
+};
+
 // The messages libburn queued since the last call.
 QString burnMessages()
 {
-    QStringList lines;
-    char text[4096];
-    char severity[80];
-    int code = 0;
-    int osErrno = 0;
-    while (burn::burn_msgs_obtain(const_cast<char *>("SORRY"), &code, text, &osErrno, severity) > 0)
-        lines << QString::fromLocal8Bit(text);
-    return lines.join(QStringLiteral("; "));
+    return BurnLog::shown();
 }
 
 QStringList &extraDrives()
@@ -938,8 +1003,15 @@ struct CdWriter::Private {
         }
         const int speed = speedFactor > 0 ? static_cast<int>(std::lround(speedFactor * kbPerSpeedFactor)) : 0;
         burn::burn_drive_set_speed(B(held.drive), 0, speed);
+        BurnLog::startWrite();
         burn::burn_disc_write(wopts, toWrite);
         burn::burn_write_opts_free(wopts);
+        // A write that starts leaves the drive busy at once; one refused
+        // leaves it idle and says why.
+        bool threadEnded = false;
+        if (burn::burn_drive_get_status(B(held.drive), nullptr) == burn::BURN_DRIVE_IDLE
+            && !(threadEnded = BurnLog::writeEnded()))
+            return QStringLiteral("No se puede escribir en el disco: %1").arg(burnMessages());
         bool finalizing = false;
         burn::burn_progress p{};
         for (;;) {
@@ -963,6 +1035,8 @@ struct CdWriter::Private {
                 burn::burn_drive_cancel(B(held.drive));
             QThread::msleep(50);
         }
+        if (!threadEnded)
+            awaitWriteThreadEnd();
         if (StopSignalHold::stopRequested())
             return QStringLiteral("Escritura interrumpida: el programa termina");
         if (abortRequested)
@@ -972,6 +1046,15 @@ struct CdWriter::Private {
             return QStringLiteral("Error de escritura") + (m.isEmpty() ? QString() : QStringLiteral(": ") + m);
         }
         return missingSectors(toWrite);
+    }
+
+    // A cancelled or failed write shows its drive idle while its thread
+    // still winds down: until that thread ends, the drive takes no other
+    // write and the thread still uses the drive, which must not be let go.
+    static void awaitWriteThreadEnd()
+    {
+        for (int waited = 0; waited < 30000 && !BurnLog::writeEnded(); waited += 20)
+            QThread::msleep(20);
     }
 
     // Every track of disc took all its sectors from its source and wrote

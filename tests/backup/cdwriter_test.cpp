@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QThread>
 
 #include <libburn/libburn.h>
 #include <libisofs/libisofs.h>
@@ -399,6 +400,51 @@ TEST_F(CdWriterTest, FileChangedWhileWrittenFailsImageAndBurn)
     ASSERT_EQ(xorrisoExtraer(imagen, fuera).toStdString(), std::string());
     EXPECT_TRUE(readFile(fuera + QStringLiteral("/grande.bin")) == datos);
     EXPECT_EQ(readFile(fuera + QStringLiteral("/pequeno.txt")), QByteArray("pequeño"));
+}
+
+// A burn that fails or is cancelled ends only once its drive is free again:
+// the next burn, started at once on the same drive, goes in whole.
+TEST_F(CdWriterTest, BurnRightAfterAFailedOrCancelledBurnGoesInWhole)
+{
+    const QString grande = path(QStringLiteral("datos/grande.bin"));
+    const QByteArray datos = testsupport::varyingBytes(3 * 1024 * 1024, 5);
+    writeFile(path(QStringLiteral("otro.txt")), "otro");
+    for (const bool cancelada : {false, true, false, true}) {
+        SCOPED_TRACE(cancelada ? "cancelada" : "fichero acortado");
+        writeFile(grande, datos);
+        {
+            CdWriter w;
+            ASSERT_TRUE(w.selectDrive(w.drives().first()));
+            w.insertFile(QStringLiteral("/"), grande, false);
+            std::atomic<bool> hecho{false};
+            setLayoutReadHook([&](const QString &file, qint64 leidos) {
+                if (file == grande && leidos > 0 && !hecho.exchange(true)) {
+                    if (cancelada) {
+                        // The image is read from the moment it is prepared:
+                        // the cancel is asked once the burn runs.
+                        for (int i = 0; i < 10000 && !w.busy(); ++i)
+                            QThread::msleep(1);
+                        w.abort();
+                    }
+                    else
+                        cambiosfichero::acorta(grande);
+                }
+            });
+            QSignalSpy fin(&w, &CdWriter::writeDone);
+            ASSERT_GT(w.prepare(false), 0) << w.errorText().toStdString();
+            w.burn();
+            ASSERT_TRUE(fin.wait(60000));
+            setLayoutReadHook({});
+            EXPECT_EQ(fin.first().first().toString(),
+                      cancelada ? QStringLiteral("Escritura cancelada por el usuario")
+                                : cambiosfichero::mientras(grande, QStringLiteral("se ha acortado")));
+        }
+        CdWriter w;
+        ASSERT_TRUE(w.selectDrive(w.drives().first()));
+        w.insertFile(QStringLiteral("/"), path(QStringLiteral("otro.txt")), false);
+        ASSERT_TRUE(quemar(w));
+    }
+    EXPECT_EQ(xorrisoFicheros(disco), QStringList{QStringLiteral("/otro.txt")});
 }
 
 // The work files of image writers ended by force go when the next image is
