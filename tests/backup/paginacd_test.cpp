@@ -75,6 +75,17 @@ protected:
         return w.findChild<PaginaCd *>(QStringLiteral("pb5"));
     }
 
+    // Opens the CD page set to burn only the files to be archived, with
+    // folder dropped in without its path.
+    PaginaCd *abrirArchivando(Tdlgbackup &w, const QString &carpeta)
+    {
+        PaginaCd *p = abrir(w);
+        w.cd.archivarsolo = true;
+        p->cPathInfo->setCheckState(Qt::PartiallyChecked);
+        soltarCarpeta(p, carpeta);
+        return p;
+    }
+
     // Drops a folder from the folder list, or files from the file list.
     void soltarCarpeta(PaginaCd *p, const QString &carpeta)
     {
@@ -170,10 +181,7 @@ TEST_F(PaginaCdTest, ArchiveOnlyBurnsChangedFilesAndMarksOnlyUnchangedOnes)
     writeFile(datos + QStringLiteral("/a.txt"), "a");
     writeFile(datos + QStringLiteral("/b.txt"), "b");
     Tdlgbackup w;
-    PaginaCd *p = abrir(w);
-    w.cd.archivarsolo = true;
-    p->cPathInfo->setCheckState(Qt::PartiallyChecked);
-    soltarCarpeta(p, datos);
+    PaginaCd *p = abrirArchivando(w, datos);
     // The first file written changes once its bytes are on the disc, while
     // the disc is still being written (as the next file is opened).
     QString primero;
@@ -206,10 +214,7 @@ TEST_F(PaginaCdTest, FileChangedWhileBurnedFailsTheBurn)
     const QString datos = path(QStringLiteral("datos"));
     writeFile(datos + QStringLiteral("/a.txt"), "a");
     Tdlgbackup w;
-    PaginaCd *p = abrir(w);
-    w.cd.archivarsolo = true;
-    p->cPathInfo->setCheckState(Qt::PartiallyChecked);
-    soltarCarpeta(p, datos);
+    PaginaCd *p = abrirArchivando(w, datos);
     ASSERT_TRUE(quemar(p));
     const QStringList antes = xorrisoFicheros(disco);
     ASSERT_EQ(antes, QStringList{QStringLiteral("/datos/a.txt")});
