@@ -65,6 +65,18 @@ TDlgFechasTipo::TDlgFechasTipo(const QString &caption, QWidget *parent) : QDialo
     colocarinforme(this, barra, panel);
 }
 
+QList<TerminoOrden> TDlgFechasTipo::ordenfechas() const
+{
+    if (tipo() == Ventas)
+        return {{QStringLiteral("a.fecha"), QStringLiteral("fecha")},
+                {QStringLiteral("a.serie"), QStringLiteral("serie")},
+                {QStringLiteral("a.albaran"), QStringLiteral("albaran")},
+                {QStringLiteral("a.rowid"), QStringLiteral("clavefila")}};
+    return {{QStringLiteral("f.fecha"), QStringLiteral("fecha")},
+            {QStringLiteral("f.orden"), QStringLiteral("orden")},
+            {QStringLiteral("f.rowid"), QStringLiteral("clavefila")}};
+}
+
 int TDlgFechasTipo::tipo() const
 {
     return m_tipo->checkedId();

@@ -115,14 +115,7 @@ QString Tsivarep::sql(const QString &ademas) const
 
 QList<TerminoOrden> Tsivarep::orden() const
 {
-    if (tipo() == Ventas)
-        return {{QStringLiteral("a.fecha"), QStringLiteral("fecha")},
-                {QStringLiteral("a.serie"), QStringLiteral("serie")},
-                {QStringLiteral("a.albaran"), QStringLiteral("albaran")},
-                {QStringLiteral("a.rowid"), QStringLiteral("clavefila")}};
-    return {{QStringLiteral("f.fecha"), QStringLiteral("fecha")},
-            {QStringLiteral("f.orden"), QStringLiteral("orden")},
-            {QStringLiteral("f.rowid"), QStringLiteral("clavefila")}};
+    return ordenfechas();
 }
 
 bool Tsivarep::consultar()
@@ -157,8 +150,10 @@ bool Tsivarep::consultar()
 
 Report Tsivarep::informe()
 {
-    return tipo() == Ventas ? treprepsop(datos(), desdeedit->text(), hastaedit->text())
-                            : tprovivarep(datos(), desdeedit->text(), hastaedit->text());
+    Report r = tipo() == Ventas ? treprepsop(datos(), desdeedit->text(), hastaedit->text())
+                                : tprovivarep(datos(), desdeedit->text(), hastaedit->text());
+    avisoinestable(r, [this] { return m_datos && m_datos->inestable(); });
+    return r;
 }
 
 bool Tsivarep::imprimirClick()
