@@ -123,6 +123,50 @@ TEST_F(Modelo347Test, VentasSuperioresAlUmbral)
     EXPECT_FALSE(t.contains("UMBRAL EXACTO"));
 }
 
+// Another workstation moves the invoices' dates within the year all the
+// time while the form reads them in parts of one invoice: the form ends
+// every time, and its sums are those of the invoices (the moves keep
+// them), or its report says on every page that the data did not stand
+// still.
+TEST_F(Modelo347Test, UnaTablaQueNoParaDeCambiarNoImpideAcabar)
+{
+    ventas();
+    Tsuprep d;
+    abre(d);
+    const auto sumas = [&] {
+        QStringList s;
+        for (d.tabla()->first(); !d.tabla()->eof(); d.tabla()->next())
+            s << d.tabla()->value("Codigo").toString() + "=" + d.tabla()->value("Importee").toString();
+        return s;
+    };
+    ASSERT_TRUE(d.calcular());
+    const QStringList quietas = sumas();
+    ASSERT_EQ(quietas.size(), 5);
+    const int parte = Tsuprep::filasparte;
+    Tsuprep::filasparte = 1;
+    informestest::OtroPuestoSinParar otro;
+    otro.empieza(programa,
+                 QString("update cabalb set Fecha = case when random() & 1 = 0 then '%1' else '%2' end "
+                         "where rowid = (select rowid from cabalb order by random() limit 1)")
+                     .arg(fecha.addDays(-10).toString(Qt::ISODate), fecha.addDays(10).toString(Qt::ISODate)),
+                 "cabalb", path("parar"));
+    for (int vez = 0; vez < 5; ++vez) {
+        SCOPED_TRACE(vez);
+        bool hay = false;
+        ASSERT_TRUE(d.calcular(&hay));
+        EXPECT_TRUE(hay);
+        Report r = d.informe();
+        const PreparedReport p = prepareReport(r);
+        const QStringList avisos = p.textsOf("inestable");
+        if (avisos.isEmpty())
+            EXPECT_EQ(sumas(), quietas);
+        else
+            EXPECT_EQ(avisos.size(), p.pageCount());
+    }
+    EXPECT_GT(otro.para(), 0);
+    Tsuprep::filasparte = parte;
+}
+
 // The threshold reads as the title writes it: dots group thousands, the
 // comma marks decimals; text that is no amount is refused, not taken as 0.
 TEST_F(Modelo347Test, UmbralConPuntosDeMillar)
