@@ -77,6 +77,16 @@ QList<TerminoOrden> TDlgFechasTipo::ordenfechas() const
             {QStringLiteral("f.rowid"), QStringLiteral("clavefila")}};
 }
 
+QString TDlgFechasTipo::consultafechas(const QString &seleccion, const QString &ademas) const
+{
+    QStringList orden;
+    for (const TerminoOrden &t : ordenfechas())
+        orden << t.expresion;
+    const QString fecha = ordenfechas().constFirst().expresion;
+    return seleccion + QStringLiteral(" where %1%2 >= :fecha1 and %1%2 <= :fecha2").arg(filtroparte(ademas), fecha)
+        + yademas(ademas) + QStringLiteral("order by ") + orden.join(QStringLiteral(", "));
+}
+
 int TDlgFechasTipo::tipo() const
 {
     return m_tipo->checkedId();

@@ -47,6 +47,11 @@ protected:
     // series and number, the supplier invoices ("f") by entry date and
     // order number; the rowid last, as the column clavefila.
     QList<TerminoOrden> ordenfechas() const;
+    // The query of the chosen " Tipo "'s invoices of the dates (the
+    // parameters fecha1 and fecha2): seleccion (its columns and tables,
+    // the invoices named as ordenfechas() names them), the dates, ademas
+    // (see TDlgRango::sql) and the order of ordenfechas().
+    QString consultafechas(const QString &seleccion, const QString &ademas) const;
     // The grid below the dates for the dialog's own rows (label, fields).
     QGridLayout *rejilla() const { return m_rejilla; }
     void showEvent(QShowEvent *event) override;

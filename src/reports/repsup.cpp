@@ -246,24 +246,20 @@ bool Tsuprep::eventFilter(QObject *watched, QEvent *event)
 // its amounts are of.
 QString Tsuprep::sql(const QString &ademas) const
 {
-    const QString y = yademas(ademas);
     if (tipo() == Compras)
-        return QStringLiteral("select f.PROVEEDOR as persona, r.NOMBRE as nombre, f.Base1, f.Base2, f.Base3, "
-                              "f.Cuotai1, f.Cuotai2, f.Cuotai3, f.Cuotar1, f.Cuotar2, f.Cuotar3, f.Retencion, "
-                              "f.Baseexe, r.CIF as nif, r.DOMICILIO as direccion, r.CPOSTAL as cp, "
-                              "r.POBLACION as poblacion, f.fecha, f.orden, f.rowid as clavefila "
-                              "from fraprov f left join proveedo r on r.CODIGO = f.PROVEEDOR "
-                              "where %1f.fecha >= :fecha1 and %1f.fecha <= :fecha2")
-                   .arg(filtroparte(ademas))
-            + y + QStringLiteral("order by f.fecha, f.orden, f.rowid");
-    return QStringLiteral("select a.Cliente as persona, a.Nombre as nombre, a.Base1, a.Base2, a.Base3, a.Iva1, "
-                          "a.Iva2, a.Iva3, a.Birpf, a.Re1, a.Base0, c.CIF as nif, c.DOMICILIO as direccion, "
-                          "c.CPOSTAL as cp, c.POBLACION as poblacion, a.fecha, a.serie, a.albaran, "
-                          "a.rowid as clavefila "
-                          "from cabalb a left join clientes c on c.Codigo = a.Cliente "
-                          "where %1a.fecha >= :fecha1 and %1a.fecha <= :fecha2")
-               .arg(filtroparte(ademas))
-        + y + QStringLiteral("order by a.fecha, a.serie, a.albaran, a.rowid");
+        return consultafechas(QStringLiteral("select f.PROVEEDOR as persona, r.NOMBRE as nombre, f.Base1, f.Base2, "
+                                             "f.Base3, f.Cuotai1, f.Cuotai2, f.Cuotai3, f.Cuotar1, f.Cuotar2, f.Cuotar3, "
+                                             "f.Retencion, f.Baseexe, r.CIF as nif, r.DOMICILIO as direccion, "
+                                             "r.CPOSTAL as cp, r.POBLACION as poblacion, f.fecha, f.orden, "
+                                             "f.rowid as clavefila "
+                                             "from fraprov f left join proveedo r on r.CODIGO = f.PROVEEDOR"),
+                              ademas);
+    return consultafechas(QStringLiteral("select a.Cliente as persona, a.Nombre as nombre, a.Base1, a.Base2, a.Base3, "
+                                         "a.Iva1, a.Iva2, a.Iva3, a.Birpf, a.Re1, a.Base0, c.CIF as nif, "
+                                         "c.DOMICILIO as direccion, c.CPOSTAL as cp, c.POBLACION as poblacion, a.fecha, "
+                                         "a.serie, a.albaran, a.rowid as clavefila "
+                                         "from cabalb a left join clientes c on c.Codigo = a.Cliente"),
+                          ademas);
 }
 
 QList<TerminoOrden> Tsuprep::orden() const

@@ -375,45 +375,55 @@ TEST_F(InformesPorPartesTest, CadaInformeGuardaLasFilasDeSuConsultaEnSuOrden)
 
 } // namespace
 
-// Another workstation: one transaction through the engine that runs the
-// statement NUVRA_LECTURA_MUEVE on the company, then "movido" and the rows
-// it changed.
-TEST(LecturaOtroPuesto, Mueve)
+namespace {
+
+// The company of another workstation's process, as the test that started
+// it names it (NUVRA_LECTURA_PROGRAMA); false when no test started it.
+bool abreotropuesto()
 {
     const QString programa = qEnvironmentVariable("NUVRA_LECTURA_PROGRAMA");
     if (programa.isEmpty())
-        GTEST_SKIP() << "only run by InformeMovidoTest";
+        return false;
     ScriptedUiServices::install().setFailureHandler([](const QString &) {});
     empresatest::abrirempresahijo(programa);
+    return true;
+}
+
+// One transaction through the engine that runs the statement
+// NUVRA_LECTURA_MUEVE on the company; the rows it changed.
+int mueve()
+{
     engine::Database &empresa = dm1->pen->database();
     engine::Transaction tr(empresa);
     const int n = empresa.execute(qEnvironmentVariable("NUVRA_LECTURA_MUEVE"));
     tr.commit();
-    std::printf("movido %d\n", n);
+    return n;
+}
+
+} // namespace
+
+// Another workstation: moves once, then "movido" and the rows it changed.
+TEST(LecturaOtroPuesto, Mueve)
+{
+    if (!abreotropuesto())
+        GTEST_SKIP() << "only run by InformeMovidoTest";
+    std::printf("movido %d\n", mueve());
     std::fflush(stdout);
 }
 
-// Another workstation that writes all the time: a transaction through the
-// engine that runs the statement NUVRA_LECTURA_MUEVE on the company, again
-// and again, until the file NUVRA_LECTURA_PARAR is there (or a minute has
-// gone); then "escrito" and how many times it wrote.
+// Another workstation that writes all the time: moves again and again,
+// until the file NUVRA_LECTURA_PARAR is there (or a minute has gone); then
+// "escrito" and how many times it wrote.
 TEST(LecturaOtroPuesto, EscribeSinParar)
 {
-    const QString programa = qEnvironmentVariable("NUVRA_LECTURA_PROGRAMA");
-    if (programa.isEmpty())
-        GTEST_SKIP() << "only run by InformeMovidoTest";
-    ScriptedUiServices::install().setFailureHandler([](const QString &) {});
-    empresatest::abrirempresahijo(programa);
-    engine::Database &empresa = dm1->pen->database();
-    const QString mueve = qEnvironmentVariable("NUVRA_LECTURA_MUEVE");
+    if (!abreotropuesto())
+        GTEST_SKIP() << "only run by the tests of a table that does not stop changing";
     const QString parar = qEnvironmentVariable("NUVRA_LECTURA_PARAR");
     QElapsedTimer reloj;
     reloj.start();
     int veces = 0;
     while (!QFileInfo::exists(parar) && reloj.elapsed() < 60000) {
-        engine::Transaction tr(empresa);
-        empresa.execute(mueve);
-        tr.commit();
+        mueve();
         ++veces;
         QThread::msleep(1);
     }
