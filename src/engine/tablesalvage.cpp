@@ -1450,25 +1450,11 @@ bool TableSalvage::keepForMending(qint64 rowId)
 QList<std::pair<QString, StoredValue>> TableSalvage::indexedValues(qint64 rowId, const QString &column) const
 {
     QList<std::pair<QString, StoredValue>> out;
-    QStringList indexes;
-    try {
-        indexes = indexNames();
-    } catch (const EngineError &e) {
-        if (e.code() == DatabaseBusy)
-            throw;
-        return out;
-    }
-    for (const QString &index : std::as_const(indexes)) {
+    for (const QString &index : indexNames()) {
+        const QStringList fields = indexFields(index);
+        if (!fields.contains(column, Qt::CaseInsensitive))
+            continue;
         try {
-            QStringList fields;
-            {
-                Prepared info(m_db, QStringLiteral("PRAGMA main.index_info(%1)").arg(quoteId(index)));
-                while (step(*info) == Step::Row)
-                    if (const auto *name = reinterpret_cast<const char *>(sqlite3_column_text(*info, 2)))
-                        fields << QString::fromUtf8(name);
-            }
-            if (!fields.contains(column, Qt::CaseInsensitive))
-                continue;
             // The index alone answers: the column and the row id are all it is asked for.
             Prepared value(m_db, QStringLiteral("SELECT %1 FROM %2 INDEXED BY %3 WHERE rowid = ?")
                                      .arg(quoteId(column), m_table, quoteId(index)));
@@ -1580,27 +1566,45 @@ void TableSalvage::readLayout()
     }
 }
 
-// The names of the table's indexes, as the file's schema lists them.
 QStringList TableSalvage::indexNames() const
 {
     QStringList names;
-    Prepared s(m_db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?"));
-    const QByteArray name = m_rawName.toUtf8();
-    sqlite3_bind_text(*s, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-    while (step(*s) == Step::Row)
-        names << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(*s, 0)));
+    try {
+        Prepared s(m_db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?"));
+        const QByteArray name = m_rawName.toUtf8();
+        sqlite3_bind_text(*s, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        while (step(*s) == Step::Row)
+            names << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(*s, 0)));
+    } catch (const EngineError &e) {
+        if (e.code() == DatabaseBusy)
+            throw;
+        return {};
+    }
     return names;
+}
+
+QStringList TableSalvage::indexFields(const QString &index) const
+{
+    QStringList fields;
+    try {
+        Prepared info(m_db, QStringLiteral("PRAGMA main.index_info(%1)").arg(quoteId(index)));
+        while (step(*info) == Step::Row) {
+            const auto *column = reinterpret_cast<const char *>(sqlite3_column_text(*info, 2));
+            if (sqlite3_column_int(*info, 1) < 0 || !column)
+                return {};
+            fields << QString::fromUtf8(column);
+        }
+    } catch (const EngineError &e) {
+        if (e.code() == DatabaseBusy)
+            throw;
+        return {};
+    }
+    return fields;
 }
 
 QList<qint64> TableSalvage::indexedRowIds() const
 {
-    QStringList indexes;
-    try {
-        indexes = indexNames();
-    } catch (const EngineError &e) {
-        if (e.code() == DatabaseBusy)
-            throw;
-    }
+    const QStringList indexes = indexNames();
     QList<qint64> out;
     for (const QString &index : std::as_const(indexes)) {
         try {
@@ -1754,14 +1758,7 @@ void TableSalvage::readHeld(const std::vector<qint64> &ids)
     m_held.clear();
     if (ids.empty())
         return;
-    QStringList indexes;
-    try {
-        indexes = indexNames();
-    } catch (const EngineError &e) {
-        if (e.code() == DatabaseBusy)
-            throw;
-        return;
-    }
+    QStringList indexes = indexNames();
     // The key first: the program's tables keep it in an index of their own.
     std::stable_sort(indexes.begin(), indexes.end(), [](const QString &a, const QString &b) {
         return a.endsWith(QLatin1String("$primary"), Qt::CaseInsensitive)
@@ -1769,21 +1766,13 @@ void TableSalvage::readHeld(const std::vector<qint64> &ids)
     });
     QHash<qint64, QList<std::pair<QString, QString>>> held;
     for (const QString &index : std::as_const(indexes)) {
-        QStringList fields;
+        const QStringList fields = indexFields(index);
+        if (fields.isEmpty())
+            continue;
         QStringList quoted;
+        for (const QString &f : fields)
+            quoted << quoteId(f);
         try {
-            Prepared info(m_db, QStringLiteral("PRAGMA main.index_info(%1)").arg(quoteId(index)));
-            while (step(*info) == Step::Row) {
-                const auto *column = reinterpret_cast<const char *>(sqlite3_column_text(*info, 2));
-                if (sqlite3_column_int(*info, 1) < 0 || !column) {
-                    fields.clear();
-                    break;
-                }
-                fields << QString::fromUtf8(column);
-                quoted << quoteId(fields.last());
-            }
-            if (fields.isEmpty())
-                continue;
             // The index alone answers: its fields and the row id are all it is asked for.
             Prepared entries(m_db, QStringLiteral("SELECT rowid, %1 FROM %2 INDEXED BY %3")
                                        .arg(quoted.join(QLatin1String(", ")), m_table, quoteId(index)));

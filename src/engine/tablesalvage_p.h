@@ -145,7 +145,12 @@ private:
     // its end); 0 when none does.
     qint64 nextReadable(qint64 after);
     void readLayout();
+    // The names of the table's indexes, as the file's schema lists them;
+    // none when the schema cannot be read.
     QStringList indexNames() const;
+    // The fields of an index in order; none when one of them is no column
+    // (an expression) or the index cannot be read.
+    QStringList indexFields(const QString &index) const;
     QList<qint64> indexedRowIds() const;
     // Prepares, for each index of the table whose fields are all selected,
     // the look-up of a row's entry by its values and row id.

@@ -1174,6 +1174,17 @@ std::optional<DbfLayout> dbfLayout(const QByteArray &bytes, QList<Problem> &out)
 }
 
 // The problem of one field's bytes, or empty.
+// A field's bytes as a message shows them: in quotes when they are
+// characters, else by what they are.
+QString shownBytes(const QByteArray &t)
+{
+    const bool characters = std::all_of(t.cbegin(), t.cend(), [](char c) {
+        return (uchar(c) >= 0x20 && uchar(c) < 0x7f) || uchar(c) >= 0xa0;
+    });
+    return characters ? QStringLiteral("'%1'").arg(QString::fromLatin1(t))
+                      : QStringLiteral("un valor de %1 bytes que no son caracteres").arg(t.size());
+}
+
 std::optional<QString> dbfFieldProblem(const DbfField &f, const QByteArray &raw)
 {
     const QByteArray t = raw.trimmed();
@@ -1184,17 +1195,17 @@ std::optional<QString> dbfFieldProblem(const DbfField &f, const QByteArray &raw)
         bool ok = false;
         t.toDouble(&ok);
         if (!ok)
-            return QStringLiteral("Campo %1: '%2' no es un número").arg(f.name, QString::fromLatin1(t));
+            return QStringLiteral("Campo %1: %2 no es un número").arg(f.name, shownBytes(t));
         return std::nullopt;
     }
     case 'D':
         if (t.isEmpty() || QDate::fromString(QString::fromLatin1(t), QStringLiteral("yyyyMMdd")).isValid())
             return std::nullopt;
-        return QStringLiteral("Campo %1: '%2' no es una fecha").arg(f.name, QString::fromLatin1(t));
+        return QStringLiteral("Campo %1: %2 no es una fecha").arg(f.name, shownBytes(t));
     case 'L':
         if (t.isEmpty() || QByteArray("TtFfYyNn?").contains(t.at(0)))
             return std::nullopt;
-        return QStringLiteral("Campo %1: '%2' no es un valor lógico").arg(f.name, QString::fromLatin1(t));
+        return QStringLiteral("Campo %1: %2 no es un valor lógico").arg(f.name, shownBytes(t));
     }
     return std::nullopt;
 }

@@ -1453,6 +1453,36 @@ TEST_F(TableUtilityTest, CutFileYieldsWhatItsRemainingPagesHold)
 // A dBASE header that counts fewer or more records than the file holds is an
 // error of the verification; the rebuild counts the records held and says
 // what the header gave.
+// A dBASE field whose bytes are no characters: the verification and
+// PROBLEM.DB tell it in words, never with the bytes themselves.
+TEST_F(TableUtilityTest, DbaseFieldOfBytesIsToldInWords)
+{
+    const QString dbf = path(QStringLiteral("XDIARIO.DBF"));
+    DbfFile::create(dbf, {{QStringLiteral("ASIEN"), 'N', 6, 0}, {QStringLiteral("CONCEPTO"), 'C', 20, 0}});
+    {
+        DbfFile f;
+        f.open(dbf);
+        for (int i = 1; i <= 3; ++i)
+            f.appendRecord({i, QStringLiteral("Asiento %1").arg(i)});
+    }
+    const int headerLength = 32 + 2 * 32 + 1;
+    const int recordLength = 1 + 6 + 20;
+    overwrite(dbf, headerLength + recordLength + 1, QByteArray("\x01\n\x02\xff\x00\x03", 6));
+    closeAll();
+
+    TableUtility utility(folder(), work);
+    EXPECT_EQ(utility.verify(QStringLiteral("XDIARIO.DBF")).level, 1);
+    EXPECT_TRUE(rowsOf(TableUtility::verifyTable()).join('\n').contains(
+        QStringLiteral("Registro 2: Campo ASIEN: un valor de 6 bytes que no son caracteres no es un número|")))
+        << rowsOf(TableUtility::verifyTable()).join('\n').toStdString();
+    const RebuildResult r = utility.rebuild(QStringLiteral("XDIARIO.DBF"));
+    EXPECT_EQ(r.written, 2);
+    EXPECT_EQ(r.problems, 1);
+    EXPECT_EQ(r.problemRows, 1);
+    EXPECT_EQ(RawFile(work + QLatin1Char('/') + Database::databaseFileName()).rows(QStringLiteral("SELECT Fila, Problema FROM PROBLEM")),
+              QStringList{QStringLiteral("2|Campo ASIEN: un valor de 6 bytes que no son caracteres no es un número")});
+}
+
 struct DbfCount {
     int announced;
     const char *error;

@@ -820,7 +820,9 @@ TEST_P(RegenerarDanoTest, KeepsWhatCanBeReadAndInventsNothing)
             EXPECT_TRUE(enteras.contains(it.key())) << "row " << it.key() << " .recover gives back whole";
         }
     std::cout << "[ figures  ] " << caso.nombre << ": undamaged " << antes.size() << ", .recover whole "
-              << (recuperado.estado == Recuperado::Hecho ? QString::number(recuperadas).toStdString() : std::string("-"))
+              << (recuperado.estado == Recuperado::Hecho        ? QString::number(recuperadas).toStdString()
+                  : recuperado.estado == Recuperado::SinRecover ? std::string("not known (the shell here cannot run it)")
+                                                                : std::string("not known (no shell)"))
               << ", rebuild whole " << enteras.size() << " of " << despues.size() << " kept, PROBLEM.DB " << problemas.size()
               << std::endl;
     if (recuperado.estado == Recuperado::SinInterprete)
