@@ -527,14 +527,12 @@ void Tdlgalb::bborrarClick()
     bool borrada = false;
     try {
         engine::Transaction transaccion(alb->database());
-        const double importe = lalb->fieldByName(QStringLiteral("importe")).asFloat();
-        const double iva = lalb->fieldByName(QStringLiteral("Iva")).asFloat();
-        const double irpf = lalb->fieldByName(QStringLiteral("Irpf")).asFloat();
+        const ImporteLinea linea = importelinea(*lalb);
         if (!alb->isEditing())
             alb->edit();
-        sumarbases(*alb, tiposbases(*dm1->params), importe, iva, irpf, -1);
-        ponertiposbases(*alb, *dm1->params);
         lalb->deleteRecord();
+        basesdelineas(*alb, tiposbases(*dm1->params), linea, ImporteLinea());
+        ponertiposbases(*alb, *dm1->params);
         alb->post();
         transaccion.commit();
         borrada = true;
