@@ -626,4 +626,57 @@ TEST_F(TdlgalbTest, UnaLineaAUnTipoQueLaEmpresaYaNoTieneSeQuedaEnSuBase)
     });
 }
 
+// The accounting link has taken the invoice already (Conta "S"): a change
+// of its figures is stored and the mark kept, so the link does not take it
+// twice, and the user is told once that the accounts need the same
+// correction. Opening and closing it without a change says nothing.
+TEST_F(TdlgalbTest, CorregirUnaFacturaTraspasadaAvisaUnaVez)
+{
+    fila(dm1->cli, {{"Codigo", 2}, {"Nombre", "PUIG SERRA, JORDI"}, {"Fpago", 1}, {"Acuenta", 1003.56}});
+    CorridaAlquileres corrida;
+    TLetras letras;
+    const double numero = corrida.facturar(2, QDate(2025, 3, 1), conceptomes(3), letras);
+    engine::Database &db = dm1->alb->database();
+    db.execute("UPDATE CABALB SET Conta = 'S' WHERE Serie = 'A' AND Albaran = ?", {numero});
+    const QString aviso = "La factura A " + numerotexto(numero)
+                          + " ya se traspasó a contabilidad y este cambio no se traspasa: corrija también su "
+                            "asiento en la contabilidad.";
+    const auto abrirfactura = [&] {
+        dm1->alb->refresh();
+        ASSERT_TRUE(dm1->alb->locate("Serie;Albaran", QVariantList{"A", numero}));
+        dm1->alb->edit();
+        facturanueva = false;
+        ui->clearShown();
+    };
+
+    abrirfactura();
+    abrir([&](QWidget *w) {
+        aceptar(w);
+        EXPECT_FALSE(w->isVisible());
+    });
+    EXPECT_TRUE(ui->shown().isEmpty());
+
+    abrirfactura();
+    abrir([&](QWidget *w) {
+        ui->answerMessage(MessageButton::Ok);
+        lineaconcepto(w, "2");
+        ASSERT_EQ(ui->shown().size(), 1);
+        EXPECT_EQ(ui->shown().at(0).text, aviso);
+        lineaconcepto(w, "1");
+        ui->answerMessage(MessageButton::Yes);
+        QTest::mouseClick(hijo<QPushButton>(w, "bborrar"), Qt::LeftButton);
+        aceptar(w);
+        EXPECT_FALSE(w->isVisible());
+    });
+    ASSERT_EQ(ui->shown().size(), 2);
+    EXPECT_EQ(ui->shown().at(1).text, QStringLiteral("¿ Eliminar linea en curso ?"));
+    QVariantMap cabecera;
+    for (const QVariantMap &f : filas("CABALB.DB"))
+        if (f["Albaran"].toDouble() == numero)
+            cabecera = f;
+    EXPECT_EQ(cabecera["Conta"].toString(), "S");
+    EXPECT_EQ(cabecera["Base0"].toDouble(), 300);
+    EXPECT_EQ(cabecera["Base1"].toDouble(), 1003.56);
+}
+
 } // namespace
