@@ -71,6 +71,26 @@ protected:
 
     static double contador() { return filas("PARAMS.DB").value(0).value("FACTURAA").toDouble(); }
 
+    // What the browse's Editar does on the stored invoice A numero.
+    void editar(double numero)
+    {
+        dm1->alb->refresh();
+        dm1->lalb->refresh();
+        ASSERT_TRUE(dm1->alb->locate("Serie;Albaran", QVariantList{"A", numero}));
+        dm1->alb->edit();
+        facturanueva = false;
+        ui->clearShown();
+    }
+
+    // The stored header of invoice A numero.
+    static QVariantMap cabecera(double numero)
+    {
+        for (const QVariantMap &f : filas("CABALB.DB", "Serie;Albaran"))
+            if (f["Serie"] == "A" && f["Albaran"].toDouble() == numero)
+                return f;
+        return {};
+    }
+
     // Runs acciones inside the invoice window opened through its opener.
     void abrir(std::function<void(QWidget *)> acciones)
     {
@@ -537,12 +557,7 @@ TEST_F(TdlgalbTest, UnaFacturaDeAlquileresCorregidaCuadraSusBasesConSusLineas)
             db.execute("DELETE FROM LINALB WHERE Serie = ? AND Albaran = ?", clave);
             db.execute("UPDATE CABALB SET Base0 = -1003.56 WHERE Serie = ? AND Albaran = ?", clave);
         }
-        dm1->lalb->refresh();
-        ASSERT_TRUE(dm1->alb->locate("Serie;Albaran", clave));
-        dm1->alb->refresh();
-        dm1->alb->edit();
-        facturanueva = false;
-        ui->clearShown();
+        editar(numero);
         abrir([&](QWidget *w) {
             switch (c.correccion) {
             case Correccion::Borrar:
@@ -575,15 +590,12 @@ TEST_F(TdlgalbTest, UnaFacturaDeAlquileresCorregidaCuadraSusBasesConSusLineas)
         // Nothing refused: the only message is the delete's question.
         for (const auto &m : ui->shown())
             EXPECT_EQ(m.text, QStringLiteral("¿ Eliminar linea en curso ?"));
-        QVariantMap cabecera;
-        for (const QVariantMap &f : filas("CABALB.DB"))
-            if (f["Albaran"].toDouble() == numero)
-                cabecera = f;
-        EXPECT_EQ(cabecera["Base0"].toDouble(), c.base0);
-        EXPECT_EQ(cabecera["Base1"].toDouble(), c.base1);
-        EXPECT_EQ(cabecera["Base2"].toDouble(), 0);
-        EXPECT_EQ(cabecera["Base3"].toDouble(), 0);
-        EXPECT_EQ(cabecera["Birpf"].toDouble(), c.birpf);
+        const QVariantMap cab = cabecera(numero);
+        EXPECT_EQ(cab["Base0"].toDouble(), c.base0);
+        EXPECT_EQ(cab["Base1"].toDouble(), c.base1);
+        EXPECT_EQ(cab["Base2"].toDouble(), 0);
+        EXPECT_EQ(cab["Base3"].toDouble(), 0);
+        EXPECT_EQ(cab["Birpf"].toDouble(), c.birpf);
         QList<double> recibos;
         for (const QVariantMap &r : filas("pendient.DB", "Serie;Factura;Vto"))
             if (r["Factura"].toDouble() == numero) {
@@ -641,22 +653,15 @@ TEST_F(TdlgalbTest, CorregirUnaFacturaTraspasadaAvisaUnaVez)
     const QString aviso = "La factura A " + numerotexto(numero)
                           + " ya se traspasó a contabilidad y este cambio no se traspasa: corrija también su "
                             "asiento en la contabilidad.";
-    const auto abrirfactura = [&] {
-        dm1->alb->refresh();
-        ASSERT_TRUE(dm1->alb->locate("Serie;Albaran", QVariantList{"A", numero}));
-        dm1->alb->edit();
-        facturanueva = false;
-        ui->clearShown();
-    };
 
-    abrirfactura();
+    editar(numero);
     abrir([&](QWidget *w) {
         aceptar(w);
         EXPECT_FALSE(w->isVisible());
     });
     EXPECT_TRUE(ui->shown().isEmpty());
 
-    abrirfactura();
+    editar(numero);
     abrir([&](QWidget *w) {
         ui->answerMessage(MessageButton::Ok);
         lineaconcepto(w, "2");
@@ -670,13 +675,10 @@ TEST_F(TdlgalbTest, CorregirUnaFacturaTraspasadaAvisaUnaVez)
     });
     ASSERT_EQ(ui->shown().size(), 2);
     EXPECT_EQ(ui->shown().at(1).text, QStringLiteral("¿ Eliminar linea en curso ?"));
-    QVariantMap cabecera;
-    for (const QVariantMap &f : filas("CABALB.DB"))
-        if (f["Albaran"].toDouble() == numero)
-            cabecera = f;
-    EXPECT_EQ(cabecera["Conta"].toString(), "S");
-    EXPECT_EQ(cabecera["Base0"].toDouble(), 300);
-    EXPECT_EQ(cabecera["Base1"].toDouble(), 1003.56);
+    const QVariantMap cab = cabecera(numero);
+    EXPECT_EQ(cab["Conta"].toString(), "S");
+    EXPECT_EQ(cab["Base0"].toDouble(), 300);
+    EXPECT_EQ(cab["Base1"].toDouble(), 1003.56);
 }
 
 } // namespace
