@@ -34,10 +34,10 @@ public:
     // amount in words), the series A header under the counter's number (or
     // the next free one) with Base1 = Acuenta and the company's VAT and IRPF
     // rates, its single line at the rate that names Base1 (IVAN) and no IRPF,
-    // and the counter. The counter and the receipt
-    // number are read in that transaction, for every tenant. Returns the
-    // invoice number. Raises the engine's error (everything rolled back) and
-    // NuvraError for a tenant without a monthly amount.
+    // and the counter. The counter and the receipt number are read in that
+    // transaction, for every tenant. Returns the invoice number. Raises the
+    // engine's error (everything rolled back) and NuvraError for a tenant
+    // without a monthly amount.
     double facturar(double cliente, const QDate &fecharecibo, const QString &concepto, TLetras &letras);
 
 private:
