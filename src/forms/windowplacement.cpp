@@ -42,25 +42,19 @@ const QWidget *formOf(const QWidget *widget)
     return widget;
 }
 
-// The height of a title bar over a window of its own: the one the window
-// manager gives the windows already shown, else the style's.
-int titleBarHeight(const QWidget *window)
+QMargins marginsOf(const QWidget *w)
 {
-    for (const QWidget *w : QApplication::topLevelWidgets()) {
-        if (w != window && w->isVisible() && !w->isMinimized()) {
-            const int top = w->geometry().top() - w->frameGeometry().top();
-            if (top > 0)
-                return top;
-        }
-    }
-    return window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+    const QRect inner = w->geometry();
+    const QRect outer = w->frameGeometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
 }
 
 // Whether a window of its own placed at place (its client area, as
 // saveWindow() keeps it) has its whole title bar on one screen.
 bool titleBarOnScreen(const QWidget *window, const QRect &place)
 {
-    const int height = titleBarHeight(window);
+    const int height = windowFrameMargins(window).top();
     const QRect bar(place.left(), place.top() - height, place.width(), height);
     for (const QScreen *screen : QGuiApplication::screens())
         if (screen->availableGeometry().contains(bar))
@@ -186,6 +180,25 @@ bool WindowPlacement::restoreAll(QWidget *window) const
     for (DBGrid *grid : window->findChildren<DBGrid *>())
         restoreGrid(grid);
     return placed;
+}
+
+QMargins windowFrameMargins(const QWidget *window)
+{
+    if (window->isVisible()) {
+        const QMargins own = marginsOf(window);
+        if (!own.isNull())
+            return own;
+    }
+    for (const QWidget *w : QApplication::topLevelWidgets()) {
+        if (w != window && w->isVisible() && !w->isMinimized() && !w->isMaximized() && !w->isFullScreen()
+            && !(w->windowFlags() & Qt::FramelessWindowHint) && w->windowType() != Qt::Popup
+            && w->windowType() != Qt::ToolTip) {
+            const QMargins other = marginsOf(w);
+            if (other.top() > 0)
+                return other;
+        }
+    }
+    return QMargins(0, window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window), 0, 0);
 }
 
 void cascadeInArea(QMdiSubWindow *frame)

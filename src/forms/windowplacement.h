@@ -3,6 +3,7 @@
 // name, in a section of the window's own.
 #pragma once
 
+#include <QMargins>
 #include <QString>
 
 class QMdiSubWindow;
@@ -50,6 +51,12 @@ private:
     QString m_path;      // settings file
     QString m_section;   // fixed section, or empty
 };
+
+// The margins the window manager's frame (title bar and borders) adds
+// around a window of its own: the window's own once it is shown; before
+// that, those of a window of the program already shown; else a title bar of
+// the style's height above it.
+QMargins windowFrameMargins(const QWidget *window);
 
 // Puts an MDI frame inside its area: at the first step of a cascade from the
 // top left (a title bar down and right per step) that no other frame shown
