@@ -572,6 +572,20 @@ protected:
         return d;
     }
 
+    // The destinations of every medium, a disk in the drive, and a link that
+    // leads nowhere (enlaceroto()) in the folder the runs copy.
+    Destinos conenlaceroto(const QString &clave)
+    {
+        EXPECT_TRUE(QFile::link(path(QStringLiteral("no-existe")), enlaceroto()));
+        Destinos d = destinos(clave);
+        EXPECT_NE(d.smtp->puerto, 0);
+        EXPECT_NE(d.ftp->puerto, 0);
+        drive->addDisk(path(QStringLiteral("disco1")), 20000000);
+        drive->insert(0);
+        return d;
+    }
+    QString enlaceroto() const { return home + QStringLiteral("/db/roto"); }
+
     // Points the window's e-mail, FTP and "Otro medio" pages at them.
     static void apunta(Tdlgbackup &w, const Destinos &d)
     {
@@ -766,13 +780,8 @@ TEST_F(CarpetaEnteraTest, WorkFolderThatCannotBeMadeIsNamed)
 TEST_F(CarpetaEnteraTest, FileShrinkingWhileCompressedFailsEveryMedium)
 {
     const QString grande = home + QStringLiteral("/db/grande.bin");
-    const QString roto = home + QStringLiteral("/db/roto");
-    ASSERT_TRUE(QFile::link(path(QStringLiteral("no-existe")), roto));
-    const Destinos d = destinos(QStringLiteral("Ftp-Clave-31"));
-    ASSERT_NE(d.smtp->puerto, 0);
-    ASSERT_NE(d.ftp->puerto, 0);
-    drive->addDisk(path(QStringLiteral("disco1")), 20000000);
-    drive->insert(0);
+    const QString roto = enlaceroto();
+    const Destinos d = conenlaceroto(QStringLiteral("Ftp-Clave-31"));
 
     Tdlgbackup w;
     w.show();
@@ -847,19 +856,13 @@ TEST_F(CarpetaEnteraTest, FileShrinkingWhileCompressedFailsEveryMedium)
 TEST_F(CarpetaEnteraTest, WarningsOfARunComeBeforeItsLastBox)
 {
     writeFile(home + QStringLiteral("/db/datos.bin"), "empresa");
-    const QString roto = home + QStringLiteral("/db/roto");
-    ASSERT_TRUE(QFile::link(path(QStringLiteral("no-existe")), roto));
-    const Destinos d = destinos(QStringLiteral("Ftp-Clave-37"));
-    ASSERT_NE(d.smtp->puerto, 0);
-    ASSERT_NE(d.ftp->puerto, 0);
-    drive->addDisk(path(QStringLiteral("disco1")), 20000000);
-    drive->insert(0);
+    const Destinos d = conenlaceroto(QStringLiteral("Ftp-Clave-37"));
 
     Tdlgbackup w;
     w.show();
     apunta(w, d);
-    const QString aviso =
-        QStringLiteral("Aviso: ") + roto + QStringLiteral(" es un enlace roto (no lleva a ningún archivo) y no se copia.");
+    const QString aviso = QStringLiteral("Aviso: ") + enlaceroto()
+                          + QStringLiteral(" es un enlace roto (no lleva a ningún archivo) y no se copia.");
     struct Caso {
         int fila;
         const char *medio;
