@@ -50,16 +50,32 @@ QMargins marginsOf(const QWidget *w)
                     outer.bottom() - inner.bottom());
 }
 
-// Whether a window of its own placed at place (its client area, as
-// saveWindow() keeps it) has its whole title bar on one screen.
-bool titleBarOnScreen(const QWidget *window, const QRect &place)
+// The screen on which a window of its own placed at place (its client
+// area, as saveWindow() keeps it) with a frame of those margins has its
+// whole title bar; none when the bar is not whole on any.
+const QScreen *screenOfTitleBar(const QRect &place, const QMargins &margins)
 {
-    const int height = windowFrameMargins(window).top();
-    const QRect bar(place.left(), place.top() - height, place.width(), height);
+    const QRect bar(place.left(), place.top() - margins.top(), place.width(), margins.top());
     for (const QScreen *screen : QGuiApplication::screens())
         if (screen->availableGeometry().contains(bar))
-            return true;
-    return false;
+            return screen;
+    return nullptr;
+}
+
+// place moved, its size kept, so that its frame lies inside room as far as
+// it fits; where it does not, its top left stays inside.
+QRect movedInto(const QRect &place, const QMargins &margins, const QRect &room)
+{
+    QRect outer = place.marginsAdded(margins);
+    if (outer.right() > room.right())
+        outer.moveRight(room.right());
+    if (outer.bottom() > room.bottom())
+        outer.moveBottom(room.bottom());
+    if (outer.left() < room.left())
+        outer.moveLeft(room.left());
+    if (outer.top() < room.top())
+        outer.moveTop(room.top());
+    return outer.marginsRemoved(margins);
 }
 
 QString gridSection(const QString &section, const DBGrid *grid)
@@ -131,9 +147,12 @@ bool WindowPlacement::restoreWindow(QWidget *window) const
             return false;
     } else if (frame->isWindow()) {
         // Only where the whole title bar is on a screen, where the user can
-        // take hold of it.
-        if (keptInArea || !titleBarOnScreen(frame, place))
+        // take hold of it; the rest of the frame is brought onto that screen.
+        const QMargins margins = windowFrameMargins(frame);
+        const QScreen *screen = keptInArea ? nullptr : screenOfTitleBar(place, margins);
+        if (!screen)
             return false;
+        place = movedInto(place, margins, screen->availableGeometry());
     }
     frame->setGeometry(place);
     switch (ini.readInteger(section, QStringLiteral("State"))) {

@@ -33,6 +33,8 @@ public:
     // in the other kind of coordinates (a place without Mdi counts as kept
     // in an area), an MDI frame's place that no longer fits inside its area,
     // or a window's place whose title bar would not lie whole on a screen.
+    // A window's frame that would leave that screen is moved back onto it,
+    // its size kept.
     bool restoreWindow(QWidget *window) const;
 
     // Column widths of a grid, by field name, in the section

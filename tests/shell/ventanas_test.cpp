@@ -340,7 +340,32 @@ TEST_F(VentanasTest, APickerTakesOnlyAPlaceKeptOnTheScreen)
         sobrellamante(abrirpicker(), 5);
     }
 
-    // 6: and the window in the area does not take the picker's place.
+    // 6: a place whose title bar lies on the screen but whose frame runs off
+    // its bottom, as pickers were placed before: the frame is brought back
+    // onto the screen, its size kept.
+    {
+        const QRect libre = llamante.screen()->availableGeometry();
+        const QRect abajo(libre.right() - 520, libre.bottom() - 280, 500, 320);
+        IniFile file(ini);
+        file.writeInteger("Tbrwprueba", "Left", abajo.x());
+        file.writeInteger("Tbrwprueba", "Top", abajo.y());
+        file.writeInteger("Tbrwprueba", "Width", abajo.width());
+        file.writeInteger("Tbrwprueba", "Height", abajo.height());
+        file.writeInteger("Tbrwprueba", "Mdi", 0);
+        file.save();
+        QRect marco;
+        const QRect sitio = abrirpicker([&](QWidget *modal) {
+            QTest::qWait(20);
+            marco = modal->frameGeometry();
+        });
+        EXPECT_EQ(sitio.size(), abajo.size());
+        EXPECT_TRUE(libre.contains(marco)) << marco.x() << "," << marco.y() << " " << marco.width() << "x"
+                                           << marco.height();
+        EXPECT_EQ(sitio.left(), abajo.left());
+        EXPECT_EQ(marco.bottom(), libre.bottom());
+    }
+
+    // 7: and the window in the area does not take the picker's place.
     abrirpicker([&](QWidget *modal) { modal->setGeometry(propio); });
     QMdiArea area;
     area.setGeometry(0, 0, 780, 560);
