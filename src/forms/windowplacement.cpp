@@ -42,6 +42,7 @@ const QWidget *formOf(const QWidget *widget)
     return widget;
 }
 
+// The frame around a window of its own as the window system reports it.
 QMargins marginsOf(const QWidget *w)
 {
     const QRect inner = w->geometry();
@@ -60,22 +61,6 @@ const QScreen *screenOfTitleBar(const QRect &place, const QMargins &margins)
         if (screen->availableGeometry().contains(bar))
             return screen;
     return nullptr;
-}
-
-// place moved, its size kept, so that its frame lies inside room as far as
-// it fits; where it does not, its top left stays inside.
-QRect movedInto(const QRect &place, const QMargins &margins, const QRect &room)
-{
-    QRect outer = place.marginsAdded(margins);
-    if (outer.right() > room.right())
-        outer.moveRight(room.right());
-    if (outer.bottom() > room.bottom())
-        outer.moveBottom(room.bottom());
-    if (outer.left() < room.left())
-        outer.moveLeft(room.left());
-    if (outer.top() < room.top())
-        outer.moveTop(room.top());
-    return outer.marginsRemoved(margins);
 }
 
 QString gridSection(const QString &section, const DBGrid *grid)
@@ -152,7 +137,7 @@ bool WindowPlacement::restoreWindow(QWidget *window) const
         const QScreen *screen = keptInArea ? nullptr : screenOfTitleBar(place, margins);
         if (!screen)
             return false;
-        place = movedInto(place, margins, screen->availableGeometry());
+        place = movedInside(place.marginsAdded(margins), screen->availableGeometry()).marginsRemoved(margins);
     }
     frame->setGeometry(place);
     switch (ini.readInteger(section, QStringLiteral("State"))) {
@@ -199,6 +184,19 @@ bool WindowPlacement::restoreAll(QWidget *window) const
     for (DBGrid *grid : window->findChildren<DBGrid *>())
         restoreGrid(grid);
     return placed;
+}
+
+QRect movedInside(QRect rect, const QRect &room)
+{
+    if (rect.right() > room.right())
+        rect.moveRight(room.right());
+    if (rect.bottom() > room.bottom())
+        rect.moveBottom(room.bottom());
+    if (rect.left() < room.left())
+        rect.moveLeft(room.left());
+    if (rect.top() < room.top())
+        rect.moveTop(room.top());
+    return rect;
 }
 
 QMargins windowFrameMargins(const QWidget *window)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QMargins>
+#include <QRect>
 #include <QString>
 
 class QMdiSubWindow;
@@ -59,6 +60,10 @@ private:
 // that, those of a window of the program already shown; else a title bar of
 // the style's height above it.
 QMargins windowFrameMargins(const QWidget *window);
+
+// rect moved, its size kept, so that it lies inside room as far as it
+// fits; where it does not, its top left stays inside.
+QRect movedInside(QRect rect, const QRect &room);
 
 // Puts an MDI frame inside its area: at the first step of a cascade from the
 // top left (a title bar down and right per step) that no other frame shown

@@ -184,16 +184,8 @@ void centrarsobre(QWidget *ventana, QWidget *sobre)
         ventana->resize(ventana->size().boundedTo(maximo).expandedTo(ventana->minimumSizeHint()));
     QRect marco(QPoint(0, 0), ventana->size().grownBy(bordes));
     marco.moveCenter(sobre ? sobre->frameGeometry().center() : libre.center());
-    if (marco.right() > libre.right())
-        marco.moveRight(libre.right());
-    if (marco.bottom() > libre.bottom())
-        marco.moveBottom(libre.bottom());
-    if (marco.left() < libre.left())
-        marco.moveLeft(libre.left());
-    if (marco.top() < libre.top())
-        marco.moveTop(libre.top());
     // A window's position is that of its frame.
-    ventana->move(marco.topLeft());
+    ventana->move(movedInside(marco, libre).topLeft());
 }
 
 bool cierraficha(TWndDatos *dialogo, engine::Dataset *tabla)

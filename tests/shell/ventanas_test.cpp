@@ -318,15 +318,20 @@ TEST_F(VentanasTest, APickerTakesOnlyAPlaceKeptOnTheScreen)
     EXPECT_EQ(IniFile(ini).readInteger("Tbrwprueba", "Mdi"), 0);
     EXPECT_EQ(abrirpicker(), propio);
 
-    // 4: a place whose title bar would be off the screen, above or to a side.
-    for (const QRect &fuera : {QRect(1, 1, 500, 320), QRect(-40, 120, 500, 320), QRect(500, 120, 500, 320)}) {
+    // Keeps sitio as the picker's own place on the screen.
+    const auto guardarsitio = [&](const QRect &sitio) {
         IniFile file(ini);
-        file.writeInteger("Tbrwprueba", "Left", fuera.x());
-        file.writeInteger("Tbrwprueba", "Top", fuera.y());
-        file.writeInteger("Tbrwprueba", "Width", fuera.width());
-        file.writeInteger("Tbrwprueba", "Height", fuera.height());
+        file.writeInteger("Tbrwprueba", "Left", sitio.x());
+        file.writeInteger("Tbrwprueba", "Top", sitio.y());
+        file.writeInteger("Tbrwprueba", "Width", sitio.width());
+        file.writeInteger("Tbrwprueba", "Height", sitio.height());
         file.writeInteger("Tbrwprueba", "Mdi", 0);
         file.save();
+    };
+
+    // 4: a place whose title bar would be off the screen, above or to a side.
+    for (const QRect &fuera : {QRect(1, 1, 500, 320), QRect(-40, 120, 500, 320), QRect(500, 120, 500, 320)}) {
+        guardarsitio(fuera);
         sobrellamante(abrirpicker(), 4);
     }
 
@@ -346,13 +351,7 @@ TEST_F(VentanasTest, APickerTakesOnlyAPlaceKeptOnTheScreen)
     {
         const QRect libre = llamante.screen()->availableGeometry();
         const QRect abajo(libre.right() - 520, libre.bottom() - 280, 500, 320);
-        IniFile file(ini);
-        file.writeInteger("Tbrwprueba", "Left", abajo.x());
-        file.writeInteger("Tbrwprueba", "Top", abajo.y());
-        file.writeInteger("Tbrwprueba", "Width", abajo.width());
-        file.writeInteger("Tbrwprueba", "Height", abajo.height());
-        file.writeInteger("Tbrwprueba", "Mdi", 0);
-        file.save();
+        guardarsitio(abajo);
         QRect marco;
         const QRect sitio = abrirpicker([&](QWidget *modal) {
             QTest::qWait(20);
