@@ -76,27 +76,61 @@ TEST_F(TMainFormTest, CommaInPageBoxIsIgnored)
     EXPECT_EQ(messages().size(), 2);
 }
 
-TEST_F(TMainFormTest, TypedPageOutOfRangeLeavesTheFile)
+// A number that names no page of the file does nothing, whether one page or
+// all of them are loaded: the box keeps the file's range, the page shown
+// stays, the file is still the one shown (edits are not asked about), and
+// the next page typed or stepped to shows. Leaving the box puts back the
+// number of the page in view.
+TEST_F(TMainFormTest, TypedPageOutOfRangeChangesNothing)
 {
     const QString file = writePages("pages.tif", 3);
-    ui->answerMessage(MessageButton::No);
-    TMainForm window({file});
-    QCoreApplication::processEvents();
-    QLineEdit *box = pageEdit(window);
-    box->selectAll();
-    QTest::keyClicks(box, "2");
-    EXPECT_TRUE(view(window)->image() == page(2));
-    QTest::keyClicks(box, "7"); // "27"
-    EXPECT_EQ(box->text(), "1");
-    EXPECT_EQ(pageUpDown(window)->maximum(), 1);
-    // The shown page is now an image of its own: an edit is asked about.
-    view(window)->setSelection(QRect(0, 0, 5, 5));
-    trigger(window, "CroptoSelectionMenu");
-    ui->answerMessage(MessageButton::Cancel);
-    EXPECT_FALSE(window.close());
-    EXPECT_EQ(messages().last(), askSave);
-    ui->answerMessage(MessageButton::No);
-    EXPECT_TRUE(window.close());
+    for (const bool loadAll : {false, true}) {
+        SCOPED_TRACE(loadAll ? "every page loaded" : "one page loaded");
+        ui->answerMessage(loadAll ? MessageButton::Yes : MessageButton::No);
+        TMainForm window({file});
+        QCoreApplication::processEvents();
+        const qsizetype shownMessages = messages().size();
+        QLineEdit *box = pageEdit(window);
+        auto unchanged = [&](const char *typed, int shownPage) {
+            EXPECT_EQ(pageUpDown(window)->minimum(), 1) << typed;
+            EXPECT_EQ(pageUpDown(window)->maximum(), 3) << typed;
+            EXPECT_TRUE(view(window)->image() == page(shownPage)) << typed;
+            EXPECT_EQ(window.windowTitle(), file) << typed;
+            EXPECT_EQ(messages().size(), shownMessages) << typed;
+        };
+        box->selectAll();
+        QTest::keyClicks(box, "3");
+        ASSERT_TRUE(view(window)->image() == page(3));
+        const char *outside[] = {"5", "0", "99999"};
+        for (const char *typed : outside) {
+            box->selectAll();
+            QTest::keyClicks(box, typed);
+            EXPECT_EQ(box->text(), QString::fromLatin1(typed));
+            unchanged(typed, 3);
+        }
+        // Paging on: Up from the last page wraps to the first.
+        QTest::keyClick(box, Qt::Key_Up);
+        EXPECT_EQ(box->text(), "1");
+        unchanged("Up", 1);
+        // "12" on the way to nothing: page 1 stays until the 2 goes.
+        QTest::keyClicks(box, "2");
+        unchanged("12", 1);
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, "2");
+        unchanged("12 again", 1);
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(box->text(), "1");
+        QTest::keyClick(box, Qt::Key_Down); // wraps to the last page
+        unchanged("Down", 3);
+        box->selectAll();
+        QTest::keyClicks(box, "2");
+        unchanged("2", 2);
+        // Still the file's page: an edit is not asked about on closing.
+        view(window)->setSelection(QRect(0, 0, 5, 5));
+        trigger(window, "CroptoSelectionMenu");
+        EXPECT_TRUE(window.close());
+        EXPECT_EQ(messages().size(), shownMessages);
+    }
 }
 
 TEST_F(TMainFormTest, SaveAsRefusedKeepsThePreviousFile)
