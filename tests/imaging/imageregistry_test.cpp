@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -283,6 +284,36 @@ TEST_F(ImageRegistryTest, LargeColourPageSavedAsJpegOpensAgain)
     const Graphic back = registry.read(path("pagina.jpg"));
     EXPECT_EQ(back.image().size(), QSize(8200, 4100));
     EXPECT_NEAR(qBlue(back.image().pixel(4000, 2000)), 200, 4);
+}
+
+// A disk that fills up with the last bytes of the file (often written only
+// when the file is flushed) fails the save, told with the user's file and
+// the reason; the earlier file stays whole, never replaced by a cut one.
+TEST_F(ImageRegistryTest, SaveThatFailsAtItsLastBytesKeepsTheOldFile)
+{
+    const Graphic image = sample(ImageFormat::TrueColor, 300, 200);
+    for (const char *extension : {"tif", "jpg", "png", "bmp", "pcx", "dcx"}) {
+        SCOPED_TRACE(extension);
+        const QString whole = path(QStringLiteral("entero.") + extension);
+        registry.save(whole, image);
+        const long size = long(QFileInfo(whole).size());
+        const QString target = path(QStringLiteral("destino.") + extension);
+        registry.save(target, sample(ImageFormat::Gray16, 20, 10));
+        const QByteArray before = testsupport::readFile(target);
+        try {
+            testsupport::FullDisk full(size - 1);
+            registry.save(target, image);
+            ADD_FAILURE() << "guardado";
+        } catch (const ImageError &e) {
+            EXPECT_EQ(e.message().toStdString(),
+                      QStringLiteral("No se puede escribir el archivo %1: el archivo es demasiado grande para el disco")
+                          .arg(target)
+                          .toStdString());
+        }
+        EXPECT_EQ(testsupport::readFile(target), before);
+    }
+    EXPECT_EQ(QDir(tempDir.path()).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^\\.")),
+              QStringList());
 }
 
 // The temporary file beside the target does not grow with the target's name.
