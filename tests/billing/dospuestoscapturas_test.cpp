@@ -5,8 +5,10 @@
 #include "cobrosfixture.h"
 #include "capturas.h"
 
+#include "billing/pagos.h"
 #include "billing/penbrw.h"
 #include "billing/penddlg.h"
+#include "billing/penpbrw.h"
 
 #include "records/ventanasregistros.h"
 
@@ -46,6 +48,12 @@ TEST(OtroPuesto, Actua)
     if (accion.value(0) == "borrar") {
         ASSERT_TRUE(dm1->cli->findKey(accion.value(1).toInt()));
         dm1->cli->deleteRecord();
+    } else if (accion.value(0) == "pagar") {
+        engine::Table *penp = dm1->penp;
+        ASSERT_TRUE(penp->locate("Factura", accion.value(1)));
+        nuevopago(QDate::currentDate());
+        (*dm1->cobp)["Contable"].setAsString("572000001");
+        EXPECT_TRUE(pagarpendiente(*dm1->cobp, *penp, (*penp)["Clave"].asFloat(), (*penp)["Pendiente"].asFloat()));
     } else {
         dm1->pen->cancelRange();
         ASSERT_TRUE(dm1->pen->locate("Autonum", accion.value(1).toInt()));
@@ -123,6 +131,27 @@ protected:
             marco->showMaximized();
     }
 
+    // "Cobrar" on the window after a refusal: the dialog of the row the
+    // window shows opens at once (its box caja shows valor); pictured and
+    // cancelled.
+    void abrirtrasrechazo(QWidget *ventana, const QString &nombre, const char *caja, const QString &valor)
+    {
+        QString visto;
+        cuandoaparezca([&](QWidget *dlg) {
+            if (auto *m = qobject_cast<QMessageBox *>(dlg)) {
+                ADD_FAILURE() << m->text().toStdString();
+                m->button(QMessageBox::Ok)->click();
+                return;
+            }
+            guardar(dlg, nombre);
+            visto = dlg->findChild<QLineEdit *>(QString::fromLatin1(caja))->text().trimmed();
+            dlg->findChild<QPushButton *>("cancelar")->click();
+        });
+        ventana->findChild<QToolButton *>("cobrar")->click();
+        QApplication::processEvents();
+        EXPECT_EQ(visto, valor);
+    }
+
     Twndprincipal *principal = nullptr;
 };
 
@@ -194,10 +223,46 @@ TEST_F(DosPuestosCapturasTest, ElSegundoUsuario)
     pen->findChild<QToolButton *>("cobrar")->click();
     QApplication::processEvents();
     EXPECT_TRUE(cobro.contains("El recibo ya no está pendiente: otro usuario lo ha cobrado")) << cobro.toStdString();
-    dm1->pen->refresh();
-    guardar(principal, "11_pendientes_tras_cobro");
+    // The window shows the receipts as they now are, on the one that
+    // followed, and "Cobrar" opens the collection of that one at once.
+    guardar(principal, "11_pendientes_tras_rechazo");
     EXPECT_EQ(dm1->pen->lookup("Autonum", 6, "Pendiente").toDouble(), 599.95);
     EXPECT_FALSE(dm1->pen->lookup("Autonum", 5, "Pendiente").isValid());
+    EXPECT_EQ((*dm1->pen)["Autonum"].asInteger(), 6);
+    abrirtrasrechazo(pen, "12_cobrar_tras_rechazo", "Factura2", "6");
+
+    // Both pay the pending payment of invoice F-2.
+    fila(dm1->pro, {{"CODIGO", 7}, {"NOMBRE", "FONTANERIA LOPEZ SL"}});
+    fila(dm1->cta, {{"CODIGO", "572000001"}, {"NOMBRE", "BANCO"}});
+    for (int k = 1; k <= 3; ++k)
+        fila(dm1->penp, {{"Proveedor", 7}, {"Factura", QString("F-%1").arg(k)}, {"Concepto", QString("FRA Nº :F-%1").arg(k)},
+                         {"Importe", 100 * k}, {"Pendiente", 100 * k}, {"Fechafac", QDate(2026, 11, k)},
+                         {"Vto", QDate(2026, 12, k)}});
+    menu("Pagos pendientes");
+    Tbrwpenp *penp = ventanasabiertas<Tbrwpenp>().value(0);
+    ASSERT_TRUE(penp);
+    maximizar(penp);
+    ASSERT_TRUE(dm1->penp->locate("Factura", "F-2"));
+    guardar(principal, "13_pagos_en_F-2");
+    QString pago;
+    cuandoaparezca([&](QWidget *dlg) {
+        auto *cuenta = dlg->findChild<QLineEdit *>("Contable");
+        cuenta->setFocus();
+        QTest::keyClicks(cuenta, "572000001");
+        dlg->findChild<QWidget *>("fechapago")->setFocus();
+        guardar(dlg, "14_dialogo_pago");
+        otropuesto("pagar F-2");
+        caja("15_aceptar_pago", QMessageBox::Ok, &pago);
+        dlg->findChild<QPushButton *>("aceptar")->click();
+        QApplication::processEvents();
+        EXPECT_FALSE(dlg->isVisible());
+    });
+    penp->findChild<QToolButton *>("cobrar")->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(pago.contains("El pago pendiente ya no existe")) << pago.toStdString();
+    guardar(principal, "16_pagos_tras_rechazo");
+    EXPECT_EQ((*dm1->penp)["Factura"].asString(), "F-3");
+    abrirtrasrechazo(penp, "17_pagar_tras_rechazo", "Factura", "F-3");
 }
 
 } // namespace
