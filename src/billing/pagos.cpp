@@ -339,9 +339,8 @@ bool pagarpendiente(engine::Table &cobp, engine::Table &penp, double clave, doub
         // Again under the writer turn: another user may have paid all or
         // part of it since the dialog opened; read from the table itself, not
         // from what a cursor may still hold.
-        engine::Database &database = cobp.database();
-        const QVariant ahora = database.scalar(QStringLiteral("SELECT Pendiente FROM Pendientep WHERE Clave = ?"),
-                                               {clave});
+        const QVariant ahora = cobp.database().scalar(
+            QStringLiteral("SELECT Pendiente FROM Pendientep WHERE Clave = ?"), {clave});
         if (!ahora.isValid())
             throw NuvraError(QStringLiteral("El pago pendiente ya no existe: otro usuario lo ha pagado o borrado"));
         // The payment is filed under the invoice the pending payment had when

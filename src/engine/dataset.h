@@ -167,7 +167,7 @@ public:
     // beforeRefresh and afterRefresh. Only in browse state (otherwise false).
     // When the current record is gone the cursor stands on the one that
     // followed it, and the next edit or delete is refused once
-    // (RecordNotFound): nobody has seen it move.
+    // (RecordNotFound): the user did not ask for that move.
     bool refresh();
     // The re-read after a refusal the user has been told of (a record another
     // user changed or deleted): as refresh(), and the record the cursor then
