@@ -238,6 +238,15 @@ bool registroelegido(engine::Dataset *tabla)
     return !tabla->isEmpty();
 }
 
+void trasrechazo(engine::Dataset *tabla)
+{
+    if (!tabla || !tabla->isActive())
+        return;
+    if (tabla->isEditing())
+        tabla->cancel();
+    tabla->refreshAfterRefusal();
+}
+
 void ajustaposicion(engine::Dataset *tabla)
 {
     if (!tabla->eof())

@@ -8,16 +8,20 @@
 #include "shell/wnddatos.h"
 
 #include "common/ficheroini.h"
+#include "engine/database.h"
 #include "engine/field.h"
 #include "engine/table.h"
 #include "forms/dbedit.h"
 #include "forms/dbgrid.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <sqlite3.h>
 
 using basestest::BasesTest;
 using basestest::cuandoaparezca;
@@ -594,6 +598,79 @@ TEST_F(VentanasTest, SharedRecordStepsOfTheBrowseWindows)
     EXPECT_FALSE(w->borrarfila());
     EXPECT_EQ(t->state(), engine::DatasetState::Browse);
     EXPECT_EQ(t->recordCount(), count - 1);
+}
+
+// After an action refused because another user changed or deleted the row
+// chosen: an edit left open is dropped, the window shows the rows as they now
+// are, on the chosen row while it exists, else on the one that followed it
+// (the new last one after the last), and the next edit and delete act on
+// that row at once.
+TEST_F(VentanasTest, TrasrechazoShowsTheRowsAsTheyNowAre)
+{
+    Tbrwprueba *w = abrirbrowse<Tbrwprueba>(false);
+    ASSERT_NE(w, nullptr);
+    auto *grid = w->findChild<DBGrid *>("DBGrid1");
+    engine::Table *t = dm3->opciones;
+    // Statements of another workstation, on a connection of its own.
+    const auto otro = [t](const QString &sql) {
+        sqlite3 *h = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(t->database().filePath()).constData(), &h), SQLITE_OK);
+        sqlite3_busy_timeout(h, 5000);
+        char *error = nullptr;
+        EXPECT_EQ(sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, &error), SQLITE_OK)
+            << (error ? error : "");
+        sqlite3_free(error);
+        sqlite3_close(h);
+    };
+    const auto codigos = [t] {
+        QList<int> lista;
+        for (t->first(); !t->eof(); t->next())
+            lista << (*t)["Opcion"].asInteger();
+        return lista;
+    };
+    struct Caso {
+        int n;
+        int elegida;     // position of the row chosen, from the end (-1: the last)
+        QString sql;     // what the other workstation does to it (%1: its code)
+        int vista;       // position of the row the window then stands on, in the rows before
+        bool editando;   // the refused action left the row in edit
+    };
+    // Rows near the end: the first ones hold the option whose rights the
+    // window asks.
+    const Caso casos[] = {
+        {1, -3, "UPDATE opciones SET Titulo = 'CAMBIADA' WHERE Opcion = %1", -3, false},
+        {2, -3, "DELETE FROM opciones WHERE Opcion = %1", -2, false},
+        {3, -1, "DELETE FROM opciones WHERE Opcion = %1", -2, false},
+        {4, -2, "UPDATE opciones SET Titulo = Titulo WHERE Opcion <> %1", -2, true},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.n);
+        const QList<int> antes = codigos();
+        ASSERT_GE(antes.size(), 3);
+        const auto posicion = [&](int p) { return antes.at(antes.size() + p); };
+        ASSERT_TRUE(t->locate("Opcion", posicion(c.elegida)));
+        if (c.editando)
+            t->edit();
+        otro(c.sql.arg(posicion(c.elegida)));
+        trasrechazo(t);
+        EXPECT_EQ(t->state(), engine::DatasetState::Browse);
+        const int visto = posicion(c.vista);
+        EXPECT_EQ((*t)["Opcion"].asInteger(), visto);
+        EXPECT_EQ(grid->model()->rowCount(), t->database().scalar("SELECT COUNT(*) FROM opciones").toInt());
+        EXPECT_EQ(grid->model()->index(grid->currentIndex().row(), 0).data().toInt(), visto);
+        if (c.n == 1) {
+            EXPECT_EQ((*t)["Titulo"].asString(), "CAMBIADA");
+        }
+        ui->clearShown();
+        EXPECT_TRUE(w->editarfila());
+        EXPECT_EQ((*t)["Opcion"].asInteger(), visto);
+        t->cancel();
+        ui->answerMessage(MessageButton::No);
+        EXPECT_FALSE(w->borrarfila());
+        ASSERT_EQ(ui->messages().size(), 1);
+        EXPECT_TRUE(ui->messages().first().endsWith("¿Seguro que quiere borrar el registro?"))
+            << ui->messages().first().toStdString();
+    }
 }
 
 TEST_F(VentanasTest, LeadingDigitsOfASearch)
