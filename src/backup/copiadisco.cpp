@@ -104,6 +104,7 @@ void CopiaDisco::copiadisco()
         w.leerzip();
         w.guardarmarcas();
         w.limpiar();
+        w.contaravisos();
         showMessage(terminado);
         return;
     }
@@ -200,6 +201,7 @@ void CopiaDisco::copiadisco()
     w.leerzip();
     w.guardarmarcas();
     w.limpiar();
+    w.contaravisos();
     showMessage(terminado);
 }
 

@@ -266,10 +266,13 @@ void CopiaFtp::enviarftp(bool reiniciar)
         anotarftp(QStringLiteral("Proceso terminado"));
     if (reiniciar)
         w.limpiar();
-    // The log is gone with the reset: a failure is also told in a message.
-    if (!enviado)
+    // The log is gone with the reset: a failure is also told in a message,
+    // the last one of the run.
+    if (!enviado) {
+        w.contaravisos();
         uiServices().message(Application::title(), fallo + QStringLiteral("\n") + FtpClient1->errorText(),
                              MessageIcon::Error, MessageButton::Ok);
+    }
 }
 
 void CopiaFtp::ParseDir(const QString &fichero)

@@ -149,6 +149,7 @@ void CopiaOtroMedio::copiaotromedio()
             w.guardarmarcas();
         }
         w.limpiar();
+        w.contaravisos();
         showMessage(QStringLiteral(" Proceso finalizado "));
         return;
     }
@@ -164,6 +165,7 @@ void CopiaOtroMedio::copiaotromedio()
     if (!copiarashell(w.archivozip, editcible->text()))
         return;
     w.guardarmarcas();
+    w.contaravisos();
     showMessage(QStringLiteral(" Proceso finalizado "));
     w.limpiar();
 }

@@ -637,16 +637,21 @@ void Tdlgbackup::avisar(const QString &texto)
     avisos << texto;
 }
 
+void Tdlgbackup::contaravisos()
+{
+    // The run's log may be gone by now: what it left out or took as it was is told once more.
+    if (!avisos.isEmpty())
+        uiServices().message(Application::title(), avisos.join(QLatin1Char('\n')), MessageIcon::Warning,
+                             MessageButton::Ok);
+    avisos.clear();
+}
+
 Tdlgbackup::Ejecucion::~Ejecucion()
 {
     if (--w.ejecuciones == 0) {
         for (QPushButton *b : w.botonesejecucion())
             b->setEnabled(true);
-        // The run's log is gone by now: what it left out or took as it was is told once more.
-        if (!w.avisos.isEmpty())
-            uiServices().message(Application::title(), w.avisos.join(QLatin1Char('\n')), MessageIcon::Warning,
-                                 MessageButton::Ok);
-        w.avisos.clear();
+        w.contaravisos();
         w.instantaneas.reset();
         w.marcas.clear();
     }

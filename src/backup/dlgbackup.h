@@ -141,6 +141,9 @@ private:
     void carpetaentera(const QString &carpeta);
     void guardarmarcas();
     void avisar(const QString &texto);
+    // Tells, in one box, what the run has left out or taken as it was so
+    // far; the box that ends a run comes after it.
+    void contaravisos();
     void restaurararchivo();
     // Opens the archive to restore: an ordinary archive, or a set of disks
     // joined back (desdeunidad: chosen on the removable disk). False when the

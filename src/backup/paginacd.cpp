@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDirIterator>
 #include <QDragEnterEvent>
 #include <QFile>
@@ -76,13 +77,23 @@ qint64 tamanocarpeta(const QString &carpeta)
     return total;
 }
 
+// The folder a new image is proposed in: the user's documents folder, or
+// the home folder on an account that has none.
+QString carpetaimagen()
+{
+    const QString documentos = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documentos.isEmpty() && QFileInfo(documentos).isDir())
+        return documentos;
+    return QDir::homePath();
+}
+
 } // namespace
 
 PaginaCd::PaginaCd(opcionescd &opciones, std::function<void(const QString &)> log, QWidget *parent)
     : QWidget(parent), cd(opciones), anotar(std::move(log))
 {
     writer = new CdWriter(this);
-    writer->isoFileName = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/abc.iso");
+    writer->isoFileName = QDir(carpetaimagen()).filePath(QStringLiteral("abc.iso"));
     writer->onAddDir = [this](const QString &n) { return mcdbAddDir(n); };
     writer->onAddFile = [this](const QString &f, const QString &n) { return mcdbAddFile(f, n); };
     writer->sourceFor = [this](const QString &f) {

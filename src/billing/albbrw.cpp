@@ -516,9 +516,15 @@ bool Tbrwalb::borrarClick()
         return false;
     }
     const bool ok = borrarfactura(serie, numero, antes.cobros, antes.lineascaja);
-    for (engine::Dataset *d : std::initializer_list<engine::Dataset *>{dm1->lalb, alb, dm1->cob, dm1->pen, dm1->caixa})
+    for (engine::Dataset *d : std::initializer_list<engine::Dataset *>{dm1->lalb, dm1->cob, dm1->pen, dm1->caixa})
         if (d->isActive())
             d->refresh();
+    // Refused: the invoices as they now stand, on the one chosen while it is
+    // there, else on the one that followed it.
+    if (ok)
+        alb->refresh();
+    else
+        trasrechazo(alb);
     ajustaposicion(alb);
     return ok;
 }

@@ -295,6 +295,8 @@ void Tdlgalb::showEvent(QShowEvent *event)
         vpedido->setEnabled(false);
         cab->setEnabled(false);
         cancelar->setFocus(Qt::OtherFocusReason);
+        m_traspasada = dm1->alb->fieldByName(QStringLiteral("Conta")).asString() == QLatin1String("S");
+        m_cifras = cifras();
     }
 }
 
@@ -481,6 +483,7 @@ void Tdlgalb::anadirlinea(const QString &tipo)
     else
         abrirdialogo<Tdlgalb2>(this);
     gridlineas->setFocus(Qt::OtherFocusReason);
+    avisotraspasada();
 }
 
 void Tdlgalb::beditarClick()
@@ -504,6 +507,7 @@ void Tdlgalb::editarlinea()
     else
         abrirdialogo<Tdlgalb3>(this);
     gridlineas->setFocus(Qt::OtherFocusReason);
+    avisotraspasada();
 }
 
 void Tdlgalb::bborrarClick()
@@ -527,14 +531,12 @@ void Tdlgalb::bborrarClick()
     bool borrada = false;
     try {
         engine::Transaction transaccion(alb->database());
-        const double importe = lalb->fieldByName(QStringLiteral("importe")).asFloat();
-        const double iva = lalb->fieldByName(QStringLiteral("Iva")).asFloat();
-        const double irpf = lalb->fieldByName(QStringLiteral("Irpf")).asFloat();
+        const ImporteLinea linea = importelinea(*lalb);
         if (!alb->isEditing())
             alb->edit();
-        sumarbases(*alb, tiposbases(*dm1->params), importe, iva, irpf, -1);
-        ponertiposbases(*alb, *dm1->params);
         lalb->deleteRecord();
+        basesdelineas(*alb, tiposbases(*dm1->params), linea, ImporteLinea());
+        ponertiposbases(*alb, *dm1->params);
         alb->post();
         transaccion.commit();
         borrada = true;
@@ -558,12 +560,34 @@ void Tdlgalb::bborrarClick()
     } catch (...) {
         Application::showException(std::current_exception());
     }
+    if (borrada)
+        avisotraspasada();
 }
 
 void Tdlgalb::solocerrar()
 {
     cancelar->hide();
     aceptar->setText(QStringLiteral("Cerrar"));
+}
+
+QVariantList Tdlgalb::cifras() const
+{
+    QVariantList v;
+    for (const char *campo : {"Base0", "Base1", "Base2", "Base3", "Birpf", "Iva1", "Iva2", "Iva3", "Re1"})
+        v << dm1->alb->fieldByName(QLatin1String(campo)).asFloat();
+    return v;
+}
+
+void Tdlgalb::avisotraspasada()
+{
+    if (!m_traspasada || m_avisada || cifras() == m_cifras)
+        return;
+    m_avisada = true;
+    engine::Table *alb = dm1->alb;
+    showMessage(QStringLiteral("La factura %1 %2 ya se traspasó a contabilidad y este cambio no se traspasa: "
+                               "corrija también su asiento en la contabilidad.")
+                    .arg(alb->fieldByName(QStringLiteral("Serie")).asString(),
+                         numerotexto(alb->fieldByName(QStringLiteral("Albaran")).asFloat())));
 }
 
 bool Tdlgalb::FormCloseQuery()
@@ -588,6 +612,7 @@ bool Tdlgalb::FormCloseQuery()
         vvivienda->setFocus(Qt::OtherFocusReason);
         return false;
     }
+    avisotraspasada();
     const QString serie = alb->fieldByName(QStringLiteral("Serie")).asString();
     const double albaran = alb->fieldByName(QStringLiteral("Albaran")).asFloat();
     try {

@@ -9,6 +9,8 @@
 #include "common/letras.h"
 #include "shell/wnddatos.h"
 
+#include <QVariantList>
+
 class DBDateEdit;
 class DBEdit;
 class DBGrid;
@@ -50,6 +52,12 @@ private:
     void editarlinea();
     // Once a line was deleted only a save ends the window.
     void solocerrar();
+    // The figures the accounting link takes from the header.
+    QVariantList cifras() const;
+    // An invoice the accounting link has already taken whose figures have
+    // changed since the window opened: the user is told, once, that the
+    // change does not reach the accounts by itself.
+    void avisotraspasada();
     // Stores the header (a new one under the first free number from the one
     // typed, with the series counter) in one transaction, and puts it back
     // into edit; contador: the counter rule of a new invoice also for a
@@ -79,4 +87,7 @@ private:
     QPushButton *bborrar;
     bool m_mostrado = false;   // first show done
     bool m_entrando = false;   // the header is being stored on entering the lines
+    bool m_traspasada = false; // opened on an invoice already taken to the accounts (Conta "S")
+    bool m_avisada = false;    // the user was told its change does not reach them
+    QVariantList m_cifras;     // its figures when the window opened
 };

@@ -33,10 +33,9 @@ constexpr double xfecha = 0, xcuenta = 22, xconcepto = 50, xvivienda = 140, xdeb
 } // namespace
 
 Tcajarep::Tcajarep(engine::Query *caja, const QDate &desde, const QDate &hasta,
-                   double saldoanterior, const QDate &fechaanterior)
+                   double saldoanterior, const QDate &fechaanterior, const QDate &movimientoshasta)
     : m_fuente(std::make_unique<DatasetSource>(caja))
     , m_saldoanterior(saldoanterior)
-    , m_fechaanterior(fechaanterior)
 {
     QuickRep1.title = QStringLiteral("Movimientos de caja");
     QuickRep1.page.paper = PaperSize::A4;
@@ -90,9 +89,16 @@ Tcajarep::Tcajarep(engine::Query *caja, const QDate &desde, const QDate &hasta,
     Band anterior(BandType::Child, QStringLiteral("saldoanterior"), 6);
     anterior.parentBand = grupo.name;
     anterior.printCondition = QStringLiteral("fpago = 1");
+    // The day of the close the balance was taken from; the cash movements
+    // after that close that it also counts are named with their last day.
+    QStringList origen;
+    if (fechaanterior.isValid())
+        origen << fechaanterior.toString(QStringLiteral("dd/MM/yyyy"));
+    if (movimientoshasta.isValid())
+        origen << QStringLiteral("movimientos hasta ") + movimientoshasta.toString(QStringLiteral("dd/MM/yyyy"));
     QString caption = QStringLiteral("SALDO ANTERIOR ");
-    if (m_fechaanterior.isValid())
-        caption = QStringLiteral("SALDO ANTERIOR (") + m_fechaanterior.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(")");
+    if (!origen.isEmpty())
+        caption = QStringLiteral("SALDO ANTERIOR (") + origen.join(QStringLiteral(" y ")) + QStringLiteral(")");
     caption += QStringLiteral("........");
     anterior.add(texto(QStringLiteral("lsaldoanterior"), xconcepto, 0.5, 150, caption).bold());
     anterior.add(texto(QStringLiteral("vsaldoanterior"), xsaldo, 0.5, wimporte, importe(m_saldoanterior), true).bold());

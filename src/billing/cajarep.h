@@ -16,11 +16,12 @@ namespace engine { class Query; }
 class Tcajarep {
 public:
     // caja: the open query of the period's movements, ordered by payment
-    // form, date and number. saldoanterior: the opening balance and the day
-    // it stands at, the day before the period (invalid when there was
-    // neither a close nor a cash movement by then).
+    // form, date and number. saldoanterior: the opening balance; fechaanterior
+    // the day of the close it starts from, movimientoshasta the last day of
+    // the cash movements after that close it counts (each invalid when there
+    // is none).
     Tcajarep(engine::Query *caja, const QDate &desde, const QDate &hasta, double saldoanterior,
-             const QDate &fechaanterior);
+             const QDate &fechaanterior, const QDate &movimientoshasta = QDate());
     ~Tcajarep();
     Tcajarep(const Tcajarep &) = delete;
     Tcajarep &operator=(const Tcajarep &) = delete;
@@ -36,7 +37,6 @@ private:
 
     std::unique_ptr<DatasetSource> m_fuente;
     double m_saldoanterior = 0;   // opening balance
-    QDate m_fechaanterior;        // day the opening balance stands at
     long double m_debe = 0;       // the group's sums so far
     long double m_haber = 0;
     double m_saldo = 0;           // running balance

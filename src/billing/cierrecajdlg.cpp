@@ -112,10 +112,10 @@ SaldoCaja saldoanterior(const QDate &desde)
     q.close();
     const MovimientosCaja despues = movimientoscaja(cerrado.isValid() ? cerrado.addDays(1) : QDate(), dia);
     SaldoCaja s;
-    if (!cerrado.isValid() && despues.filas == 0)
-        return s;
     s.saldo = redondea(2, saldo + despues.neto);
-    s.fecha = dia;
+    s.fecha = cerrado;
+    if (despues.filas > 0)
+        s.movimientoshasta = dia;
     return s;
 }
 
@@ -306,7 +306,7 @@ std::unique_ptr<Tcajarep> Tdlgcierrecaj::crearinforme()
 {
     const SaldoCaja anterior = saldoanterior(desdefecha->date());
     auto informe = std::make_unique<Tcajarep>(caja.get(), desdefecha->date(), hastafecha->date(),
-                                              anterior.saldo, anterior.fecha);
+                                              anterior.saldo, anterior.fecha, anterior.movimientoshasta);
     aplicapapellistados(informe->QuickRep1.page);
     return informe;
 }

@@ -18,11 +18,11 @@ namespace engine { class Database; class Query; }
 
 // The cash at the end of the day before desde: the last close on or before
 // that day plus the cash movements (payment form 1) after it up to that
-// day, and that day; 0 and an invalid date when there is neither a close
-// nor a movement by then.
+// day; 0 when there is neither a close nor a movement by then.
 struct SaldoCaja {
     double saldo = 0;
-    QDate fecha;
+    QDate fecha;             // FETXA of the close it starts from; invalid when there is none
+    QDate movimientoshasta;  // the day before desde when movements after that close count; else invalid
 };
 SaldoCaja saldoanterior(const QDate &desde);
 // The cash balance at the end of hasta: the opening balance of desde plus the

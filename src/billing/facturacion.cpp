@@ -21,6 +21,8 @@
 #include <QList>
 #include <QVariantList>
 
+#include <memory>
+
 namespace {
 
 // A billing line of the property as it becomes an invoice line.
@@ -99,6 +101,62 @@ void sumarbases(engine::Dataset &alb, const TiposBases &tipos, double importe, d
         engine::Field &birpf = alb.fieldByName(QStringLiteral("Birpf"));
         birpf.setAsFloat(sumar(birpf.asFloat(), cantidad));
     }
+}
+
+ImporteLinea importelinea(const engine::Dataset &lalb)
+{
+    const engine::Field &cantidad = lalb.fieldByName(QStringLiteral("Cantidad"));
+    const engine::Field &precio = lalb.fieldByName(QStringLiteral("Precio"));
+    const engine::Field &iva = lalb.fieldByName(QStringLiteral("Iva"));
+    const engine::Field &irpf = lalb.fieldByName(QStringLiteral("Irpf"));
+    ImporteLinea l;
+    if (!cantidad.isNull() && !precio.isNull())
+        l.importe = sumar(0, (long double)cantidad.asFloat() * (long double)precio.asFloat());
+    l.iva = iva.asFloat();
+    l.irpf = irpf.asFloat();
+    l.alquiler = iva.isNull() && irpf.isNull() && lalb.fieldByName(QStringLiteral("Ref")).asFloat() == 0
+                 && lalb.fieldByName(QStringLiteral("Tipo")).asString().trimmed().isEmpty();
+    return l;
+}
+
+void sumarbases(engine::Dataset &alb, const TiposBases &tipos, const ImporteLinea &linea, int signo)
+{
+    if (!linea.alquiler) {
+        sumarbases(alb, tipos, linea.importe, linea.iva, linea.irpf, signo);
+        return;
+    }
+    engine::Field &base1 = alb.fieldByName(QStringLiteral("Base1"));
+    base1.setAsFloat(sumar(base1.asFloat(), (long double)signo * linea.importe));
+}
+
+void basesdelineas(engine::Dataset &alb, const TiposBases &tipos, const ImporteLinea &antes,
+                   const ImporteLinea &despues)
+{
+    const QVariantList clave{alb.fieldByName(QStringLiteral("Serie")).value(),
+                             alb.fieldByName(QStringLiteral("Albaran")).value()};
+    const std::unique_ptr<engine::Table> lineas = tablapropia(QStringLiteral("LINALB.DB"));
+    lineas->setRange(clave, clave);
+    long double bases[4] = {0, 0, 0, 0};
+    long double birpf = 0;
+    for (lineas->first(); !lineas->eof(); lineas->next()) {
+        const ImporteLinea l = importelinea(*lineas);
+        if (l.alquiler) {
+            bases[1] += l.importe;
+            continue;
+        }
+        const int base = baseiva(l.iva, tipos);
+        if (base < 0 || (l.irpf != 0 && l.irpf != tipos.irpf)) {
+            sumarbases(alb, tipos, antes, -1);
+            sumarbases(alb, tipos, despues, 1);
+            return;
+        }
+        bases[base] += l.importe;
+        if (l.irpf == tipos.irpf)
+            birpf += l.importe;
+    }
+    for (int k = 0; k < 4; ++k)
+        alb.fieldByName(QStringLiteral("Base%1").arg(k)).setAsFloat(sumar(0, bases[k]));
+    alb.fieldByName(QStringLiteral("Birpf")).setAsFloat(sumar(0, birpf));
 }
 
 void ponertiposbases(engine::Dataset &alb, const engine::Dataset &params)

@@ -32,6 +32,30 @@ QString mensajetipoiva(double iva);
 // out such an amount (signo -1) leaves the VAT bases alone.
 void sumarbases(engine::Dataset &alb, const TiposBases &tipos, double importe, double iva,
                 double irpf, int signo);
+// A line of a client invoice (LINALB.DB) as its header's bases take it.
+struct ImporteLinea {
+    double importe = 0;     // Cantidad x Precio, rounded to the total's decimals; 0 when one is empty
+    double iva = 0;         // VAT rate (empty: 0)
+    double irpf = 0;        // IRPF rate (empty: 0)
+    bool alquiler = false;  // the rent run's line as it was stored before the run gave it a rate
+};
+// The line on the current row of a dataset of LINALB.DB. A line with no
+// type, reference, VAT or IRPF rate is one the rent run wrote before it gave
+// its line the rate of Base1: the run counted its amount in Base1, and there
+// it counts (alquiler), with no IRPF.
+ImporteLinea importelinea(const engine::Dataset &lalb);
+// sumarbases for a line; a rent-run line without a rate counts in Base1 only.
+void sumarbases(engine::Dataset &alb, const TiposBases &tipos, const ImporteLinea &linea, int signo);
+// The bases of the current header of alb (in edit or insert state) after
+// one of its lines was stored or deleted, in the same transaction: antes is
+// the line as it was (nothing for a new line), despues as it is now (nothing
+// for a deleted line). Base0..Base3 and Birpf become the sums of the
+// invoice's stored lines by rate, so a header whose bases had drifted from
+// its lines is set right. When a line's rate names none of the company's
+// bases (a rate the company had earlier), only the header knows where its
+// amount is: then antes leaves the bases and despues enters them.
+void basesdelineas(engine::Dataset &alb, const TiposBases &tipos, const ImporteLinea &antes,
+                   const ImporteLinea &despues);
 // Iva2 and Iva3 of a header whose Base2 or Base3 holds an amount take IVAR and
 // IVAS when the series applies VAT, and the empty bases and rates of the
 // header become 0 (an empty one would leave the total empty); the header

@@ -10,6 +10,7 @@
 #include "shell/impresion.h"
 
 #include "common/errores.h"
+#include "common/redondeo.h"
 #include "engine/database.h"
 #include "engine/field.h"
 #include "engine/lockwait.h"
@@ -105,7 +106,14 @@ double CorridaAlquileres::facturar(double cliente, const QDate &fecharecibo, con
         alb->fieldByName(QStringLiteral("Re1")).setAsFloat(params->fieldByName(QStringLiteral("Irpf")).asFloat());
         alb->fieldByName(QStringLiteral("Cliente")).setAsFloat(cliente);
         alb->fieldByName(QStringLiteral("Nombre")).setAsString(nombre.left(50));
-        alb->fieldByName(QStringLiteral("Base1")).setAsFloat(acuenta);
+        // The line carries the rate of the base its amount counts in (IVAN
+        // names Base1) and no IRPF, so that a correction of the invoice finds
+        // its amount where the run put it.
+        const TiposBases tipos = tiposbases(*params);
+        ImporteLinea linea;
+        linea.importe = redondea(dm1->decimalestotal, acuenta);
+        linea.iva = tipos.ivan;
+        sumarbases(*alb, tipos, linea, 1);
         ponertiposbases(*alb, *params);
         alb->post();
 
@@ -116,6 +124,8 @@ double CorridaAlquileres::facturar(double cliente, const QDate &fecharecibo, con
         lalb->fieldByName(QStringLiteral("Concepto")).setAsString(concepto.left(60));
         lalb->fieldByName(QStringLiteral("Cantidad")).setAsFloat(1);
         lalb->fieldByName(QStringLiteral("Precio")).setAsFloat(acuenta);
+        lalb->fieldByName(QStringLiteral("Iva")).setAsFloat(linea.iva);
+        lalb->fieldByName(QStringLiteral("Irpf")).setAsFloat(linea.irpf);
         lalb->post();
 
         avanzarcontador(*params, serie, numero);

@@ -33,10 +33,11 @@ public:
     // and due fecharecibo, the concept cut to 25 characters, Acuenta, the
     // amount in words), the series A header under the counter's number (or
     // the next free one) with Base1 = Acuenta and the company's VAT and IRPF
-    // rates, its single line, and the counter. The counter and the receipt
-    // number are read in that transaction, for every tenant. Returns the
-    // invoice number. Raises the engine's error (everything rolled back) and
-    // NuvraError for a tenant without a monthly amount.
+    // rates, its single line at the rate that names Base1 (IVAN) and no IRPF,
+    // and the counter. The counter and the receipt number are read in that
+    // transaction, for every tenant. Returns the invoice number. Raises the
+    // engine's error (everything rolled back) and NuvraError for a tenant
+    // without a monthly amount.
     double facturar(double cliente, const QDate &fecharecibo, const QString &concepto, TLetras &letras);
 
 private:

@@ -1,7 +1,5 @@
 #include "lineafactura.h"
 
-#include "facturacion.h"
-
 #include "shell/datos.h"
 #include "shell/estado.h"
 #include "shell/globales.h"
@@ -48,9 +46,7 @@ DBEdit *TDlgLineaFactura::caja(const QString &campo, const QString &nombre, bool
 void TDlgLineaFactura::recordar()
 {
     engine::Table *lalb = dm1->lalb;
-    m_iva = lalb->fieldByName(QStringLiteral("Iva")).asFloat();
-    m_irpf = lalb->fieldByName(QStringLiteral("Irpf")).asFloat();
-    m_importe = lalb->fieldByName(QStringLiteral("importe")).asFloat();
+    m_linea = importelinea(*lalb);
     m_referencia = lalb->fieldByName(QStringLiteral("Ref")).value();
 }
 
@@ -105,13 +101,10 @@ bool TDlgLineaFactura::FormCloseQuery()
         tocado = true;
         lalb->post();
         // The bases change only once the line is stored.
-        const double importe = lalb->fieldByName(QStringLiteral("importe")).asFloat();
-        const double nuevoiva = lalb->fieldByName(QStringLiteral("Iva")).asFloat();
-        const double nuevoirpf = lalb->fieldByName(QStringLiteral("Irpf")).asFloat();
+        const ImporteLinea linea = importelinea(*lalb);
         if (!alb->isEditing())
             alb->edit();
-        sumarbases(*alb, tipos, m_importe, m_iva, m_irpf, -1);
-        sumarbases(*alb, tipos, importe, nuevoiva, nuevoirpf, 1);
+        basesdelineas(*alb, tipos, m_linea, linea);
         ponertiposbases(*alb, *dm1->params);
         compruebaimportesfactura(*alb);
         alb->post();

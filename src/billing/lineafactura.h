@@ -3,6 +3,8 @@
 // the header's bases in one transaction.
 #pragma once
 
+#include "facturacion.h"
+
 #include "shell/wnddatos.h"
 
 class DBEdit;
@@ -20,9 +22,9 @@ public:
     ~TDlgLineaFactura() override;
 
 protected:
-    // OK: the line is stored and its old amount leaves the header's bases and
-    // its new amount enters them, all in one transaction, then the header is
-    // put back into edit. A rate that names no base, or any failure, keeps the
+    // OK: the line is stored and the header's bases follow its lines
+    // (basesdelineas), all in one transaction, then the header is put back
+    // into edit. A rate that names no base, or any failure, keeps the
     // editor open with the line and the header as they were. Cancel drops the
     // line's changes (a new line is discarded).
     bool FormCloseQuery() override;
@@ -36,9 +38,7 @@ protected:
     // An edit box bound to a field of the line.
     static DBEdit *caja(const QString &campo, const QString &nombre, bool sololectura);
 
-    double m_iva = 0;         // remembered VAT rate
-    double m_irpf = 0;        // remembered IRPF rate
-    double m_importe = 0;     // remembered amount
+    ImporteLinea m_linea;     // remembered amount and rates
     QVariant m_referencia;    // remembered reference
 
 private:

@@ -4,6 +4,8 @@
 
 #include "records/fpagodlg.h"
 
+#include "shell/ventanas.h"
+
 #include "common/errores.h"
 #include "common/formatofloat.h"
 #include "common/redondeo.h"
@@ -318,6 +320,15 @@ double copiarfraprov(engine::Table &fpro)
     return orden;
 }
 
+bool mismafactura(engine::Table &cobp, double clave)
+{
+    return cobp.database()
+        .scalar(QStringLiteral("SELECT Proveedor = ? AND COALESCE(Factura, '') = ? FROM Pendientep WHERE Clave = ?"),
+                {cobp.fieldByName(QStringLiteral("Proveedor")).asFloat(),
+                 cobp.fieldByName(QStringLiteral("Factura")).asString(), clave})
+        .toInt() == 1;
+}
+
 bool pagarpendiente(engine::Table &cobp, engine::Table &penp, double clave, double visto)
 {
     const auto antes = valores(cobp);
@@ -332,6 +343,11 @@ bool pagarpendiente(engine::Table &cobp, engine::Table &penp, double clave, doub
             QStringLiteral("SELECT Pendiente FROM Pendientep WHERE Clave = ?"), {clave});
         if (!ahora.isValid())
             throw NuvraError(QStringLiteral("El pago pendiente ya no existe: otro usuario lo ha pagado o borrado"));
+        // The payment is filed under the invoice the pending payment had when
+        // shown; saved again under another number, it is no longer that one.
+        if (!mismafactura(cobp, clave))
+            throw NuvraError(QStringLiteral("El pago pendiente ya no es el que se mostraba: otro usuario lo ha "
+                                            "cambiado"));
         const double pendiente = ahora.toDouble();
         if (redondea(2, pendiente) != redondea(2, visto))
             throw NuvraError(QStringLiteral("El pago pendiente ha cambiado: otro usuario ha pagado parte de él "
@@ -357,7 +373,7 @@ bool pagarpendiente(engine::Table &cobp, engine::Table &penp, double clave, doub
     if (ok)
         return true;
     try {
-        penp.refresh();
+        trasrechazo(&penp);
         penp.locate(QStringLiteral("Clave"), clave);
         reponer(cobp, true, QString(), QVariant(), antes);
     } catch (...) {

@@ -109,10 +109,15 @@ double copiarfraprov(engine::Table &fpro);
 
 // Records the payment being inserted in cobp against the pending payment
 // whose Clave is clave in penp, in one transaction: the pending payment is
-// found again by its key and refused when another user paid it or changed
-// what it owes since the dialog read pendiente; the payment is stored and
-// the pending amount reduced by it (the pending payment deleted when they
-// are equal). On any error everything is rolled back, cobp stays in insert
-// with its values, penp stands on that pending payment (when it is still
-// there), the error is shown and false is returned.
+// found again by its key and refused when another user paid it, moved it to
+// another invoice or changed what it owes since the dialog read pendiente;
+// the payment is stored and the pending amount reduced by it (the pending
+// payment deleted when they are equal). On any error everything is rolled
+// back, cobp stays in insert with its values, penp is read again and stands
+// on that pending payment while it is there (else on the one that followed
+// it), the error is shown and false is returned.
 bool pagarpendiente(engine::Table &cobp, engine::Table &penp, double clave, double pendiente);
+
+// The pending payment whose Clave is clave is still filed under the supplier
+// and invoice of the payment being inserted in cobp (false when it is gone).
+bool mismafactura(engine::Table &cobp, double clave);

@@ -189,12 +189,21 @@ void registrarcobro(const ReciboACobrar &acobrar)
             // The receipt again, under the writer turn: another user may have
             // collected all or part of it since the dialog opened, or
             // collected it in full and given its number to a new receipt.
+            // A number worn by other values is another receipt or this one
+            // changed: either way not the receipt the user is collecting.
+            const QString yano = QStringLiteral("El recibo ya no está pendiente: otro usuario lo ha cobrado o borrado");
+            const QString otro = QStringLiteral("El recibo ya no es el que se mostraba: otro usuario lo ha cobrado, "
+                                                "cambiado o borrado");
             const std::optional<ReciboACobrar> guardado = reciboguardado(recibo);
-            if (!guardado || !guardado->mismo(acobrar) || !pen->locate(QStringLiteral("Autonum"), recibo))
-                throw NuvraError(QStringLiteral("El recibo ya no está pendiente: otro usuario lo ha cobrado o borrado"));
+            if (!guardado)
+                throw NuvraError(yano);
+            if (!guardado->mismo(acobrar))
+                throw NuvraError(otro);
+            if (!pen->locate(QStringLiteral("Autonum"), recibo))
+                throw NuvraError(yano);
             pen->edit();
             if (!reciboactual().mismo(acobrar))
-                throw NuvraError(QStringLiteral("El recibo ya no está pendiente: otro usuario lo ha cobrado o borrado"));
+                throw NuvraError(otro);
             const double pendiente = (*pen)["Pendiente"].asFloat();
             if (redondea(2, pendiente) != redondea(2, acobrar.pendiente))
                 throw NuvraError(QStringLiteral("El recibo ha cambiado: otro usuario ha cobrado parte de él "
@@ -241,13 +250,12 @@ void registrarcobro(const ReciboACobrar &acobrar)
         dm1->caixa->refresh();
         return;
     }
-    // Nothing was stored: the cursors go back to what they showed.
+    // Nothing was stored: the receipts as they now stand, on the one chosen
+    // while it is there, else on the one that followed it.
     try {
         if (caja.isEditing())
             caja.cancel();
-        if (pen->isEditing())
-            pen->cancel();
-        pen->refresh();
+        trasrechazo(pen);
         // Back on the receipt only when it is still the one shown: a number
         // now worn by another receipt leaves the cursor where it is.
         if (const std::optional<ReciboACobrar> guardado = reciboguardado(recibo);

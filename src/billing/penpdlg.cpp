@@ -11,6 +11,7 @@
 #include "shell/globales.h"
 #include "shell/ventanas.h"
 
+#include "common/redondeo.h"
 #include "engine/field.h"
 #include "engine/table.h"
 #include "forms/application.h"
@@ -83,6 +84,30 @@ bool Tdlgpenp::FormCloseQuery()
     }
     if (pagarpendiente(*dm1->cobp, *dm1->penp, m_clave, m_pendiente))
         return true;
+    // The pending payment the user chose, as it now stands. Gone, or moved to
+    // another invoice: nothing is left to pay here, and the dialog never goes
+    // on with the pending payment that followed it or the one a new plan
+    // wrote. Still there: it shows what it now owes, which the message has
+    // told, and a new Aceptar pays against that.
+    try {
+        engine::Table *penp = dm1->penp;
+        engine::Table *cobp = dm1->cobp;
+        if (penp->isEmpty() || penp->fieldByName(QStringLiteral("Clave")).asFloat() != m_clave
+            || !mismafactura(*cobp, m_clave)) {
+            cobp->cancel();
+            QDialog::done(QDialog::Rejected);
+            return false;
+        }
+        const double ahora = penp->fieldByName(QStringLiteral("Pendiente")).asFloat();
+        // The amount was chosen against what was owed before: once less is
+        // owed, the payment offers no more than that.
+        engine::Field &pago = cobp->fieldByName(QStringLiteral("Importe"));
+        if (redondea(2, ahora) != redondea(2, m_pendiente) && redondea(2, pago.asFloat()) > redondea(2, ahora))
+            pago.setAsFloat(ahora);
+        m_pendiente = ahora;
+    } catch (...) {
+        Application::showException(std::current_exception());
+    }
     enfocar();
     return false;
 }

@@ -42,6 +42,6 @@ private:
     QToolButton *bcuenta = nullptr;
     bool m_pago = false;        // recording a payment
     double m_clave = 0;         // Clave of the pending payment paid
-    double m_pendiente = 0;     // what it owed when the dialog read it
+    double m_pendiente = 0;     // what it owed when the dialog last read it
     bool m_mostrado = false;    // first show done
 };

@@ -267,23 +267,18 @@ bool movedOnFromDeleted(Dataset::Private &p)
     return moved;
 }
 
-// An edit or a delete must never fall on the record that followed the one
-// another user deleted: the cursor stands where a re-read puts it (reread),
-// the observers are told (tell), so that the window shows where it now is,
-// and RecordNotFound is raised; the next edit or delete acts on that record.
-[[noreturn]] void refuseDeleted(Dataset::Private &p, const std::function<void()> &reread,
-                                const std::function<void()> &tell)
-{
-    p.windowVersion = 0;
-    p.count = -1;
-    p.recNo = -1;
-    reread();
-    p.lostCurrent = false;
-    tell();
-    throw deletedByOther(p);
-}
-
 } // namespace
+
+// An edit or a delete must never fall on the record that followed the one
+// another user deleted. It is refused as any refusal of a changed record
+// ends: the records read again, the cursor standing where the re-read puts
+// it and the observers told, so that the window shows where it now is; then
+// RecordNotFound is raised, and the next edit or delete acts on that record.
+void Dataset::refuseDeleted()
+{
+    refreshAfterRefusal();
+    throw deletedByOther(*m_d);
+}
 
 void Dataset::ensureFresh()
 {
@@ -599,15 +594,9 @@ void Dataset::edit()
     checkActive();
     if (isEditing())
         return;
-    const auto refuse = [this] {
-        refuseDeleted(*m_d, [this] { ensureFresh(); }, [this] {
-            scrolledTo();
-            notifyDataChanged();
-        });
-    };
     ensureFresh();
     if (movedOnFromDeleted(*m_d))
-        refuse();
+        refuseDeleted();
     if (m_d->pos < 0) {
         insert();
         return;
@@ -621,7 +610,7 @@ void Dataset::edit()
     std::optional<Row> fresh = m_d->source->fetch(m_d->lockedId);
     if (!fresh) {
         releaseLock();
-        refuse();
+        refuseDeleted();
     }
     m_d->window[m_d->pos] = *fresh;
     m_d->buffer = fresh->values;
@@ -778,15 +767,9 @@ void Dataset::deleteRecord()
         cancel();
         return;
     }
-    const auto refuse = [this] {
-        refuseDeleted(*m_d, [this] { ensureFresh(); }, [this] {
-            scrolledTo();
-            notifyDataChanged();
-        });
-    };
     ensureFresh();
     if (movedOnFromDeleted(*m_d))
-        refuse();
+        refuseDeleted();
     if (m_d->pos < 0) {
         const QString table = m_d->source->tableName();
         throw EngineError(NoCurrentRecord, QStringLiteral("La tabla %1 está vacía.")
@@ -803,7 +786,7 @@ void Dataset::deleteRecord()
         // is not there to delete.
         if (!m_d->source->fetch(m_d->lockedId)) {
             releaseLock();
-            refuse();
+            refuseDeleted();
         }
     }
     const Row row = m_d->window[m_d->pos];
@@ -872,10 +855,7 @@ void Dataset::checkCurrentRecord()
     if (!gone && m_d->pos >= 0 && !m_d->source->fetch(m_d->window[m_d->pos].id))
         gone = true;
     if (gone)
-        refuseDeleted(*m_d, [this] { ensureFresh(); }, [this] {
-            scrolledTo();
-            notifyDataChanged();
-        });
+        refuseDeleted();
 }
 
 bool Dataset::refresh()
@@ -891,6 +871,15 @@ bool Dataset::refresh()
     if (afterRefresh)
         afterRefresh(*this);
     notifyDataChanged();
+    return true;
+}
+
+bool Dataset::refreshAfterRefusal()
+{
+    if (!refresh())
+        return false;
+    m_d->lostCurrent = false;   // shown where it stands: put there on purpose
+    scrolledTo();
     return true;
 }
 

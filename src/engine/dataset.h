@@ -165,7 +165,17 @@ public:
 
     // Re-reads the records, keeping the current one (or the nearest); fires
     // beforeRefresh and afterRefresh. Only in browse state (otherwise false).
+    // When the current record is gone the cursor stands on the one that
+    // followed it, and the next edit or delete is refused once
+    // (RecordNotFound): the user did not ask for that move.
     bool refresh();
+    // The re-read after a refusal the user has been told of (a record another
+    // user changed or deleted): as refresh(), and the record the cursor then
+    // stands on (the current one while it exists, else the one that followed
+    // it, or the new last one) is taken as chosen: the observers are told, so
+    // that the window shows it, and the next edit or delete acts on it. Only
+    // in browse state (otherwise false).
+    bool refreshAfterRefusal();
 
     // Notifications ---------------------------------------------------------------
     // While disabled, the signals below are held back; enableControls() sends
@@ -250,6 +260,7 @@ private:
     void scrolledTo();
     QList<int> sourceFields(const QStringList &names) const;
     void releaseLock();
+    [[noreturn]] void refuseDeleted();
     ErrorAction askHandler(const std::function<ErrorAction(Dataset &, const EngineError &)> &handler,
                            const EngineError &error);
     void lockCurrent(const std::function<ErrorAction(Dataset &, const EngineError &)> &handler);

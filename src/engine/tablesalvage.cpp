@@ -302,7 +302,10 @@ public:
     // the record is whole, meets a page twice, a page of the tree, a page
     // another cell's chain meets too, or no page at all (a number past the
     // file's end or below 1). SQLite reads such a chain without an error
-    // and makes the rest of the record up of those pages' bytes.
+    // and makes the rest of the record up of those pages' bytes. A page the
+    // tree leads to is the tree's only when it is a page of a table's tree:
+    // a damaged pointer of the tree that leads into a chain takes nothing
+    // from the chain.
     QList<BrokenChain> brokenChains(qint64 root)
     {
         QList<BrokenChain> out;
@@ -316,26 +319,26 @@ public:
             bool broken = false;     // it went nowhere or came back on itself
         };
         QList<Chain> chains;
-        QSet<qint64> tree;
+        QSet<qint64> visited;
+        QSet<qint64> tree;           // the pages of the tree that are table pages
         QHash<qint64, int> uses;     // overflow page -> chains that meet it
         QList<qint64> pending{root};
         while (!pending.isEmpty()) {
             const qint64 number = pending.takeLast();
-            if (number < 1 || number > pagesThere() || tree.contains(number))
+            if (number < 1 || number > pagesThere() || visited.contains(number))
                 continue;
-            tree.insert(number);
+            visited.insert(number);
             int present = 0;
             const QByteArray page = readPage(number, present);
             const auto *d = reinterpret_cast<const unsigned char *>(page.constData());
             const int start = number == 1 ? 100 : 0;
-            if (present < start + 8)
+            if (present < start + 8 || !tablePage(d, start))
                 continue;
+            tree.insert(number);
             if (d[start] == 0x05) {
                 pending << children(d, start, present);
                 continue;
             }
-            if (d[start] != 0x0d)
-                continue;
             const unsigned char *end = d + qMin(m_usable, present);
             for (int at : cellOffsets(d, start, present).counted) {
                 qint64 payload = 0;
@@ -406,6 +409,10 @@ private:
             return {};
         return m_file.read(length);
     }
+    // Whether a page is one of a table's tree by its kind: an interior page
+    // or a leaf. An overflow page starts with the number of the next one,
+    // whose first byte is 0 in any file of fewer than 2^24 pages.
+    static bool tablePage(const unsigned char *d, int start) { return d[start] == 0x05 || d[start] == 0x0d; }
     // The pages the file holds, the last perhaps in part.
     qint64 pagesThere() const { return m_ok ? (m_file.size() + m_pageSize - 1) / m_pageSize : 0; }
     // A page, padded with zeros to its size; present: the bytes the file holds.
@@ -935,6 +942,31 @@ bool schemaRows(const QList<StoredRow> &rows)
     return !rows.isEmpty();
 }
 
+// A column of a statement's row as the file holds it.
+StoredValue storedValue(sqlite3_stmt *stmt, int c)
+{
+    StoredValue v;
+    switch (sqlite3_column_type(stmt, c)) {
+    case SQLITE_INTEGER:
+        v.kind = StoredValue::Integer;
+        v.integer = sqlite3_column_int64(stmt, c);
+        break;
+    case SQLITE_FLOAT:
+        v.kind = StoredValue::Real;
+        v.real = sqlite3_column_double(stmt, c);
+        break;
+    case SQLITE_TEXT:
+        v.kind = StoredValue::Text;
+        v.bytes = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)), sqlite3_column_bytes(stmt, c));
+        break;
+    case SQLITE_BLOB:
+        v.kind = StoredValue::Blob;
+        v.bytes = QByteArray(reinterpret_cast<const char *>(sqlite3_column_blob(stmt, c)), sqlite3_column_bytes(stmt, c));
+        break;
+    }
+    return v;
+}
+
 // A stored value as text, for a row kept apart.
 QString valueText(const StoredValue &v)
 {
@@ -1330,14 +1362,26 @@ TableSalvage::Step TableSalvage::scan(sqlite3_stmt *stmt, const Sink &sink, qint
             position = qMax(position, id);
             continue;
         }
+        // A text whose bytes do not form characters is handed over apart,
+        // mended.
+        if (!notes && hasDamagedText(stmt)) {
+            position = qMax(position, id);
+            if (keepForMending(id))
+                m_found.push_back(id);
+            else
+                m_failed.push_back(id);
+            continue;
+        }
         m_rejection.clear();
         m_lost.clear();
+        m_damagedText.clear();
         m_fromPages = false;
         if (notes) {
             const Note &note = notes->at(sqlite3_column_int(stmt, sqlite3_column_count(stmt) - 1));
             m_rejection = note.rejection;
             m_lost = note.lost;
             m_fromPages = note.fromPages;
+            m_damagedText = note.damagedText;
         }
         if (m_rejection.isEmpty() && id < 1 && m_rowIdColumn < 0)
             m_rejection = QStringLiteral("Número de fila %1 imposible: no es una fila de la tabla").arg(id);
@@ -1365,10 +1409,84 @@ TableSalvage::Step TableSalvage::scan(sqlite3_stmt *stmt, const Sink &sink, qint
     }
     m_rejection.clear();
     m_lost.clear();
+    m_damagedText.clear();
     m_doubt.clear();
     m_fromPages = false;
     sqlite3_reset(stmt);
     return s;
+}
+
+bool TableSalvage::hasDamagedText(sqlite3_stmt *stmt) const
+{
+    for (int c = 1; c < m_selected; ++c)
+        if (sqlite3_column_type(stmt, c) == SQLITE_TEXT) {
+            const char *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+            if (!QByteArrayView(text, sqlite3_column_bytes(stmt, c)).isValidUtf8())
+                return true;
+        }
+    return false;
+}
+
+bool TableSalvage::keepForMending(qint64 rowId)
+{
+    if (m_names.isEmpty())
+        return false;
+    QStringList quoted;
+    for (const QString &c : std::as_const(m_names))
+        quoted << quoteId(c);
+    Prepared one(m_db, QStringLiteral("SELECT %1 FROM %2 NOT INDEXED WHERE rowid = ?")
+                           .arg(quoted.join(QLatin1String(", ")), m_table));
+    one.restart(rowId);
+    if (step(*one) != Step::Row)
+        return false;
+    StoredRow row;
+    row.rowId = rowId;
+    for (int k = 0; k < sqlite3_column_count(*one); ++k)
+        row.values << storedValue(*one, k);
+    m_mendedRows << row;
+    return true;
+}
+
+QList<std::pair<QString, StoredValue>> TableSalvage::indexedValues(qint64 rowId, const QString &column) const
+{
+    QList<std::pair<QString, StoredValue>> out;
+    for (const QString &index : indexNames()) {
+        const QStringList fields = indexFields(index);
+        if (!fields.contains(column, Qt::CaseInsensitive))
+            continue;
+        try {
+            // The index alone answers: the column and the row id are all it is asked for.
+            Prepared value(m_db, QStringLiteral("SELECT %1 FROM %2 INDEXED BY %3 WHERE rowid = ?")
+                                     .arg(quoteId(column), m_table, quoteId(index)));
+            sqlite3_bind_int64(*value, 1, rowId);
+            while (step(*value) == Step::Row)
+                out.append({fields.join(QLatin1String(", ")), storedValue(*value, 0)});
+        } catch (const EngineError &e) {
+            if (e.code() == DatabaseBusy)
+                throw;
+        }
+    }
+    return out;
+}
+
+void TableSalvage::mendText(StoredRow &row, Note &note) const
+{
+    for (int k = 0; k < row.values.size() && k < m_names.size(); ++k) {
+        StoredValue &v = row.values[k];
+        if (v.kind != StoredValue::Text || QByteArrayView(v.bytes).isValidUtf8())
+            continue;
+        DamagedText damaged{m_names.at(k), v.bytes, QString()};
+        v = StoredValue();
+        for (const auto &[index, held] : indexedValues(row.rowId, m_names.at(k)))
+            if (held.kind == StoredValue::Text && QByteArrayView(held.bytes).isValidUtf8()) {
+                v = held;
+                damaged.index = index;
+                break;
+            }
+        if (damaged.index.isEmpty())
+            note.lost << m_names.at(k);
+        note.damagedText << damaged;
+    }
 }
 
 qint64 TableSalvage::nextReadable(qint64 after)
@@ -1448,27 +1566,45 @@ void TableSalvage::readLayout()
     }
 }
 
-// The names of the table's indexes, as the file's schema lists them.
 QStringList TableSalvage::indexNames() const
 {
     QStringList names;
-    Prepared s(m_db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?"));
-    const QByteArray name = m_rawName.toUtf8();
-    sqlite3_bind_text(*s, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-    while (step(*s) == Step::Row)
-        names << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(*s, 0)));
+    try {
+        Prepared s(m_db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?"));
+        const QByteArray name = m_rawName.toUtf8();
+        sqlite3_bind_text(*s, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        while (step(*s) == Step::Row)
+            names << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(*s, 0)));
+    } catch (const EngineError &e) {
+        if (e.code() == DatabaseBusy)
+            throw;
+        return {};
+    }
     return names;
+}
+
+QStringList TableSalvage::indexFields(const QString &index) const
+{
+    QStringList fields;
+    try {
+        Prepared info(m_db, QStringLiteral("PRAGMA main.index_info(%1)").arg(quoteId(index)));
+        while (step(*info) == Step::Row) {
+            const auto *column = reinterpret_cast<const char *>(sqlite3_column_text(*info, 2));
+            if (sqlite3_column_int(*info, 1) < 0 || !column)
+                return {};
+            fields << QString::fromUtf8(column);
+        }
+    } catch (const EngineError &e) {
+        if (e.code() == DatabaseBusy)
+            throw;
+        return {};
+    }
+    return fields;
 }
 
 QList<qint64> TableSalvage::indexedRowIds() const
 {
-    QStringList indexes;
-    try {
-        indexes = indexNames();
-    } catch (const EngineError &e) {
-        if (e.code() == DatabaseBusy)
-            throw;
-    }
+    const QStringList indexes = indexNames();
     QList<qint64> out;
     for (const QString &index : std::as_const(indexes)) {
         try {
@@ -1496,10 +1632,12 @@ qint64 TableSalvage::highestRowId() const
     }
 }
 
-void TableSalvage::handOver(const QList<StoredRow> &rows, const QList<Note> &notes, const Sink &sink)
+void TableSalvage::handOver(QList<StoredRow> rows, QList<Note> notes, const Sink &sink)
 {
     if (rows.isEmpty() || m_names.isEmpty())
         return;
+    for (int r = 0; r < rows.size(); ++r)
+        mendText(rows[r], notes[r]);
     // The rows go through a table of the connection's own, without types, so
     // that the select list reads them as it would read the table's; the row
     // id and the place of each row's note go after the table's columns.
@@ -1620,14 +1758,7 @@ void TableSalvage::readHeld(const std::vector<qint64> &ids)
     m_held.clear();
     if (ids.empty())
         return;
-    QStringList indexes;
-    try {
-        indexes = indexNames();
-    } catch (const EngineError &e) {
-        if (e.code() == DatabaseBusy)
-            throw;
-        return;
-    }
+    QStringList indexes = indexNames();
     // The key first: the program's tables keep it in an index of their own.
     std::stable_sort(indexes.begin(), indexes.end(), [](const QString &a, const QString &b) {
         return a.endsWith(QLatin1String("$primary"), Qt::CaseInsensitive)
@@ -1635,21 +1766,13 @@ void TableSalvage::readHeld(const std::vector<qint64> &ids)
     });
     QHash<qint64, QList<std::pair<QString, QString>>> held;
     for (const QString &index : std::as_const(indexes)) {
-        QStringList fields;
+        const QStringList fields = indexFields(index);
+        if (fields.isEmpty())
+            continue;
         QStringList quoted;
+        for (const QString &f : fields)
+            quoted << quoteId(f);
         try {
-            Prepared info(m_db, QStringLiteral("PRAGMA main.index_info(%1)").arg(quoteId(index)));
-            while (step(*info) == Step::Row) {
-                const auto *column = reinterpret_cast<const char *>(sqlite3_column_text(*info, 2));
-                if (sqlite3_column_int(*info, 1) < 0 || !column) {
-                    fields.clear();
-                    break;
-                }
-                fields << QString::fromUtf8(column);
-                quoted << quoteId(fields.last());
-            }
-            if (fields.isEmpty())
-                continue;
             // The index alone answers: its fields and the row id are all it is asked for.
             Prepared entries(m_db, QStringLiteral("SELECT rowid, %1 FROM %2 INDEXED BY %3")
                                        .arg(quoted.join(QLatin1String(", ")), m_table, quoteId(index)));
@@ -1807,26 +1930,7 @@ void TableSalvage::readColumns(const Sink &sink, const std::vector<qint64> &ids)
                 note.lost << m_names.at(k);
             } else if (k != m_rowIdColumn) {
                 ++read;
-                switch (sqlite3_column_type(*one, 0)) {
-                case SQLITE_INTEGER:
-                    v.kind = StoredValue::Integer;
-                    v.integer = sqlite3_column_int64(*one, 0);
-                    break;
-                case SQLITE_FLOAT:
-                    v.kind = StoredValue::Real;
-                    v.real = sqlite3_column_double(*one, 0);
-                    break;
-                case SQLITE_TEXT:
-                    v.kind = StoredValue::Text;
-                    v.bytes = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(*one, 0)),
-                                         sqlite3_column_bytes(*one, 0));
-                    break;
-                case SQLITE_BLOB:
-                    v.kind = StoredValue::Blob;
-                    v.bytes = QByteArray(reinterpret_cast<const char *>(sqlite3_column_blob(*one, 0)),
-                                         sqlite3_column_bytes(*one, 0));
-                    break;
-                }
+                v = storedValue(*one, 0);
             }
             sqlite3_reset(*one);
             row.values << v;
@@ -1849,6 +1953,7 @@ QList<UnreadableStretch> TableSalvage::read(const Sink &sink)
     m_treeWhole = false;
     m_named.clear();
     m_held.clear();
+    m_mendedRows.clear();
     forgetCheckedPages(m_db);
     readLayout();
     readCut();
@@ -1922,8 +2027,9 @@ QList<UnreadableStretch> TableSalvage::read(const Sink &sink)
         }
     }
 
-    // What reads whole of the rows whose overflow chain breaks.
-    handOver(m_brokenRows, m_brokenNotes, sink);
+    // What reads whole of the rows whose overflow chain breaks, and the rows
+    // with a text to mend.
+    handOver(m_brokenRows + m_mendedRows, m_brokenNotes + QList<Note>(m_mendedRows.size()), sink);
 
     auto readSoFar = [this] {
         std::vector<qint64> read(m_found);

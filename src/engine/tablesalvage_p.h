@@ -33,6 +33,15 @@ struct StoredRow {
     QList<StoredValue> values;
 };
 
+// A text of a row whose stored bytes do not form characters: its column,
+// the bytes as stored, and the index (as its fields, "Conta, Fecha") its
+// value was taken from, or empty when it is handed over empty.
+struct DamagedText {
+    QString column;
+    QByteArray bytes;
+    QString index;
+};
+
 // Reads one table of a connection by every route that still works:
 // 1. the table itself in row-id order, no index trusted;
 // 2. when that meets a page it cannot read, ranges of row ids starting past
@@ -49,11 +58,16 @@ struct StoredRow {
 //    small);
 // 5. column by column, each row whose own read fails: what reads is handed
 //    over, the rest left empty (lostColumns() names it).
+// A text whose stored bytes do not form characters is not what the row held:
+// it is handed over as an index of the table holds it, or empty (named in
+// lostColumns()), never as the bytes read; damagedText() tells which.
 // A row whose record goes on in overflow pages is never taken from SQLite
 // when its chain of pages does not hold together (a page met twice, a page
 // of the table's tree or of another row's chain, a page past the file's
 // end): SQLite reads such a chain without an error and gives values made
-// of other pages' bytes. The values whose bytes lie before the break are
+// of other pages' bytes. A page is the tree's only when it is a page of a
+// table's tree (a damaged pointer of the tree may lead to a page of a chain,
+// which then is no less the chain's). The values whose bytes lie before the break are
 // handed over, the rest left empty (lostColumns() names it); a row of
 // which nothing reads whole is one nothing could read.
 // Each row found is handed to the sink once, with column 0 the row id and the
@@ -93,11 +107,19 @@ public:
     // Of the row being handed to the sink: the stored columns that could not
     // be read and are handed over empty.
     const QStringList &lostColumns() const { return m_lost; }
+    // Of the row being handed to the sink: its texts whose stored bytes do
+    // not form characters, each handed over as an index holds it or empty
+    // (and then among lostColumns()).
+    const QList<DamagedText> &damagedText() const { return m_damagedText; }
     // Of the row being handed to the sink: the indexes of the table (as
     // their fields, "Serie, Factura") that do not hold the row with the
     // values it reads with. Damage to the row or to the index: either way
     // the row is in doubt.
     const QStringList &doubtingIndexes() const { return m_doubt; }
+    // What each index of the table that holds column keeps of the row
+    // rowId: the index (as its fields) and the value, read from the index
+    // alone. Indexes that cannot be read say nothing.
+    QList<std::pair<QString, StoredValue>> indexedValues(qint64 rowId, const QString &column) const;
     // Of the row being handed to the sink: only the file's pages read
     // straight gave it; SQLite does not reach it through the table's tree.
     bool fromPages() const { return m_fromPages; }
@@ -107,6 +129,7 @@ public:
         QString rejection;
         QStringList lost;
         bool fromPages = false;
+        QList<DamagedText> damagedText;
     };
 
 private:
@@ -122,7 +145,12 @@ private:
     // its end); 0 when none does.
     qint64 nextReadable(qint64 after);
     void readLayout();
+    // The names of the table's indexes, as the file's schema lists them;
+    // none when the schema cannot be read.
     QStringList indexNames() const;
+    // The fields of an index in order; none when one of them is no column
+    // (an expression) or the index cannot be read.
+    QStringList indexFields(const QString &index) const;
     QList<qint64> indexedRowIds() const;
     // Prepares, for each index of the table whose fields are all selected,
     // the look-up of a row's entry by its values and row id.
@@ -148,7 +176,15 @@ private:
     // Route 5: hands over what reads of each row id given, column by column.
     void readColumns(const Sink &sink, const std::vector<qint64> &ids);
     // Hands rows read outside SQLite over, each with its note, in row-id order.
-    void handOver(const QList<StoredRow> &rows, const QList<Note> &notes, const Sink &sink);
+    void handOver(QList<StoredRow> rows, QList<Note> notes, const Sink &sink);
+    // Of a row stmt is on, whether a text of it does not form characters.
+    bool hasDamagedText(sqlite3_stmt *stmt) const;
+    // Reads the row rowId again in the table's stored order, to be handed
+    // over with its texts mended; false when it no longer reads.
+    bool keepForMending(qint64 rowId);
+    // Each text of row whose bytes do not form characters: taken from an
+    // index that holds it as characters, or emptied; note tells which.
+    void mendText(StoredRow &row, Note &note) const;
 
     sqlite3 *m_db;
     QString m_table;                 // quoted SQL name
@@ -169,6 +205,7 @@ private:
     std::vector<qint64> m_broken;    // row ids whose overflow chain does not hold together, sorted
     QList<StoredRow> m_brokenRows;   // what reads whole of each of them
     QList<Note> m_brokenNotes;       // and the columns lost of each
+    QList<StoredRow> m_mendedRows;   // rows SQLite gave with texts that do not form characters
     QMap<qint64, QString> m_held;    // see heldByIndexes()
     bool m_disordered = false;       // a scan gave a row id not above the one before
     bool m_indexed = false;          // the table has an index
@@ -180,6 +217,7 @@ private:
     QList<std::pair<qint64, qint64>> m_cutRuns;
     QString m_rejection;
     QStringList m_lost;
+    QList<DamagedText> m_damagedText;
     QStringList m_doubt;
     struct IndexCheck {
         QString fields;          // the index's fields, "Serie, Factura"

@@ -19,7 +19,6 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <cstring>
@@ -457,6 +456,15 @@ int widthOf(const FieldDef &f)
     }
 }
 
+// A stored value as a message shows it: a text or number in quotes, a
+// value of bytes by its size (its bytes are no words).
+QString shownValue(const QVariant &raw)
+{
+    if (raw.typeId() == QMetaType::QByteArray)
+        return QStringLiteral("un valor binario de %1 bytes").arg(raw.toByteArray().size());
+    return QStringLiteral("'%1'").arg(raw.toString());
+}
+
 // The problem a stored value has against its field, or empty.
 std::optional<Problem> checkValue(const FieldDef &f, int storage, const QVariant &raw)
 {
@@ -468,21 +476,21 @@ std::optional<Problem> checkValue(const FieldDef &f, int storage, const QVariant
     switch (f.type) {
     case FieldType::Number:
         if (storage != SQLITE_FLOAT && storage != SQLITE_INTEGER)
-            return wrong(CodeType, QStringLiteral("'%1' no es un número").arg(raw.toString()));
+            return wrong(CodeType, QStringLiteral("%1 no es un número").arg(shownValue(raw)));
         break;
     case FieldType::SmallInt: case FieldType::Integer: case FieldType::AutoInc: case FieldType::Logical:
         if (storage != SQLITE_INTEGER)
-            return wrong(CodeType, QStringLiteral("'%1' no es un número entero").arg(raw.toString()));
+            return wrong(CodeType, QStringLiteral("%1 no es un número entero").arg(shownValue(raw)));
         break;
     case FieldType::Text: case FieldType::Memo: case FieldType::FmtMemo:
         if (storage != SQLITE_TEXT)
-            return wrong(CodeType, QStringLiteral("'%1' no es un texto").arg(raw.toString()));
+            return wrong(CodeType, QStringLiteral("%1 no es un texto").arg(shownValue(raw)));
         if (f.type == FieldType::Text && f.size > 0 && raw.toString().size() > f.size)
             return wrong(CodeWidth, QStringLiteral("'%1' tiene más de %2 caracteres").arg(raw.toString()).arg(f.size));
         break;
     case FieldType::Date: case FieldType::Time: case FieldType::DateTime: {
         if (storage != SQLITE_TEXT)
-            return wrong(CodeDate, QStringLiteral("'%1' no es una fecha").arg(raw.toString()));
+            return wrong(CodeDate, QStringLiteral("%1 no es una fecha").arg(shownValue(raw)));
         const QString t = raw.toString();
         const bool ok = f.type == FieldType::Date ? QDate::fromString(t, Qt::ISODate).isValid()
                         : f.type == FieldType::Time
@@ -498,36 +506,67 @@ std::optional<Problem> checkValue(const FieldDef &f, int storage, const QVariant
     return std::nullopt;
 }
 
-// Whether a text field's stored text is sound UTF-8 (anything else is
-// sound here: checkValue judges types).
-bool soundText(const FieldDef &f, sqlite3_stmt *row, int c)
+// Whether a field stores text (dates and times are stored as text).
+bool textual(const FieldDef &f)
 {
-    if (sqlite3_column_type(row, c) != SQLITE_TEXT)
-        return true;
     switch (f.type) {
     case FieldType::Text: case FieldType::Memo: case FieldType::FmtMemo:
     case FieldType::Date: case FieldType::Time: case FieldType::DateTime:
-        break;
-    default:
         return true;
+    default:
+        return false;
     }
-    const char *bytes = reinterpret_cast<const char *>(sqlite3_column_text(row, c));
-    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decode(QByteArrayView(bytes, sqlite3_column_bytes(row, c)));
-    Q_UNUSED(text);
-    return !decode.hasError();
 }
 
-QString brokenTextText()
+// A value read as its field stores it, or nullopt when the field cannot
+// hold it (why: what it is instead, "un valor que no es un número válido").
+// A text kept as bytes (its type damaged) is that text when its bytes form
+// characters; other bytes belong only in a field of bytes.
+std::optional<QVariant> storable(const FieldDef &f, QVariant raw, QString &why)
 {
-    return QStringLiteral("el texto guardado tiene bytes que no forman caracteres");
+    if (raw.typeId() == QMetaType::QByteArray && f.type != FieldType::Blob && f.type != FieldType::Graphic) {
+        const QByteArray bytes = raw.toByteArray();
+        if (!textual(f) || !QByteArrayView(bytes).isValidUtf8()) {
+            why = QStringLiteral("un valor binario de %1 bytes").arg(bytes.size());
+            return std::nullopt;
+        }
+        raw = QString::fromUtf8(bytes);
+    }
+    try {
+        return normalizeValue(f, raw);
+    } catch (const EngineError &e) {
+        if (e.code() == ValueTooLong) {
+            why = QStringLiteral("un texto de %1 caracteres, más de los %2 que admite").arg(raw.toString().size()).arg(f.size);
+        } else {
+            switch (f.type) {
+            case FieldType::Logical: why = QStringLiteral("un valor que no es ni sí ni no"); break;
+            case FieldType::Date: why = QStringLiteral("un valor que no es una fecha válida"); break;
+            case FieldType::Time: why = QStringLiteral("un valor que no es una hora válida"); break;
+            case FieldType::DateTime: why = QStringLiteral("un valor que no es una fecha y hora válida"); break;
+            default: why = QStringLiteral("un valor que no es un número válido");
+            }
+        }
+        return std::nullopt;
+    }
 }
 
-// The stored bytes of a text with the ones that do not form characters
-// written as \xNN, for PROBLEM.DB.
-QString escapedText(sqlite3_stmt *row, int c)
+// A stored value of the file as a value of a row.
+QVariant variantOf(const StoredValue &v)
 {
-    const QByteArray bytes(reinterpret_cast<const char *>(sqlite3_column_text(row, c)), sqlite3_column_bytes(row, c));
+    switch (v.kind) {
+    case StoredValue::Null: return QVariant();
+    case StoredValue::Integer: return qlonglong(v.integer);
+    case StoredValue::Real: return v.real;
+    case StoredValue::Text: return QString::fromUtf8(v.bytes);
+    case StoredValue::Blob: return v.bytes;
+    }
+    return QVariant();
+}
+
+// Stored bytes of a text with the ones that do not form characters written
+// as \xNN, for PROBLEM.DB.
+QString escapedText(const QByteArray &bytes)
+{
     QString out;
     qsizetype at = 0;
     while (at < bytes.size()) {
@@ -536,11 +575,7 @@ QString escapedText(sqlite3_stmt *row, int c)
         while (end < bytes.size()) {
             const uchar b = uchar(bytes.at(end));
             const int length = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xe ? 3 : (b >> 3) == 0x1e ? 4 : 0;
-            if (!length || end + length > bytes.size())
-                break;
-            QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-            const QString one = decode(QByteArrayView(bytes.constData() + end, length));
-            if (decode.hasError())
+            if (!length || end + length > bytes.size() || !QByteArrayView(bytes.constData() + end, length).isValidUtf8())
                 break;
             end += length;
         }
@@ -550,6 +585,47 @@ QString escapedText(sqlite3_stmt *row, int c)
         at = end + 1;
     }
     return out;
+}
+
+// What the reader could not give of the row it hands over, or gave mended,
+// as clauses for PROBLEM.DB: the fields it could not read (left empty), and
+// the texts whose bytes do not form characters (left empty, or as an index
+// holds them).
+// written: the row is written (else it is set aside, and nothing is left
+// empty).
+QStringList salvageClauses(const TableSalvage &reader, bool written = true)
+{
+    QStringList out;
+    QStringList lost = reader.lostColumns();
+    for (const DamagedText &t : reader.damagedText())
+        lost.removeAll(t.column);
+    if (!lost.isEmpty())
+        out << QStringLiteral("no se han podido leer los campos %1%2")
+                   .arg(lost.join(QLatin1String(", ")), written ? QStringLiteral(", que quedan vacíos") : QString());
+    for (const DamagedText &t : reader.damagedText())
+        out << (!t.index.isEmpty()
+                    ? QStringLiteral("el campo %1 tenía bytes que no forman caracteres; se ha tomado del índice por %2")
+                          .arg(t.column, t.index)
+                    : QStringLiteral("el campo %1 tenía bytes que no forman caracteres%2")
+                          .arg(t.column, written ? QStringLiteral(" y queda vacío") : QString()));
+    return out;
+}
+
+// The reason of PROBLEM.DB for a row written with what clauses tell.
+QString writtenText(const QStringList &clauses, bool emptied)
+{
+    return (emptied ? QStringLiteral("Fila grabada incompleta: ") : QStringLiteral("Fila grabada corregida: "))
+           + clauses.join(QLatin1String("; "));
+}
+
+// The values of a row for PROBLEM.DB with each damaged text as its stored
+// bytes (names: the row's columns).
+void showDamagedText(QVariantList &raw, const QStringList &names, const TableSalvage &reader)
+{
+    for (const DamagedText &t : reader.damagedText())
+        for (int k = 0; k < names.size() && k < raw.size(); ++k)
+            if (names.at(k).compare(t.column, Qt::CaseInsensitive) == 0)
+                raw[k] = escapedText(t.bytes);
 }
 
 // Whether the file has a table of that name.
@@ -802,12 +878,19 @@ QStringList fileNames(const QStringList &tables, const QList<TableSchema> &layou
     return out;
 }
 
-// A record's values as text for PROBLEM.DB: "FIELD=value | ...".
+// A record's values as text for PROBLEM.DB: "FIELD=value | ...". Bytes
+// are no text: a few are written out ("X'1f8b'"), more by their count.
 QString describe(const QStringList &names, const QVariantList &values)
 {
     QStringList parts;
-    for (int i = 0; i < names.size(); ++i)
-        parts << names.at(i) + QLatin1Char('=') + values.value(i).toString();
+    for (int i = 0; i < names.size(); ++i) {
+        const QVariant &v = values.value(i);
+        QString text = v.toString();
+        if (v.typeId() == QMetaType::QByteArray)
+            text = v.toByteArray().size() <= 64 ? QStringLiteral("X'%1'").arg(QString::fromLatin1(v.toByteArray().toHex()))
+                                                : QStringLiteral("(%1 bytes)").arg(v.toByteArray().size());
+        parts << names.at(i) + QLatin1Char('=') + text;
+    }
     return parts.join(QLatin1String(" | "));
 }
 
@@ -1091,6 +1174,17 @@ std::optional<DbfLayout> dbfLayout(const QByteArray &bytes, QList<Problem> &out)
 }
 
 // The problem of one field's bytes, or empty.
+// A field's bytes as a message shows them: in quotes when they are
+// characters, else by what they are.
+QString shownBytes(const QByteArray &t)
+{
+    const bool characters = std::all_of(t.cbegin(), t.cend(), [](char c) {
+        return (uchar(c) >= 0x20 && uchar(c) < 0x7f) || uchar(c) >= 0xa0;
+    });
+    return characters ? QStringLiteral("'%1'").arg(QString::fromLatin1(t))
+                      : QStringLiteral("un valor de %1 bytes que no son caracteres").arg(t.size());
+}
+
 std::optional<QString> dbfFieldProblem(const DbfField &f, const QByteArray &raw)
 {
     const QByteArray t = raw.trimmed();
@@ -1101,17 +1195,17 @@ std::optional<QString> dbfFieldProblem(const DbfField &f, const QByteArray &raw)
         bool ok = false;
         t.toDouble(&ok);
         if (!ok)
-            return QStringLiteral("Campo %1: '%2' no es un número").arg(f.name, QString::fromLatin1(t));
+            return QStringLiteral("Campo %1: %2 no es un número").arg(f.name, shownBytes(t));
         return std::nullopt;
     }
     case 'D':
         if (t.isEmpty() || QDate::fromString(QString::fromLatin1(t), QStringLiteral("yyyyMMdd")).isValid())
             return std::nullopt;
-        return QStringLiteral("Campo %1: '%2' no es una fecha").arg(f.name, QString::fromLatin1(t));
+        return QStringLiteral("Campo %1: %2 no es una fecha").arg(f.name, shownBytes(t));
     case 'L':
         if (t.isEmpty() || QByteArray("TtFfYyNn?").contains(t.at(0)))
             return std::nullopt;
-        return QStringLiteral("Campo %1: '%2' no es un valor lógico").arg(f.name, QString::fromLatin1(t));
+        return QStringLiteral("Campo %1: %2 no es un valor lógico").arg(f.name, shownBytes(t));
     }
     return std::nullopt;
 }
@@ -1444,21 +1538,25 @@ VerifyResult TableUtility::verify(const QString &table, const UtilityProgress &p
                                 add(QStringLiteral("Fila %1: %2").arg(id).arg(reader.rejection()), CodeUnreadable, 1);
                                 return;
                             }
-                            if (!reader.lostColumns().isEmpty())
-                                add(QStringLiteral("Fila %1: no se pueden leer los campos %2")
+                            QStringList lost = reader.lostColumns();
+                            for (const DamagedText &t : reader.damagedText()) {
+                                lost.removeAll(t.column);
+                                add(QStringLiteral("Fila %1: Campo %2: el texto guardado tiene bytes que no forman caracteres%3")
                                         .arg(id)
-                                        .arg(reader.lostColumns().join(QLatin1String(", "))),
+                                        .arg(t.column,
+                                             t.index.isEmpty() ? QString()
+                                                               : QStringLiteral(" (el índice por %1 lo guarda)").arg(t.index)),
+                                    CodeType, 1);
+                            }
+                            if (!lost.isEmpty())
+                                add(QStringLiteral("Fila %1: no se pueden leer los campos %2").arg(id).arg(lost.join(QLatin1String(", "))),
                                     CodeUnreadable, 1);
                             if (seen.contains(id))
                                 add(QStringLiteral("Fila %1: número de fila repetido").arg(id), CodeKey, 1);
                             seen.insert(id);
-                            for (int k = 0; k < present.size(); ++k) {
+                            for (int k = 0; k < present.size(); ++k)
                                 if (auto p = checkValue(present.at(k), sqlite3_column_type(row, k + 1), columnRaw(row, k + 1)))
                                     add(QStringLiteral("Fila %1: %2").arg(id).arg(p->message), p->code, p->level);
-                                else if (!soundText(present.at(k), row, k + 1))
-                                    add(QStringLiteral("Fila %1: Campo %2: %3").arg(id).arg(present.at(k).name, brokenTextText()),
-                                        CodeType, 1);
-                            }
                             if (highest > 0 && done % qMax<qint64>(1, highest / 100) == 0)
                                 report(UtilityPhase::Data, int(qMin<qint64>(99, id * 100 / highest)));
                         });
@@ -1587,6 +1685,7 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
                 || !target.flush())
                 throw EngineError(FileError, QStringLiteral("%1: no se puede escribir").arg(fresh));
         }
+        result.problemRows = int(problemRows.size());
         std::shared_ptr<Database> work = Database::open(m_work);
         TableSchema kv(keyViolTable());  // dBASE files have no keys to break
         kv.add(FieldDef::text(QStringLiteral("Tabla"), 60));
@@ -1783,63 +1882,73 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
                         problemRows << QVariantList{t.fileName, id, reader.rejection(), describe(names, raw)};
                         return;
                     }
-                    // A row whose key could not be read has no place in the
-                    // table: what it held is listed.
-                    QStringList lostKey;
-                    for (const QString &f : t.schema.primaryKeyFields())
-                        if (reader.lostColumns().contains(f, Qt::CaseInsensitive))
-                            lostKey << f;
-                    if (!lostKey.isEmpty()) {
-                        ++(chosen ? result.problems : copy.setAside);
-                        problemRows << QVariantList{t.fileName, id,
-                                                    QStringLiteral("Fila sin clave: no se han podido leer los campos %1")
-                                                        .arg(reader.lostColumns().join(QLatin1String(", "))),
-                                                    describe(names, raw)};
-                        return;
-                    }
                     // A row kept with some value missing or mended is written
-                    // and listed too.
-                    QStringList mended;
-                    if (!reader.lostColumns().isEmpty())
-                        mended << QStringLiteral("no se han podido leer los campos %1, que quedan vacíos")
-                                      .arg(reader.lostColumns().join(QLatin1String(", ")));
-                    sqlite3_bind_int64(insert.handle(), 1, id);
+                    // and listed too; a value its field cannot hold is left
+                    // empty, or taken from an index that holds it.
+                    QVariantList shown = raw;
+                    showDamagedText(shown, names, reader);
+                    QStringList emptied = reader.lostColumns();
+                    QStringList doubting = reader.doubtingIndexes();
+                    QStringList taken;                            // values taken from an index, told
+                    QList<std::pair<QString, QString>> unheld;    // values left empty: field, what it held
                     QVariantList values;
                     if (chosen) {
-                        QString why;
                         for (int k = 0; k < fields.size(); ++k) {
-                            try {
-                                values << normalizeValue(fields.at(k), raw.at(k));
-                            } catch (const EngineError &e) {
-                                if (why.isEmpty())
-                                    why = e.message().section(QLatin1Char('\n'), -1);  // names the field
-                                values << QVariant();
+                            const FieldDef &f = fields.at(k);
+                            QString why;
+                            std::optional<QVariant> value = storable(f, raw.at(k), why);
+                            if (value) {
+                                values << *value;
+                                continue;
                             }
-                            if (!soundText(fields.at(k), row, k + 1)) {
-                                mended << QStringLiteral("el campo %1 tenía bytes que no forman caracteres, guardados como \uFFFD")
-                                              .arg(fields.at(k).name);
-                                raw[k] = escapedText(row, k + 1);
+                            for (const auto &[index, held] : reader.indexedValues(id, f.name)) {
+                                QString unused;
+                                value = storable(f, variantOf(held), unused);
+                                if (value && !value->isNull()) {
+                                    taken << QStringLiteral("el campo %1 guardaba %2; se ha tomado del índice por %3")
+                                                 .arg(f.name, why, index);
+                                    // That index holds the row as it is written.
+                                    doubting.removeAll(index);
+                                    break;
+                                }
+                                value.reset();
                             }
+                            if (!value) {
+                                unheld.append({f.name, why});
+                                emptied << f.name;
+                            }
+                            values << value.value_or(QVariant());
                         }
-                        if (!why.isEmpty()) {
-                            ++result.problems;
-                            problemRows << QVariantList{t.fileName, id, why, describe(names, raw)};
-                            return;
-                        }
+                    }
+                    // A row whose key could not be read has no place in the
+                    // table: what it held is listed.
+                    const bool keyLost = std::any_of(emptied.cbegin(), emptied.cend(), [&](const QString &f) {
+                        return t.schema.primaryKeyFields().contains(f, Qt::CaseInsensitive);
+                    });
+                    QStringList mended = salvageClauses(reader, !keyLost) + taken;
+                    for (const auto &[field, why] : std::as_const(unheld))
+                        mended << QStringLiteral("el campo %1 guardaba %2%3").arg(field, why, keyLost ? QString() : QStringLiteral(" y queda vacío"));
+                    if (keyLost) {
+                        ++(chosen ? result.problems : copy.setAside);
+                        problemRows << QVariantList{t.fileName, id,
+                                                    QStringLiteral("Fila sin clave: %1").arg(mended.join(QLatin1String("; "))),
+                                                    describe(names, shown)};
+                        return;
+                    }
+                    sqlite3_bind_int64(insert.handle(), 1, id);
+                    if (chosen) {
                         for (int k = 0; k < fields.size(); ++k)
                             bindValue(insert.handle(), k + 2, fields.at(k).type, values.at(k));
                     } else {
                         for (int k = 0; k < fields.size(); ++k)
                             sqlite3_bind_value(insert.handle(), k + 2, sqlite3_column_value(row, k + 1));
                     }
-                    if (!mended.isEmpty() || !reader.doubtingIndexes().isEmpty())
+                    if (!mended.isEmpty() || !doubting.isEmpty())
                         ++(chosen ? result.repaired : copy.repaired);
                     if (!mended.isEmpty())
-                        problemRows << QVariantList{t.fileName, id,
-                                                    QStringLiteral("Fila grabada incompleta: %1").arg(mended.join(QLatin1String("; "))),
-                                                    describe(names, raw)};
-                    if (!reader.doubtingIndexes().isEmpty())
-                        problemRows << QVariantList{t.fileName, id, doubtText(reader.doubtingIndexes()), describe(names, raw)};
+                        problemRows << QVariantList{t.fileName, id, writtenText(mended, !emptied.isEmpty()), describe(names, shown)};
+                    if (!doubting.isEmpty())
+                        problemRows << QVariantList{t.fileName, id, doubtText(doubting), describe(names, shown)};
                     const Outcome outcome = stepInsert(fresh.db(), insert.handle(), t.name);
                     if (outcome == Outcome::Written) {
                         ++(chosen ? result.written : copy.written);
@@ -1850,7 +1959,7 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
                         keyViolations << values;
                     } else {
                         ++copy.setAside;
-                        problemRows << QVariantList{t.fileName, id, repeatedText(outcome), describe(names, raw)};
+                        problemRows << QVariantList{t.fileName, id, repeatedText(outcome), describe(names, shown)};
                     }
                     if (chosen && highest > 0 && result.read % qMax<qint64>(1, highest / 100) == 0)
                         report(int(qMin<qint64>(99, id * 100 / highest)));
@@ -1893,14 +2002,12 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
                     problemRows << QVariantList{t, id, reader.rejection(), describe(names, raw)};
                     return;
                 }
-                if (!reader.lostColumns().isEmpty() || !reader.doubtingIndexes().isEmpty())
+                showDamagedText(raw, names, reader);
+                const QStringList mended = salvageClauses(reader);
+                if (!mended.isEmpty() || !reader.doubtingIndexes().isEmpty())
                     ++copy.repaired;
-                if (!reader.lostColumns().isEmpty())
-                    problemRows << QVariantList{t, id,
-                                                QStringLiteral("Fila grabada incompleta: no se han podido leer los campos %1, "
-                                                               "que quedan vacíos")
-                                                    .arg(reader.lostColumns().join(QLatin1String(", "))),
-                                                describe(names, raw)};
+                if (!mended.isEmpty())
+                    problemRows << QVariantList{t, id, writtenText(mended, !reader.lostColumns().isEmpty()), describe(names, raw)};
                 if (!reader.doubtingIndexes().isEmpty())
                     problemRows << QVariantList{t, id, doubtText(reader.doubtingIndexes()), describe(names, raw)};
                 for (int k = 0; k < columns; ++k)
@@ -1953,6 +2060,7 @@ RebuildResult TableUtility::rebuild(const QString &table, const UtilityProgress 
             tables.append({unplacedSchema(), rows});
         }
         replaceWorkTables(*work, tables);
+        result.problemRows = int(problemRows.size());
     }
     const QString freshFile = freshFolder + QLatin1Char('/') + Database::databaseFileName();
     replaceFile(freshFile, file);

@@ -67,20 +67,24 @@ struct TableCopy {
 
 // Outcome of a rebuild. Every row of the table read is written to the new
 // table, to KEYVIOL.DB (its row id or a unique key was met already) or to
-// PROBLEM.DB (a value cannot be stored as its field's type, or the row
-// cannot be one of the table: no values, an impossible row id, too few
-// values for its key): read == written + keyViolations + problems. Rows
-// written with some value left empty (it could not be read), mended (text
-// whose bytes do not form characters) or in doubt (an index of the old file
-// does not hold them with the values they read with) are counted in
-// repaired and listed in PROBLEM.DB with what they held. The stretches of row ids nothing could
-// read are listed apart, each also a row of PROBLEM.DB.
+// PROBLEM.DB (the row cannot be one of the table: no values, an impossible
+// row id, too few values for its key, its key not read): read == written +
+// keyViolations + problems. A value that cannot be read as what it held (a
+// text whose bytes do not form characters, a value its field cannot hold)
+// is taken from an index of the old file that holds it, or left empty; rows
+// written so, with some value left empty (it could not be read) or in doubt
+// (an index of the old file does not hold them with the values they read
+// with) are counted in repaired and listed in PROBLEM.DB with what they
+// held. The stretches of row ids nothing could read are listed apart, each
+// also a row of PROBLEM.DB.
 struct RebuildResult {
     int read = 0;
     int written = 0;
     int keyViolations = 0;
     int problems = 0;
     int repaired = 0;
+    // The rows PROBLEM.DB holds after the rebuild, of every table of the file.
+    int problemRows = 0;
     // Rows read only from the file's pages straight, where SQLite does not
     // reach them through the table's tree (written all the same).
     int fromPages = 0;

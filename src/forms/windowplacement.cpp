@@ -42,30 +42,25 @@ const QWidget *formOf(const QWidget *widget)
     return widget;
 }
 
-// The height of a title bar over a window of its own: the one the window
-// manager gives the windows already shown, else the style's.
-int titleBarHeight(const QWidget *window)
+// The frame around a window of its own as the window system reports it.
+QMargins marginsOf(const QWidget *w)
 {
-    for (const QWidget *w : QApplication::topLevelWidgets()) {
-        if (w != window && w->isVisible() && !w->isMinimized()) {
-            const int top = w->geometry().top() - w->frameGeometry().top();
-            if (top > 0)
-                return top;
-        }
-    }
-    return window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+    const QRect inner = w->geometry();
+    const QRect outer = w->frameGeometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
 }
 
-// Whether a window of its own placed at place (its client area, as
-// saveWindow() keeps it) has its whole title bar on one screen.
-bool titleBarOnScreen(const QWidget *window, const QRect &place)
+// The screen on which a window of its own placed at place (its client
+// area, as saveWindow() keeps it) with a frame of those margins has its
+// whole title bar; none when the bar is not whole on any.
+const QScreen *screenOfTitleBar(const QRect &place, const QMargins &margins)
 {
-    const int height = titleBarHeight(window);
-    const QRect bar(place.left(), place.top() - height, place.width(), height);
+    const QRect bar(place.left(), place.top() - margins.top(), place.width(), margins.top());
     for (const QScreen *screen : QGuiApplication::screens())
         if (screen->availableGeometry().contains(bar))
-            return true;
-    return false;
+            return screen;
+    return nullptr;
 }
 
 QString gridSection(const QString &section, const DBGrid *grid)
@@ -137,9 +132,12 @@ bool WindowPlacement::restoreWindow(QWidget *window) const
             return false;
     } else if (frame->isWindow()) {
         // Only where the whole title bar is on a screen, where the user can
-        // take hold of it.
-        if (keptInArea || !titleBarOnScreen(frame, place))
+        // take hold of it; the rest of the frame is brought onto that screen.
+        const QMargins margins = windowFrameMargins(frame);
+        const QScreen *screen = keptInArea ? nullptr : screenOfTitleBar(place, margins);
+        if (!screen)
             return false;
+        place = movedInside(place.marginsAdded(margins), screen->availableGeometry()).marginsRemoved(margins);
     }
     frame->setGeometry(place);
     switch (ini.readInteger(section, QStringLiteral("State"))) {
@@ -186,6 +184,38 @@ bool WindowPlacement::restoreAll(QWidget *window) const
     for (DBGrid *grid : window->findChildren<DBGrid *>())
         restoreGrid(grid);
     return placed;
+}
+
+QRect movedInside(QRect rect, const QRect &room)
+{
+    if (rect.right() > room.right())
+        rect.moveRight(room.right());
+    if (rect.bottom() > room.bottom())
+        rect.moveBottom(room.bottom());
+    if (rect.left() < room.left())
+        rect.moveLeft(room.left());
+    if (rect.top() < room.top())
+        rect.moveTop(room.top());
+    return rect;
+}
+
+QMargins windowFrameMargins(const QWidget *window)
+{
+    if (window->isVisible()) {
+        const QMargins own = marginsOf(window);
+        if (!own.isNull())
+            return own;
+    }
+    for (const QWidget *w : QApplication::topLevelWidgets()) {
+        if (w != window && w->isVisible() && !w->isMinimized() && !w->isMaximized() && !w->isFullScreen()
+            && !(w->windowFlags() & Qt::FramelessWindowHint) && w->windowType() != Qt::Popup
+            && w->windowType() != Qt::ToolTip) {
+            const QMargins other = marginsOf(w);
+            if (other.top() > 0)
+                return other;
+        }
+    }
+    return QMargins(0, window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window), 0, 0);
 }
 
 void cascadeInArea(QMdiSubWindow *frame)

@@ -3,6 +3,8 @@
 // name, in a section of the window's own.
 #pragma once
 
+#include <QMargins>
+#include <QRect>
 #include <QString>
 
 class QMdiSubWindow;
@@ -32,6 +34,8 @@ public:
     // in the other kind of coordinates (a place without Mdi counts as kept
     // in an area), an MDI frame's place that no longer fits inside its area,
     // or a window's place whose title bar would not lie whole on a screen.
+    // A window's frame that would leave that screen is moved back onto it,
+    // its size kept.
     bool restoreWindow(QWidget *window) const;
 
     // Column widths of a grid, by field name, in the section
@@ -50,6 +54,16 @@ private:
     QString m_path;      // settings file
     QString m_section;   // fixed section, or empty
 };
+
+// The margins the window manager's frame (title bar and borders) adds
+// around a window of its own: the window's own once it is shown; before
+// that, those of a window of the program already shown; else a title bar of
+// the style's height above it.
+QMargins windowFrameMargins(const QWidget *window);
+
+// rect moved, its size kept, so that it lies inside room as far as it
+// fits; where it does not, its top left stays inside.
+QRect movedInside(QRect rect, const QRect &room);
 
 // Puts an MDI frame inside its area: at the first step of a cascade from the
 // top left (a title bar down and right per step) that no other frame shown

@@ -92,3 +92,9 @@ void DcxCodec::append(const QString &fileName, const Graphic &image, const Progr
     writeWholeFile(fileName, joinPages(pages));
     reportProgress(progress, 100);
 }
+
+SizeLimit DcxCodec::largestImage(const Graphic &image) const
+{
+    // Each page is a PCX image.
+    return PcxCodec().largestImage(image);
+}

@@ -11,6 +11,7 @@ public:
     Graphic read(const QString &fileName, int page, const ProgressFn &progress) const override;
     void write(const QString &fileName, const Graphic &image, const ProgressFn &progress) const override;
     void append(const QString &fileName, const Graphic &image, const ProgressFn &progress) const override;
+    SizeLimit largestImage(const Graphic &image) const override;
 
     // Most pages a DCX file can hold.
     static constexpr int maxPages = 1023;

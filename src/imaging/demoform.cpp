@@ -102,6 +102,12 @@ TMainForm::TMainForm(const QStringList &arguments, QWidget *parent)
         if (!settingBoxes)
             guarded([&] { PageEditChange(); });
     });
+    connect(PageEdit, &QLineEdit::editingFinished, this, [this] {
+        // The box shows the page in view once the user leaves it.
+        settingBoxes = true;
+        PageEdit->setText(QString::number(PageUpDown->position()));
+        settingBoxes = false;
+    });
 
     setWindowTitle(QStringLiteral("Utilidad de adquisición de imagenes"));
     setWindowIcon(ProgramIcon());
@@ -919,12 +925,8 @@ void TMainForm::PageEditChange()
     const int page = text.toInt(&ok);
     if (!ok)
         throw ImageError(QStringLiteral("'%1' no es un valor entero válido").arg(text));
-    if (page < 1 || page > PageUpDown->maximum()) {
-        // No page of the file is named: the shown image stops being one.
-        FMultiPageFileName.clear();
-        resetPageBox();
-        return;
-    }
+    if (page < 1 || page > PageUpDown->maximum())
+        return; // no page of the file: the file and the page shown stay
     PageUpDown->setPosition(page);
     if (ImageScrollBox->imageCount() < 2) {
         WaitCursor wait;

@@ -3,6 +3,13 @@
 
 #include "imageerror.h"
 
+#include "common/errorsistema.h"
+
+#include <cstdio>
+#include <jpeglib.h>
+
+static_assert(jpegLargestSide == JPEG_MAX_DIMENSION, "the JPEG library's largest side");
+
 int ImageCodec::pageCount(const QString &) const
 {
     return 1;
@@ -13,9 +20,16 @@ void ImageCodec::append(const QString &fileName, const Graphic &, const Progress
     throw ImageError(QStringLiteral("El formato de %1 no admite varias páginas").arg(fileName));
 }
 
+SizeLimit ImageCodec::largestImage(const Graphic &) const
+{
+    return {};
+}
+
 void checkDecodedSize(qint64 width, qint64 height, double bytesPerPixel, const QString &fileName)
 {
-    if (width <= 0 || height <= 0 || double(width) * double(height) * bytesPerPixel > double(maxDecodedBytes))
+    constexpr qint64 longestSide = std::numeric_limits<int>::max();
+    if (width <= 0 || height <= 0 || width > longestSide || height > longestSide
+        || double(width) * double(height) * bytesPerPixel > double(maxDecodedBytes))
         throw ImageError(QStringLiteral("La imagen de %1 es demasiado grande para abrirla (%2 x %3 puntos)")
                              .arg(fileName)
                              .arg(width)
@@ -25,6 +39,11 @@ void checkDecodedSize(qint64 width, qint64 height, double bytesPerPixel, const Q
 QString notEnoughMemoryFor(const QString &fileName)
 {
     return QStringLiteral("No hay memoria suficiente para abrir %1").arg(fileName);
+}
+
+QString cannotWrite(const QString &fileName, int systemError)
+{
+    return QStringLiteral("No se puede escribir el archivo %1: %2").arg(fileName, textoerrorsistema(systemError));
 }
 
 QString notAFileOf(const QString &fileName, const QString &format)

@@ -9,6 +9,9 @@
 #include "qtcodec.h"
 #include "tiffcodec.h"
 
+#include "common/errorsistema.h"
+#include "common/formatofloat.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +19,7 @@
 #include <QTemporaryFile>
 
 #include <new>
+#include <cerrno>
 #include <cstdio>
 
 namespace {
@@ -28,6 +32,17 @@ QString patterns(const QStringList &extensions)
     return out.join(QLatin1Char(' '));
 }
 
+// Runs a codec call, turning an allocation that failed into the user's message.
+template <typename Call>
+auto withMemoryMessage(const QString &message, Call call)
+{
+    try {
+        return call();
+    } catch (const std::bad_alloc &) {
+        throw ImageError(message);
+    }
+}
+
 // A temporary file beside target, removed unless commit() renames it over
 // the target: the guard that keeps the old file whole until the new one is.
 class ReplacementFile {
@@ -37,29 +52,33 @@ public:
           // A short fixed pattern: the name never outgrows the folder's limits.
           temp(QFileInfo(this->target).absolutePath() + QStringLiteral("/.nuvralens-XXXXXX"))
     {
+        errno = 0;
         if (!temp.open())
-            throw ImageError(QStringLiteral("No se puede escribir en la carpeta de %1").arg(target));
+            throw ImageError(cannotWriteBeside(target, errno));
         temp.close();
     }
-
-    QString path() const { return temp.fileName(); }
 
     // Starts the temporary file as a copy of the target.
     void copyTarget()
     {
         QFile source(target);
         QFile copy(temp.fileName());
+        errno = 0;
         if (!source.open(QIODevice::ReadOnly))
-            throw ImageError(QStringLiteral("No se puede abrir el archivo %1").arg(target));
+            throw ImageError(
+                QStringLiteral("No se puede abrir el archivo %1: %2").arg(target, textoerrorsistema(errno)));
         if (!copy.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw ImageError(QStringLiteral("No se puede escribir en la carpeta de %1").arg(target));
+            throw ImageError(cannotWriteBeside(target, errno));
         while (!source.atEnd()) {
             const QByteArray chunk = source.read(1 << 20);
             if (chunk.isEmpty() && source.error() != QFile::NoError)
-                throw ImageError(QStringLiteral("No se puede leer el archivo %1").arg(target));
+                throw ImageError(
+                    QStringLiteral("No se puede leer el archivo %1: %2").arg(target, textoerrorsistema(errno)));
             if (copy.write(chunk) != chunk.size())
-                throw ImageError(QStringLiteral("No se puede escribir en la carpeta de %1").arg(target));
+                throw ImageError(cannotWriteBeside(target, errno));
         }
+        if (!copy.flush())
+            throw ImageError(cannotWriteBeside(target, errno));
     }
 
     void commit()
@@ -71,24 +90,53 @@ public:
         QFile::setPermissions(temp.fileName(), permissions);
         if (std::rename(QFile::encodeName(temp.fileName()).constData(),
                         QFile::encodeName(target).constData()) != 0)
-            throw ImageError(QStringLiteral("No se puede reemplazar el archivo %1").arg(target));
+            throw ImageError(QStringLiteral("No se puede reemplazar el archivo %1: %2")
+                                 .arg(target, textoerrorsistema(errno)));
         temp.setAutoRemove(false);
     }
 
+    // Runs a codec's write on the work file. The codec names the file it
+    // was given; the user knows only the target, so its messages name that.
+    template <typename Call>
+    void write(Call call)
+    {
+        try {
+            withMemoryMessage(QStringLiteral("No hay memoria suficiente para guardar %1").arg(target),
+                              [&] { call(temp.fileName()); });
+        } catch (const ImageError &e) {
+            throw ImageError(e.message().replace(temp.fileName(), target));
+        }
+    }
+
 private:
+    static QString cannotWriteBeside(const QString &target, int systemError)
+    {
+        return QStringLiteral("No se puede escribir en la carpeta de %1: %2")
+            .arg(target, textoerrorsistema(systemError));
+    }
+
     QString target;
     QTemporaryFile temp;
 };
 
-// Runs a codec call, turning an allocation that failed into the user's message.
-template <typename Call>
-auto withMemoryMessage(const QString &message, Call call)
+// Refuses, before anything is written, an image larger than the files of
+// type hold: what did not fit would be cut off without a word.
+void checkFits(const ImageFileType &type, const Graphic &image, const QString &fileName)
 {
-    try {
-        return call();
-    } catch (const std::bad_alloc &) {
-        throw ImageError(message);
-    }
+    const SizeLimit limit = type.codec->largestImage(image);
+    if (image.width() <= limit.width && image.height() <= limit.height)
+        return;
+    const auto number = [](int n) { return formatFloat(QStringLiteral("#,##0"), n); };
+    // A side without a limit of its own is not named.
+    constexpr int unlimited = std::numeric_limits<int>::max();
+    const QString largest = limit.height == unlimited
+        ? QStringLiteral("%1 puntos de ancho").arg(number(limit.width))
+        : limit.width == unlimited ? QStringLiteral("%1 puntos de alto").arg(number(limit.height))
+                                   : QStringLiteral("%1 x %2 puntos").arg(number(limit.width), number(limit.height));
+    throw ImageError(QStringLiteral("No se puede guardar la imagen en %1: mide %2 x %3 puntos y el formato %4 "
+                                    "admite como máximo %5")
+                         .arg(fileName, number(image.width()), number(image.height()),
+                              limit.format.isEmpty() ? type.name : limit.format, largest));
 }
 
 } // namespace
@@ -230,9 +278,9 @@ void ImageRegistry::save(const QString &fileName, const Graphic &image, const Pr
         throw ImageError(QStringLiteral("El formato %1 no se puede escribir").arg(type.name));
     if (image.isEmpty())
         throw ImageError(QStringLiteral("No hay ninguna imagen que guardar"));
+    checkFits(type, image, fileName);
     ReplacementFile replacement(fileName);
-    withMemoryMessage(QStringLiteral("No hay memoria suficiente para guardar %1").arg(fileName),
-                      [&] { type.codec->write(replacement.path(), image, progress); });
+    replacement.write([&](const QString &work) { type.codec->write(work, image, progress); });
     replacement.commit();
 }
 
@@ -245,9 +293,9 @@ void ImageRegistry::append(const QString &fileName, const Graphic &image, const 
         throw ImageError(QStringLiteral("El archivo %1 no existe").arg(fileName));
     if (image.isEmpty())
         throw ImageError(QStringLiteral("No hay ninguna imagen que guardar"));
+    checkFits(type, image, fileName);
     ReplacementFile replacement(fileName);
     replacement.copyTarget();
-    withMemoryMessage(QStringLiteral("No hay memoria suficiente para guardar %1").arg(fileName),
-                      [&] { type.codec->append(replacement.path(), image, progress); });
+    replacement.write([&](const QString &work) { type.codec->append(work, image, progress); });
     replacement.commit();
 }

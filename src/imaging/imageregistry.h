@@ -45,11 +45,14 @@ public:
     QList<Graphic> readAll(const QString &fileName, const ProgressFn &progress = {}) const;
     // Writes image to fileName in the type of its extension. The file is
     // written beside the target under a temporary name and renamed over it,
-    // so a failed save leaves the old file as it was. Raises ImageError.
+    // so a failed save leaves the old file as it was. Raises ImageError,
+    // naming fileName: an image larger than the type holds is refused
+    // before anything is written.
     void save(const QString &fileName, const Graphic &image, const ProgressFn &progress = {}) const;
     // Adds image as the last page of the existing file fileName, working on a
     // copy that replaces the file only when complete. Raises ImageError (no
-    // such file, type without pages, write failure).
+    // such file, type without pages, an image larger than the type holds,
+    // a damaged file, write failure), naming fileName.
     void append(const QString &fileName, const Graphic &image, const ProgressFn &progress = {}) const;
 
 private:

@@ -6,10 +6,28 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <cerrno>
+
 namespace {
 
 constexpr int headerSize = 128;
 constexpr uchar paletteMarker = 12;
+// The header keeps sides, and the bytes of each plane's line, as 16-bit numbers.
+constexpr int largestWord = 65535;
+
+// Bits per point in each plane of a file holding an image of format.
+int bitsPerPlane(ImageFormat format)
+{
+    switch (format) {
+    case ImageFormat::BlackWhite:
+    case ImageFormat::Gray16:
+    case ImageFormat::Color16: return 1;
+    case ImageFormat::Gray256:
+    case ImageFormat::Color256:
+    case ImageFormat::TrueColor: break;
+    }
+    return 8;
+}
 
 quint16 word(const QByteArray &data, int offset)
 {
@@ -56,9 +74,18 @@ QByteArray readWholeFile(const QString &fileName)
 void writeWholeFile(const QString &fileName, const QByteArray &data)
 {
     QFile file(fileName);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size()
         || !file.flush())
-        throw ImageError(QStringLiteral("No se puede escribir el archivo %1").arg(fileName));
+        throw ImageError(cannotWrite(fileName, errno));
+}
+
+SizeLimit PcxCodec::largestImage(const Graphic &image) const
+{
+    // A line of each plane holds an even number of bytes: at 8 bits a
+    // point, an odd width needs one byte more.
+    const int width = bitsPerPlane(image.format()) == 8 ? largestWord - 1 : largestWord;
+    return {width, largestWord, {}};
 }
 
 QByteArray PcxCodec::encode(const Graphic &image)
@@ -67,13 +94,14 @@ QByteArray PcxCodec::encode(const Graphic &image)
     const int width = img.width();
     const int height = img.height();
     const QList<QRgb> table = img.colorTable();
-    int bits = 8, planes = 1;
+    const int bits = bitsPerPlane(image.format());
+    int planes = 1;
     switch (image.format()) {
-    case ImageFormat::BlackWhite: bits = 1; break;
-    case ImageFormat::Gray16:
-    case ImageFormat::Color16: bits = 1; planes = 4; break;
+    case ImageFormat::BlackWhite:
     case ImageFormat::Gray256:
     case ImageFormat::Color256: break;
+    case ImageFormat::Gray16:
+    case ImageFormat::Color16: planes = 4; break;
     case ImageFormat::TrueColor: planes = 3; break;
     }
     int stride = (width * bits + 7) / 8;

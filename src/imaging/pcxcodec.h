@@ -11,8 +11,9 @@ class PcxCodec : public ImageCodec {
 public:
     Graphic read(const QString &fileName, int page, const ProgressFn &progress) const override;
     void write(const QString &fileName, const Graphic &image, const ProgressFn &progress) const override;
+    SizeLimit largestImage(const Graphic &image) const override;
 
-    // The bytes of a PCX file holding image.
+    // The bytes of a PCX file holding image (no larger than largestImage).
     static QByteArray encode(const Graphic &image);
     // The image in the PCX bytes data; fileName only names the file in errors.
     // Raises ImageError for a damaged or unsupported image.

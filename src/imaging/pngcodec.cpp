@@ -6,6 +6,7 @@
 #include <QFile>
 #include <png.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -22,7 +23,7 @@ FileHandle openFile(const QString &fileName, const char *mode)
     FileHandle f(fopen(QFile::encodeName(fileName).constData(), mode));
     if (!f)
         throw ImageError(mode[0] == 'r' ? QStringLiteral("No se puede abrir el archivo %1").arg(fileName)
-                                        : QStringLiteral("No se puede crear el archivo %1").arg(fileName));
+                                        : cannotWrite(fileName, errno));
     return f;
 }
 
@@ -41,6 +42,11 @@ void pngError(png_structp png, png_const_charp text)
 void pngWarning(png_structp, png_const_charp) {}
 
 constexpr double metresPerInch = 0.0254;
+
+// The sides a PNG file holds (its header keeps them as 31-bit numbers):
+// what this program writes, it reads back. Memory is guarded by
+// checkDecodedSize, not by libpng's smaller default limits.
+constexpr png_uint_32 largestSide = PNG_UINT_31_MAX;
 
 } // namespace
 
@@ -80,7 +86,7 @@ Graphic PngCodec::read(const QString &fileName, int page, const ProgressFn &prog
     }
     png_init_io(png, file.get());
     png_set_sig_bytes(png, 8);
-    png_set_user_limits(png, 65535, 65535);
+    png_set_user_limits(png, largestSide, largestSide);
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
@@ -245,6 +251,7 @@ void PngCodec::write(const QString &fileName, const Graphic &image, const Progre
         rows[size_t(y)] = pixels.data() + size_t(y) * size_t(rowBytes);
 
     FileHandle file = openFile(fileName, "wb");
+    errno = 0;
     ErrorState state;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, pngError, pngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -253,10 +260,13 @@ void PngCodec::write(const QString &fileName, const Graphic &image, const Progre
         throw ImageError(QStringLiteral("No hay memoria suficiente para escribir %1").arg(fileName));
     }
     if (setjmp(png_jmpbuf(png))) {
+        // A failed write of the file has left the system's reason.
+        const int error = errno;
         png_destroy_write_struct(&png, &info);
-        throw ImageError(QStringLiteral("No se puede escribir el archivo PNG %1").arg(fileName));
+        throw ImageError(cannotWrite(fileName, error));
     }
     png_init_io(png, file.get());
+    png_set_user_limits(png, largestSide, largestSide);
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), depth, colourType,
                  PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (colourType == PNG_COLOR_TYPE_PALETTE)
@@ -270,6 +280,11 @@ void PngCodec::write(const QString &fileName, const Graphic &image, const Progre
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     if (fflush(file.get()) != 0 || ferror(file.get()))
-        throw ImageError(QStringLiteral("No se puede escribir el archivo PNG %1").arg(fileName));
+        throw ImageError(cannotWrite(fileName, errno));
     reportProgress(progress, 100);
+}
+
+SizeLimit PngCodec::largestImage(const Graphic &) const
+{
+    return {int(largestSide), int(largestSide), {}};
 }

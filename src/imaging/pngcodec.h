@@ -8,4 +8,5 @@ class PngCodec : public ImageCodec {
 public:
     Graphic read(const QString &fileName, int page, const ProgressFn &progress) const override;
     void write(const QString &fileName, const Graphic &image, const ProgressFn &progress) const override;
+    SizeLimit largestImage(const Graphic &image) const override;
 };

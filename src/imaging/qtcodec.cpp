@@ -11,6 +11,8 @@
 #include <QImageWriter>
 #include <QtEndian>
 
+#include <cerrno>
+
 namespace {
 
 // Qt's readers give what they could read of a cut file without a word, or
@@ -182,6 +184,9 @@ QByteArray completed(const QByteArray &format, const QByteArray &data)
 QtCodec::QtCodec(const QByteArray &qtFormat, bool writable)
     : qtFormat(qtFormat), writable(writable)
 {
+    // Qt's own limit (128 MB) is below a colour page scanned at 600 dpi:
+    // what this program writes, it reads back.
+    QImageReader::setAllocationLimit(int(maxDecodedBytes >> 20));
 }
 
 QString QtCodec::formatName() const
@@ -240,10 +245,24 @@ void QtCodec::write(const QString &fileName, const Graphic &image, const Progres
     } else if (image.format() == ImageFormat::TrueColor) {
         img = img.convertToFormat(QImage::Format_RGB32);
     }
-    QImageWriter writer(fileName, qtFormat);
+    // The file is ours, not the writer's: its last bytes reach the disk at
+    // the flush, whose failure the writer would not report.
+    QFile file(fileName);
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw ImageError(cannotWrite(fileName, errno));
+    QImageWriter writer(&file, qtFormat);
     if (qtFormat == "jpeg")
         writer.setQuality(90);
-    if (!writer.write(img))
-        throw ImageError(QStringLiteral("No se puede escribir el archivo %1").arg(fileName));
+    if (!writer.write(img) || !file.flush() || file.error() != QFileDevice::NoError)
+        throw ImageError(cannotWrite(fileName, errno));
     reportProgress(progress, 100);
+}
+
+SizeLimit QtCodec::largestImage(const Graphic &) const
+{
+    // A BMP file keeps its sides as signed 32-bit numbers.
+    if (qtFormat == "jpeg")
+        return {jpegLargestSide, jpegLargestSide, {}};
+    return {};
 }

@@ -7,6 +7,7 @@
 #include <QtEndian>
 #include <tiffio.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <memory>
 
@@ -34,11 +35,6 @@ struct TiffCloser {
 };
 using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 
-[[noreturn]] void fail(const QString &what, const QString &fileName)
-{
-    throw ImageError(what.arg(fileName));
-}
-
 // Why a file libtiff does not open cannot be read: not a TIFF at all (its
 // first bytes say so), or a TIFF that breaks off or is damaged.
 QString unopenable(const QString &fileName)
@@ -57,6 +53,8 @@ QString unopenable(const QString &fileName)
                                                                    : damagedFile(fileName, QStringLiteral("TIFF"));
 }
 
+// Opens fileName in mode: "r" to read, "w" to write a new file, "a" to
+// add pages to one that is there.
 TiffHandle openTiff(const QString &fileName, const char *mode)
 {
     static const bool handlersSet = [] {
@@ -65,10 +63,10 @@ TiffHandle openTiff(const QString &fileName, const char *mode)
         return true;
     }();
     (void)handlersSet;
+    errno = 0;
     TiffHandle tif(TIFFOpen(QFile::encodeName(fileName).constData(), mode));
     if (!tif)
-        throw ImageError(mode[0] == 'r' ? unopenable(fileName)
-                                        : QStringLiteral("No se puede escribir el archivo TIFF %1").arg(fileName));
+        throw ImageError(mode[0] == 'r' ? unopenable(fileName) : cannotWrite(fileName, errno));
     return tif;
 }
 
@@ -125,7 +123,7 @@ Graphic readDirectory(TIFF *tif, const QString &fileName, const ProgressFn &prog
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
     if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric))
         photometric = samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISWHITE;
-    if (width == 0 || height == 0 || width > 65535 || height > 65535)
+    if (width == 0 || height == 0)
         throw ImageError(damagedFile(fileName, QStringLiteral("TIFF")));
 
     const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
@@ -327,12 +325,12 @@ void writeDirectory(TIFF *tif, const Graphic &graphic, const QString &fileName, 
         }
         }
         if (TIFFWriteScanline(tif, buffer.data(), y, 0) < 0)
-            fail(QStringLiteral("No se puede escribir el archivo TIFF %1"), fileName);
+            throw ImageError(cannotWrite(fileName, errno));
         if ((y & 63) == 0)
             reportProgress(progress, int(y * 100 / height));
     }
     if (!TIFFWriteDirectory(tif))
-        fail(QStringLiteral("No se puede escribir el archivo TIFF %1"), fileName);
+        throw ImageError(cannotWrite(fileName, errno));
     reportProgress(progress, 100);
 }
 
@@ -369,6 +367,26 @@ void TiffCodec::write(const QString &fileName, const Graphic &image, const Progr
 
 void TiffCodec::append(const QString &fileName, const Graphic &image, const ProgressFn &progress) const
 {
+    // The new page is linked after the last one: a file whose chain of
+    // pages breaks off on the way is refused, not added to at the break.
+    {
+        TiffHandle whole = openTiff(fileName, "r");
+        tiffReports = 0;
+        TIFFNumberOfDirectories(whole.get());
+        if (tiffReports > 0)
+            throw ImageError(damagedFile(fileName, QStringLiteral("TIFF")));
+    }
     TiffHandle tif = openTiff(fileName, "a");
     writeDirectory(tif.get(), image, fileName, progress);
+}
+
+SizeLimit TiffCodec::largestImage(const Graphic &image) const
+{
+    // A TIFF file keeps its sides as 32-bit numbers. True colour goes with
+    // JPEG compression, whose lines are no longer than libjpeg's largest
+    // side (the height is cut into strips).
+    if (compressionFor(image.format()) == COMPRESSION_JPEG)
+        return {jpegLargestSide, std::numeric_limits<int>::max(),
+                QStringLiteral("TIFF con compresión JPEG (True Color)")};
+    return {};
 }

@@ -12,6 +12,7 @@ public:
     Graphic read(const QString &fileName, int page, const ProgressFn &progress) const override;
     void write(const QString &fileName, const Graphic &image, const ProgressFn &progress) const override;
     void append(const QString &fileName, const Graphic &image, const ProgressFn &progress) const override;
+    SizeLimit largestImage(const Graphic &image) const override;
 
     // TIFF compression tag value used for an image of format.
     static int compressionFor(ImageFormat format);

@@ -149,12 +149,20 @@ bool borrarcopia(const QString &guardado, const QString &carpeta)
     return QFile::remove(fichero);
 }
 
-bool abrircopia(const QString &guardado, const QString &carpeta)
+QString abrirdocumento(const QString &guardado)
 {
     const QString fichero = rutadocumento(guardado);
-    if (!dentrodecarpeta(fichero, carpeta) || !QFileInfo(fichero).isFile())
-        return false;
-    return uiServices().shellOpen(QFileInfo(fichero).absoluteFilePath());
+    const QFileInfo info(fichero);
+    const QString nombre = QStringLiteral("No se puede abrir el fichero ") + fichero + QStringLiteral(": ");
+    if (!info.exists())
+        return nombre + QStringLiteral("no existe.");
+    if (!info.isFile())
+        return nombre + QStringLiteral("no es un fichero.");
+    if (!info.isReadable())
+        return nombre + QStringLiteral("no tiene permiso para leerlo.");
+    if (!uiServices().shellOpen(info.absoluteFilePath()))
+        return nombre + QStringLiteral("el escritorio no tiene ningún programa que lo abra.");
+    return {};
 }
 
 void borrardetallesinquilino(engine::Table &documentos, engine::Table &incidencias,

@@ -1,7 +1,7 @@
 // The rules of the attached documents of tenants and properties: the copy's
 // name in the documents folder, the next document number, the verified copy
-// of a chosen file, and the deletion and opening of copies, which never
-// reach a file outside the documents folder.
+// of a chosen file, the deletion of copies, which never reaches a file
+// outside the documents folder, and the opening of the file a row names.
 #pragma once
 
 #include <QString>
@@ -54,11 +54,11 @@ bool dentrodecarpeta(const QString &fichero, const QString &carpeta);
 // left alone. True when nothing is left to delete.
 bool borrarcopia(const QString &fichero, const QString &carpeta);
 
-// Opens the copy a document row names (as rutadocumento() reads it) with the
-// desktop's program when it is an existing file inside the documents
-// folder; anything else opens nothing. True when it was handed to the
-// desktop.
-bool abrircopia(const QString &fichero, const QString &carpeta);
+// Opens the file a document row names (as rutadocumento() reads it) with
+// the desktop's program, wherever it lies: a row kept before may name a copy
+// outside today's documents folder. Returns an empty text when it was handed
+// to the desktop, otherwise why not, in Spanish, naming the file.
+QString abrirdocumento(const QString &fichero);
 
 // Deletes every document (rows and copies) and every incident of a tenant,
 // as deleting the tenant and cancelling a new one require. The tables are

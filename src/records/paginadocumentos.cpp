@@ -17,6 +17,8 @@
 
 #include <QComboBox>
 #include <QDate>
+#include <QDir>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -279,6 +281,12 @@ void TPaginaDocumentos::suprimirClick()
     }
     if (!borrarcopia(fichero, m_carpeta))
         showMessage(QStringLiteral("No se puede borrar el fichero ") + fichero);
+    else if (const QString ruta = rutadocumento(fichero);
+             !dentrodecarpeta(ruta, m_carpeta) && QFileInfo(ruta).isFile())
+        // Only copies in the documents folder go with their rows.
+        showMessage(QStringLiteral("Se ha borrado el documento. El fichero ") + ruta
+                    + QStringLiteral(" no está en la carpeta de documentos (") + QDir::cleanPath(m_carpeta)
+                    + QStringLiteral(") y se deja donde está."));
     ajustaposicion(m_documentos);
 }
 
@@ -290,7 +298,8 @@ void TPaginaDocumentos::verarchivoClick()
     const QString fichero = m_documentos->fieldByName(QStringLiteral("Fichero")).asString();
     if (fichero.isEmpty())
         return;
-    abrircopia(fichero, m_carpeta);
+    if (const QString error = abrirdocumento(fichero); !error.isEmpty())
+        showMessage(error);
 }
 
 void TPaginaDocumentos::tipoClick()

@@ -436,14 +436,20 @@ QString Tdlgregen::informesalvamento(const QString &table, const engine::Rebuild
         return QStringLiteral("No se han podido leer las filas %1").arg(out.join(QLatin1String(", ")));
     };
     QStringList lines;
-    lines << QStringLiteral("Tabla %1: %2 registros leídos, %3 grabados, %4 apartados en KEYVIOL.DB y %5 en PROBLEM.DB "
-                            "(carpeta %6).")
+    // PROBLEM.DB is counted by its rows, whichever table they name; the
+    // lines after tell what they are.
+    lines << QStringLiteral("Tabla %1: %2 registros leídos, %3 grabados y %4 en KEYVIOL.DB; PROBLEM.DB tiene %5 (carpeta %6).")
                  .arg(table)
                  .arg(result.read)
                  .arg(result.written)
-                 .arg(result.keyViolations)
-                 .arg(result.problems)
-                 .arg(QDir::toNativeSeparators(m_work));
+                 .arg(result.keyViolations == 1 ? QStringLiteral("1 apartado")
+                                                : QStringLiteral("%1 apartados").arg(result.keyViolations),
+                      result.problemRows == 1 ? QStringLiteral("1 fila") : QStringLiteral("%1 filas").arg(result.problemRows),
+                      QDir::toNativeSeparators(m_work));
+    if (result.problems == 1)
+        lines << QStringLiteral("1 registro no se ha grabado (anotado en PROBLEM.DB con el motivo).");
+    else if (result.problems > 1)
+        lines << QStringLiteral("%1 registros no se han grabado (anotados en PROBLEM.DB con el motivo).").arg(result.problems);
     if (!result.unreadable.isEmpty())
         lines << QStringLiteral("%1 (%2 en PROBLEM.DB).")
                      .arg(noleidas(result.unreadable), unaFila(result.unreadable) ? QStringLiteral("anotada")

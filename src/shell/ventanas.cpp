@@ -7,6 +7,7 @@
 #include "engine/database.h"
 #include "engine/dataset.h"
 #include "forms/uiservices.h"
+#include "forms/windowplacement.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -163,29 +164,28 @@ void centrarsobre(QWidget *ventana, QWidget *sobre)
     // takes its layout's.
     if (!ventana->testAttribute(Qt::WA_Resized))
         ventana->adjustSize();
-    QScreen *pantalla = ventana->screen() ? ventana->screen() : QGuiApplication::primaryScreen();
+    sobre = sobre ? sobre->window() : nullptr;
+    if (sobre && (sobre == ventana || !sobre->isVisible()))
+        sobre = nullptr;
+    QScreen *pantalla = sobre && sobre->screen() ? sobre->screen() : ventana->screen();
+    if (!pantalla)
+        pantalla = QGuiApplication::primaryScreen();
     if (!pantalla)
         return;
-    // On a smaller screen it shrinks to the room left below its title bar
-    // (never below what its controls need), so that its buttons stay in reach.
+    // The whole frame goes on the screen, the window manager's title bar and
+    // borders with it: before the window is shown they are not known yet, and
+    // are taken from the windows already shown.
     const QRect libre = pantalla->availableGeometry();
-    const int titulo = ventana->isVisible() ? 0 : ventana->style()->pixelMetric(QStyle::PM_TitleBarHeight);
-    const QSize maximo(libre.width(), libre.height() - titulo);
+    const QMargins bordes = windowFrameMargins(ventana);
+    // On a smaller screen it shrinks to the room left inside its frame
+    // (never below what its controls need), so that its buttons stay in reach.
+    const QSize maximo = libre.size().shrunkBy(bordes);
     if (ventana->width() > maximo.width() || ventana->height() > maximo.height())
         ventana->resize(ventana->size().boundedTo(maximo).expandedTo(ventana->minimumSizeHint()));
-    QRect marco = ventana->frameGeometry();
-    sobre = sobre ? sobre->window() : nullptr;
-    marco.moveCenter(sobre && sobre != ventana && sobre->isVisible() ? sobre->frameGeometry().center()
-                                                                      : libre.center());
-    if (marco.right() > libre.right())
-        marco.moveRight(libre.right());
-    if (marco.bottom() > libre.bottom())
-        marco.moveBottom(libre.bottom());
-    if (marco.top() < libre.top() + titulo)
-        marco.moveTop(libre.top() + titulo);
-    if (marco.left() < libre.left())
-        marco.moveLeft(libre.left());
-    ventana->move(marco.topLeft());
+    QRect marco(QPoint(0, 0), ventana->size().grownBy(bordes));
+    marco.moveCenter(sobre ? sobre->frameGeometry().center() : libre.center());
+    // A window's position is that of its frame.
+    ventana->move(movedInside(marco, libre).topLeft());
 }
 
 bool cierraficha(TWndDatos *dialogo, engine::Dataset *tabla)
@@ -236,6 +236,15 @@ bool registroelegido(engine::Dataset *tabla)
     tabla->checkCurrentRecord();
     ajustaposicion(tabla);
     return !tabla->isEmpty();
+}
+
+void trasrechazo(engine::Dataset *tabla)
+{
+    if (!tabla || !tabla->isActive())
+        return;
+    if (tabla->isEditing())
+        tabla->cancel();
+    tabla->refreshAfterRefusal();
 }
 
 void ajustaposicion(engine::Dataset *tabla)

@@ -187,3 +187,11 @@ void ajustaposicion(engine::Dataset *tabla);
 // user deleted that row, so that the action never falls on the row a re-read
 // put in its place; then ajustaposicion. False when the table is empty.
 bool registroelegido(engine::Dataset *tabla);
+
+// After an action refused because another user changed or removed the row
+// the user chose, once its transaction is over: an edit left open on tabla
+// is dropped and the table read again. The cursor stands on the chosen row
+// while it exists, else on the one that followed it (the new last one after
+// the last); the window shows the rows as they now are, on that row, and the
+// user's next action acts on it.
+void trasrechazo(engine::Dataset *tabla);

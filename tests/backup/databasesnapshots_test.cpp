@@ -204,10 +204,11 @@ TEST_F(CopiaEnVivoTest, DamagedDatabaseIsNamedAndTheRestBackedUp)
     QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("copiar")), Qt::LeftButton);
     const QStringList mensajes = ui->messages();
     ASSERT_EQ(mensajes.size(), 2) << mensajes.join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(mensajes.at(0).endsWith(QStringLiteral(" Proceso finalizado ")));
-    EXPECT_TRUE(mensajes.at(1).contains(QStringLiteral("Aviso: la base de datos ") + home
+    // The warning comes first; " Proceso finalizado " ends the run.
+    EXPECT_TRUE(mensajes.at(0).contains(QStringLiteral("Aviso: la base de datos ") + home
                                         + QStringLiteral("/db/nuvrarent.sqlite está dañada")))
-        << mensajes.at(1).toStdString();
+        << mensajes.at(0).toStdString();
+    EXPECT_TRUE(mensajes.at(1).endsWith(QStringLiteral(" Proceso finalizado ")));
     for (const char *ingles : {"not a database", "malformed", "file is"})
         EXPECT_FALSE(mensajes.join(QLatin1Char('\n')).contains(QLatin1String(ingles))) << ingles;
 

@@ -572,6 +572,20 @@ protected:
         return d;
     }
 
+    // The destinations of every medium, a disk in the drive, and a link that
+    // leads nowhere (enlaceroto()) in the folder the runs copy.
+    Destinos conenlaceroto(const QString &clave)
+    {
+        EXPECT_TRUE(QFile::link(path(QStringLiteral("no-existe")), enlaceroto()));
+        Destinos d = destinos(clave);
+        EXPECT_NE(d.smtp->puerto, 0);
+        EXPECT_NE(d.ftp->puerto, 0);
+        drive->addDisk(path(QStringLiteral("disco1")), 20000000);
+        drive->insert(0);
+        return d;
+    }
+    QString enlaceroto() const { return home + QStringLiteral("/db/roto"); }
+
     // Points the window's e-mail, FTP and "Otro medio" pages at them.
     static void apunta(Tdlgbackup &w, const Destinos &d)
     {
@@ -766,13 +780,8 @@ TEST_F(CarpetaEnteraTest, WorkFolderThatCannotBeMadeIsNamed)
 TEST_F(CarpetaEnteraTest, FileShrinkingWhileCompressedFailsEveryMedium)
 {
     const QString grande = home + QStringLiteral("/db/grande.bin");
-    const QString roto = home + QStringLiteral("/db/roto");
-    ASSERT_TRUE(QFile::link(path(QStringLiteral("no-existe")), roto));
-    const Destinos d = destinos(QStringLiteral("Ftp-Clave-31"));
-    ASSERT_NE(d.smtp->puerto, 0);
-    ASSERT_NE(d.ftp->puerto, 0);
-    drive->addDisk(path(QStringLiteral("disco1")), 20000000);
-    drive->insert(0);
+    const QString roto = enlaceroto();
+    const Destinos d = conenlaceroto(QStringLiteral("Ftp-Clave-31"));
 
     Tdlgbackup w;
     w.show();
@@ -838,6 +847,55 @@ TEST_F(CarpetaEnteraTest, FileShrinkingWhileCompressedFailsEveryMedium)
                               + QStringLiteral(" es un enlace roto (no lleva a ningún archivo) y no se copia.")});
         EXPECT_TRUE(ui->messages().filter(QStringLiteral("finalizado")).isEmpty());
         EXPECT_TRUE(ui->messages().filter(QStringLiteral("Ha terminado")).isEmpty());
+    }
+}
+
+// What a run left out is told before the box that ends the run, on every
+// medium that ends with one: the broken link's warning, then " Proceso
+// finalizado " (or the disk medium's last words, or the FTP failure).
+TEST_F(CarpetaEnteraTest, WarningsOfARunComeBeforeItsLastBox)
+{
+    writeFile(home + QStringLiteral("/db/datos.bin"), "empresa");
+    const Destinos d = conenlaceroto(QStringLiteral("Ftp-Clave-37"));
+
+    Tdlgbackup w;
+    w.show();
+    apunta(w, d);
+    const QString aviso = QStringLiteral("Aviso: ") + enlaceroto()
+                          + QStringLiteral(" es un enlace roto (no lleva a ningún archivo) y no se copia.");
+    struct Caso {
+        int fila;
+        const char *medio;
+        QString clave;   // the FTP password typed
+        QString ultimo;  // how the last box ends; empty: the warning is the only box
+    };
+    const Caso casos[] = {
+        {1, "medio0", d.clave,
+         QStringLiteral("Ha terminado el proceso de copias de seguridad. Retire el diskette de la unidad A")},
+        {2, "medio1", d.clave, QString()},
+        {3, "medio2", d.clave, QString()},
+        {4, "medio2", QStringLiteral("otra"), QStringLiteral("Error al conectar con ftp\nUsuario o contraseña incorrectos")},
+        {5, "medio3", d.clave, QStringLiteral(" Proceso finalizado ")},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.fila);
+        // The disk is emptied for each run, so the run asks nothing about it.
+        drive->format(nullptr);
+        QFile::remove(d.otro + QLatin1Char('/') + w.nombreconjunto);
+        hijo<QLineEdit>(w, "fpassword")->setText(c.clave);
+        ui->clearShown();
+        pulsarRadio(hijo<QRadioButton>(w, c.medio));
+        ui->answerMessage(MessageButton::Ok);
+        if (!c.ultimo.isEmpty())
+            ui->answerMessage(MessageButton::Ok);
+        QTest::mouseClick(hijo<QPushButton>(w, "copiar"), Qt::LeftButton);
+        EXPECT_EQ(ui->pendingAnswers(), 0);
+        const QStringList mensajes = ui->messages();
+        ASSERT_EQ(mensajes.size(), c.ultimo.isEmpty() ? 1 : 2) << mensajes.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(mensajes.at(0).endsWith(aviso)) << mensajes.at(0).toStdString();
+        if (!c.ultimo.isEmpty()) {
+            EXPECT_TRUE(mensajes.at(1).contains(c.ultimo)) << mensajes.at(1).toStdString();
+        }
     }
 }
 

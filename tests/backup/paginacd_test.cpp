@@ -432,6 +432,59 @@ TEST_F(PaginaCdTest, ImageHoldsEveryFileWhole)
     }
 }
 
+// "Cons.ISO" proposes abc.iso in a folder that is there: the documents
+// folder, or the home folder on an account that has none (the image failed
+// there with "no existe"). The image is built under the name proposed, and
+// "Quemar.ISO" looks for images in the same folder.
+TEST_F(PaginaCdTest, ImageNameIsProposedInAFolderThatExists)
+{
+    const QByteArray casaAntes = qgetenv("HOME");
+    writeFile(path(QStringLiteral("datos/a.txt")), "a");
+    const struct {
+        int n;
+        bool documentos;
+    } casos[] = {{1, false}, {2, true}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.n);
+        const QString casa = path(QStringLiteral("casa%1").arg(c.n));
+        ASSERT_TRUE(QDir().mkpath(casa));
+        if (c.documentos) {
+            ASSERT_TRUE(QDir().mkpath(casa + QStringLiteral("/Documents")));
+        }
+        qputenv("HOME", casa.toUtf8());
+        const QString carpeta = c.documentos ? casa + QStringLiteral("/Documents") : casa;
+        const QString propuesto = carpeta + QStringLiteral("/abc.iso");
+        {
+            Tdlgbackup w;
+            PaginaCd *p = abrir(w);
+            ASSERT_NE(p, nullptr);
+            soltarCarpeta(p, path(QStringLiteral("datos")));
+            QSignalSpy fin(&p->mcdb(), &CdWriter::writeDone);
+            ui->clearShown();
+            ui->answerInput(propuesto);
+            QTest::mouseClick(p->bSaveISO, Qt::LeftButton);
+            ASSERT_FALSE(ui->shown().isEmpty());
+            EXPECT_EQ(ui->shown().first().caption, QStringLiteral("Build ISO"));
+            EXPECT_EQ(ui->shown().first().value, propuesto);
+            ASSERT_TRUE(fin.wait(60000));
+            EXPECT_EQ(fin.first().first().toString(), QString());
+            EXPECT_TRUE(QFileInfo(propuesto).isFile());
+            EXPECT_EQ(QFileInfo(propuesto).size() % 2048, 0);
+
+            ui->clearShown();
+            ui->answerOpenFile(QString());
+            QTest::mouseClick(p->bBurnISO, Qt::LeftButton);
+            ASSERT_EQ(ui->shown().size(), 1);
+            EXPECT_EQ(ui->shown().first().kind, ScriptedUiServices::Kind::OpenFile);
+            EXPECT_EQ(ui->shown().first().value, carpeta);
+        }
+        // Nothing was made but the image.
+        EXPECT_EQ(QDir(casa).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList{c.documentos ? QStringLiteral("Documents") : QStringLiteral("abc.iso")});
+    }
+    qputenv("HOME", casaAntes);
+}
+
 // Without a drive only what works on files stays enabled; the default volume
 // label fits the 16 characters the options dialog allows; the disk page's
 // folder list opens at the folder being copied.

@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <memory>
+
 using impresiontest::ImpresionTest;
 
 namespace {
@@ -453,6 +455,68 @@ TEST_F(AlbbrwDosPuestosTest, LaSiguienteQueda)
 TEST_F(AlbbrwDosPuestosTest, LaAnteriorQueda)
 {
     borradaporotro(125, 124, 0, 1, 0);
+}
+
+// While the question of Suprimir is on screen another workstation deletes
+// the invoice, or collects on it. The delete is refused and nothing goes;
+// the grid then shows the invoices as they now stand, on the invoice chosen
+// when it is still there, else on the one that followed it, and a second
+// Suprimir asks about that invoice at once.
+TEST_F(AlbbrwDosPuestosTest, TrasUnRechazoSuprimirPreguntaPorLaFacturaQueSeVe)
+{
+    struct Caso {
+        int n;
+        QString otro;       // "borra", or statements of the other workstation
+        QString motivo;     // the refusal
+        QString visto;      // the invoice the grid then stands on
+        QString pregunta;   // how the second question starts
+    };
+    const Caso casos[] = {
+        {1, "INSERT INTO cobros(Clave, Serie, Factura, Cliente, Importe, Fecha) "
+            "VALUES(90, 'A', 124, 2, 5, '2026-11-06')",
+         "Otro usuario ha cambiado los cobros de la factura A 124: no se ha borrado.", "124",
+         "La factura A 124 tiene 1 cobro"},
+        {2, "borra", "Otro usuario ha borrado la factura A 124.", "125", "La factura A 125 tiene 1 cobro"},
+    };
+    auto servicios = std::make_unique<cobrostest::UiConPregunta>();
+    cobrostest::UiConPregunta *pregunta = servicios.get();
+    setUiServices(std::move(servicios));
+    ui = pregunta;
+    Tbrwalb *w = abrir();
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.n);
+        ASSERT_TRUE(dm1->alb->findKey(QVariantList{"A", 124}));
+        pregunta->alpreguntar = [this, c] {
+            QProcessEnvironment env;
+            env.insert("NUVRA_ALB_CARPETA", carpetaprograma);
+            env.insert("NUVRA_ALB_NUMERO", "124");
+            const QString fallo = c.otro == "borra" ? cobrostest::otropuesto("AlbbrwHijo.*", env)
+                                                    : cobrostest::otroejecuta(carpetaprograma, c.otro);
+            EXPECT_TRUE(fallo.isEmpty()) << fallo.toStdString();
+        };
+        ui->clearShown();
+        ui->answerMessage(MessageButton::Yes);
+        ui->answerMessage(MessageButton::Ok);
+        EXPECT_FALSE(w->borrarClick());
+        ASSERT_EQ(ui->messages().size(), 2);
+        EXPECT_TRUE(ui->messages().last().endsWith(c.motivo)) << ui->messages().last().toStdString();
+        // The invoices as they now stand, on the one expected.
+        cobrostest::Rejilla vista = cobrostest::rejilla(w, "Recibo");
+        vista.filas.sort();
+        QStringList guardadas = db->scalar("SELECT GROUP_CONCAT(CAST(Albaran AS INTEGER), ' ') FROM CABALB WHERE Serie = 'A'")
+                                    .toString().split(' ');
+        guardadas.sort();
+        EXPECT_EQ(vista.filas, guardadas);
+        EXPECT_EQ(vista.actual, c.visto);
+        EXPECT_EQ(dm1->alb->fieldByName("Albaran").asString(), c.visto);
+        // Suprimir again asks about that invoice, and No leaves it.
+        ui->clearShown();
+        ui->answerMessage(MessageButton::No);
+        EXPECT_FALSE(w->borrarClick());
+        ASSERT_EQ(ui->messages().size(), 1);
+        EXPECT_TRUE(ui->messages().first().contains(c.pregunta)) << ui->messages().first().toStdString();
+        EXPECT_EQ(cuenta("SELECT COUNT(*) FROM CABALB WHERE Serie = 'A' AND Albaran = " + c.visto), 1);
+    }
 }
 
 // The user stands on an invoice another workstation deletes and presses

@@ -3,11 +3,14 @@
 #include "facturasfixture.h"
 
 #include "billing/albdlg.h"
+#include "billing/facturacion.h"
+#include "billing/genadlg.h"
 
 #include "shell/datos.h"
 #include "shell/globales.h"
 #include "shell/registroventanas.h"
 
+#include "common/letras.h"
 #include "engine/database.h"
 #include "engine/field.h"
 #include "engine/table.h"
@@ -67,6 +70,26 @@ protected:
     static void aceptar(QWidget *w) { QTest::mouseClick(hijo<QPushButton>(w, "aceptar"), Qt::LeftButton); }
 
     static double contador() { return filas("PARAMS.DB").value(0).value("FACTURAA").toDouble(); }
+
+    // What the browse's Editar does on the stored invoice A numero.
+    void editar(double numero)
+    {
+        dm1->alb->refresh();
+        dm1->lalb->refresh();
+        ASSERT_TRUE(dm1->alb->locate("Serie;Albaran", QVariantList{"A", numero}));
+        dm1->alb->edit();
+        facturanueva = false;
+        ui->clearShown();
+    }
+
+    // The stored header of invoice A numero.
+    static QVariantMap cabecera(double numero)
+    {
+        for (const QVariantMap &f : filas("CABALB.DB", "Serie;Albaran"))
+            if (f["Serie"] == "A" && f["Albaran"].toDouble() == numero)
+                return f;
+        return {};
+    }
 
     // Runs acciones inside the invoice window opened through its opener.
     void abrir(std::function<void(QWidget *)> acciones)
@@ -481,6 +504,181 @@ TEST_F(TdlgalbTest, UnaFacturaConCobrosLosConserva)
     const auto recibos = filas("pendient.DB");
     ASSERT_EQ(recibos.size(), 1);
     EXPECT_EQ(recibos.at(0)["Pendiente"].toDouble(), 40);
+}
+
+// An invoice of the monthly rent run corrected in the invoice window: its
+// bases are the sums of its lines by rate after every correction, and its
+// receipts are the tenant's schedule of the corrected total. The run's line
+// as the program writes it now (at the rate of Base1) and as an earlier run
+// stored it (no rate at all: the run counted it in Base1) come out alike; an
+// invoice whose bases an earlier delete of that line left apart from its
+// lines (Base0 -1.003,56 and Base1 1.003,56 with no line) is set right by its
+// next correction.
+TEST_F(TdlgalbTest, UnaFacturaDeAlquileresCorregidaCuadraSusBasesConSusLineas)
+{
+    enum class Origen { Hoy, SinTipo, Descuadrada };
+    enum class Correccion { Borrar, Precio, LineaExenta, LineaConIvaEIrpf };
+    struct Caso {
+        int n;
+        Origen origen;
+        Correccion correccion;
+        double base0, base1, birpf;
+        const char *total;             // TOTAL FACTURA in the window once corrected
+        QList<double> recibos;         // the tenant's two instalments of that total
+    };
+    const Caso casos[] = {
+        {1, Origen::Hoy, Correccion::Borrar, 0, 0, 0, "0,00", {0, 0}},
+        {2, Origen::Hoy, Correccion::Precio, 0, 1100, 0, "1.331,00", {665.5, 665.5}},
+        {3, Origen::Hoy, Correccion::LineaExenta, 300, 1003.56, 0, "1.514,31", {757.16, 757.15}},
+        {4, Origen::Hoy, Correccion::LineaConIvaEIrpf, 0, 1503.56, 500, "1.744,31", {872.16, 872.15}},
+        {5, Origen::SinTipo, Correccion::Borrar, 0, 0, 0, "0,00", {0, 0}},
+        {6, Origen::SinTipo, Correccion::Precio, 0, 1100, 0, "1.331,00", {665.5, 665.5}},
+        {7, Origen::SinTipo, Correccion::LineaExenta, 300, 1003.56, 0, "1.514,31", {757.16, 757.15}},
+        {8, Origen::SinTipo, Correccion::LineaConIvaEIrpf, 0, 1503.56, 500, "1.744,31", {872.16, 872.15}},
+        {9, Origen::Descuadrada, Correccion::LineaExenta, 300, 0, 0, "300,00", {150, 150}},
+        {10, Origen::Descuadrada, Correccion::LineaConIvaEIrpf, 0, 500, 500, "530,00", {265, 265}},
+    };
+    fila(dm1->cli, {{"Codigo", 2}, {"Nombre", "PUIG SERRA, JORDI"}, {"Fpago", 1}, {"Acuenta", 1003.56}});
+    engine::Database &db = dm1->alb->database();
+    CorridaAlquileres corrida;
+    TLetras letras;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.n);
+        const double numero = corrida.facturar(2, QDate(2025, 3, 1), conceptomes(3), letras);
+        const QVariantList clave{"A", numero};
+        if (c.origen == Origen::Hoy) {
+            const auto linea = filas("LINALB.DB", "Serie;Albaran;Numlin").last();
+            EXPECT_EQ(linea["Iva"].toDouble(), 21);
+            EXPECT_EQ(linea["Irpf"].toDouble(), 0);
+        } else {
+            db.execute("UPDATE LINALB SET Iva = NULL, Irpf = NULL WHERE Serie = ? AND Albaran = ?", clave);
+        }
+        if (c.origen == Origen::Descuadrada) {
+            db.execute("DELETE FROM LINALB WHERE Serie = ? AND Albaran = ?", clave);
+            db.execute("UPDATE CABALB SET Base0 = -1003.56 WHERE Serie = ? AND Albaran = ?", clave);
+        }
+        editar(numero);
+        abrir([&](QWidget *w) {
+            switch (c.correccion) {
+            case Correccion::Borrar:
+                ui->answerMessage(MessageButton::Yes);
+                QTest::mouseClick(hijo<QPushButton>(w, "bborrar"), Qt::LeftButton);
+                EXPECT_EQ(dm1->lalb->recordCount(), 0);
+                break;
+            case Correccion::Precio:
+                cuandoaparezca([](QWidget *e) {
+                    auto *precio = hijo<DBEdit>(e, "precio");
+                    precio->setFocus();
+                    precio->selectAll();
+                    QTest::keyClicks(precio, "1100");
+                    aceptar(e);
+                    EXPECT_FALSE(e->isVisible());
+                }, "Tdlgalb2");
+                QTest::mouseClick(hijo<QPushButton>(w, "beditar"), Qt::LeftButton);
+                break;
+            case Correccion::LineaExenta:
+                lineaconcepto(w, "2");
+                break;
+            case Correccion::LineaConIvaEIrpf:
+                lineaconcepto(w, "1");
+                break;
+            }
+            EXPECT_EQ(hijo<DBEdit>(w, "DBEdit1")->text(), QString::fromUtf8(c.total));
+            aceptar(w);
+            EXPECT_FALSE(w->isVisible());
+        });
+        // Nothing refused: the only message is the delete's question.
+        for (const auto &m : ui->shown())
+            EXPECT_EQ(m.text, QStringLiteral("¿ Eliminar linea en curso ?"));
+        const QVariantMap cab = cabecera(numero);
+        EXPECT_EQ(cab["Base0"].toDouble(), c.base0);
+        EXPECT_EQ(cab["Base1"].toDouble(), c.base1);
+        EXPECT_EQ(cab["Base2"].toDouble(), 0);
+        EXPECT_EQ(cab["Base3"].toDouble(), 0);
+        EXPECT_EQ(cab["Birpf"].toDouble(), c.birpf);
+        QList<double> recibos;
+        for (const QVariantMap &r : filas("pendient.DB", "Serie;Factura;Vto"))
+            if (r["Factura"].toDouble() == numero) {
+                recibos << r["Total"].toDouble();
+                EXPECT_EQ(r["Descripcion"].toString(), "N/RECIBO Nº:A" + numerotexto(numero));
+            }
+        EXPECT_EQ(recibos, c.recibos);
+    }
+}
+
+// A line at a VAT rate the company no longer has (18 before IVAN became 21)
+// names no base of the company: while it is on the invoice, only the header
+// knows where its amount is, and the other lines' changes leave it there.
+// Once it is deleted, the bases are the other lines' sums.
+TEST_F(TdlgalbTest, UnaLineaAUnTipoQueLaEmpresaYaNoTieneSeQuedaEnSuBase)
+{
+    fila(dm1->alb, {{"Serie", "A"}, {"Albaran", 5}, {"Fecha", QDate(2012, 8, 1)}, {"Cliente", 1},
+                    {"Nombre", "GARCIA LOPEZ, MARIA"}, {"Inmueble", 3}, {"Base0", 0}, {"Base1", 1000},
+                    {"Base2", 0}, {"Base3", 0}, {"Birpf", 1000}, {"Iva1", 18}, {"Re1", 15}});
+    fila(dm1->lalb, {{"Serie", "A"}, {"Albaran", 5}, {"Numlin", 1}, {"Tipo", "R"}, {"Ref", 1},
+                     {"Concepto", "ALQUILER"}, {"Cantidad", 1}, {"Precio", 1000}, {"Iva", 18}, {"Irpf", 15}});
+    ASSERT_TRUE(dm1->alb->locate("Serie;Albaran", QVariantList{"A", 5}));
+    dm1->alb->edit();
+    facturanueva = false;
+    abrir([&](QWidget *w) {
+        lineaconcepto(w, "2");
+        auto cab = filas("CABALB.DB").at(0);
+        EXPECT_EQ(cab["Base0"].toDouble(), 300);
+        EXPECT_EQ(cab["Base1"].toDouble(), 1000);
+        EXPECT_EQ(cab["Birpf"].toDouble(), 1000);
+
+        ASSERT_TRUE(dm1->lalb->locate("Numlin", 1));
+        ui->answerMessage(MessageButton::Yes);
+        QTest::mouseClick(hijo<QPushButton>(w, "bborrar"), Qt::LeftButton);
+        cab = filas("CABALB.DB").at(0);
+        EXPECT_EQ(cab["Base0"].toDouble(), 300);
+        EXPECT_EQ(cab["Base1"].toDouble(), 0);
+        EXPECT_EQ(cab["Birpf"].toDouble(), 0);
+        aceptar(w);
+    });
+}
+
+// The accounting link has taken the invoice already (Conta "S"): a change
+// of its figures is stored and the mark kept, so the link does not take it
+// twice, and the user is told once that the accounts need the same
+// correction. Opening and closing it without a change says nothing.
+TEST_F(TdlgalbTest, CorregirUnaFacturaTraspasadaAvisaUnaVez)
+{
+    fila(dm1->cli, {{"Codigo", 2}, {"Nombre", "PUIG SERRA, JORDI"}, {"Fpago", 1}, {"Acuenta", 1003.56}});
+    CorridaAlquileres corrida;
+    TLetras letras;
+    const double numero = corrida.facturar(2, QDate(2025, 3, 1), conceptomes(3), letras);
+    engine::Database &db = dm1->alb->database();
+    db.execute("UPDATE CABALB SET Conta = 'S' WHERE Serie = 'A' AND Albaran = ?", {numero});
+    const QString aviso = "La factura A " + numerotexto(numero)
+                          + " ya se traspasó a contabilidad y este cambio no se traspasa: corrija también su "
+                            "asiento en la contabilidad.";
+
+    editar(numero);
+    abrir([&](QWidget *w) {
+        aceptar(w);
+        EXPECT_FALSE(w->isVisible());
+    });
+    EXPECT_TRUE(ui->shown().isEmpty());
+
+    editar(numero);
+    abrir([&](QWidget *w) {
+        ui->answerMessage(MessageButton::Ok);
+        lineaconcepto(w, "2");
+        ASSERT_EQ(ui->shown().size(), 1);
+        EXPECT_EQ(ui->shown().at(0).text, aviso);
+        lineaconcepto(w, "1");
+        ui->answerMessage(MessageButton::Yes);
+        QTest::mouseClick(hijo<QPushButton>(w, "bborrar"), Qt::LeftButton);
+        aceptar(w);
+        EXPECT_FALSE(w->isVisible());
+    });
+    ASSERT_EQ(ui->shown().size(), 2);
+    EXPECT_EQ(ui->shown().at(1).text, QStringLiteral("¿ Eliminar linea en curso ?"));
+    const QVariantMap cab = cabecera(numero);
+    EXPECT_EQ(cab["Conta"].toString(), "S");
+    EXPECT_EQ(cab["Base0"].toDouble(), 300);
+    EXPECT_EQ(cab["Base1"].toDouble(), 1003.56);
 }
 
 } // namespace

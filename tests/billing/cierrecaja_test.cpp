@@ -209,25 +209,28 @@ TEST_F(CierreCajaTest, UnPeriodoInvertidoSeRechazaSinLeerNiGuardarNada)
 }
 
 // The opening balance is the cash at the end of the day before the period:
-// the last close on or before it plus the cash movements since. The close of
-// 10/12 holds 5 on purpose, to tell a balance taken from it from one counted.
+// the last close on or before it plus the cash movements since. It names the
+// day of that close, and the day before the period when movements after the
+// close count too. The close of 10/12 holds 5 on purpose, to tell a balance
+// taken from it from one counted.
 TEST_F(CierreCajaTest, SaldoAnteriorEsLaCajaAlFinalDelDiaAnterior)
 {
     fila(dm1->saldos, {{"FETXA", QDate(2026, 12, 10)}, {"SALDO", 5}});
-    struct Caso { int n; QDate desde; double saldo; QDate fecha; };
+    struct Caso { int n; QDate desde; double saldo; QDate cierre, movimientos; };
     const Caso casos[] = {
-        {1, QDate(2026, 11, 30), 0, QDate()},
-        {2, dia1, 1000, QDate(2026, 11, 30)},
-        {3, dia2, 1070, dia1},
-        {4, QDate(2026, 12, 10), 2304.5, QDate(2026, 12, 9)},
-        {5, QDate(2026, 12, 11), 5, QDate(2026, 12, 10)},
-        {6, QDate(2027, 1, 15), 5, QDate(2027, 1, 14)},
+        {1, QDate(2026, 11, 30), 0, QDate(), QDate()},
+        {2, dia1, 1000, QDate(2026, 11, 30), QDate()},
+        {3, dia2, 1070, QDate(2026, 11, 30), dia1},
+        {4, QDate(2026, 12, 10), 2304.5, QDate(2026, 11, 30), QDate(2026, 12, 9)},
+        {5, QDate(2026, 12, 11), 5, QDate(2026, 12, 10), QDate()},
+        {6, QDate(2027, 1, 15), 5, QDate(2026, 12, 10), QDate()},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.n);
         const SaldoCaja s = saldoanterior(c.desde);
         EXPECT_EQ(s.saldo, c.saldo);
-        EXPECT_EQ(s.fecha, c.fecha);
+        EXPECT_EQ(s.fecha, c.cierre);
+        EXPECT_EQ(s.movimientoshasta, c.movimientos);
     }
     // Reading it leaves the shared cursor of saldos where it stood.
     dm1->saldos->last();
@@ -397,19 +400,28 @@ TEST_F(CierreSemanalTest, ElSaldoGuardadoEsLaCajaContada)
     };
     const Caso casos[] = {
         // The month over the weekly closes: the payment of 30/11 is in.
-        {1, QDate(2026, 12, 1), QDate(2026, 12, 31), "SALDO ANTERIOR (30/11/2026)........", "22,38", "124,73"},
-        // The day after the last close: that close's balance.
+        {1, QDate(2026, 12, 1), QDate(2026, 12, 31),
+         "SALDO ANTERIOR (29/11/2026 y movimientos hasta 30/11/2026)........", "22,38", "124,73"},
+        // The day after the last close: that close's balance and its day.
         {2, QDate(2026, 12, 14), QDate(2026, 12, 31), "SALDO ANTERIOR (13/12/2026)........", "124,73", "124,73"},
         {3, QDate(2026, 11, 30), QDate(2026, 11, 30), "SALDO ANTERIOR (29/11/2026)........", "30,27", "22,38"},
+        // Two days after the last close, the day between without cash:
+        // still that close's balance and its day.
+        {4, QDate(2026, 12, 15), QDate(2026, 12, 31), "SALDO ANTERIOR (13/12/2026)........", "124,73", "124,73"},
         // Inside a closed week, and across a close.
-        {4, QDate(2026, 12, 10), QDate(2026, 12, 11), "SALDO ANTERIOR (09/12/2026)........", "164,73", "124,73"},
-        {5, QDate(2026, 12, 3), QDate(2026, 12, 9), "SALDO ANTERIOR (02/12/2026)........", "172,38", "164,73"},
+        {5, QDate(2026, 12, 10), QDate(2026, 12, 11),
+         "SALDO ANTERIOR (06/12/2026 y movimientos hasta 09/12/2026)........", "164,73", "124,73"},
+        {6, QDate(2026, 12, 3), QDate(2026, 12, 9),
+         "SALDO ANTERIOR (29/11/2026 y movimientos hasta 02/12/2026)........", "172,38", "164,73"},
         // Across two closes.
-        {6, QDate(2026, 12, 3), QDate(2026, 12, 20), "SALDO ANTERIOR (02/12/2026)........", "172,38", "137,23"},
-        {7, QDate(2026, 11, 26), QDate(2026, 12, 7), "SALDO ANTERIOR (25/11/2026)........", "30,27", "124,73"},
+        {7, QDate(2026, 12, 3), QDate(2026, 12, 20),
+         "SALDO ANTERIOR (29/11/2026 y movimientos hasta 02/12/2026)........", "172,38", "137,23"},
+        {8, QDate(2026, 11, 26), QDate(2026, 12, 7), "SALDO ANTERIOR (movimientos hasta 25/11/2026)........", "30,27",
+         "124,73"},
         // Before the first close: the cash book from its first movement.
-        {8, QDate(2026, 11, 24), QDate(2026, 11, 27), "SALDO ANTERIOR (23/11/2026)........", "300,00", "30,27"},
-        {9, QDate(2026, 11, 20), QDate(2026, 11, 23), "SALDO ANTERIOR ........", "0,00", "300,00"},
+        {9, QDate(2026, 11, 24), QDate(2026, 11, 27), "SALDO ANTERIOR (movimientos hasta 23/11/2026)........",
+         "300,00", "30,27"},
+        {10, QDate(2026, 11, 20), QDate(2026, 11, 23), "SALDO ANTERIOR ........", "0,00", "300,00"},
     };
     Tdlgcierrecaj d;
     d.show();
@@ -427,6 +439,8 @@ TEST_F(CierreSemanalTest, ElSaldoGuardadoEsLaCajaContada)
             totales = paginas.textsOf("totalsaldo");
             if (c.n == 1)
                 mirar(w, "cierre_mes_sobre_cierres_semanales");
+            if (c.n == 4)
+                mirar(w, "cierre_tras_un_dia_sin_caja");
             w->close();
         });
         d.findChild<QToolButton *>("imprimir")->click();

@@ -810,6 +810,107 @@ TEST_F(DosPuestosTest, TrasUnCobroParcialAjenoCobradoNoPasaDeLoPendiente)
     }
 }
 
+// The user collects a receipt while another workstation collects, deletes,
+// changes or collects part of it. After the refusal the window shows the
+// receipts as they now stand, standing on the chosen one when it is still
+// there, else on the one that followed it (the one before, for the last),
+// and "Cobrar" then collects the receipt it shows at the first try.
+TEST_F(DosPuestosTest, TrasUnRechazoCobrarCobraElReciboQueSeVe)
+{
+    struct Caso {
+        int n;
+        int recibo;        // the receipt chosen
+        QString otro;      // the other workstation: "cobra <amount>" or statements of its own
+        QString motivo;    // the refusal
+        bool sigue;        // the dialog stays, on the receipt as it now stands
+        int visto;         // the receipt the window then stands on
+    };
+    const QString ya = "El recibo ya no está pendiente: otro usuario lo ha cobrado o borrado";
+    const QString distinto = "El recibo ya no es el que se mostraba: otro usuario lo ha cobrado, cambiado o borrado";
+    const Caso casos[] = {
+        {1, 5, "cobra 568.01", ya, false, 6},
+        {2, 5, "DELETE FROM pendient WHERE Autonum = 5", ya, false, 6},
+        {3, 7, "cobra 50", ya, false, 6},
+        // Changed, not collected: its new due date takes it to the end of the list.
+        {4, 5, "UPDATE pendient SET Vto = '2026-12-05' WHERE Autonum = 5", distinto, false, 5},
+        {5, 6, "UPDATE pendient SET Total = 600 WHERE Autonum = 6", distinto, false, 6},
+        // Collected in part: the dialog shows what is left and collects it.
+        {6, 6, "cobra 300", "El recibo ha cambiado: otro usuario ha cobrado parte de él y ahora quedan 299,95 "
+                            "pendientes", true, 7},
+    };
+    const auto tecleado = [](QWidget *dlg, const char *caja, const QString &texto) {
+        auto *e = dlg->findChild<QLineEdit *>(QString::fromLatin1(caja));
+        ASSERT_TRUE(e) << caja;
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, texto);
+    };
+    const auto guardados = [] {
+        QStringList facturas;
+        engine::Query q;
+        q.setDatabaseName(aliasempresa);
+        q.setSql("select Factura from pendient");
+        q.open();
+        for (q.first(); !q.eof(); q.next())
+            facturas << QString::number(q["Factura"].asInteger());
+        facturas.sort();
+        return facturas;
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.n);
+        recibos();
+        ASSERT_TRUE(WindowOpeners::open(QStringLiteral("Tbrwpen")));
+        Tbrwpen *w = ventanasabiertas<Tbrwpen>().value(0);
+        ASSERT_TRUE(w);
+        dm1->pen->refresh();
+        ASSERT_TRUE(dm1->pen->locate("Autonum", c.recibo));
+        ASSERT_EQ(cobrostest::rejilla(w, "Factura").filas, QStringList({"4", "5", "6", "7"}));
+        cuandoaparezca([&](QWidget *dlg) {
+            tecleado(dlg, "cfpago", "1");
+            if (c.otro.startsWith("cobra "))
+                otrocobro(c.recibo, c.otro.mid(6).toDouble());
+            else
+                EXPECT_EQ(cobrostest::otroejecuta(tempDir.path(), c.otro), QString());
+            ui->clearShown();
+            ui->answerMessage(MessageButton::Ok);
+            QTest::mouseClick(dlg->findChild<QPushButton *>("aceptar"), Qt::LeftButton);
+            ASSERT_EQ(ui->messages().size(), 1);
+            EXPECT_TRUE(ui->messages().first().endsWith(c.motivo)) << ui->messages().first().toStdString();
+            EXPECT_EQ(dlg->isVisible(), c.sigue);
+            if (!dlg->isVisible())
+                return;
+            ui->clearShown();
+            EXPECT_EQ(dlg->findChild<QLineEdit *>("Importe")->text(), "299,95");
+            QTest::mouseClick(dlg->findChild<QPushButton *>("aceptar"), Qt::LeftButton);
+            EXPECT_TRUE(ui->messages().isEmpty()) << ui->messages().join("; ").toStdString();
+            EXPECT_FALSE(dlg->isVisible());
+        });
+        w->findChild<QToolButton *>("cobrar")->click();
+        QApplication::processEvents();
+        // The receipts as they now stand, on the one expected.
+        cobrostest::Rejilla vista = cobrostest::rejilla(w, "Factura");
+        vista.filas.sort();
+        EXPECT_EQ(vista.filas, guardados());
+        EXPECT_EQ(vista.actual, QString::number(c.visto));
+        EXPECT_EQ((*dm1->pen)["Autonum"].asInteger(), c.visto);
+        // "Cobrar" again collects that receipt at once.
+        ui->clearShown();
+        int cobrado = 0;
+        cuandoaparezca([&](QWidget *dlg) {
+            cobrado = dlg->findChild<QLineEdit *>("Factura2")->text().toInt();
+            tecleado(dlg, "cfpago", "1");
+            QTest::mouseClick(dlg->findChild<QPushButton *>("aceptar"), Qt::LeftButton);
+            EXPECT_FALSE(dlg->isVisible());
+        });
+        w->findChild<QToolButton *>("cobrar")->click();
+        EXPECT_TRUE(ui->messages().isEmpty()) << ui->messages().join("; ").toStdString();
+        EXPECT_EQ(cobrado, c.visto);
+        EXPECT_FALSE(dm1->pen->lookup("Autonum", c.visto, "Pendiente").isValid());
+        cerrarventana(w);
+        QApplication::processEvents();
+    }
+}
+
 // A receipt's number freed and taken again ------------------------------------------
 
 // The other workstation: collects receipt NUVRA_REUSO_COBRA in full (0: none),
@@ -966,7 +1067,7 @@ TEST_F(NumeroReusadoTest, UnCobroNoCaeSobreElReciboQueTomaElNumeroLiberado)
         if (dm1->cob->isEditing())
             dm1->cob->cancel();
         if (c.rechazado)
-            EXPECT_EQ(error, "El recibo ya no está pendiente: otro usuario lo ha cobrado o borrado");
+            EXPECT_EQ(error, "El recibo ya no es el que se mostraba: otro usuario lo ha cobrado, cambiado o borrado");
         else
             EXPECT_TRUE(error.isEmpty()) << error.toStdString();
         EXPECT_EQ(pendientes(), c.quedan);
@@ -998,7 +1099,8 @@ TEST_F(NumeroReusadoTest, ElDialogoSeCierraSinPasarAlReciboQueTomaElNumero)
         ui->answerMessage(MessageButton::Ok);
         QTest::mouseClick(dlg->findChild<QPushButton *>("aceptar"), Qt::LeftButton);
         ASSERT_EQ(ui->messages().size(), 1);
-        EXPECT_TRUE(ui->messages().first().endsWith("El recibo ya no está pendiente: otro usuario lo ha cobrado o borrado"))
+        EXPECT_TRUE(ui->messages().first().endsWith("El recibo ya no es el que se mostraba: otro usuario lo ha "
+                                                    "cobrado, cambiado o borrado"))
             << ui->messages().first().toStdString();
         EXPECT_FALSE(dlg->isVisible());
         if (dlg->isVisible()) {

@@ -6,11 +6,14 @@
 #include "shell/datos.h"
 #include "shell/registroventanas.h"
 
+#include "engine/database.h"
 #include "engine/field.h"
 #include "engine/session.h"
 #include "engine/table.h"
+#include "forms/dbgrid.h"
 #include "forms/scripteduiservices.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QCoreApplication>
 #include <QProcess>
@@ -62,6 +65,17 @@ OtroPuesto::~OtroPuesto()
     setUiServices(nullptr);
 }
 
+MessageButton UiConPregunta::message(const QString &caption, const QString &text, MessageIcon icon,
+                                     MessageButtons buttons, MessageButton defaultButton)
+{
+    if (alpreguntar && text.contains(QStringLiteral("¿Seguro que quiere borrar"))) {
+        const std::function<void()> paso = std::move(alpreguntar);
+        alpreguntar = {};
+        paso();
+    }
+    return ScriptedUiServices::message(caption, text, icon, buttons, defaultButton);
+}
+
 QString otropuesto(const QString &filtro, const QProcessEnvironment &entorno)
 {
     QProcess hijo;
@@ -87,6 +101,35 @@ QString otroborra(const QString &carpeta, const QString &tabla, const QString &c
     env.insert("NUVRA_BORRA_CAMPO", campo);
     env.insert("NUVRA_BORRA_VALOR", valor);
     return otropuesto("OtroPuestoHijo.BorraUnaFila", env);
+}
+
+QString otroejecuta(const QString &carpeta, const QString &sql)
+{
+    QProcessEnvironment env;
+    env.insert("NUVRA_SQL_CARPETA", carpeta);
+    env.insert("NUVRA_SQL", sql);
+    return otropuesto("OtroPuestoHijo.EjecutaSql", env);
+}
+
+Rejilla rejilla(QWidget *ventana, const QString &columna)
+{
+    // The first grid of the window with that column.
+    Rejilla r;
+    for (DBGrid *grid : ventana->findChildren<DBGrid *>()) {
+        QAbstractItemModel *m = grid->model();
+        int col = -1;
+        for (int c = 0; c < m->columnCount() && col < 0; ++c)
+            if (m->headerData(c, Qt::Horizontal).toString() == columna)
+                col = c;
+        if (col < 0)
+            continue;
+        for (int fila = 0; fila < m->rowCount(); ++fila)
+            r.filas << m->index(fila, col).data().toString().trimmed();
+        r.actual = m->index(grid->currentIndex().row(), col).data().toString().trimmed();
+        return r;
+    }
+    ADD_FAILURE() << "no grid with the column " << columna.toStdString();
+    return r;
 }
 
 void menu(QWidget *principal, const QString &texto)
@@ -118,4 +161,18 @@ TEST(OtroPuestoHijo, BorraUnaFila)
     const double n = valor.toDouble(&numero);
     ASSERT_TRUE(t.locate(qEnvironmentVariable("NUVRA_BORRA_CAMPO"), numero ? QVariant(n) : QVariant(valor)));
     t.deleteRecord();
+}
+
+// The other workstation of otroejecuta.
+TEST(OtroPuestoHijo, EjecutaSql)
+{
+    const QString carpeta = qEnvironmentVariable("NUVRA_SQL_CARPETA");
+    if (carpeta.isEmpty())
+        GTEST_SKIP() << "only run by otroejecuta";
+    cobrostest::OtroPuesto puesto(carpeta);
+    engine::Database &database = dm1->pen->database();
+    engine::Transaction transaccion(database);
+    for (const QString &sentencia : qEnvironmentVariable("NUVRA_SQL").split('\n', Qt::SkipEmptyParts))
+        database.execute(sentencia);
+    transaccion.commit();
 }

@@ -8,12 +8,14 @@
 
 #include "billing/caixabrw.h"
 #include "billing/filaelegida.h"
+#include "billing/frasprovbrw.h"
 #include "billing/penbrw.h"
 #include "billing/penpbrw.h"
 
 #include "shell/datos.h"
 #include "shell/registroventanas.h"
 #include "shell/ventanas.h"
+#include "shell/wndbrowers.h"
 
 #include "engine/database.h"
 #include "engine/field.h"
@@ -25,31 +27,16 @@
 #include <QFile>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <tuple>
 
 #include <sqlite3.h>
 
 namespace {
 
 using cobrostest::CobrosTest;
-
-// Scripted answers, and a step of the other workstation taken while the
-// delete confirmation is on screen.
-class UiConPregunta : public ScriptedUiServices {
-public:
-    std::function<void()> alpreguntar;
-
-    MessageButton message(const QString &caption, const QString &text, MessageIcon icon,
-                          MessageButtons buttons, MessageButton defaultButton) override
-    {
-        if (alpreguntar && text.startsWith(QStringLiteral("¿Seguro que quiere borrar"))) {
-            const std::function<void()> paso = std::move(alpreguntar);
-            alpreguntar = {};
-            paso();
-        }
-        return ScriptedUiServices::message(caption, text, icon, buttons, defaultButton);
-    }
-};
+using cobrostest::UiConPregunta;
 
 class FilaElegidaTest : public CobrosTest {
 protected:
@@ -70,6 +57,9 @@ protected:
         for (const char *concepto : {"SELLOS", "FOTOCOPIAS"})
             fila(dm1->caixa, {{"Fecha", QDate(2026, 12, 1)}, {"Concept", concepto}, {"Haber", 12.5},
                               {"Fpago", 1}, {"Tipocta", "O"}});
+        for (const char *factura : {"F-1", "F-2"})
+            fila(dm1->fpro, {{"PROVEEDOR", 7}, {"FACTURA", factura}, {"Orden", factura[2] - '0'},
+                             {"Fecha", QDate(2026, 11, 1)}, {"Fechafra", QDate(2026, 11, 1)}, {"Base1", 100}});
         for (const char *factura : {"F-1", "F-2"})
             fila(dm1->penp, {{"Proveedor", 7}, {"Factura", factura}, {"Concepto", "FRA Nº :F"},
                              {"Importe", 100}, {"Pendiente", 100}, {"Fechafac", QDate(2026, 11, 1)},
@@ -143,6 +133,11 @@ TEST_F(FilaElegidaTest, UnBorradoConfirmadoNoCaeSobreLaFilaQueOcupaSuLugar)
          "UPDATE pendient SET Pendiente = 285.62 WHERE Autonum = 2",
          [] { return ventanasabiertas<Tbrwpen>().value(0)->borrarClick(); },
          "SELECT 1 FROM pendient WHERE Autonum = 2 AND Pendiente = 285.62", {}, cambiado},
+        // A supplier invoice changed elsewhere while the question is on screen.
+        {6, "Tbrwfrasprov", [] { return dm1->fpro->locate("FACTURA", "F-2"); },
+         "UPDATE FRAPROV SET Base1 = 150 WHERE FACTURA = 'F-2'",
+         [] { return ventanasabiertas<Tbrwfrasprov>().value(0)->borrarClick(); },
+         "SELECT 1 FROM FRAPROV WHERE FACTURA = 'F-2' AND Base1 = 150", {}, cambiado},
         // Nothing happens elsewhere: the chosen row goes (the one case 2 left).
         {5, "Tbrwcaixa",
          [] {
@@ -152,6 +147,13 @@ TEST_F(FilaElegidaTest, UnBorradoConfirmadoNoCaeSobreLaFilaQueOcupaSuLugar)
          {}, [] { return ventanasabiertas<Tbrwcaixa>().value(0)->borrarClick(); },
          "SELECT 1 FROM caixa WHERE Concept = 'SELLOS'",
          "SELECT 1 WHERE NOT EXISTS(SELECT 1 FROM caixa WHERE Concept = 'GASOLINA')", {}},
+    };
+    // Per window: the grid column read, its field, and the rows the grid shows.
+    const std::map<QString, std::tuple<QString, QString, QString>> vista = {
+        {"Tbrwpen", {"Factura", "Factura", "SELECT COUNT(*) FROM pendient"}},
+        {"Tbrwcaixa", {"Concepto", "Concept", "SELECT COUNT(*) FROM caixa WHERE Fecha = '2026-12-01'"}},
+        {"Tbrwpenp", {"Factura", "Factura", "SELECT COUNT(*) FROM Pendientep"}},
+        {"Tbrwfrasprov", {"Factura", "FACTURA", "SELECT COUNT(*) FROM FRAPROV"}},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.n);
@@ -173,6 +175,23 @@ TEST_F(FilaElegidaTest, UnBorradoConfirmadoNoCaeSobreLaFilaQueOcupaSuLugar)
         } else {
             ASSERT_EQ(ui->messages().size(), 2);
             EXPECT_TRUE(ui->messages().last().endsWith(c.aviso)) << ui->messages().last().toStdString();
+            // The window shows the rows as they now are, and Suprimir asks
+            // at once about the row it stands on.
+            Twndbrowers *w = nullptr;
+            for (Twndbrowers *v : ventanasabiertas<Twndbrowers>())
+                if (QLatin1String(v->metaObject()->className()) == c.ventana)
+                    w = v;
+            ASSERT_TRUE(w);
+            const auto &[columna, campo, filas] = vista.at(c.ventana);
+            const cobrostest::Rejilla rejilla = cobrostest::rejilla(w, columna);
+            EXPECT_EQ(rejilla.filas.size(), valor(filas).toInt());
+            EXPECT_EQ(rejilla.actual, w->tabla()->fieldByName(campo).asString().trimmed());
+            ui->clearShown();
+            ui->answerMessage(MessageButton::No);
+            EXPECT_FALSE(c.borrar());
+            ASSERT_EQ(ui->messages().size(), 1);
+            EXPECT_TRUE(ui->messages().first().contains("¿Seguro que quiere borrar el registro?"))
+                << ui->messages().first().toStdString();
         }
         EXPECT_EQ(ui->pendingAnswers(), 0);
         for (QWidget *w : ventanasabiertas<Tbrwpen>())
@@ -180,6 +199,8 @@ TEST_F(FilaElegidaTest, UnBorradoConfirmadoNoCaeSobreLaFilaQueOcupaSuLugar)
         for (QWidget *w : ventanasabiertas<Tbrwcaixa>())
             cerrarventana(w);
         for (QWidget *w : ventanasabiertas<Tbrwpenp>())
+            cerrarventana(w);
+        for (QWidget *w : ventanasabiertas<Tbrwfrasprov>())
             cerrarventana(w);
         QApplication::processEvents();
     }

@@ -46,7 +46,7 @@ protected:
         dm1->params->refresh();
         ajustesimpresion() = AjustesImpresion();
         ajustesimpresion().previsualizar = true;
-        parametros({{"FACTURAA", 40}, {"Ivav", 21}, {"Irpf", 15}});
+        parametros({{"FACTURAA", 40}, {"IVAN", 21}, {"Ivav", 21}, {"Irpf", 15}});
         fila(dm1->cli, {{"Codigo", 1}, {"Nombre", "GARCIA LOPEZ, MARIA"}, {"Acuenta", 500}});
         fila(dm1->cli, {{"Codigo", 2}, {"Nombre", "MARTINEZ RUIZ, JOSE"}, {"Acuenta", 0}});
         fila(dm1->cli, {{"Codigo", 3}, {"Nombre", QString(50, QLatin1Char('P'))}, {"Acuenta", 650}});
@@ -115,6 +115,13 @@ TEST_F(TdlggensTest, FacturaElAlquilerDeCadaInquilinoConImporte)
     ASSERT_EQ(lineas.size(), 2);
     EXPECT_EQ(lineas.at(0)["Concepto"].toString(), "ALQUILER MES DE SEPTIEMBRE");
     EXPECT_EQ(lineas.at(1)["Precio"].toDouble(), 650);
+    // The line carries the rate of the base the run counted it in, and no IRPF.
+    for (const auto &l : lineas) {
+        EXPECT_EQ(l["Iva"].toDouble(), 21);
+        EXPECT_EQ(l["Irpf"].toDouble(), 0);
+    }
+    EXPECT_EQ(cabeceras.at(0)["Base0"].toDouble(), 0);
+    EXPECT_EQ(cabeceras.at(0)["Birpf"].toDouble(), 0);
     const auto recibos = filas("pendient.DB", "Serie;Factura;Vto");
     ASSERT_EQ(recibos.size(), 2);
     EXPECT_EQ(recibos.at(0)["Descripcion"].toString(), "ALQUILER MES DE SEPTIEMBR");

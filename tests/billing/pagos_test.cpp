@@ -15,6 +15,7 @@
 #include "shell/registroventanas.h"
 #include "shell/ventanas.h"
 
+#include "engine/query.h"
 #include "forms/dbedit.h"
 #include "forms/dbgrid.h"
 
@@ -823,6 +824,124 @@ TEST_F(PenpTest, DosPuestosPaganElMismoPendiente)
         }
         EXPECT_EQ(pendientes(1, "A1"), c.quedaA1);
         EXPECT_EQ(cuenta("SELECT COUNT(*) FROM cobrosp"), c.pagos);
+    }
+}
+
+// The user pays a pending payment while another workstation pays it, deletes
+// it, saves its invoice again (a new plan) or pays part of it. The dialog
+// closes once there is nothing left of the payment it showed to pay, as the
+// collection dialog does, or offers what is left; the window shows the
+// pending payments as they now stand, and "Cobrar" then pays the one it
+// shows at the first try.
+TEST_F(PenpTest, TrasUnRechazoCobrarPagaElPendienteQueSeVe)
+{
+    struct Caso {
+        int n;
+        QString otro;      // "paga <amount>", "reguarda" or statements of the other workstation
+        QString motivo;    // the refusal
+        bool sigue;        // the dialog stays, offering what is left
+        QString visto;     // the invoice of the pending payment the window then stands on
+    };
+    const QString yano = "El pago pendiente ya no existe: otro usuario lo ha pagado o borrado";
+    const Caso casos[] = {
+        {1, "paga 200", yano, false, "A3"},
+        {2, "DELETE FROM Pendientep WHERE Factura = 'A2'", yano, false, "A3"},
+        // Its invoice saved again: the plan written anew, the new instalment
+        // right after the one that went.
+        {3, "reguarda", yano, false, "A2"},
+        {4, "paga 50", "El pago pendiente ha cambiado: otro usuario ha pagado parte de él y ahora quedan 150,00 "
+                       "pendientes", true, "A3"},
+        // Its invoice saved again under another number: the same pending
+        // payment, filed under the new number, is the one shown and paid.
+        {5, "UPDATE Pendientep SET Factura = 'A2B' WHERE Factura = 'A2'",
+         "El pago pendiente ya no es el que se mostraba: otro usuario lo ha cambiado", false, "A2B"},
+    };
+    const auto guardados = [] {
+        QStringList facturas;
+        engine::Query q;
+        q.setDatabaseName(aliasempresa);
+        q.setSql("select Factura from Pendientep");
+        q.open();
+        for (q.first(); !q.eof(); q.next())
+            facturas << q["Factura"].asString();
+        facturas.sort();
+        return facturas;
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.n);
+        for (const char *tabla : {"Pendientep", "cobrosp", "FRAPROV"})
+            db().execute(QStringLiteral("DELETE FROM %1").arg(QLatin1String(tabla)));
+        dm1->fpro->refresh();
+        factura(1, "A1", 100, 0, 0, QDate(2026, 3, 1));
+        factura(1, "A2", 200, 0, 0, QDate(2026, 3, 2));
+        factura(1, "A3", 300, 0, 0, QDate(2026, 3, 3));
+        Tbrwpenp *w = abrir();
+        ASSERT_TRUE(w);
+        dm1->penp->refresh();
+        ASSERT_TRUE(dm1->penp->locate("Factura", "A2"));
+        ASSERT_EQ(cobrostest::rejilla(w, "Factura").filas, QStringList({"A1", "A2", "A3"}));
+        auto *cobrar = w->findChild<QToolButton *>("cobrar");
+        bool visto = false;
+        pagostest::alaparecer([&](QWidget *d) {
+            visto = true;
+            escribir(d->findChild<DBEdit *>("Contable"), "572000001");
+            d->findChild<QWidget *>("fechapago")->setFocus();
+            QProcessEnvironment env;
+            env.insert("NUVRA_PAGO_CARPETA", tempDir.path());
+            env.insert("NUVRA_PAGO_FACTURA", "A2");
+            if (c.otro.startsWith("paga "))
+                env.insert("NUVRA_PAGO_IMPORTE", c.otro.mid(5));
+            if (c.otro == "reguarda")
+                env.insert("NUVRA_PAGO_REGUARDA", "1");
+            const QString fallo = c.otro.startsWith("DELETE") || c.otro.startsWith("UPDATE")
+                ? cobrostest::otroejecuta(tempDir.path(), c.otro)
+                : cobrostest::otropuesto("PagoHijo.*", env);
+            EXPECT_TRUE(fallo.isEmpty()) << fallo.toStdString();
+            ui->clearShown();
+            ui->answerMessage(MessageButton::Ok);
+            d->findChild<QPushButton *>("aceptar")->click();
+            EXPECT_EQ(ui->messages().size(), 1);
+            EXPECT_TRUE(ui->messages().value(0).endsWith(c.motivo)) << ui->messages().value(0).toStdString();
+            EXPECT_EQ(d->isVisible(), c.sigue);
+            if (d->isVisible() && c.sigue) {
+                // What is left, and no more than that, paid at the next Aceptar.
+                EXPECT_EQ(d->findChild<DBEdit *>("importepago")->text(), "150,00");
+                ui->clearShown();
+                d->findChild<QPushButton *>("aceptar")->click();
+                EXPECT_TRUE(ui->messages().isEmpty()) << ui->messages().join("; ").toStdString();
+            }
+            if (d->isVisible()) {
+                ADD_FAILURE() << "the payment dialog stayed open";
+                static_cast<QDialog *>(d)->QDialog::done(QDialog::Rejected);
+            }
+        });
+        QTest::mouseClick(cobrar, Qt::LeftButton);
+        EXPECT_TRUE(visto);
+        // The pending payments as they now stand, on the one expected.
+        cobrostest::Rejilla vista = cobrostest::rejilla(w, "Factura");
+        vista.filas.sort();
+        EXPECT_EQ(vista.filas, guardados());
+        EXPECT_EQ(vista.actual, c.visto);
+        EXPECT_EQ(dm1->penp->fieldByName("Factura").asString(), c.visto);
+        // "Cobrar" again pays that one at once.
+        ui->clearShown();
+        QString pagado;
+        pagostest::alaparecer([&](QWidget *d) {
+            pagado = d->findChild<DBEdit *>("Factura")->text();
+            escribir(d->findChild<DBEdit *>("Contable"), "572000001");
+            d->findChild<QWidget *>("fechapago")->setFocus();
+            d->findChild<QPushButton *>("aceptar")->click();
+            if (d->isVisible()) {
+                ADD_FAILURE() << "the payment dialog stayed open";
+                static_cast<QDialog *>(d)->QDialog::done(QDialog::Rejected);
+            }
+        });
+        QTest::mouseClick(cobrar, Qt::LeftButton);
+        EXPECT_TRUE(ui->messages().isEmpty()) << ui->messages().join("; ").toStdString();
+        EXPECT_EQ(pagado, c.visto);
+        EXPECT_EQ(pendientes(1, c.visto), "");
+        empresatest::cerrarventanas();
+        QApplication::processEvents();
     }
 }
 

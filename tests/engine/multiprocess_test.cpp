@@ -232,6 +232,72 @@ TEST_F(MultiProcessTest, EditOrDeleteOfARowAnotherProgramDeletedIsRefused)
     EXPECT_FALSE(cli->findKey(1));
 }
 
+// After a refusal the user has been told of, the re-read that follows takes
+// the record it lands on as the one the window shows: the chosen record when
+// another program only changed it, else the one that followed it (the new
+// last one after the last). The observers are told, and the next edit and
+// delete act on that record at once.
+TEST_F(MultiProcessTest, AfterARefusalTheRecordLandedOnIsActedOn)
+{
+    struct Caso {
+        int n;
+        int elegido;          // the record this program stands on
+        QString otro;         // what the other program does to it
+        int visto;            // the record the re-read stands on
+        QString nombre;       // its name then
+    };
+    const Caso casos[] = {
+        {1, 2, QStringLiteral("delete"), 3, QStringLiteral("fila 3")},
+        {2, 3, QStringLiteral("delete"), 2, QStringLiteral("fila 2")},
+        {3, 2, QStringLiteral("hold"), 2, QStringLiteral("de A")},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.n);
+        db->execute(QStringLiteral("DELETE FROM Clientes"));
+        for (int k = 1; k <= 3; ++k)
+            addRow(*cli, {QStringLiteral("Codigo"), k, QStringLiteral("Nombre"), QStringLiteral("fila %1").arg(k),
+                          QStringLiteral("Saldo"), 0});
+        ASSERT_TRUE(cli->findKey(c.elegido));
+        if (c.otro == QLatin1String("hold")) {
+            Child a(folder(), {c.otro, QString::number(c.elegido)});
+            ASSERT_EQ(a.line(), QStringLiteral("locked"));
+            a.process.write("post\n");
+            EXPECT_EQ(a.line(), QStringLiteral("posted"));
+            ASSERT_TRUE(a.finish());
+        } else {
+            EXPECT_EQ(run(folder(), {c.otro, QString::number(c.elegido)}), QStringLiteral("deleted"));
+        }
+        int datos = 0, movidos = 0;
+        const auto d = QObject::connect(cli.get(), &Dataset::dataChanged, [&] { ++datos; });
+        const auto m = QObject::connect(cli.get(), &Dataset::scrolled, [&] { ++movidos; });
+        EXPECT_TRUE(cli->refreshAfterRefusal());
+        QObject::disconnect(d);
+        QObject::disconnect(m);
+        EXPECT_GT(datos, 0);
+        EXPECT_GT(movidos, 0);
+        EXPECT_EQ(cli->recordCount(), c.otro == QLatin1String("delete") ? 2 : 3);
+        EXPECT_EQ(cli->fieldByName(QStringLiteral("Codigo")).asInteger(), c.visto);
+        EXPECT_EQ(cli->fieldByName(QStringLiteral("Nombre")).asString(), c.nombre);
+        cli->checkCurrentRecord();
+        cli->edit();
+        EXPECT_EQ(cli->fieldByName(QStringLiteral("Codigo")).asInteger(), c.visto);
+        cli->cancel();
+        cli->deleteRecord();
+        EXPECT_FALSE(cli->findKey(c.visto));
+    }
+    // A plain re-read, as the refresher makes unasked, keeps the guard: the
+    // next edit is refused rather than falling on the record that followed.
+    ASSERT_TRUE(cli->findKey(1));
+    EXPECT_EQ(run(folder(), {QStringLiteral("delete"), QStringLiteral("1")}), QStringLiteral("deleted"));
+    EXPECT_TRUE(cli->refresh());
+    EXPECT_THROW(cli->edit(), EngineError);
+    // Not in browse state: nothing is re-read.
+    cli->edit();
+    EXPECT_FALSE(cli->refreshAfterRefusal());
+    EXPECT_EQ(cli->state(), DatasetState::Edit);
+    cli->cancel();
+}
+
 // Another program deletes the row this one shows, the one with the highest
 // id, and adds one: the new row never takes the deleted row's id, so this
 // program's edit or delete of the row it showed is refused and the new row

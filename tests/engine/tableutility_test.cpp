@@ -222,7 +222,10 @@ protected:
     QString work;
 };
 
-TEST_F(TableUtilityTest, TextInAnAmountColumnIsFoundAndSetAside)
+// Values their fields cannot hold: the verification names them; the rebuild
+// keeps each row with that value left empty (no index holds it) and names it
+// in PROBLEM.DB with what the row held.
+TEST_F(TableUtilityTest, TextInAnAmountColumnIsFoundAndLeftEmpty)
 {
     db->execute(QStringLiteral("UPDATE Clientes SET Saldo = 'mil euros' WHERE Codigo = 7"));
     db->execute(QStringLiteral("UPDATE Clientes SET Alta = '2024-02-31' WHERE Codigo = 9"));
@@ -244,15 +247,27 @@ TEST_F(TableUtilityTest, TextInAnAmountColumnIsFoundAndSetAside)
     const RebuildResult r = utility.rebuild(QStringLiteral("Clientes.DB"));
     expectCountsAddUp(r);
     EXPECT_EQ(r.read, 300);
-    EXPECT_EQ(r.problems, 2);
+    EXPECT_EQ(r.written, 300);
+    EXPECT_EQ(r.problems, 0);
+    EXPECT_EQ(r.repaired, 2);
+    EXPECT_EQ(r.problemRows, 2);
     EXPECT_EQ(r.keyViolations, 0);
     EXPECT_TRUE(QFile::exists(r.backupFile));
     const QStringList problems = rowsOf(TableUtility::problemTable());
     ASSERT_EQ(problems.size(), 2);
-    EXPECT_TRUE(problems.at(0).startsWith(QStringLiteral("Clientes.DB|7|El campo Saldo no admite el valor 'mil euros'."))) << problems.at(0).toStdString();
+    EXPECT_TRUE(problems.at(0).startsWith(QStringLiteral(
+        "Clientes.DB|7|Fila grabada incompleta: el campo Saldo guardaba un valor que no es un número válido y queda vacío|")))
+        << problems.at(0).toStdString();
     EXPECT_TRUE(problems.at(0).contains(QStringLiteral("Saldo=mil euros"))) << problems.at(0).toStdString();
+    EXPECT_TRUE(problems.at(1).startsWith(QStringLiteral(
+        "Clientes.DB|9|Fila grabada incompleta: el campo Alta guardaba un valor que no es una fecha válida y queda vacío|")))
+        << problems.at(1).toStdString();
     EXPECT_EQ(utility.verify(QStringLiteral("Clientes.DB")).level, 0);
-    EXPECT_EQ(tenants().size(), 298);
+    const QMap<int, QString> kept = tenants();
+    EXPECT_EQ(kept.size(), 300);
+    EXPECT_EQ(kept.value(7), QStringLiteral("Inquilino número 0007/"));
+    EXPECT_EQ(RawFile(file()).rows(QStringLiteral("SELECT quote(Alta), Saldo FROM Clientes WHERE Codigo = 9")),
+              QStringList{QStringLiteral("NULL|11.25")});
 }
 
 // A table without a declared layout is carried into the new file whole.
@@ -456,6 +471,7 @@ enum class DamageKind {
     FileHeader,       // the magic string and the page size of the file zeroed
     PageSize,         // the page size of the file a quarter of what it is
     SchemaPage,       // the schema page zeroed past the file's header
+    TextBytes,        // a byte of a tenant's name in its leaf made 0xFF: the name's index still holds it
 };
 
 struct DamageCase {
@@ -629,6 +645,15 @@ TEST_P(DamageKindTest, NoRowIsLostSilentlyNorInvented)
     case DamageKind::PageSize:
         overwrite(file(), 16, twoBytes(pageSize / 4));
         break;
+    case DamageKind::TextBytes: {
+        const QByteArray name = original.value(123).section(QLatin1Char('|'), 1, 1).toUtf8();
+        ASSERT_TRUE(name.contains("\xc3\xba")) << "the name should have an accent";
+        const auto leaf = std::find_if(leaves.cbegin(), leaves.cend(), [&](int l) { return pageOf(before, l, pageSize).contains(name); });
+        ASSERT_NE(leaf, leaves.cend());
+        const int at = int(pageOf(before, *leaf, pageSize).indexOf(name) + name.indexOf("\xc3\xba"));
+        overwrite(file(), qint64(*leaf - 1) * pageSize + at, QByteArray(1, '\xff'));
+        break;
+    }
     }
     const QByteArray damaged = testsupport::readFile(file());
 
@@ -704,7 +729,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DamageKindTest,
                                            DamageCase{"CutThroughACell", DamageKind::CutThroughACell, 1},
                                            DamageCase{"FileHeader", DamageKind::FileHeader, 1},
                                            DamageCase{"PageSize", DamageKind::PageSize, 1},
-                                           DamageCase{"SchemaPage", DamageKind::SchemaPage, 1}),
+                                           DamageCase{"SchemaPage", DamageKind::SchemaPage, 1},
+                                           DamageCase{"TextBytes", DamageKind::TextBytes, 1}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // A lost schema page with small tables of one shape. 1: the schema's other
@@ -1233,9 +1259,11 @@ TEST_F(TableUtilityTest, RowsThatCannotBeRowsAreSetAside)
     EXPECT_EQ(utility.verify(QStringLiteral("Clientes.DB")).level, 0);
 }
 
-// A memo whose bytes do not form characters is an error of the verification;
-// the rebuild keeps the row, and PROBLEM.DB keeps the bytes as they were.
-TEST_F(TableUtilityTest, TextThatIsNotCharactersIsFoundAndItsBytesKept)
+// A text whose bytes do not form characters, in the table and in its index
+// alike, is an error of the verification; the rebuild keeps the row with the
+// text empty, never made of replacement characters, and PROBLEM.DB keeps
+// the bytes as they were.
+TEST_F(TableUtilityTest, TextThatIsNotCharactersIsFoundAndLeftEmpty)
 {
     db->execute(QStringLiteral("UPDATE Clientes SET Nombre = CAST(X'4761726369E1' AS TEXT) WHERE Codigo = 12"));
     closeAll();
@@ -1250,10 +1278,12 @@ TEST_F(TableUtilityTest, TextThatIsNotCharactersIsFoundAndItsBytesKept)
     EXPECT_EQ(r.repaired, 1);
     EXPECT_TRUE(r.salvaged());
     const QString problems = rowsOf(TableUtility::problemTable()).join('\n');
-    EXPECT_TRUE(problems.contains(QStringLiteral("Clientes.DB|12|Fila grabada incompleta: el campo Nombre")))
+    EXPECT_TRUE(problems.contains(QStringLiteral(
+        "Clientes.DB|12|Fila grabada incompleta: el campo Nombre tenía bytes que no forman caracteres y queda vacío|")))
         << problems.toStdString();
     EXPECT_TRUE(problems.contains(QStringLiteral("Nombre=Garci\\xe1 |"))) << problems.toStdString();
-    EXPECT_EQ(tenants().value(12).section(QLatin1Char('/'), 0, 0), QStringLiteral("Garci\uFFFD"));
+    EXPECT_EQ(RawFile(file()).rows(QStringLiteral("SELECT quote(Nombre), Saldo FROM Clientes WHERE Codigo = 12")),
+              QStringList{QStringLiteral("NULL|15.0")});
     EXPECT_EQ(utility.verify(QStringLiteral("Clientes.DB")).level, 0);
 }
 
@@ -1423,6 +1453,36 @@ TEST_F(TableUtilityTest, CutFileYieldsWhatItsRemainingPagesHold)
 // A dBASE header that counts fewer or more records than the file holds is an
 // error of the verification; the rebuild counts the records held and says
 // what the header gave.
+// A dBASE field whose bytes are no characters: the verification and
+// PROBLEM.DB tell it in words, never with the bytes themselves.
+TEST_F(TableUtilityTest, DbaseFieldOfBytesIsToldInWords)
+{
+    const QString dbf = path(QStringLiteral("XDIARIO.DBF"));
+    DbfFile::create(dbf, {{QStringLiteral("ASIEN"), 'N', 6, 0}, {QStringLiteral("CONCEPTO"), 'C', 20, 0}});
+    {
+        DbfFile f;
+        f.open(dbf);
+        for (int i = 1; i <= 3; ++i)
+            f.appendRecord({i, QStringLiteral("Asiento %1").arg(i)});
+    }
+    const int headerLength = 32 + 2 * 32 + 1;
+    const int recordLength = 1 + 6 + 20;
+    overwrite(dbf, headerLength + recordLength + 1, QByteArray("\x01\n\x02\xff\x00\x03", 6));
+    closeAll();
+
+    TableUtility utility(folder(), work);
+    EXPECT_EQ(utility.verify(QStringLiteral("XDIARIO.DBF")).level, 1);
+    EXPECT_TRUE(rowsOf(TableUtility::verifyTable()).join('\n').contains(
+        QStringLiteral("Registro 2: Campo ASIEN: un valor de 6 bytes que no son caracteres no es un número|")))
+        << rowsOf(TableUtility::verifyTable()).join('\n').toStdString();
+    const RebuildResult r = utility.rebuild(QStringLiteral("XDIARIO.DBF"));
+    EXPECT_EQ(r.written, 2);
+    EXPECT_EQ(r.problems, 1);
+    EXPECT_EQ(r.problemRows, 1);
+    EXPECT_EQ(RawFile(work + QLatin1Char('/') + Database::databaseFileName()).rows(QStringLiteral("SELECT Fila, Problema FROM PROBLEM")),
+              QStringList{QStringLiteral("2|Campo ASIEN: un valor de 6 bytes que no son caracteres no es un número")});
+}
+
 struct DbfCount {
     int announced;
     const char *error;

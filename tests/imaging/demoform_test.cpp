@@ -7,9 +7,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -76,27 +78,61 @@ TEST_F(TMainFormTest, CommaInPageBoxIsIgnored)
     EXPECT_EQ(messages().size(), 2);
 }
 
-TEST_F(TMainFormTest, TypedPageOutOfRangeLeavesTheFile)
+// A number that names no page of the file does nothing, whether one page or
+// all of them are loaded: the box keeps the file's range, the page shown
+// stays, the file is still the one shown (edits are not asked about), and
+// the next page typed or stepped to shows. Leaving the box puts back the
+// number of the page in view.
+TEST_F(TMainFormTest, TypedPageOutOfRangeChangesNothing)
 {
     const QString file = writePages("pages.tif", 3);
-    ui->answerMessage(MessageButton::No);
-    TMainForm window({file});
-    QCoreApplication::processEvents();
-    QLineEdit *box = pageEdit(window);
-    box->selectAll();
-    QTest::keyClicks(box, "2");
-    EXPECT_TRUE(view(window)->image() == page(2));
-    QTest::keyClicks(box, "7"); // "27"
-    EXPECT_EQ(box->text(), "1");
-    EXPECT_EQ(pageUpDown(window)->maximum(), 1);
-    // The shown page is now an image of its own: an edit is asked about.
-    view(window)->setSelection(QRect(0, 0, 5, 5));
-    trigger(window, "CroptoSelectionMenu");
-    ui->answerMessage(MessageButton::Cancel);
-    EXPECT_FALSE(window.close());
-    EXPECT_EQ(messages().last(), askSave);
-    ui->answerMessage(MessageButton::No);
-    EXPECT_TRUE(window.close());
+    for (const bool loadAll : {false, true}) {
+        SCOPED_TRACE(loadAll ? "every page loaded" : "one page loaded");
+        ui->answerMessage(loadAll ? MessageButton::Yes : MessageButton::No);
+        TMainForm window({file});
+        QCoreApplication::processEvents();
+        const qsizetype shownMessages = messages().size();
+        QLineEdit *box = pageEdit(window);
+        auto unchanged = [&](const char *typed, int shownPage) {
+            EXPECT_EQ(pageUpDown(window)->minimum(), 1) << typed;
+            EXPECT_EQ(pageUpDown(window)->maximum(), 3) << typed;
+            EXPECT_TRUE(view(window)->image() == page(shownPage)) << typed;
+            EXPECT_EQ(window.windowTitle(), file) << typed;
+            EXPECT_EQ(messages().size(), shownMessages) << typed;
+        };
+        box->selectAll();
+        QTest::keyClicks(box, "3");
+        ASSERT_TRUE(view(window)->image() == page(3));
+        const char *outside[] = {"5", "0", "99999"};
+        for (const char *typed : outside) {
+            box->selectAll();
+            QTest::keyClicks(box, typed);
+            EXPECT_EQ(box->text(), QString::fromLatin1(typed));
+            unchanged(typed, 3);
+        }
+        // Paging on: Up from the last page wraps to the first.
+        QTest::keyClick(box, Qt::Key_Up);
+        EXPECT_EQ(box->text(), "1");
+        unchanged("Up", 1);
+        // "12" on the way to nothing: page 1 stays until the 2 goes.
+        QTest::keyClicks(box, "2");
+        unchanged("12", 1);
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, "2");
+        unchanged("12 again", 1);
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(box->text(), "1");
+        QTest::keyClick(box, Qt::Key_Down); // wraps to the last page
+        unchanged("Down", 3);
+        box->selectAll();
+        QTest::keyClicks(box, "2");
+        unchanged("2", 2);
+        // Still the file's page: an edit is not asked about on closing.
+        view(window)->setSelection(QRect(0, 0, 5, 5));
+        trigger(window, "CroptoSelectionMenu");
+        EXPECT_TRUE(window.close());
+        EXPECT_EQ(messages().size(), shownMessages);
+    }
 }
 
 TEST_F(TMainFormTest, SaveAsRefusedKeepsThePreviousFile)
@@ -122,6 +158,244 @@ TEST_F(TMainFormTest, SaveAsRefusedKeepsThePreviousFile)
     EXPECT_EQ(testsupport::readFile(other), otherBefore);
     EXPECT_EQ(ImageRegistry::instance().read(first).width(), 10);
     EXPECT_TRUE(window.close()); // saved: nothing to ask
+}
+
+// The hidden files in folder: work files left behind.
+QStringList hiddenFiles(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^\\."));
+}
+
+// The last message (or dialog) shown, or an empty one when none was.
+ScriptedUiServices::Shown lastShown(const ScriptedUiServices &ui)
+{
+    return ui.shown().isEmpty() ? ScriptedUiServices::Shown{} : ui.shown().last();
+}
+
+// An image larger than the chosen format holds is refused before anything
+// is written, saved as a new file or added as a page, in one message naming
+// the file, the image's size and the format's limit: the file already of
+// that name stays byte for byte, the caption, the page box and the file
+// "Guardar" writes to stay too, and nothing is left beside it. Saving it in
+// a format that holds it works next.
+TEST_F(TMainFormTest, ImageLargerThanTheFormatHoldsIsNotWritten)
+{
+    using imagesamples::sample;
+    const struct {
+        const char *target;
+        const char *item;
+        Graphic image;
+        const char *told; // after "No se puede guardar la imagen en <target>: "
+    } cases[] = {
+        {"ancho.pcx", "SaveAsMenu", sample(ImageFormat::BlackWhite, 114912, 1),
+         "mide 114.912 x 1 puntos y el formato PCX admite como máximo 65.535 x 65.535 puntos"},
+        {"alto.dcx", "SaveAsMenu", sample(ImageFormat::BlackWhite, 1, 65536),
+         "mide 1 x 65.536 puntos y el formato DCX admite como máximo 65.535 x 65.535 puntos"},
+        // An 8-bit line of an odd width would need 65,536 bytes.
+        {"gris.pcx", "SaveAsMenu", sample(ImageFormat::Gray256, 65535, 1),
+         "mide 65.535 x 1 puntos y el formato PCX admite como máximo 65.534 x 65.535 puntos"},
+        {"gris.jpg", "SaveAsMenu", sample(ImageFormat::Gray256, 65501, 1),
+         "mide 65.501 x 1 puntos y el formato JPEG admite como máximo 65.500 x 65.500 puntos"},
+        {"color.jpeg", "SaveAsMenu", sample(ImageFormat::TrueColor, 1, 65501),
+         "mide 1 x 65.501 puntos y el formato JPEG admite como máximo 65.500 x 65.500 puntos"},
+        {"color.tif", "SaveAsMenu", sample(ImageFormat::TrueColor, 65501, 1),
+         "mide 65.501 x 1 puntos y el formato TIFF con compresión JPEG (True Color) admite como máximo "
+         "65.500 puntos de ancho"},
+        {"paginas.dcx", "AppendtoDCXMenu", sample(ImageFormat::BlackWhite, 114912, 1),
+         "mide 114.912 x 1 puntos y el formato DCX admite como máximo 65.535 x 65.535 puntos"},
+        {"paginas.tif", "AppendtoTIFFMenu", sample(ImageFormat::TrueColor, 65501, 1),
+         "mide 65.501 x 1 puntos y el formato TIFF con compresión JPEG (True Color) admite como máximo "
+         "65.500 puntos de ancho"},
+    };
+    const ImageRegistry &registry = ImageRegistry::instance();
+    TMainForm window;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.target);
+        const bool append = QByteArray(c.item) != "SaveAsMenu";
+        const QString target = append ? writePages(QString::fromLatin1(c.target), 2) : path(c.target);
+        if (!append)
+            registry.save(target, page(1));
+        const QByteArray before = testsupport::readFile(target);
+        const QString source = path(QStringLiteral("fuente-%1.png").arg(QFileInfo(target).fileName()));
+        registry.save(source, c.image);
+        window.OpenImageFile(source);
+        ASSERT_TRUE(view(window)->image() == c.image);
+
+        if (append) {
+            ui->answerOpenFile(target);
+        } else {
+            ui->answerSaveFile(target);
+            ui->answerMessage(MessageButton::Yes); // overwrite
+        }
+        ui->answerMessage(MessageButton::Ok);
+        trigger(window, c.item);
+        EXPECT_EQ(lastShown(*ui).icon, MessageIcon::Error);
+        EXPECT_EQ(lastShown(*ui).text.toStdString(),
+                  QStringLiteral("No se puede guardar la imagen en %1: %2")
+                      .arg(target, QString::fromUtf8(c.told))
+                      .toStdString());
+        EXPECT_EQ(testsupport::readFile(target), before);
+        EXPECT_EQ(window.windowTitle().toStdString(), source.toStdString());
+        EXPECT_EQ(pageUpDown(window)->maximum(), 1);
+        EXPECT_TRUE(view(window)->image() == c.image);
+        EXPECT_EQ(hiddenFiles(tempDir.path()).join(' ').toStdString(), "");
+        // "Guardar" still writes to the file the image came from.
+        trigger(window, "SaveMenu");
+        EXPECT_TRUE(registry.read(source) == c.image);
+        EXPECT_EQ(testsupport::readFile(target), before);
+    }
+
+    // Another format holds the last one.
+    ui->answerSaveFile(path("color.png"));
+    trigger(window, "SaveAsMenu");
+    EXPECT_EQ(window.windowTitle(), path("color.png"));
+    EXPECT_TRUE(registry.read(path("color.png")) == sample(ImageFormat::TrueColor, 65501, 1));
+    EXPECT_TRUE(window.close());
+}
+
+// "Guardar" of an image that an edit made too large for its own file is
+// refused the same way: the file stays, the image stays unsaved (closing
+// asks), and "Guardar como" in another format saves it.
+TEST_F(TMainFormTest, EditedImageTooLargeForItsFileIsNotSaved)
+{
+    // 8 bits a point, one column of 65,535: turned, one line too wide for PCX.
+    const QString file = path("columna.pcx");
+    ImageRegistry::instance().save(file, imagesamples::sample(ImageFormat::Gray256, 1, 65535));
+    const QByteArray before = testsupport::readFile(file);
+    TMainForm window({file});
+    QCoreApplication::processEvents();
+    trigger(window, "Rotate90Menu");
+    ASSERT_EQ(view(window)->image().image().size(), QSize(65535, 1));
+    ui->answerMessage(MessageButton::Ok);
+    trigger(window, "SaveMenu");
+    EXPECT_EQ(lastShown(*ui).text.toStdString(),
+              QStringLiteral("No se puede guardar la imagen en %1: mide 65.535 x 1 puntos y el formato PCX admite "
+                             "como máximo 65.534 x 65.535 puntos").arg(file).toStdString());
+    EXPECT_EQ(testsupport::readFile(file), before);
+    EXPECT_EQ(window.windowTitle(), file);
+    // Closing asks; "Sí" saves to the same file, is refused again, and the
+    // window stays open with the image.
+    ui->answerMessage(MessageButton::Yes);
+    ui->answerMessage(MessageButton::Ok);
+    EXPECT_FALSE(window.close());
+    ASSERT_EQ(messages().size(), 3);
+    EXPECT_EQ(messages()[1], askSave);
+    EXPECT_EQ(testsupport::readFile(file), before);
+
+    ui->answerSaveFile(path("columna.tif"));
+    trigger(window, "SaveAsMenu");
+    EXPECT_EQ(window.windowTitle(), path("columna.tif"));
+    EXPECT_TRUE(ImageRegistry::instance().read(path("columna.tif")) == view(window)->image());
+    EXPECT_TRUE(window.close()); // saved: nothing to ask
+}
+
+// What the utility writes wider or taller than 65,535 points, it opens
+// again whole: PNG keeps 31-bit sides, TIFF and BMP 32-bit ones.
+TEST_F(TMainFormTest, OpensTheWideAndTallFilesItWrites)
+{
+    using imagesamples::sample;
+    const struct {
+        const char *name;
+        Graphic image;
+    } cases[] = {
+        {"ancho.png", sample(ImageFormat::BlackWhite, 114912, 1)},
+        {"alto.png", sample(ImageFormat::Gray256, 1, 70000)},
+        {"ancho.tif", sample(ImageFormat::BlackWhite, 70000, 1)},
+        {"alto.tif", sample(ImageFormat::Gray16, 1, 70000)},
+        {"ancho.bmp", sample(ImageFormat::Color256, 70000, 1)},
+    };
+    TMainForm window;
+    for (const auto &c : cases) {
+        const QString name = path(QString::fromLatin1(c.name));
+        SCOPED_TRACE(c.name);
+        ImageRegistry::instance().save(name, c.image);
+        ui->answerOpenFile(name);
+        trigger(window, "OpenMenu");
+        EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
+        EXPECT_TRUE(view(window)->image() == c.image);
+        EXPECT_EQ(window.windowTitle(), name);
+        EXPECT_EQ(window.findChild<QLabel *>("XLbl")->text(), QString::number(c.image.width()));
+        EXPECT_EQ(window.findChild<QLabel *>("YLbl")->text(), QString::number(c.image.height()));
+    }
+}
+
+// A save that fails on the disk names the user's file and the system's
+// reason, never the hidden work file beside it; the earlier file stays,
+// and so do the caption and the image's unsaved state.
+TEST_F(TMainFormTest, FailedSaveNamesTheFileAndTheReason)
+{
+    // Points that differ from one to the next: no format packs them into
+    // the little room the disk has left.
+    const QByteArray noise = testsupport::varyingBytes(200 * 150 * 3, 7);
+    const QImage picture(reinterpret_cast<const uchar *>(noise.constData()), 200, 150, 600, QImage::Format_RGB888);
+    const QString source = path("fuente.png");
+    ImageRegistry::instance().save(source, Graphic(picture.convertToFormat(QImage::Format_RGB32)));
+    TMainForm window({source});
+    QCoreApplication::processEvents();
+    trigger(window, "NegativeMenu");
+    for (const char *extension : {"tif", "jpg", "png", "bmp", "pcx", "dcx"}) {
+        const QString target = path(QStringLiteral("destino.") + extension);
+        SCOPED_TRACE(target.toStdString());
+        ImageRegistry::instance().save(target, page(1));
+        const QByteArray before = testsupport::readFile(target);
+        ui->answerSaveFile(target);
+        ui->answerMessage(MessageButton::Yes); // overwrite
+        ui->answerMessage(MessageButton::Ok);
+        {
+            testsupport::FullDisk full(4096);
+            trigger(window, "SaveAsMenu");
+        }
+        EXPECT_EQ(lastShown(*ui).text.toStdString(),
+                  QStringLiteral("No se puede escribir el archivo %1: el archivo es demasiado grande para el disco")
+                      .arg(target).toStdString());
+        EXPECT_EQ(testsupport::readFile(target), before);
+        EXPECT_EQ(window.windowTitle().toStdString(), source.toStdString());
+        EXPECT_EQ(hiddenFiles(tempDir.path()).join(' ').toStdString(), "");
+    }
+    ui->answerMessage(MessageButton::No);
+    EXPECT_TRUE(window.close());
+    EXPECT_EQ(messages().last(), askSave);
+}
+
+// Pages added to a file that is cut short or no file of its format are
+// refused naming that file and why, never the work file; the file stays.
+TEST_F(TMainFormTest, AppendToADamagedFileNamesTheFileAndTheReason)
+{
+    const QString whole = writePages("entera.tif", 2);
+    const QByteArray bytes = testsupport::readFile(whole);
+    const struct {
+        const char *name;
+        const char *item;
+        QByteArray contents;
+        const char *told; // after the file's name
+    } cases[] = {
+        {"cortada.tif", "AppendtoTIFFMenu", bytes.left(bytes.size() * 6 / 10),
+         " está dañado: no se puede leer como TIFF"},
+        {"sinpaginas.tif", "AppendtoTIFFMenu", bytes.left(12), " está incompleto: se corta antes de la imagen"},
+        {"nota.tif", "AppendtoTIFFMenu", QByteArray("Esto es una nota del despacho, no una imagen.\n"),
+         " no es un archivo TIFF válido"},
+        {"nota.dcx", "AppendtoDCXMenu", QByteArray("Esto es una nota del despacho, no una imagen.\n"),
+         " no es un archivo DCX válido"},
+    };
+    const QString source = path("fuente.png");
+    ImageRegistry::instance().save(source, page(4));
+    TMainForm window({source});
+    QCoreApplication::processEvents();
+    for (const auto &c : cases) {
+        const QString target = path(QString::fromLatin1(c.name));
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(testsupport::writeFile(target, c.contents));
+        ui->answerOpenFile(target);
+        ui->answerMessage(MessageButton::Ok);
+        trigger(window, c.item);
+        const QString told = lastShown(*ui).text;
+        EXPECT_TRUE(told.startsWith(QStringLiteral("El archivo %1%2").arg(target, QString::fromUtf8(c.told))))
+            << told.toStdString();
+        EXPECT_FALSE(told.contains(".nuvralens")) << told.toStdString();
+        EXPECT_EQ(testsupport::readFile(target), c.contents);
+        EXPECT_EQ(window.windowTitle().toStdString(), source.toStdString());
+        EXPECT_EQ(hiddenFiles(tempDir.path()).join(' ').toStdString(), "");
+    }
 }
 
 TEST_F(TMainFormTest, SaveAsNeedsAnExtension)

@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -213,6 +214,106 @@ TEST_F(ImageRegistryTest, FailedSaveKeepsTheOldFile)
     EXPECT_THROW(registry.save(path("keep.gif"), sample(ImageFormat::Color256)), ImageError);
     EXPECT_EQ(testsupport::readFile(name), before);
     EXPECT_EQ(QDir(tempDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.pcx"});
+}
+
+// Each writable type holds images up to its format's limit, and gives them
+// back whole; one point more across or down is refused before anything is
+// written, on saving and on adding a page alike, and the file already there
+// stays byte for byte.
+TEST_F(ImageRegistryTest, EveryTypeHoldsUpToItsLimitAndRefusesBeyond)
+{
+    const struct {
+        const char *extension;
+        ImageFormat format;
+        QSize largest;
+    } cases[] = {
+        {"pcx", ImageFormat::BlackWhite, {65535, 65535}},
+        {"pcx", ImageFormat::Color16, {65535, 65535}},
+        // 8 bits a point: a line of each plane holds an even number of bytes.
+        {"pcx", ImageFormat::Gray256, {65534, 65535}},
+        {"pcx", ImageFormat::TrueColor, {65534, 65535}},
+        {"dcx", ImageFormat::BlackWhite, {65535, 65535}},
+        {"dcx", ImageFormat::Color256, {65534, 65535}},
+        {"jpg", ImageFormat::Gray256, {65500, 65500}},
+        {"jpg", ImageFormat::TrueColor, {65500, 65500}},
+        // True colour goes into TIFF with JPEG compression: its lines are
+        // JPEG's, its height is cut into strips.
+        {"tif", ImageFormat::TrueColor, {65500, 0}},
+    };
+    for (const auto &c : cases) {
+        const QString name = path(QStringLiteral("limite-%1.%2").arg(int(c.format)).arg(QLatin1String(c.extension)));
+        SCOPED_TRACE(name.toStdString());
+        const bool lossless = QByteArray(c.extension) != "jpg" && QByteArray(c.extension) != "tif";
+        // A side of 0: no limit of its own; 70,000 points go whole.
+        const int tallest = c.largest.height() ? c.largest.height() : 70000;
+        for (const QSize size : {QSize(c.largest.width(), 1), QSize(1, tallest)}) {
+            const Graphic image = sample(c.format, size.width(), size.height());
+            registry.save(name, image);
+            const Graphic back = registry.read(name);
+            EXPECT_EQ(back.image().size(), size);
+            if (lossless) {
+                EXPECT_TRUE(back == image) << size.width() << " x " << size.height();
+            }
+        }
+        const QByteArray before = testsupport::readFile(name);
+        QList<QSize> beyond = {QSize(c.largest.width() + 1, 1)};
+        if (c.largest.height())
+            beyond << QSize(1, c.largest.height() + 1);
+        for (const QSize size : beyond) {
+            const Graphic image = sample(c.format, size.width(), size.height());
+            EXPECT_THROW(registry.save(name, image), ImageError) << size.width() << " x " << size.height();
+            if (registry.typeFor(name)->codec->canAppend()) {
+                EXPECT_THROW(registry.append(name, image), ImageError) << size.width() << " x " << size.height();
+            }
+            EXPECT_EQ(testsupport::readFile(name), before);
+        }
+    }
+    EXPECT_EQ(QDir(tempDir.path()).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^\\.")),
+              QStringList());
+}
+
+// A colour page scanned at 600 dpi holds more than Qt's readers take by
+// themselves (128 MB for one image): saved as JPEG, it opens again.
+TEST_F(ImageRegistryTest, LargeColourPageSavedAsJpegOpensAgain)
+{
+    QImage picture(8200, 4100, QImage::Format_RGB32);
+    picture.fill(qRgb(40, 90, 200));
+    ASSERT_GT(picture.sizeInBytes(), qsizetype(128) << 20);
+    registry.save(path("pagina.jpg"), Graphic(picture));
+    picture = QImage();
+    const Graphic back = registry.read(path("pagina.jpg"));
+    EXPECT_EQ(back.image().size(), QSize(8200, 4100));
+    EXPECT_NEAR(qBlue(back.image().pixel(4000, 2000)), 200, 4);
+}
+
+// A disk that fills up with the last bytes of the file (often written only
+// when the file is flushed) fails the save, told with the user's file and
+// the reason; the earlier file stays whole, never replaced by a cut one.
+TEST_F(ImageRegistryTest, SaveThatFailsAtItsLastBytesKeepsTheOldFile)
+{
+    const Graphic image = sample(ImageFormat::TrueColor, 300, 200);
+    for (const char *extension : {"tif", "jpg", "png", "bmp", "pcx", "dcx"}) {
+        SCOPED_TRACE(extension);
+        const QString whole = path(QStringLiteral("entero.") + extension);
+        registry.save(whole, image);
+        const long size = long(QFileInfo(whole).size());
+        const QString target = path(QStringLiteral("destino.") + extension);
+        registry.save(target, sample(ImageFormat::Gray16, 20, 10));
+        const QByteArray before = testsupport::readFile(target);
+        try {
+            testsupport::FullDisk full(size - 1);
+            registry.save(target, image);
+            ADD_FAILURE() << "guardado";
+        } catch (const ImageError &e) {
+            EXPECT_EQ(e.message().toStdString(),
+                      QStringLiteral("No se puede escribir el archivo %1: el archivo es demasiado grande para el disco")
+                          .arg(target)
+                          .toStdString());
+        }
+        EXPECT_EQ(testsupport::readFile(target), before);
+    }
+    EXPECT_EQ(QDir(tempDir.path()).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^\\.")),
+              QStringList());
 }
 
 // The temporary file beside the target does not grow with the target's name.

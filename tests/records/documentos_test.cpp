@@ -121,7 +121,7 @@ TEST_F(DocumentosTest, CopyIsVerifiedAndFailuresLeaveEverythingInPlace)
     EXPECT_TRUE(QFile::exists(nuevo));
 }
 
-TEST_F(DocumentosTest, OnlyCopiesInsideTheDocumentsFolderAreTouched)
+TEST_F(DocumentosTest, OnlyCopiesInsideTheDocumentsFolderAreDeleted)
 {
     const QString fuera = fichero(QStringLiteral("fuera/importante.pdf"));
     const QString dentro = docs + QStringLiteral("oc1_1.pdf");
@@ -146,7 +146,6 @@ TEST_F(DocumentosTest, OnlyCopiesInsideTheDocumentsFolderAreTouched)
     }
     EXPECT_TRUE(QFile::exists(fuera));
     EXPECT_FALSE(QFile::exists(dentro));
-    EXPECT_FALSE(abrircopia(fuera, docs));
     EXPECT_TRUE(ui->shown().isEmpty());
 }
 
@@ -280,8 +279,9 @@ TEST_F(DocumentosTest, ALongProgramFolderStillTakesDocuments)
 }
 
 // Rows kept with the full path of their copy, before copies were kept by
-// their path from the program folder, still open and go with their copies;
-// a full path outside the documents folder is left alone, as before.
+// their path from the program folder, still open and go with their copies.
+// A full path outside today's documents folder opens too; deleting its row
+// leaves the file where it is, and says so.
 TEST_F(DocumentosTest, RowsKeptWithFullPathsStillOpen)
 {
     fila(dm1->cli, {{"Codigo", 5}, {"Nombre", QStringLiteral("ANA")}});
@@ -300,8 +300,20 @@ TEST_F(DocumentosTest, RowsKeptWithFullPathsStillOpen)
     ASSERT_TRUE(dm1->dclientes->locate(QStringLiteral("Id"), 3));
     EXPECT_EQ(dm1->dclientes->fieldByName("Fichero").asString(), QStringLiteral("docs/oc5_3.pdf"));
     const QString nueva = docs + QStringLiteral("oc5_3.pdf");
-    verarchivos(pagina, ui, {{1, antigua}, {2, QString()}, {3, nueva}});
-    suprimir(pagina, ui, {1, 2, 3});
+    verarchivos(pagina, ui, {{1, antigua}, {2, fuera}, {3, nueva}});
+    EXPECT_TRUE(ui->messages().isEmpty()) << ui->messages().join('|').toStdString();
+    suprimir(pagina, ui, {1, 3});
+    EXPECT_EQ(ui->messages().filter(QStringLiteral("fichero")), QStringList());
+    ASSERT_TRUE(dm1->dclientes->locate(QStringLiteral("Id"), 2));
+    ui->clearShown();
+    ui->answerMessage(MessageButton::Yes);
+    ui->answerMessage(MessageButton::Ok);
+    pagina->findChild<QToolButton *>(QStringLiteral("suprimir"))->click();
+    ASSERT_EQ(ui->messages().size(), 2);
+    EXPECT_TRUE(ui->messages().last().endsWith(QStringLiteral("Se ha borrado el documento. El fichero ") + fuera
+                                                + QStringLiteral(" no está en la carpeta de documentos (")
+                                                + QDir::cleanPath(docs) + QStringLiteral(") y se deja donde está.")))
+        << ui->messages().last().toStdString();
     EXPECT_TRUE(dm1->dclientes->isEmpty());
     EXPECT_FALSE(QFile::exists(antigua));
     EXPECT_FALSE(QFile::exists(nueva));
@@ -331,11 +343,75 @@ TEST_F(DocumentosTest, StoredPathsOfCopies)
     EXPECT_EQ(rutadocumento(path("fuera/oc1_1.pdf")), path("fuera/oc1_1.pdf"));
     EXPECT_EQ(rutadocumento(QString()), QString());
     // A path from the program folder that leads out of the documents folder
-    // is neither opened nor deleted.
+    // is not deleted.
     const QString ajeno = fichero(QStringLiteral("programa/ajeno.pdf"));
     EXPECT_TRUE(borrarcopia(QStringLiteral("docs/../ajeno.pdf"), docs));
-    EXPECT_FALSE(abrircopia(QStringLiteral("docs/../ajeno.pdf"), docs));
     EXPECT_TRUE(QFile::exists(ajeno));
+}
+
+// "Ver archivo" opens the file the row names wherever it lies, and says, in
+// Spanish and with the file's name, why when it cannot.
+TEST_F(DocumentosTest, ViewingADocumentOpensItOrSaysWhyNot)
+{
+    fila(dm1->cli, {{"Codigo", 5}, {"Nombre", QStringLiteral("ANA")}});
+    dm1->cli->locate(QStringLiteral("Codigo"), 5);
+    const QString dentro = fichero(QStringLiteral("programa/docs/oc5_1.pdf"));
+    const QString fuera = fichero(QStringLiteral("otro programa/docs/oc5_2.pdf"));
+    const QString perdido = path(QStringLiteral("otro programa/docs/oc5_3.pdf"));
+    const QString carpeta = path(QStringLiteral("otro programa/docs"));
+    struct Caso {
+        int id;
+        QString guardado;   // Fichero of the row
+        QString abierto;    // the file handed to the desktop, or none
+        QString mensaje;    // what the user is told, or nothing
+        bool escritorio = true;   // the desktop opens what it gets
+    };
+    const QString motivo = QStringLiteral("No se puede abrir el fichero %1: %2");
+    const QList<Caso> casos = {
+        {1, QStringLiteral("docs/oc5_1.pdf"), dentro, QString()},
+        {2, dentro, dentro, QString()},
+        // A full path outside today's documents folder, as an older program
+        // folder left it.
+        {3, fuera, fuera, QString()},
+        {4, perdido, QString(), motivo.arg(perdido, QStringLiteral("no existe."))},
+        {5, QStringLiteral("docs/oc5_9.pdf"), QString(),
+         motivo.arg(docs + QStringLiteral("oc5_9.pdf"), QStringLiteral("no existe."))},
+        {6, carpeta, QString(), motivo.arg(carpeta, QStringLiteral("no es un fichero."))},
+        {7, fuera, fuera, motivo.arg(fuera, QStringLiteral("el escritorio no tiene ningún programa que lo abra.")),
+         false},
+        // No file was ever chosen: nothing to open, nothing to say.
+        {8, QString(), QString(), QString()},
+    };
+    for (const Caso &c : casos)
+        fila(dm1->dclientes, {{"Codigo", 5}, {"Id", c.id}, {"Fichero", c.guardado}});
+    QWidget contenedor;
+    TPaginaDocumentos *pagina = colocarpaginadocumentos(&contenedor, Propietario::Inquilino);
+    contenedor.show();
+    auto *ver = pagina->findChild<QToolButton *>(QStringLiteral("verarchivo"));
+    ASSERT_NE(ver, nullptr);
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.id);
+        ASSERT_TRUE(dm1->dclientes->locate(QStringLiteral("Id"), c.id));
+        ui->clearShown();
+        ui->setShellOpenResult(c.escritorio);
+        if (!c.mensaje.isEmpty())
+            ui->answerMessage(MessageButton::Ok);
+        QTest::mouseClick(ver, Qt::LeftButton);
+        EXPECT_EQ(ui->pendingAnswers(), 0);
+        QStringList abiertos;
+        for (const auto &s : ui->shown())
+            if (s.kind == ScriptedUiServices::Kind::ShellOpen)
+                abiertos << s.text;
+        EXPECT_EQ(abiertos, c.abierto.isEmpty() ? QStringList() : QStringList{c.abierto});
+        const QStringList mensajes = ui->messages();
+        if (c.mensaje.isEmpty()) {
+            EXPECT_TRUE(mensajes.isEmpty()) << mensajes.join('|').toStdString();
+        } else {
+            ASSERT_EQ(mensajes.size(), 1);
+            EXPECT_TRUE(mensajes.first().endsWith(c.mensaje)) << mensajes.first().toStdString();
+        }
+    }
+    ui->setShellOpenResult(true);
 }
 
 TEST_F(DocumentosTest, FailedCopyKeepsTheDialogOpenAndTheOriginal)

@@ -24,6 +24,7 @@
 #include <QMessageBox>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -31,6 +32,9 @@
 #include <QToolButton>
 
 #include <sqlite3.h>
+
+#include <cstring>
+#include <iostream>
 
 namespace {
 
@@ -54,16 +58,17 @@ void danaclientes(const QString &carpeta)
     tr.commit();
 }
 
-// 1,154 collections; the leaf pages of their table in row-id order and the
-// page size of the file.
+// 1,154 collections, none yet sent to the accounting package; the leaf pages
+// of their table in row-id order and the page size of the file.
 QList<int> llenacobros(const QString &carpeta, int &pagina)
 {
     {
         auto d = engine::Database::open(carpeta);
         engine::Transaction tr(*d);
         for (int k = 1; k <= 1154; ++k)
-            d->execute(QStringLiteral("INSERT INTO cobros(Clave, Cliente, Concepto, Fecha, Importe) VALUES(?, ?, ?, ?, ?)"),
-                       {k, k % 40 + 1, QStringLiteral("Cobro del recibo %1").arg(k), QStringLiteral("2026-03-01"), k * 2.5});
+            d->execute(QStringLiteral("INSERT INTO cobros(Clave, Cliente, Serie, Factura, Concepto, Fecha, Importe, Conta) "
+                                      "VALUES(?, ?, 'A', ?, ?, ?, ?, 'N')"),
+                       {k, k % 40 + 1, k, QStringLiteral("Cobro del recibo %1").arg(k), QStringLiteral("2026-03-01"), k * 2.5});
         tr.commit();
     }
     const QString fichero = carpeta + "/" + engine::Database::databaseFileName();
@@ -185,11 +190,16 @@ TEST_F(RegenerarTest, RebuildOfADamagedTableTellsWhatItSalvaged)
         QTest::mouseClick(dialogo->Reconstruir, Qt::LeftButton);
         EXPECT_EQ(dialogo->MessageLB->text(), "Creacion Completada.");
         const QString mensaje = ui->messages().value(0);
-        const QRegularExpression cuentas(
-            "^Atención: Tabla cobros\\.DB: (\\d+) registros leídos, (\\d+) grabados, (\\d+) apartados en KEYVIOL\\.DB y (\\d+) en PROBLEM\\.DB");
+        const QRegularExpression cuentas("^Atención: Tabla cobros\\.DB: (\\d+) registros leídos, (\\d+) grabados y (\\d+) "
+                                         "apartados? en KEYVIOL\\.DB; PROBLEM\\.DB tiene (\\d+) filas? \\(carpeta ");
         const QRegularExpressionMatch m = cuentas.match(mensaje);
         ASSERT_TRUE(m.hasMatch()) << mensaje.toStdString();
-        EXPECT_EQ(m.captured(1).toInt(), m.captured(2).toInt() + m.captured(3).toInt() + m.captured(4).toInt());
+        // What was not written is told: rows set aside in PROBLEM.DB.
+        const QRegularExpressionMatch apartados = QRegularExpression("\n(\\d+) registros? no se han? grabado").match(mensaje);
+        EXPECT_EQ(m.captured(1).toInt(),
+                  m.captured(2).toInt() + m.captured(3).toInt() + (apartados.hasMatch() ? apartados.captured(1).toInt() : 0))
+            << mensaje.toStdString();
+        EXPECT_EQ(m.captured(4).toInt(), filas(ficherotrabajo(), "SELECT count(*) FROM PROBLEM").value(0).toInt());
         EXPECT_GT(m.captured(2).toInt(), 1100) << mensaje.toStdString();
         EXPECT_TRUE(mensaje.contains("No se han podido leer las filas ")) << mensaje.toStdString();
         const QString copia = mensaje.section("Copia de la tabla anterior: ", 1).trimmed();
@@ -220,7 +230,7 @@ TEST_F(RegenerarTest, DamageInAnotherTableDoesNotStopTheRebuild)
         QTest::mouseClick(dialogo->Reconstruir, Qt::LeftButton);
         EXPECT_EQ(dialogo->MessageLB->text(), "Creacion Completada.");
         const QString mensaje = ui->messages().value(0);
-        EXPECT_TRUE(mensaje.startsWith("Atención: Tabla Clientes.DB: 20 registros leídos, 19 grabados")) << mensaje.toStdString();
+        EXPECT_TRUE(mensaje.startsWith("Atención: Tabla Clientes.DB: 20 registros leídos, 20 grabados")) << mensaje.toStdString();
         EXPECT_TRUE(mensaje.contains(QRegularExpression("\nTabla cobros\\.DB: \\d+ registros leídos, \\d+ grabados y \\d+ apartados "
                                                         "en PROBLEM\\.DB\\.")))
             << mensaje.toStdString();
@@ -230,7 +240,7 @@ TEST_F(RegenerarTest, DamageInAnotherTableDoesNotStopTheRebuild)
     EXPECT_TRUE(WindowOpeners::open("Tdlgregen"));
     EXPECT_TRUE(ui->failures().isEmpty()) << ui->failures().join('\n').toStdString();
     auto d = engine::Database::open(carpeta0001());
-    EXPECT_EQ(d->scalar("SELECT count(*) FROM Clientes").toInt(), 19);
+    EXPECT_EQ(d->scalar("SELECT count(*) FROM Clientes").toInt(), 20);
     EXPECT_GT(d->scalar("SELECT count(*) FROM cobros").toInt(), 1100);
 }
 
@@ -269,7 +279,7 @@ TEST_F(RegenerarTest, ACutCompanyFileIsListedAndRebuilt)
     EXPECT_GT(d->scalar("SELECT count(*) FROM cobros").toInt(), 500);
 }
 
-TEST_F(RegenerarTest, VerifyShowsTheErrorsAndRebuildSetsTheBadRowAside)
+TEST_F(RegenerarTest, VerifyShowsTheErrorsAndRebuildKeepsTheRowWithoutTheBadValue)
 {
     danaclientes(carpeta0001());
     bool visto = false;
@@ -322,7 +332,10 @@ TEST_F(RegenerarTest, VerifyShowsTheErrorsAndRebuildSetsTheBadRowAside)
         EXPECT_TRUE(durante);
         EXPECT_EQ(dialogo->MessageLB->text(), "Creacion Completada.");
         EXPECT_TRUE(ui->messages().value(0).startsWith(
-            "Atención: Tabla Clientes.DB: 20 registros leídos, 19 grabados, 0 apartados en KEYVIOL.DB y 1 en PROBLEM.DB"))
+            "Atención: Tabla Clientes.DB: 20 registros leídos, 20 grabados y 0 apartados en KEYVIOL.DB; PROBLEM.DB tiene 1 fila "))
+            << ui->messages().value(0).toStdString();
+        EXPECT_TRUE(ui->messages().value(0).contains(
+            "\n1 registro se ha grabado con algún campo vacío o corregido, o en duda (anotado en PROBLEM.DB).\n"))
             << ui->messages().value(0).toStdString();
 
         QTest::mouseClick(dialogo->Verificar, Qt::LeftButton);
@@ -333,8 +346,11 @@ TEST_F(RegenerarTest, VerifyShowsTheErrorsAndRebuildSetsTheBadRowAside)
     EXPECT_TRUE(WindowOpeners::open("Tdlgregen"));
     EXPECT_TRUE(visto);
     EXPECT_TRUE(ui->failures().isEmpty()) << ui->failures().join('\n').toStdString();
-    auto d = engine::Database::open(carpeta0001());
-    EXPECT_EQ(d->scalar("SELECT count(*) FROM Clientes").toInt(), 19);
+    EXPECT_EQ(filas(ficheroempresa(carpeta0001()), "SELECT Nombre, quote(Ingresos) FROM Clientes WHERE Codigo = 7"),
+              QStringList{"INQUILINO 7|NULL"});
+    EXPECT_EQ(filas(ficherotrabajo(), "SELECT Tabla, Fila, Problema FROM PROBLEM"),
+              QStringList{"Clientes.DB|7|Fila grabada incompleta: el campo Ingresos guardaba un valor que no es un número válido "
+                          "y queda vacío"});
 }
 
 // One row lost (its cell given its neighbour's row id) is told in the
@@ -362,8 +378,11 @@ TEST_F(RegenerarTest, OneLostRowIsToldInTheSingular)
         QTest::mouseClick(dialogo->Reconstruir, Qt::LeftButton);
         EXPECT_EQ(dialogo->MessageLB->text(), "Creacion Completada.");
         const QString mensaje = ui->messages().value(0);
-        EXPECT_TRUE(mensaje.contains(QStringLiteral("1154 registros leídos, 1153 grabados, 1 apartados en KEYVIOL.DB")))
+        // PROBLEM.DB holds the row not read and its twin, in doubt: both are counted.
+        EXPECT_TRUE(mensaje.contains(QStringLiteral("1154 registros leídos, 1153 grabados y 1 apartado en KEYVIOL.DB; "
+                                                    "PROBLEM.DB tiene 2 filas ")))
             << mensaje.toStdString();
+        EXPECT_EQ(filas(ficherotrabajo(), "SELECT count(*) FROM PROBLEM"), QStringList{"2"});
         EXPECT_TRUE(mensaje.contains(QStringLiteral("\nNo se ha podido leer la fila %1 (anotada en PROBLEM.DB).\n").arg(fila + 1)))
             << mensaje.toStdString();
         QTest::mouseClick(dialogo->Salir, Qt::LeftButton);
@@ -409,8 +428,8 @@ TEST_F(RegenerarTest, ALoopInTheLogoChainOfTheCompanyRecordInventsNoValues)
         QTest::mouseClick(dialogo->Reconstruir, Qt::LeftButton);
         EXPECT_EQ(dialogo->MessageLB->text(), "Creacion Completada.");
         const QString mensaje = ui->messages().value(0);
-        EXPECT_TRUE(mensaje.startsWith("Atención: Tabla PARAMS.DB: 1 registros leídos, 1 grabados, 0 apartados en KEYVIOL.DB y 0 "
-                                       "en PROBLEM.DB"))
+        EXPECT_TRUE(mensaje.startsWith("Atención: Tabla PARAMS.DB: 1 registros leídos, 1 grabados y 0 apartados en KEYVIOL.DB; "
+                                       "PROBLEM.DB tiene 1 fila "))
             << mensaje.toStdString();
         EXPECT_TRUE(mensaje.contains("\n1 registro se ha grabado con algún campo vacío")) << mensaje.toStdString();
 
@@ -542,6 +561,283 @@ TEST_F(RegenerarTest, ACollectionWhoseCellHeaderIsDamagedIsNamedWithWhatItsIndex
     EXPECT_EQ(filas(fichero, "PRAGMA integrity_check"), QStringList{"ok"});
     EXPECT_EQ(filas(fichero, "SELECT count(*) FROM cobros"), QStringList{"1153"});
 }
+
+// Damage to a company's tables of every kind a table of cases holds, each
+// done to the file's bytes: the rebuild keeps every row SQLite's own
+// .recover gives back whole (when a SQLite shell here can run it) and every
+// row the damage left whole, invents no value (a value it could not read is
+// empty and named in PROBLEM.DB), gives every reason in words, and counts
+// PROBLEM.DB as it is.
+enum class Dano {
+    HijoDerechoEnCadena,  // the root's right-most child pointer led to an overflow page of a row on another leaf
+    PrimerHijoEnCadena,   // the root's first child pointer led to an overflow page of a row on another leaf
+    FfSobreConta,         // 40 bytes of 0xFF from a collection's Conta on, into the cell beside it
+    PrecioEnBytes,        // an invoice line's price kept as 8 bytes: its serial type made one of bytes
+    FfSobrePunteros,      // 40 bytes of 0xFF over the cell pointers of a collections' leaf
+};
+
+struct CasoDano {
+    const char *nombre;
+    const char *tabla;
+    Dano dano;
+    qint64 fila;   // the row the damage is done through
+};
+
+// What a SQLite shell's .recover gives back of a table, by row id, each
+// value quoted.
+struct Recuperado {
+    enum { SinInterprete, SinRecover, Hecho } estado = SinInterprete;
+    QMap<qint64, QString> filas;
+};
+
+// A company whose trees have several levels: 250 tenants and 250 properties,
+// those from 150 on with notes that go on in overflow pages; 330 invoice
+// lines; 1,154 collections.
+void llenaempresa(const QString &carpeta)
+{
+    {
+        auto d = engine::Database::open(carpeta);
+        engine::Transaction tr(*d);
+        for (int k = 1; k <= 250; ++k) {
+            QString notas;
+            for (int i = 0; k >= 150 && notas.size() < 4500 + 37 * (k % 50); ++i)
+                notas += QStringLiteral("Línea %1 de las notas de la ficha %2. ").arg(i).arg(k);
+            const QVariant nota = notas.isEmpty() ? QVariant() : QVariant(notas);
+            d->execute("INSERT INTO Clientes(Codigo, Nombre, DOMICILIO, NOTAS, Fecha_alta, Fpago) VALUES(?, ?, ?, ?, ?, 1)",
+                       {k, QStringLiteral("INQUILINO %1").arg(k), QStringLiteral("CALLE MAYOR %1").arg(k), nota,
+                        QStringLiteral("2024-01-01")});
+            d->execute("INSERT INTO inmuebles(Codigo, Domicilio, Inquilino, Notas, Refcatastral) VALUES(?, ?, ?, ?, ?)",
+                       {k, QStringLiteral("AVENIDA DEL PUERTO %1").arg(k), k, nota, QStringLiteral("RC-%1").arg(k)});
+        }
+        for (int k = 1; k <= 330; ++k)
+            d->execute("INSERT INTO LINALB(Serie, Albaran, Numlin, Concepto, Cantidad, Precio, Iva) "
+                       "VALUES('A', ?, ?, ?, 1, ?, 21)",
+                       {(k - 1) / 3 + 1, (k - 1) % 3 + 1, QStringLiteral("Alquiler del mes %1").arg(k), k * 10.25 + 0.13});
+        tr.commit();
+    }
+    int pagina = 0;
+    llenacobros(carpeta, pagina);
+}
+
+// The stored columns of a table, in their order.
+QStringList columnas(const QString &fichero, const QString &tabla)
+{
+    return filas(fichero, QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(tabla));
+}
+
+// The rows of a table of a file by row id, each value quoted.
+QMap<qint64, QString> filasporid(const QString &fichero, const QString &tabla, const QStringList &cols)
+{
+    QStringList quoted;
+    for (const QString &c : cols)
+        quoted << QStringLiteral("quote(\"%1\")").arg(c);
+    QMap<qint64, QString> out;
+    for (const QString &f : filas(fichero, QStringLiteral("SELECT rowid, %1 FROM \"%2\"").arg(quoted.join(", "), tabla)))
+        out.insert(f.section('|', 0, 0).toLongLong(), f.section('|', 1));
+    return out;
+}
+
+// What .recover of the SQLite shell (NUVRA_SQLITE3, or sqlite3 on the path)
+// gives back of a table of a file: its script played into a new file.
+Recuperado recupera(const QString &fichero, const QString &tabla, const QStringList &cols, const QString &trabajo)
+{
+    Recuperado r;
+    QProcess shell;
+    shell.start(qEnvironmentVariable("NUVRA_SQLITE3", QStringLiteral("sqlite3")), {fichero, QStringLiteral(".recover")});
+    if (!shell.waitForStarted(10000))
+        return r;
+    shell.closeWriteChannel();
+    if (!shell.waitForFinished(120000))
+        shell.kill();
+    const QByteArray script = shell.readAllStandardOutput();
+    if (shell.exitStatus() != QProcess::NormalExit || shell.exitCode() != 0 || !script.contains("COMMIT;")) {
+        r.estado = Recuperado::SinRecover;
+        return r;
+    }
+    const QString destino = trabajo + "/recover.db";
+    QFile::remove(destino);
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(destino).constData(), &db);
+    engine::registerCollations(db);
+    // Statement by statement: what the new file refuses is passed over, as
+    // the shell passes it over.
+    for (const char *sql = script.constData(); sql && *sql;) {
+        sqlite3_stmt *s = nullptr;
+        const char *resto = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &s, &resto) != SQLITE_OK) {
+            const char *fin = std::strchr(sql, ';');
+            sql = fin ? fin + 1 : nullptr;
+            continue;
+        }
+        if (s)
+            sqlite3_step(s);
+        sqlite3_finalize(s);
+        sql = resto;
+    }
+    sqlite3_close(db);
+    r.estado = Recuperado::Hecho;
+    r.filas = filasporid(destino, tabla, cols);
+    return r;
+}
+
+class RegenerarDanoTest : public RegenerarTest, public ::testing::WithParamInterface<CasoDano> {};
+
+TEST_P(RegenerarDanoTest, KeepsWhatCanBeReadAndInventsNothing)
+{
+    const CasoDano caso = GetParam();
+    const QString tabla = engine::tableSqlName(QString::fromLatin1(caso.tabla));
+    llenaempresa(carpeta0001());
+    const QString fichero = ficheroempresa(carpeta0001());
+    const QStringList cols = columnas(fichero, tabla);
+    const QMap<qint64, QString> antes = filasporid(fichero, tabla, cols);
+    ASSERT_TRUE(antes.contains(caso.fila));
+    const int pagina = tamanopagina(carpeta0001());
+    const std::optional<Celda> celda = localizafila(carpeta0001(), tabla, caso.fila);
+    ASSERT_TRUE(celda);
+    QByteArray bytes = testsupport::readFile(fichero);
+    auto en = [&](int numero, int desplazamiento) {
+        return reinterpret_cast<unsigned char *>(bytes.data()) + qint64(numero - 1) * pagina + desplazamiento;
+    };
+    auto numeroen = [](unsigned char *p, quint32 numero) {
+        for (int i = 0; i < 4; ++i)
+            p[i] = uchar(numero >> (24 - 8 * i));
+    };
+    // The rows the damage itself destroys: none of them can be kept whole.
+    QSet<qint64> destruidas;
+    const int raizpagina = raiz(carpeta0001(), tabla);
+    unsigned char *r = en(raizpagina, 0);
+    ASSERT_EQ(r[0], 0x05) << "the table's tree should have more than one level";
+    switch (caso.dano) {
+    case Dano::HijoDerechoEnCadena:
+        ASSERT_FALSE(celda->cadena.isEmpty());
+        ASSERT_NE(int(quint32(r[8]) << 24 | r[9] << 16 | r[10] << 8 | r[11]), celda->hoja) << "the row should be on another leaf";
+        numeroen(r + 8, quint32(celda->cadena.last()));
+        break;
+    case Dano::PrimerHijoEnCadena: {
+        ASSERT_FALSE(celda->cadena.isEmpty());
+        unsigned char *hijo = r + ((r[12] << 8) | r[13]);
+        ASSERT_NE(int(quint32(hijo[0]) << 24 | hijo[1] << 16 | hijo[2] << 8 | hijo[3]), celda->hoja)
+            << "the row should be on another leaf";
+        numeroen(hijo, quint32(celda->cadena.first()));
+        break;
+    }
+    case Dano::FfSobreConta: {
+        const int conta = int(cols.indexOf("Conta"));
+        ASSERT_GE(conta, 0);
+        ASSERT_EQ(celda->tipos.at(conta), 15) << "Conta should hold one letter";
+        const int desde = celda->valores.at(conta);
+        ASSERT_EQ(uchar(*en(celda->hoja, desde)), uchar('N'));
+        ASSERT_LE(desde + 40, pagina) << "the collection should not be the last cell of its page";
+        // The cells the 40 bytes reach besides the collection's own.
+        for (const Celda &c : celdasdehoja(carpeta0001(), celda->hoja))
+            if (c.fila != caso.fila && c.inicio < desde + 40 && desde < c.fin)
+                destruidas << c.fila;
+        ASSERT_FALSE(destruidas.isEmpty()) << "the 0xFF should go on into the cell beside it";
+        std::memset(en(celda->hoja, desde), 0xff, 40);
+        break;
+    }
+    case Dano::PrecioEnBytes: {
+        const int precio = int(cols.indexOf("Precio"));
+        ASSERT_GE(precio, 0);
+        ASSERT_EQ(celda->tipos.at(precio), 7) << "the price should be kept as a real number";
+        *en(celda->hoja, celda->lugartipos.at(precio)) = 12 + 2 * 8;
+        break;
+    }
+    case Dano::FfSobrePunteros:
+        // Cells whose pointers are lost: no reader finds them.
+        for (const Celda &c : celdasdehoja(carpeta0001(), celda->hoja).mid(0, 20))
+            destruidas << c.fila;
+        std::memset(en(celda->hoja, 8), 0xff, 40);
+        break;
+    }
+    ASSERT_TRUE(testsupport::writeFile(fichero, bytes));
+    const Recuperado recuperado = [&] {
+        const QString copia = path("recover-copia.db");
+        QFile::remove(copia);
+        EXPECT_TRUE(QFile::copy(fichero, copia));
+        return recupera(copia, tabla, cols, path("."));
+    }();
+
+    QString mensaje;
+    conlatabla(carpeta0001(), ui, caso.tabla, [&](Tdlgregen *dialogo) {
+        ui->answerMessage(MessageButton::Ok);
+        QTest::mouseClick(dialogo->Reconstruir, Qt::LeftButton);
+        EXPECT_EQ(dialogo->MessageLB->text(), "Creacion Completada.");
+        mensaje = ui->messages().value(0);
+        capturamensaje(mensaje, QStringLiteral("regenerar_%1").arg(caso.nombre));
+        QTest::mouseClick(dialogo->Verificar, Qt::LeftButton);
+        EXPECT_EQ(dialogo->MessageLB->text(), "Verificacion Terminada. Tabla sin Errores.");
+        QTest::mouseClick(dialogo->Salir, Qt::LeftButton);
+    });
+    EXPECT_TRUE(WindowOpeners::open("Tdlgregen"));
+    EXPECT_TRUE(ui->failures().isEmpty()) << ui->failures().join('\n').toStdString();
+
+    // The warning counts PROBLEM.DB as it is.
+    const QStringList problemas = filas(ficherotrabajo(), "SELECT Tabla, Fila, Problema FROM PROBLEM");
+    const QRegularExpressionMatch cuenta = QRegularExpression("; PROBLEM\\.DB tiene (\\d+) filas? \\(carpeta ").match(mensaje);
+    ASSERT_TRUE(cuenta.hasMatch()) << mensaje.toStdString();
+    EXPECT_EQ(cuenta.captured(1).toInt(), problemas.size()) << mensaje.toStdString();
+    // Every reason in words: no bytes of a page, no character made up for them.
+    static const QRegularExpression frase("^[A-ZÁÉÍÓÚÑ][^\\x{0}-\\x{1f}\\x{fffd}]+$");
+    for (const QString &p : problemas)
+        EXPECT_TRUE(frase.match(p.section('|', 2)).hasMatch() && !p.contains("\\x")) << p.toStdString();
+
+    // Nothing made up: a value of the rebuilt table is the one the row had,
+    // or empty and named in PROBLEM.DB.
+    const QMap<qint64, QString> despues = filasporid(fichero, tabla, cols);
+    QSet<qint64> enteras;
+    for (auto it = despues.cbegin(); it != despues.cend(); ++it) {
+        ASSERT_TRUE(antes.contains(it.key())) << "row " << it.key() << " never was";
+        const QStringList ahora = it.value().split('|');
+        const QStringList eran = antes.value(it.key()).split('|');
+        if (ahora == eran) {
+            enteras << it.key();
+            continue;
+        }
+        const QString nombradas = problemas.filter(QStringLiteral("%1|%2|").arg(caso.tabla).arg(it.key())).join('\n');
+        for (int k = 0; k < cols.size() && k < ahora.size(); ++k)
+            if (ahora.at(k) != eran.value(k)) {
+                EXPECT_EQ(ahora.at(k), "NULL") << "row " << it.key() << " " << cols.at(k).toStdString() << ": "
+                                               << eran.value(k).left(80).toStdString() << " became " << ahora.at(k).left(80).toStdString();
+                EXPECT_TRUE(nombradas.contains(cols.at(k))) << "row " << it.key() << " " << cols.at(k).toStdString() << "\n"
+                                                            << nombradas.toStdString();
+            }
+    }
+    // Every row the damage left whole is kept whole; and so is every row
+    // .recover gives back whole.
+    for (auto it = antes.cbegin(); it != antes.cend(); ++it) {
+        if (!destruidas.contains(it.key()) && (caso.dano != Dano::PrecioEnBytes || it.key() != caso.fila)) {
+            EXPECT_TRUE(enteras.contains(it.key())) << "row " << it.key() << " was left whole by the damage";
+        }
+    }
+    if (caso.dano == Dano::PrecioEnBytes) {
+        EXPECT_TRUE(despues.contains(caso.fila)) << "the line that can be read is kept";
+    }
+    int recuperadas = 0;
+    for (auto it = recuperado.filas.cbegin(); it != recuperado.filas.cend(); ++it)
+        if (antes.value(it.key()) == it.value()) {
+            ++recuperadas;
+            EXPECT_TRUE(enteras.contains(it.key())) << "row " << it.key() << " .recover gives back whole";
+        }
+    std::cout << "[ figures  ] " << caso.nombre << ": undamaged " << antes.size() << ", .recover whole "
+              << (recuperado.estado == Recuperado::Hecho        ? QString::number(recuperadas).toStdString()
+                  : recuperado.estado == Recuperado::SinRecover ? std::string("not known (the shell here cannot run it)")
+                                                                : std::string("not known (no shell)"))
+              << ", rebuild whole " << enteras.size() << " of " << despues.size() << " kept, PROBLEM.DB " << problemas.size()
+              << std::endl;
+    if (recuperado.estado == Recuperado::SinInterprete)
+        GTEST_SKIP() << "no SQLite shell here: the rows .recover gives back were not compared";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, RegenerarDanoTest,
+    ::testing::Values(CasoDano{"TenantRightMostChildIntoAChain", "Clientes.DB", Dano::HijoDerechoEnCadena, 196},
+                      CasoDano{"PropertyRightMostChildIntoAChain", "inmuebles.DB", Dano::HijoDerechoEnCadena, 197},
+                      CasoDano{"TenantFirstChildIntoAChain", "Clientes.DB", Dano::PrimerHijoEnCadena, 160},
+                      CasoDano{"CollectionFfOverConta", "cobros.DB", Dano::FfSobreConta, 600},
+                      CasoDano{"InvoiceLinePriceAsBytes", "LINALB.DB", Dano::PrecioEnBytes, 108},
+                      CasoDano{"CollectionFfOverPointers", "cobros.DB", Dano::FfSobrePunteros, 600}),
+    [](const auto &info) { return std::string(info.param.nombre); });
 
 // A company in use on another workstation, or a folder this program still
 // holds open, is refused with a message naming why; the file is not touched.

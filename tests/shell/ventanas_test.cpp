@@ -8,16 +8,20 @@
 #include "shell/wnddatos.h"
 
 #include "common/ficheroini.h"
+#include "engine/database.h"
 #include "engine/field.h"
 #include "engine/table.h"
 #include "forms/dbedit.h"
 #include "forms/dbgrid.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <sqlite3.h>
 
 using basestest::BasesTest;
 using basestest::cuandoaparezca;
@@ -193,6 +197,67 @@ TEST_F(VentanasTest, APickerOpensOverTheWindowThatAsks)
     EXPECT_GT(sitio.top(), 0);
 }
 
+// A picker over a caller the user dragged partly off the screen lies whole
+// on the screen, its frame (title bar and borders) with it, as close to the
+// caller as that allows; so does a dialog opened from there.
+TEST_F(VentanasTest, APickerOverACallerPartlyOffTheScreenLiesWholeOnIt)
+{
+    QDialog llamante;
+    llamante.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&llamante));
+    const QRect libre = llamante.screen()->availableGeometry();
+    struct Caso {
+        int n;
+        QRect sitio;   // the caller's place
+    };
+    const Caso casos[] = {
+        {1, QRect(libre.left() + 200, libre.bottom() - 150, 400, 300)},  // below
+        {2, QRect(libre.right() - 150, libre.top() + 100, 400, 300)},    // to the right
+        {3, QRect(libre.left() - 250, libre.top() + 100, 400, 300)},     // to the left
+        {4, QRect(libre.right() - 100, libre.bottom() - 100, 400, 300)}, // a corner
+        {5, QRect(libre.left() + 200, libre.top() + 150, 400, 300)},     // on the screen
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.n);
+        // No place kept by the picker before: it opens over its caller.
+        QFile::remove(path("config/nuvrarent/nuvrarents.ini"));
+        llamante.setGeometry(c.sitio);
+        QApplication::setActiveWindow(&llamante);
+        QTest::qWait(20);
+        ASSERT_EQ(QApplication::activeWindow(), &llamante);
+        QRect picker, dialogo;
+        QMargins bordes;
+        cuandoaparezca([&](QWidget *modal) {
+            QTest::qWait(20);
+            picker = modal->frameGeometry();
+            bordes = QMargins(modal->geometry().left() - picker.left(), modal->geometry().top() - picker.top(), 0, 0);
+            modal->close();
+        });
+        abrirbrowse<Tbrwprueba>(true);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(picker.isValid());
+        EXPECT_TRUE(libre.contains(picker)) << picker.x() << "," << picker.y() << " " << picker.width() << "x"
+                                            << picker.height() << " frame top " << bordes.top();
+        cuandoaparezca([&](QWidget *modal) {
+            QTest::qWait(20);
+            dialogo = modal->frameGeometry();
+            modal->close();
+        });
+        QApplication::setActiveWindow(&llamante);
+        abrirdialogo<Tdlgprueba>();
+        EXPECT_TRUE(libre.contains(dialogo)) << dialogo.x() << "," << dialogo.y() << " " << dialogo.width() << "x"
+                                             << dialogo.height();
+        // Where the screen leaves room, the picker's middle stays over the caller.
+        const QRect visible = llamante.frameGeometry().intersected(libre);
+        if (c.n == 5) {
+            EXPECT_NEAR(picker.center().y(), llamante.frameGeometry().center().y(), 2);
+            EXPECT_NEAR(picker.center().x(), llamante.frameGeometry().center().x(), 2);
+        } else {
+            EXPECT_TRUE(picker.intersects(visible));
+        }
+    }
+}
+
 // A place kept by the window inside the main window's area is no place on
 // the screen; a picker's own place is used only while its title bar lies
 // whole on the screen. Otherwise the picker opens over its caller.
@@ -257,15 +322,20 @@ TEST_F(VentanasTest, APickerTakesOnlyAPlaceKeptOnTheScreen)
     EXPECT_EQ(IniFile(ini).readInteger("Tbrwprueba", "Mdi"), 0);
     EXPECT_EQ(abrirpicker(), propio);
 
-    // 4: a place whose title bar would be off the screen, above or to a side.
-    for (const QRect &fuera : {QRect(1, 1, 500, 320), QRect(-40, 120, 500, 320), QRect(500, 120, 500, 320)}) {
+    // Keeps sitio as the picker's own place on the screen.
+    const auto guardarsitio = [&](const QRect &sitio) {
         IniFile file(ini);
-        file.writeInteger("Tbrwprueba", "Left", fuera.x());
-        file.writeInteger("Tbrwprueba", "Top", fuera.y());
-        file.writeInteger("Tbrwprueba", "Width", fuera.width());
-        file.writeInteger("Tbrwprueba", "Height", fuera.height());
+        file.writeInteger("Tbrwprueba", "Left", sitio.x());
+        file.writeInteger("Tbrwprueba", "Top", sitio.y());
+        file.writeInteger("Tbrwprueba", "Width", sitio.width());
+        file.writeInteger("Tbrwprueba", "Height", sitio.height());
         file.writeInteger("Tbrwprueba", "Mdi", 0);
         file.save();
+    };
+
+    // 4: a place whose title bar would be off the screen, above or to a side.
+    for (const QRect &fuera : {QRect(1, 1, 500, 320), QRect(-40, 120, 500, 320), QRect(500, 120, 500, 320)}) {
+        guardarsitio(fuera);
         sobrellamante(abrirpicker(), 4);
     }
 
@@ -279,7 +349,26 @@ TEST_F(VentanasTest, APickerTakesOnlyAPlaceKeptOnTheScreen)
         sobrellamante(abrirpicker(), 5);
     }
 
-    // 6: and the window in the area does not take the picker's place.
+    // 6: a place whose title bar lies on the screen but whose frame runs off
+    // its bottom, as pickers were placed before: the frame is brought back
+    // onto the screen, its size kept.
+    {
+        const QRect libre = llamante.screen()->availableGeometry();
+        const QRect abajo(libre.right() - 520, libre.bottom() - 280, 500, 320);
+        guardarsitio(abajo);
+        QRect marco;
+        const QRect sitio = abrirpicker([&](QWidget *modal) {
+            QTest::qWait(20);
+            marco = modal->frameGeometry();
+        });
+        EXPECT_EQ(sitio.size(), abajo.size());
+        EXPECT_TRUE(libre.contains(marco)) << marco.x() << "," << marco.y() << " " << marco.width() << "x"
+                                           << marco.height();
+        EXPECT_EQ(sitio.left(), abajo.left());
+        EXPECT_EQ(marco.bottom(), libre.bottom());
+    }
+
+    // 7: and the window in the area does not take the picker's place.
     abrirpicker([&](QWidget *modal) { modal->setGeometry(propio); });
     QMdiArea area;
     area.setGeometry(0, 0, 780, 560);
@@ -509,6 +598,79 @@ TEST_F(VentanasTest, SharedRecordStepsOfTheBrowseWindows)
     EXPECT_FALSE(w->borrarfila());
     EXPECT_EQ(t->state(), engine::DatasetState::Browse);
     EXPECT_EQ(t->recordCount(), count - 1);
+}
+
+// After an action refused because another user changed or deleted the row
+// chosen: an edit left open is dropped, the window shows the rows as they now
+// are, on the chosen row while it exists, else on the one that followed it
+// (the new last one after the last), and the next edit and delete act on
+// that row at once.
+TEST_F(VentanasTest, TrasrechazoShowsTheRowsAsTheyNowAre)
+{
+    Tbrwprueba *w = abrirbrowse<Tbrwprueba>(false);
+    ASSERT_NE(w, nullptr);
+    auto *grid = w->findChild<DBGrid *>("DBGrid1");
+    engine::Table *t = dm3->opciones;
+    // Statements of another workstation, on a connection of its own.
+    const auto otro = [t](const QString &sql) {
+        sqlite3 *h = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(t->database().filePath()).constData(), &h), SQLITE_OK);
+        sqlite3_busy_timeout(h, 5000);
+        char *error = nullptr;
+        EXPECT_EQ(sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, &error), SQLITE_OK)
+            << (error ? error : "");
+        sqlite3_free(error);
+        sqlite3_close(h);
+    };
+    const auto codigos = [t] {
+        QList<int> lista;
+        for (t->first(); !t->eof(); t->next())
+            lista << (*t)["Opcion"].asInteger();
+        return lista;
+    };
+    struct Caso {
+        int n;
+        int elegida;     // position of the row chosen, from the end (-1: the last)
+        QString sql;     // what the other workstation does to it (%1: its code)
+        int vista;       // position of the row the window then stands on, in the rows before
+        bool editando;   // the refused action left the row in edit
+    };
+    // Rows near the end: the first ones hold the option whose rights the
+    // window asks.
+    const Caso casos[] = {
+        {1, -3, "UPDATE opciones SET Titulo = 'CAMBIADA' WHERE Opcion = %1", -3, false},
+        {2, -3, "DELETE FROM opciones WHERE Opcion = %1", -2, false},
+        {3, -1, "DELETE FROM opciones WHERE Opcion = %1", -2, false},
+        {4, -2, "UPDATE opciones SET Titulo = Titulo WHERE Opcion <> %1", -2, true},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.n);
+        const QList<int> antes = codigos();
+        ASSERT_GE(antes.size(), 3);
+        const auto posicion = [&](int p) { return antes.at(antes.size() + p); };
+        ASSERT_TRUE(t->locate("Opcion", posicion(c.elegida)));
+        if (c.editando)
+            t->edit();
+        otro(c.sql.arg(posicion(c.elegida)));
+        trasrechazo(t);
+        EXPECT_EQ(t->state(), engine::DatasetState::Browse);
+        const int visto = posicion(c.vista);
+        EXPECT_EQ((*t)["Opcion"].asInteger(), visto);
+        EXPECT_EQ(grid->model()->rowCount(), t->database().scalar("SELECT COUNT(*) FROM opciones").toInt());
+        EXPECT_EQ(grid->model()->index(grid->currentIndex().row(), 0).data().toInt(), visto);
+        if (c.n == 1) {
+            EXPECT_EQ((*t)["Titulo"].asString(), "CAMBIADA");
+        }
+        ui->clearShown();
+        EXPECT_TRUE(w->editarfila());
+        EXPECT_EQ((*t)["Opcion"].asInteger(), visto);
+        t->cancel();
+        ui->answerMessage(MessageButton::No);
+        EXPECT_FALSE(w->borrarfila());
+        ASSERT_EQ(ui->messages().size(), 1);
+        EXPECT_TRUE(ui->messages().first().endsWith("¿Seguro que quiere borrar el registro?"))
+            << ui->messages().first().toStdString();
+    }
 }
 
 TEST_F(VentanasTest, LeadingDigitsOfASearch)
