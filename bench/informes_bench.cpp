@@ -1091,7 +1091,8 @@ int main(int argc, char **argv)
         // Every range report and form 347 to its last page, with two other
         // workstations writing and the report's table changed 0, 1, 2 and 5
         // times while it is read: the median of each figure over the runs
-        // (one when not given).
+        // (one when not given); only the dialogs whose key begins as the
+        // argument after it, when given.
         const int veces = argc > 4 ? std::max(1, QString::fromLocal8Bit(argv[4]).toInt()) : 1;
         std::printf("range reports and form 347, %d invoices, %d run(s) each (median); writers every 20 ms giving "
                     "up after 300 ms and after %d ms; the report's table changed during the read\n",
@@ -1099,7 +1100,10 @@ int main(int argc, char **argv)
         std::printf("%-34s %4s %5s %8s %9s %9s %8s %8s %8s %9s %6s %7s %6s %5s %6s %5s %8s\n", "report", "chg",
                     "made", "rows", "first ms", "last ms", "ms/1000", "stmt ms", "held ms", "pause ms", "reads",
                     "notice", "w300", "fail", "wprog", "fail", "wprog ms");
+        const QString solodialogo = argc > 5 ? QString::fromLocal8Bit(argv[5]) : QString();
         for (const Dialogo &dl : dialogos()) {
+            if (!QLatin1String(dl.clave).startsWith(solodialogo))
+                continue;
             for (const int cambios : {0, 1, 2, 5}) {
                 const Medianas mediana({QStringLiteral("--partes"), dir.path(), QLatin1String(dl.clave),
                                         QString::number(cambios)},

@@ -718,19 +718,22 @@ bool QueryCursor::readPart(int rows)
                 sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         }
     } reading(db);
+    // The counters are read first in the part's transaction: nothing
+    // changes from here to its end. That first read takes the part's lock,
+    // so what it waits for another's write is no part of the part's time.
+    // Once the tables have changed more times than the rows are read again,
+    // the parts go on after the last row read whatever they find, and the
+    // reader begins again from the first row, to be told so.
+    std::optional<std::vector<qint64>> versions;
+    if (!m_unsettled)
+        versions = tableVersions();
     const auto started = std::chrono::steady_clock::now();
-    // Read first in the part's transaction: nothing changes from here to
-    // its end. Once the tables have changed more times than the rows are
-    // read again, the parts go on after the last row read whatever they
-    // find, and the reader begins again from the first row, to be told so.
     bool startOver = false;
-    if (!m_unsettled) {
-        if (std::vector<qint64> versions = tableVersions(); versions != m_versions) {
-            if (m_readAgain < maxRereads)
-                return readAgain(rows, std::move(versions), started);
-            m_unsettled = true;
-            startOver = true;
-        }
+    if (versions && *versions != m_versions) {
+        if (m_readAgain < maxRereads)
+            return readAgain(rows, std::move(*versions), started);
+        m_unsettled = true;
+        startOver = true;
     }
     // Once the part is read: the cursor on the first row kept, when the
     // reader is to begin again from there.

@@ -287,6 +287,37 @@ TEST_F(Modelo347Test, ElTituloDiceElUmbralComoSeTecleo)
     }
 }
 
+// A tenant is named as on its first invoice in the report's order (date,
+// series, number), whatever order the invoices were stored in and however
+// the parts cut a day's invoices; amounts of 1/3 of a cent add up to the
+// cent once rounded per invoice.
+TEST_F(Modelo347Test, ElNombreEsElDeLaPrimeraFacturaDelDiaEnSuOrden)
+{
+    alb(12, 3, "DOCE", {{"Base1", 1000}, {"Iva1", 21}}, 1);
+    alb(11, 3, "ONCE", {{"Base1", 1000}, {"Iva1", 21}}, 1);
+    fila(dm1->alb, {{"Serie", "B"}, {"Albaran", 1}, {"Cliente", 3}, {"Nombre", "B UNO"}, {"Fecha", fecha.addDays(1)},
+                    {"Base1", 1000}, {"Iva1", 21}});
+    alb(13, 3, "TRECE", {{"Base1", 0.333}, {"Iva1", 21}}, 1);
+    const int parte = Tsuprep::filasparte;
+    for (const int filas : {parte, 2, 1}) {
+        SCOPED_TRACE(filas);
+        Tsuprep::filasparte = filas;
+        Tsuprep d;
+        abre(d);
+        const PreparedReport p = prepara(d);
+        EXPECT_EQ(p.textsOf("nombre"), QStringList{"ONCE"});
+        // 3 x 1210 and 0,33 + 0,07 of VAT.
+        EXPECT_EQ(p.textsOf("importe"), QStringList{"3.630,40"});
+        fila(dm1->alb, {{"Serie", "A"}, {"Albaran", 100 + filas}, {"Cliente", 3}, {"Nombre", "ANTES"},
+                        {"Fecha", fecha.addDays(-1)}, {"Base0", 50}});
+        // An invoice without VAT neither counts nor names.
+        EXPECT_TRUE(d.calcular());
+        EXPECT_EQ(d.tabla()->rowCount(), 1);
+        EXPECT_EQ(d.tabla()->value("Nombre").toString(), "ONCE");
+    }
+    Tsuprep::filasparte = parte;
+}
+
 TEST_F(Modelo347Test, ComprasConTipoReducidoYDosSesiones)
 {
     ventas();
