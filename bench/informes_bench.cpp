@@ -54,6 +54,8 @@
 #include <sys/resource.h>
 #include <sqlite3.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -419,10 +421,11 @@ bool otherCanWrite(const QByteArray &databaseFile)
 // program runs it once the company is free while the preview still reads
 // its rows in parts (a row of the report's table changed): the rows are then
 // read again from the first, in parts as at first, and the pages laid out
-// again; the longest pause shows what that costs the user. Prints the
-// figures.
+// again; the longest pause shows what that costs the user. With avisos,
+// how many notices the report's pages carry that its data did not stand
+// still while it read them. Prints the figures.
 void previewFigures(QApplication &app, const std::function<void()> &imprimir, bool hastafinal,
-                    const QByteArray &cambia = {})
+                    const QByteArray &cambia = {}, int *avisos = nullptr)
 {
     qint64 firstPage = -1;
     qint64 lastPage = -1;
@@ -446,6 +449,8 @@ void previewFigures(QApplication &app, const std::function<void()> &imprimir, bo
             lastPage = t.elapsed();
             if (shown->isComplete())
                 pages = shown->pageCount();
+            if (avisos)
+                *avisos = int(shown->pages().textsOf(QStringLiteral("inestable")).size());
             if (free < 0)
                 free = lastPage;
             shown->close();
@@ -587,8 +592,9 @@ const std::vector<Dialogo> &dialogos()
          "fraprov"},
         {"ivaventas", "VAT charged (this year)", [] { return std::unique_ptr<QDialog>(new Tsivarep); }, "cabalb"},
         {"ivacompras", "VAT borne (this year)", [] { return std::unique_ptr<QDialog>(new Tsivarep); }, "fraprov"},
-        {"347ventas", "form 347, sales (this year)", [] { return std::unique_ptr<QDialog>(new Tsuprep); }},
-        {"347compras", "form 347, purchases (this year)", [] { return std::unique_ptr<QDialog>(new Tsuprep); }},
+        {"347ventas", "form 347, sales (this year)", [] { return std::unique_ptr<QDialog>(new Tsuprep); }, "cabalb"},
+        {"347compras", "form 347, purchases (this year)", [] { return std::unique_ptr<QDialog>(new Tsuprep); },
+         "fraprov"},
     };
     return lista;
 }
@@ -627,17 +633,50 @@ int runDialog(QApplication &app, const QString &folder, const QString &clave, bo
     return 0;
 }
 
-// How long the expense reports' statements hold the company: each one's
-// time from its first step to its reset, as SQLite reports it; the report's
-// own query holds it up to its first page, and each part read after it for
-// as long as the part lasts.
+// How long the reports' statements hold the company: each one's time from
+// its first step to its reset, as SQLite reports it; the report's own query
+// holds it up to its first page, and each part read after it for as long
+// as the part lasts. What a read waits for another's write (the company's
+// connection's busy handler, taken over by esperabench) is not held.
 struct Retencion {
-    qint64 principal = 0;   // us, the report's own query
-    qint64 parte = 0;       // us, the longest part query
+    qint64 principal = 0;   // us, the expense report's own query
+    qint64 parte = 0;       // us, the expense report's longest part query
     int partes = 0;
-    qint64 lectura = 0;     // us, the longest read a part holds (its queries together)
+    qint64 lectura = 0;     // us, the longest transaction (a part's queries together, or a write)
+    qint64 suelta = 0;      // us, the longest statement outside a transaction
+    int lecturas = 0;       // reads of the report's rows from the first
+    bool dentro = false;    // inside a transaction
+    bool diferido = false;  // a read's (its lock taken at its first read)
     std::chrono::steady_clock::time_point desde;
+    // The waits for another's lock, and when the present one began.
+    std::vector<std::pair<std::chrono::steady_clock::time_point, std::chrono::steady_clock::time_point>> esperas;
+    std::chrono::steady_clock::time_point esperadesde;
+    // us waited between two moments.
+    qint64 esperado(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) const
+    {
+        qint64 us = 0;
+        for (const auto &[inicio, fin] : esperas)
+            if (fin > a && inicio < b)
+                us += std::chrono::duration_cast<std::chrono::microseconds>(std::min(fin, b) - std::max(inicio, a))
+                          .count();
+        return us;
+    }
 };
+
+// The company connection's busy handler as the engine's (short sleeps, up
+// to the session's busy limit), noting each wait.
+int esperabench(void *contexto, int veces)
+{
+    auto *r = static_cast<Retencion *>(contexto);
+    const auto ahora = std::chrono::steady_clock::now();
+    if (veces == 0)
+        r->esperadesde = ahora;
+    if (ahora - r->esperadesde > std::chrono::milliseconds(engine::Session::instance().busyLimit()))
+        return 0;
+    ::usleep(veces < 20 ? 200 : 2000);
+    r->esperas.emplace_back(ahora, std::chrono::steady_clock::now());
+    return 1;
+}
 
 int trazaretencion(unsigned tipo, void *contexto, void *sentencia, void *tiempo)
 {
@@ -645,20 +684,37 @@ int trazaretencion(unsigned tipo, void *contexto, void *sentencia, void *tiempo)
         return 0;
     auto *r = static_cast<Retencion *>(contexto);
     const char *sql = sqlite3_sql(static_cast<sqlite3_stmt *>(sentencia));
-    // A part's queries read in one transaction of their own: the company is
-    // held from its BEGIN to its COMMIT.
-    if (sql && std::strcmp(sql, "BEGIN") == 0)
-        r->desde = std::chrono::steady_clock::now()
-                   - std::chrono::nanoseconds(*static_cast<sqlite3_int64 *>(tiempo));
-    if (sql && std::strcmp(sql, "COMMIT") == 0 && r->desde.time_since_epoch().count() != 0) {
-        r->lectura = std::max<qint64>(r->lectura, std::chrono::duration_cast<std::chrono::microseconds>(
-                                                      std::chrono::steady_clock::now() - r->desde)
-                                                      .count());
-        r->desde = {};
+    const qint64 us = *static_cast<sqlite3_int64 *>(tiempo) / 1000;
+    const auto ahora = std::chrono::steady_clock::now();
+    // A part's queries read in one transaction of their own, and a write is
+    // one too: the company is held from its BEGIN (once it has its lock:
+    // what a BEGIN IMMEDIATE waits for another's is not held) to its COMMIT,
+    // but for what a read waits for another's write.
+    if (sql && std::strncmp(sql, "BEGIN", 5) == 0) {
+        r->desde = ahora;
+        r->diferido = std::strcmp(sql, "BEGIN") == 0;
+        r->dentro = true;
+        return 0;
     }
+    if (sql && (std::strcmp(sql, "COMMIT") == 0 || std::strcmp(sql, "ROLLBACK") == 0)) {
+        if (r->desde.time_since_epoch().count() != 0)
+            r->lectura = std::max<qint64>(
+                r->lectura, std::chrono::duration_cast<std::chrono::microseconds>(ahora - r->desde).count()
+                                - (r->diferido ? r->esperado(r->desde, ahora) : 0));
+        r->desde = {};
+        r->dentro = false;
+        return 0;
+    }
+    if (!r->dentro)
+        r->suelta = std::max(r->suelta, us - r->esperado(ahora - std::chrono::microseconds(us), ahora));
+    // The report's own query (the dialogs write theirs in lower case, the
+    // engine's tables in upper case), run from its first row again at each
+    // read of the rows again.
+    if (sql && std::strstr(sql, " order by ") && !std::strstr(sql, "limit :rows")
+        && std::strncmp(sql, "select count(*)", 15) != 0)
+        ++r->lecturas;
     if (!sql || !std::strstr(sql, "from fraprov f") || std::strncmp(sql, "select count(*)", 15) == 0)
         return 0;
-    const qint64 us = *static_cast<sqlite3_int64 *>(tiempo) / 1000;
     if (std::strstr(sql, "limit :rows")) {
         r->parte = std::max(r->parte, us);
         ++r->partes;
@@ -669,20 +725,21 @@ int trazaretencion(unsigned tipo, void *contexto, void *sentencia, void *tiempo)
 }
 
 // Another workstation writing while a report runs: a short write every
-// 20 ms on a connection of its own, giving up after 300 ms of waiting.
+// 20 ms on a connection of its own, giving up after espera ms of waiting.
 class Escritor {
 public:
-    explicit Escritor(const QByteArray &fichero)
+    explicit Escritor(const QByteArray &fichero, int espera = 300)
     {
         sqlite3 *db = nullptr;
         sqlite3_open_v2(fichero.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_busy_timeout(db, 5000);
         sqlite3_exec(db, "CREATE TABLE IF NOT EXISTS bench_escritor(t); DELETE FROM bench_escritor;", nullptr,
                      nullptr, nullptr);
         sqlite3_close(db);
-        m_hilo = std::thread([this, fichero] {
+        m_hilo = std::thread([this, fichero, espera] {
             sqlite3 *c = nullptr;
             sqlite3_open_v2(fichero.constData(), &c, SQLITE_OPEN_READWRITE, nullptr);
-            sqlite3_busy_timeout(c, 300);
+            sqlite3_busy_timeout(c, espera);
             while (!m_parar) {
                 const auto t0 = std::chrono::steady_clock::now();
                 ++intentos;
@@ -713,6 +770,52 @@ public:
     std::atomic<qint64> maximo{0};   // ms, the longest write
 
 private:
+    std::atomic<bool> m_parar{false};
+    std::thread m_hilo;
+};
+
+// Another workstation changing a row of the report's table while the
+// report reads it: from empieza() on, veces changes, the first after
+// 50 ms and each next 150 ms after the one before, each on a connection of
+// its own that waits as the program does.
+class Cambiador {
+public:
+    Cambiador(const QByteArray &fichero, const QByteArray &tabla, int veces)
+    {
+        m_hilo = std::thread([this, fichero, tabla, veces] {
+            while (!m_parar && !m_empezar)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const QByteArray cambio = "UPDATE " + tabla + " SET rowid = rowid WHERE rowid = (SELECT min(rowid) FROM "
+                                      + tabla + ")";
+            for (int k = 0; k < veces && !m_parar; ++k) {
+                for (int ms = 0; ms < (k == 0 ? 50 : 150) && !m_parar; ++ms)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                if (m_parar)
+                    break;
+                sqlite3 *c = nullptr;
+                sqlite3_open_v2(fichero.constData(), &c, SQLITE_OPEN_READWRITE, nullptr);
+                engine::registerCollations(c);   // the indexes on names sort as the program does
+                sqlite3_busy_timeout(c, engine::Session::DefaultBusyLimit);
+                if (sqlite3_exec(c, cambio.constData(), nullptr, nullptr, nullptr) == SQLITE_OK)
+                    ++hechos;
+                else
+                    std::fprintf(stderr, "%s\n", sqlite3_errmsg(c));
+                sqlite3_close(c);
+            }
+        });
+    }
+    ~Cambiador() { para(); }
+    void empieza() { m_empezar = true; }
+    void para()
+    {
+        m_parar = true;
+        if (m_hilo.joinable())
+            m_hilo.join();
+    }
+    std::atomic<int> hechos{0};
+
+private:
+    std::atomic<bool> m_empezar{false};
     std::atomic<bool> m_parar{false};
     std::thread m_hilo;
 };
@@ -750,6 +853,75 @@ int runGastos(QApplication &app, const QString &folder, const QString &clave)
     return 0;
 }
 
+// A range dialog or form 347 from its defaults to its report's last page
+// (as previewFigures prints it), two other workstations writing meanwhile
+// (one giving up after 300 ms of waiting, one waiting as the program does)
+// and a third changing a row of the report's table cambios times while the
+// report reads it; then, on a second line: the rows, the longest
+// statement outside a transaction and the longest transaction (us), the
+// reads of the rows from the first, the changes made, the notices that the
+// data did not stand still, and each writer's writes, failures and longest
+// write (ms).
+int runPartes(QApplication &app, const QString &folder, const QString &clave, int cambios)
+{
+    openCompany(folder);
+    const QByteArray fichero = dm1->alb->database().filePath().toUtf8();
+    sqlite3 *conexion = dm1->alb->database().handle();
+    for (const Dialogo &dl : dialogos()) {
+        if (clave != QLatin1String(dl.clave))
+            continue;
+        std::unique_ptr<QDialog> d = dl.crea();
+        d->show();
+        app.processEvents();
+        auto *t = qobject_cast<TDlgFechasTipo *>(d.get());
+        if (t) {
+            t->setTipo(clave.contains(u"compras") ? TDlgFechasTipo::Compras : TDlgFechasTipo::Ventas);
+            app.processEvents();
+        }
+        if (auto *g = qobject_cast<Tgrupfrasdlg *>(d.get()); g && clave == u"gastosconsolidado")
+            g->vcons->setChecked(true);
+        Retencion r;
+        Escritor corto(fichero, 300);
+        Escritor largo(fichero, engine::Session::instance().busyLimit());
+        Cambiador cambia(fichero, dl.tabla, cambios);
+        int avisos = 0;
+        sqlite3_trace_v2(conexion, SQLITE_TRACE_PROFILE, trazaretencion, &r);
+        sqlite3_busy_handler(conexion, esperabench, &r);
+        previewFigures(app, [&] {
+            cambia.empieza();
+            if (auto *rango = qobject_cast<TDlgRango *>(d.get()))
+                rango->imprimirClick();
+            else if (t)
+                t->imprimirClick();
+        }, true, {}, &avisos);
+        sqlite3_trace_v2(conexion, 0, nullptr, nullptr);
+        sqlite3_busy_timeout(conexion, engine::Session::instance().busyLimit());
+        cambia.para();
+        corto.para();
+        largo.para();
+        // The rows read: the report's, or the invoices form 347 adds up.
+        qint64 filas = 0;
+        if (auto *rango = qobject_cast<TDlgRango *>(d.get()); rango && rango->datos())
+            filas = rango->datos()->rowCount();
+        else if (auto *libro = qobject_cast<Tsivarep *>(d.get()); libro && libro->datos())
+            filas = libro->datos()->rowCount();
+        else if (auto *hacienda = qobject_cast<Tsuprep *>(d.get())) {
+            QDate desde, hasta;
+            hacienda->fechas(desde, hasta);
+            filas = dm1->alb->database()
+                        .scalar(QStringLiteral("select count(*) from %1 where fecha >= ? and fecha <= ?")
+                                    .arg(QLatin1String(dl.tabla)),
+                                {desde, hasta})
+                        .toLongLong();
+        }
+        std::printf("%lld %lld %lld %d %d %d %d %d %d %d %d %lld\n", filas, r.suelta, r.lectura, r.lecturas,
+                    cambia.hechos.load(), avisos, corto.intentos.load(), corto.fallos.load(), largo.intentos.load(),
+                    largo.fallos.load(), int(corto.maximo.load()), largo.maximo.load());
+    }
+    liberardm1();
+    return 0;
+}
+
 // One measurement in a process of its own, so that its peak memory is its
 // own and not the demo generator's: the figures it printed.
 QStringList measure(const QStringList &arguments)
@@ -763,6 +935,27 @@ QStringList measure(const QStringList &arguments)
     }
     return QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed().split(u' ');
 }
+
+// The first n figures a measurement prints, run veces times, each the
+// median of its runs (mediana(i)).
+class Medianas {
+public:
+    Medianas(const QStringList &arguments, int n, int veces) : m_cifras(size_t(n))
+    {
+        for (int vez = 0; vez < veces; ++vez) {
+            const QStringList v =
+                measure(arguments).join(u' ').split(QRegularExpression(QStringLiteral("\\s+")));
+            for (int i = 0; i < n; ++i)
+                m_cifras[size_t(i)].push_back(v.value(i).toDouble());
+        }
+        for (std::vector<double> &c : m_cifras)
+            std::sort(c.begin(), c.end());
+    }
+    double operator()(int i) const { return m_cifras[size_t(i)][m_cifras[size_t(i)].size() / 2]; }
+
+private:
+    std::vector<std::vector<double>> m_cifras;
+};
 
 } // namespace
 
@@ -779,6 +972,8 @@ int main(int argc, char **argv)
         return runDialog(app, args[2], args[3], args[4] == u"final", args[4] == u"releer");
     if (args.size() == 4 && args[1] == u"--gastos")
         return runGastos(app, args[2], args[3]);
+    if (args.size() == 5 && args[1] == u"--partes")
+        return runPartes(app, args[2], args[3], args[4].toInt());
     if (args.size() == 5 && args[1] == u"--base") {
         const double ms = baseline(args[2], args[3], args[4]);
         std::printf("%.0f %.1f\n", ms, peakMb());
@@ -882,25 +1077,46 @@ int main(int argc, char **argv)
                     "last ms", "ms/1000", "query ms", "part ms", "held ms", "parts", "writes", "failed",
                     "write ms");
         for (const char *clave : {"gastos", "gastosinmueble", "gastosconsolidado"}) {
-            std::vector<std::vector<double>> cifras(15);
-            for (int vez = 0; vez < 3; ++vez) {
-                const QStringList v = measure({QStringLiteral("--gastos"), dir.path(), QLatin1String(clave)})
-                                          .join(u' ')
-                                          .split(QRegularExpression(QStringLiteral("\\s+")));
-                for (int i = 0; i < 15; ++i)
-                    cifras[size_t(i)].push_back(v.value(i).toDouble());
-            }
-            const auto mediana = [&](int i) {
-                std::vector<double> &c = cifras[size_t(i)];
-                std::sort(c.begin(), c.end());
-                return c[1];
-            };
+            const Medianas mediana({QStringLiteral("--gastos"), dir.path(), QLatin1String(clave)}, 15, 3);
             const double filas = mediana(7);
             std::printf("%-26s %8.0f %10.0f %8.0f %9.1f %10.1f %10.1f %10.1f %6.0f %8.0f %8.0f %10.0f\n", clave,
                         filas, mediana(0), mediana(1), filas > 0 ? mediana(1) * 1000 / filas : 0.0,
                         mediana(8) / 1000, mediana(9) / 1000, mediana(14) / 1000, mediana(10), mediana(11),
                         mediana(12), mediana(13));
             std::fflush(stdout);
+        }
+        return 0;
+    }
+    if (solo == "partes") {
+        // Every range report and form 347 to its last page, with two other
+        // workstations writing and the report's table changed 0, 1, 2 and 5
+        // times while it is read: the median of each figure over the runs
+        // (one when not given); only the dialogs whose key begins as the
+        // argument after it, when given.
+        const int veces = argc > 4 ? std::max(1, QString::fromLocal8Bit(argv[4]).toInt()) : 1;
+        std::printf("range reports and form 347, %d invoices, %d run(s) each (median); writers every 20 ms giving "
+                    "up after 300 ms and after %d ms; the report's table changed during the read\n",
+                    escritas, veces, engine::Session::instance().busyLimit());
+        std::printf("%-34s %4s %5s %8s %9s %9s %8s %8s %8s %9s %6s %7s %6s %5s %6s %5s %8s\n", "report", "chg",
+                    "made", "rows", "first ms", "last ms", "ms/1000", "stmt ms", "held ms", "pause ms", "reads",
+                    "notice", "w300", "fail", "wprog", "fail", "wprog ms");
+        const QString solodialogo = argc > 5 ? QString::fromLocal8Bit(argv[5]) : QString();
+        for (const Dialogo &dl : dialogos()) {
+            if (!QLatin1String(dl.clave).startsWith(solodialogo))
+                continue;
+            for (const int cambios : {0, 1, 2, 5}) {
+                const Medianas mediana({QStringLiteral("--partes"), dir.path(), QLatin1String(dl.clave),
+                                        QString::number(cambios)},
+                                       19, veces);
+                const double filas = mediana(7);
+                std::printf("%-34s %4d %5.0f %8.0f %9.0f %9.0f %8.1f %8.1f %8.1f %9.0f %6.0f %7.0f %6.0f %5.0f %6.0f "
+                            "%5.0f %8.0f\n",
+                            dl.nombre, cambios, mediana(11), filas, mediana(0), mediana(1),
+                            filas > 0 ? mediana(1) * 1000 / filas : 0.0, mediana(8) / 1000, mediana(9) / 1000,
+                            mediana(5), mediana(10), mediana(12), mediana(13), mediana(14), mediana(15), mediana(16),
+                            mediana(18));
+                std::fflush(stdout);
+            }
         }
         return 0;
     }

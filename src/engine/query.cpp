@@ -79,12 +79,18 @@ struct ReadOnlyConnection {
 // Kept rows are written and read back in parts of this size.
 constexpr qint64 keptChunk = 256 * 1024;
 
-// A part read on holds the company for this long at most, once it has read
-// partFloor rows: other workstations' writes wait for it, on a slow disk or
-// a busy machine as on a fast one. The rest comes in the next part (all of
-// it at once when every row is asked for).
+// A part read on holds the company for about this long at most, counted
+// from its first read, whatever the rows it has: other workstations' writes
+// wait for it, on a slow disk or a busy machine as on a fast one. The clock
+// is read every partClockRows rows (a row costs far more than a reading of
+// it). The rest comes in the next part.
 constexpr auto partBudget = std::chrono::milliseconds(40);
-constexpr int partFloor = 500;
+constexpr int partClockRows = 4;
+
+// How many times the rows are read again from the first, in parts, when a
+// table they come from has changed: a change after that no longer has them
+// read again, and the cursor says so (QueryCursor::unsettled()).
+constexpr int maxRereads = 2;
 
 // A kept value: a tag, then a 64-bit integer, a double, or a 32-bit length
 // and that many bytes (a text's UTF-8 or a blob's).
@@ -459,6 +465,8 @@ void QueryCursor::close()
     sqlite3_reset(m_stmt);
     forgetKey();
     m_released = false;
+    m_readAgain = 0;
+    m_unsettled = false;
     m_file.reset();
     std::string().swap(m_out);
     m_in = QByteArray();
@@ -607,7 +615,13 @@ bool QueryCursor::drain(int rows)
     if (!m_keyColumns.isEmpty()) {
         if (rows > 0)
             m_partRows = rows;
-        return readPart(rows);
+        if (rows >= 0)
+            return readPart(rows);
+        // Every row left: part after part, each a read of its own, so that
+        // another workstation's write goes in between.
+        while (readPart(m_partRows)) {
+        }
+        return false;
     }
     if (!m_eof) {
         for (int n = 0; rows < 0 || n < rows; ++n) {
@@ -704,11 +718,33 @@ bool QueryCursor::readPart(int rows)
                 sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         }
     } reading(db);
+    // The counters are read first in the part's transaction: nothing
+    // changes from here to its end. That first read takes the part's lock,
+    // so what it waits for another's write is no part of the part's time.
+    // Once the tables have changed more times than the rows are read again,
+    // the parts go on after the last row read whatever they find, and the
+    // reader begins again from the first row, to be told so.
+    std::optional<std::vector<qint64>> versions;
+    if (!m_unsettled)
+        versions = tableVersions();
     const auto started = std::chrono::steady_clock::now();
-    // Read first in the part's transaction: nothing changes from here to
-    // its end.
-    if (std::vector<qint64> versions = tableVersions(); versions != m_versions)
-        return readAgain(rows, std::move(versions), started);
+    bool startOver = false;
+    if (versions && *versions != m_versions) {
+        if (m_readAgain < maxRereads)
+            return readAgain(rows, std::move(*versions), started);
+        m_unsettled = true;
+        startOver = true;
+    }
+    // Once the part is read: the cursor on the first row kept, when the
+    // reader is to begin again from there.
+    const auto done = [&](bool left) {
+        if (startOver) {
+            ++m_rereads;
+            m_next = 0;
+            readRow();
+        }
+        return left;
+    };
     struct Statement {
         sqlite3_stmt *stmt = nullptr;
         ~Statement() { sqlite3_finalize(stmt); }
@@ -732,7 +768,7 @@ bool QueryCursor::readPart(int rows)
             if (number && k >= 1 && k <= int(m_lastKey.size()))
                 bound = sqlite3_bind_value(s.stmt, i, m_lastKey[size_t(k - 1)]);
             else if (key == QLatin1String("rows"))
-                bound = sqlite3_bind_int64(s.stmt, i, rows < 0 ? -1 : rows - got);
+                bound = sqlite3_bind_int64(s.stmt, i, rows - got);
             else
                 return false;
             if (bound != SQLITE_OK)
@@ -751,13 +787,13 @@ bool QueryCursor::readPart(int rows)
                 writeOut();
             if (partFull(++got, rows, started)) {
                 noteKey(s.stmt);
-                return true;   // rows may be left: the next part says
+                return done(true);   // rows may be left: the next part says
             }
         }
     }
     forgetKey();
     m_drained = true;
-    return false;
+    return done(false);
 }
 
 std::vector<qint64> QueryCursor::tableVersions() const
@@ -842,19 +878,15 @@ QVariant QueryCursor::figure(const QString &name) const
 
 bool QueryCursor::partFull(int got, int rows, std::chrono::steady_clock::time_point started)
 {
-    return rows >= 0
-           && (got == rows
-               || (got >= partFloor && got % 64 == 0 && std::chrono::steady_clock::now() - started >= partBudget));
+    return got >= rows
+           || (got % partClockRows == 0 && std::chrono::steady_clock::now() - started >= partBudget);
 }
 
 bool QueryCursor::readAgain(int rows, std::vector<qint64> versions, std::chrono::steady_clock::time_point started)
 {
-    // The first time, the rows are read again from the first in parts, as
-    // they were read at first: one more change only costs the parts read.
-    // Should a table change again while they are, every row is read in one
-    // go, the company held until the last: tables written to all the time
-    // cannot keep the report from ending.
-    const bool inParts = m_rereads == 0;
+    // The rows are read again from the first in parts, as they were read at
+    // first: a change only costs the parts read, and no read holds the
+    // company longer than a part.
     newFile();
     sqlite3_reset(m_stmt);
     bool left = false;
@@ -870,7 +902,7 @@ bool QueryCursor::readAgain(int rows, std::vector<qint64> versions, std::chrono:
             encodeKept(m_out, m_stmt, c, m_types.at(c), m_typed.at(c));
         if (qint64(m_out.size()) >= keptChunk)
             writeOut();
-        if (inParts && partFull(++got, rows, started)) {
+        if (partFull(++got, rows, started)) {
             noteKey(m_stmt);
             left = true;
             break;
@@ -884,6 +916,7 @@ bool QueryCursor::readAgain(int rows, std::vector<qint64> versions, std::chrono:
     m_released = true;
     m_drained = !left;
     ++m_rereads;
+    ++m_readAgain;
     m_next = 0;
     readRow();
     return left;

@@ -92,10 +92,16 @@ private:
 // part that finds one moved (another program or this one changed a table
 // meanwhile, so a row may have moved in the order, come or gone) begins
 // again from the first row instead, and the cursor stands on it (rereads()
-// counts these): the first time it reads the rows again in parts, as at
-// first, of the state it found; should a table move again meanwhile, it
-// reads every row at once, holding the folder until the last row (a rare
-// case, within the busy limit other writers wait).
+// counts these): it reads the rows again in parts, as at first, of the
+// state it found. No read holds the folder longer than a part, however
+// often the tables change. Tables that change while the rows are read
+// again, twice, are not waited for any longer: the parts then go on after
+// the last row read, each of the state it finds, so that tables written to
+// all the time cannot keep the reader from its end. Those rows are no
+// longer those of one state (a row that moved meanwhile may be missing or
+// come twice): the cursor says so (unsettled()) and stands on the first
+// row once more, so that the reader shows them again from there, saying
+// it.
 class QueryCursor {
 public:
     ~QueryCursor();
@@ -132,16 +138,23 @@ public:
     // again from the file. True while rows are left to drain; false at
     // once without keepRows(). Throws as next(). With readOnInParts(), the
     // first call lets go of the statement before it reads (0 rows: only
-    // that), and each call is a part of its own.
+    // that), and each call is a part of its own (every row left: one part
+    // after another).
     bool drain(int rows = -1);
     // The rows are read from the file now, not from the statement.
     bool drained() const { return m_drained; }
-    // How many times a part found that a table the query reads had changed
-    // since the rows were read and began again from the first row (in
-    // parts the first time, at once after that); the cursor stood on the
-    // first row after each. A reader that sees it go up begins again from
-    // there.
+    // How many times a part began again from the first row: it found that
+    // a table the query reads had changed since the rows were read, and
+    // read them again (in parts), or found that they would not stand still
+    // (see unsettled()); the cursor stood on the first row after each. A
+    // reader that sees it go up begins again from there.
     int rereads() const { return m_rereads; }
+    // True once the tables the query reads changed again while its rows
+    // were read again, twice: the rows read on after that are each of the
+    // state a part found, so that a row that moved meanwhile may be
+    // missing or come twice, and the figures are those of the last rows
+    // read again. Until close().
+    bool unsettled() const { return m_unsettled; }
     // A figure that goes with the rows (how many rows a range leaves out,
     // say): a query of one value over the cursor's folder, with the
     // cursor's parameters, read in the same state as the rows. It is read
@@ -163,8 +176,9 @@ public:
     // order, and at most :rows rows (LIMIT :rows); the other parameters are
     // the cursor's own. The last row's values are bound as it gave them. A
     // part reads after[n-1] down to after[0] until it has its rows, or
-    // fewer once it has held the company for a few tens of milliseconds
-    // (drain() then says rows are left). Called before the first drain().
+    // fewer once it has held the company for a few tens of milliseconds,
+    // counted from its start (drain() then says rows are left). Called
+    // before the first drain().
     void readOnInParts(const QList<int> &keyColumns, const QStringList &after, const QStringList &afterNull);
     // The file the rows are kept in; empty when none.
     QString keptFile() const;
@@ -193,8 +207,10 @@ private:
     void noteKey(sqlite3_stmt *stmt);
     void forgetKey();
     // One part of the rows after the last key (see readOnInParts()): up to
-    // rows of them (all when negative) into the file; true while rows may
-    // be left. Every row again instead when a table has changed.
+    // rows of them (at least one) into the file; true while rows may be
+    // left. The rows again from the first instead when a table has changed
+    // (see readAgain()), or, once they would not stand still, the part and
+    // the cursor on the first row kept.
     bool readPart(int rows);
     // The change counters of the tables the statement reads, as the
     // connection sees them now, in m_tables' order (-1 for a table without
@@ -203,11 +219,10 @@ private:
     std::vector<qint64> tableVersions() const;
     // Inside a part's read that found the counters at versions: the rows
     // again from the first into a new file, the cursor on the first, as a
-    // part of up to rows rows the first time (true while rows are left),
-    // every row at once after that (false).
+    // part of up to rows rows (true while rows are left), with the figures.
     bool readAgain(int rows, std::vector<qint64> versions, std::chrono::steady_clock::time_point started);
-    // A part that has got rows of the rows asked for (all: negative) since
-    // started is full.
+    // A part begun at started that has got got of the rows asked for is
+    // full: all of them, or its time is up.
     static bool partFull(int got, int rows, std::chrono::steady_clock::time_point started);
 
     struct Connection;
@@ -247,11 +262,14 @@ private:
     std::vector<sqlite3_value *> m_lastKey;
     int m_partRows = 5000;
     // The tables the statement reads (lower case), their counters when the
-    // statement was let go of (see tableVersions()), and the reads of every
-    // row again.
+    // statement was let go of (see tableVersions()), the times a part began
+    // again from the first row, the reads of every row again since the
+    // statement ran, and whether the tables would not stand still.
     QStringList m_tables;
     std::vector<qint64> m_versions;
     int m_rereads = 0;
+    int m_readAgain = 0;
+    bool m_unsettled = false;
     // The figures read with the rows (see addFigure()): names, queries and
     // their values as the last read of the rows gave them.
     QStringList m_figureNames;

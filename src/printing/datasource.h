@@ -55,10 +55,11 @@ public:
         Q_UNUSED(rows);
         return false;
     }
-    // Asked after each drain(): true (once) when the source found that its
-    // data had changed since its first rows were read, so that the rows
-    // read in parts would not be those of one state of it, and has read
-    // them all again from the first, at once; it stands on its first
+    // Asked after each drain() and each next(): true (once) when the
+    // source found that its data had changed since its first rows were
+    // read, so that the rows read in parts would not be those of one state
+    // of it, and reads them again from the first (or goes on with them,
+    // saying that its data did not stand still); it stands on its first
     // record. The run then lays the report out again from its first page.
     virtual bool startedOver() { return false; }
 };

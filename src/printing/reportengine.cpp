@@ -930,6 +930,13 @@ bool ReportRun::step()
             m_last = takeSnapshot();
         m_master->next();
         m_firstRecord = false;
+        // The source read its rows again while it moved on (see
+        // ReportDataSource::startedOver): the pages laid out are of rows
+        // another state replaced.
+        if (m_master->startedOver()) {
+            m_startOver = true;
+            return true;
+        }
     }
     if (m_master && !m_master->eof())
         return true;

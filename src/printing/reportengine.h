@@ -19,8 +19,8 @@ struct PrepareOptions {
 
 // Runs the report over its data sources as they stand and returns its pages.
 // A source that reads its rows again from the first while the run drains it
-// (ReportDataSource::startedOver) has the report laid out again from its
-// first page over them.
+// or moves on through it (ReportDataSource::startedOver) has the report laid
+// out again from its first page over them.
 //
 // The master source is iterated from its first record; sources the report does
 // not iterate are read at their current record. Page header, title (first

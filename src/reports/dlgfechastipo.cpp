@@ -65,6 +65,28 @@ TDlgFechasTipo::TDlgFechasTipo(const QString &caption, QWidget *parent) : QDialo
     colocarinforme(this, barra, panel);
 }
 
+QList<TerminoOrden> TDlgFechasTipo::ordenfechas() const
+{
+    if (tipo() == Ventas)
+        return {{QStringLiteral("a.fecha"), QStringLiteral("fecha")},
+                {QStringLiteral("a.serie"), QStringLiteral("serie")},
+                {QStringLiteral("a.albaran"), QStringLiteral("albaran")},
+                {QStringLiteral("a.rowid"), QStringLiteral("clavefila")}};
+    return {{QStringLiteral("f.fecha"), QStringLiteral("fecha")},
+            {QStringLiteral("f.orden"), QStringLiteral("orden")},
+            {QStringLiteral("f.rowid"), QStringLiteral("clavefila")}};
+}
+
+QString TDlgFechasTipo::consultafechas(const QString &seleccion, const QString &ademas) const
+{
+    QStringList orden;
+    for (const TerminoOrden &t : ordenfechas())
+        orden << t.expresion;
+    const QString fecha = ordenfechas().constFirst().expresion;
+    return seleccion + QStringLiteral(" where %1%2 >= :fecha1 and %1%2 <= :fecha2").arg(filtroparte(ademas), fecha)
+        + yademas(ademas) + QStringLiteral("order by ") + orden.join(QStringLiteral(", "));
+}
+
 int TDlgFechasTipo::tipo() const
 {
     return m_tipo->checkedId();

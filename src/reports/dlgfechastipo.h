@@ -4,6 +4,8 @@
 // " Tipo " choice between "Compras" and "Ventas" ("Ventas" on show).
 #pragma once
 
+#include "dlgrango.h"
+
 #include <QDate>
 #include <QDialog>
 
@@ -40,6 +42,16 @@ signals:
     void tipocambiado();
 
 protected:
+    // The order of the chosen " Tipo "'s invoices by their date index, a
+    // key unique over them: the client invoice headers ("a") by date,
+    // series and number, the supplier invoices ("f") by entry date and
+    // order number; the rowid last, as the column clavefila.
+    QList<TerminoOrden> ordenfechas() const;
+    // The query of the chosen " Tipo "'s invoices of the dates (the
+    // parameters fecha1 and fecha2): seleccion (its columns and tables,
+    // the invoices named as ordenfechas() names them), the dates, ademas
+    // (see TDlgRango::sql) and the order of ordenfechas().
+    QString consultafechas(const QString &seleccion, const QString &ademas) const;
     // The grid below the dates for the dialog's own rows (label, fields).
     QGridLayout *rejilla() const { return m_rejilla; }
     void showEvent(QShowEvent *event) override;

@@ -1,5 +1,7 @@
 #include "dlgrango.h"
 
+#include "informesfijos.h"
+
 #include "records/clibrw.h"
 #include "records/provbrw.h"
 #include "records/referencias.h"
@@ -471,6 +473,12 @@ QString TDlgRango::columnane(const QString &columna)
     return QStringLiteral("coalesce(nullif(trim(%1), ''), 'N')").arg(columna);
 }
 
+QString carpetafilas()
+{
+    const bool temporal = !carpetatemporal.isEmpty() && QFileInfo(carpetatemporal).isDir();
+    return temporal ? carpetatemporal : QDir::tempPath();
+}
+
 FilasConsulta::FilasConsulta(std::unique_ptr<engine::QueryCursor> consulta, const QStringList &campos,
                              const QStringList &calculados, Calculo calcula)
     : m_consulta(std::move(consulta)), m_campos(campos), m_calcula(std::move(calcula))
@@ -499,8 +507,7 @@ FilasConsulta::FilasConsulta(std::unique_ptr<engine::QueryCursor> consulta, cons
         }
     }
     m_vacio = m_consulta->eof();
-    const bool temporal = !carpetatemporal.isEmpty() && QFileInfo(carpetatemporal).isDir();
-    m_consulta->keepRows(temporal ? carpetatemporal : QDir::tempPath());
+    m_consulta->keepRows(carpetafilas());
     m_leidos.resize(size_t(m_columnasconsulta.size()));
     m_leidosen.assign(size_t(m_columnasconsulta.size()), -1);
 }
@@ -512,11 +519,16 @@ void FilasConsulta::alcanzar() const
     if (!m_rebobinar)
         return;
     m_rebobinar = false;
+    const int veces = m_consulta->rereads();
     m_consulta->rewind();
     for (int i = 0; i < m_fila && !m_consulta->eof(); ++i)
         m_consulta->next();
     std::fill(m_leidosen.begin(), m_leidosen.end(), -1);
     m_filacalculada = -1;
+    // Read again meanwhile (the rest of the rows read in parts to go back
+    // to the first): the run that reads them lays the report out again.
+    if (m_consulta->rereads() != veces)
+        m_empezo = true;
 }
 
 void FilasConsulta::first()
@@ -583,6 +595,11 @@ bool FilasConsulta::drain(int rows)
 QVariant FilasConsulta::cifra(const QString &nombre) const
 {
     return m_consulta->figure(nombre);
+}
+
+bool FilasConsulta::inestable() const
+{
+    return m_consulta->unsettled();
 }
 
 bool FilasConsulta::startedOver()
@@ -718,8 +735,14 @@ int TDlgRango::sininmueblefuera() const
 Report TDlgRango::informe()
 {
     Report r = construyeinforme();
-    if (!m_contarsininmueble)
-        return r;
+    if (m_contarsininmueble)
+        notasininmueble(r);
+    informes::avisoinestable(r, [this] { return m_datos && m_datos->inestable(); });
+    return r;
+}
+
+void TDlgRango::notasininmueble(Report &r)
+{
     // The note and the room it takes are set as each run of the report
     // begins, from the count read with the rows that run lays out.
     QHash<QString, double> alturas;
@@ -752,7 +775,6 @@ Report TDlgRango::informe()
                 }
         }
     };
-    return r;
 }
 
 bool TDlgRango::imprimirClick()

@@ -75,6 +75,10 @@ QString filtroparte(const QString &ademas);
 void leerporpartes(engine::QueryCursor &cursor, const QList<TerminoOrden> &orden,
                    const std::function<QString(const QString &ademas)> &consulta);
 
+// The folder where a report keeps the rows it has read: the program's
+// temporary folder, or the system's when it has none.
+QString carpetafilas();
+
 // The rows of a range dialog's query as its report reads them: read forward
 // from the query straight into the report, one row at a time, so a report
 // of any number of invoices takes the memory of one. Only the fields the
@@ -92,10 +96,12 @@ void leerporpartes(engine::QueryCursor &cursor, const QList<TerminoOrden> &orden
 // that other workstations' writes go in between the parts. The rows are
 // those of one moment of the company all the same: a part that finds that
 // a table the query reads has changed since the first row was read (a row
-// may have moved in the order, come or gone) reads every row again from
-// the first instead, in one read that holds the company until the last,
-// and the source says so (startedOver()), so that the report is laid out
-// again over them.
+// may have moved in the order, come or gone) reads the rows again from the
+// first instead, in parts as at first, and the source says so
+// (startedOver()), so that the report is laid out again over them. Should
+// the tables change again while the rows are read again, twice, the parts
+// go on as they find the rows, and the report, laid out again from its
+// first page, says that its data did not stand still (inestable()).
 class FilasConsulta : public ReportDataSource {
 public:
     using Calculo = std::function<void(QVariantMap &fila)>;
@@ -118,6 +124,9 @@ public:
     bool startedOver() override;
     // A figure the query reads with its rows (engine::QueryCursor::addFigure).
     QVariant cifra(const QString &nombre) const;
+    // The rows are not those of one state: the data did not stand still
+    // while they were read (engine::QueryCursor::unsettled).
+    bool inestable() const;
     // The number of rows: reads them all once (and stands on the first row
     // again), so only for small results.
     int rowCount();
@@ -142,7 +151,7 @@ private:
     bool m_vacio = true;
     int m_fila = 0;                    // the current row (0-based)
     int m_guardada = 0;                // where beginRun() found the source
-    bool m_empezo = false;             // read again from the first, not yet told
+    mutable bool m_empezo = false;     // read again from the first, not yet told
     mutable bool m_rebobinar = false;  // the cursor is not on m_fila
     mutable int m_filacalculada = -1;  // the row m_valores belong to
     mutable std::vector<QVariant> m_valores;   // the calculated fields of that row
@@ -200,7 +209,8 @@ public:
     // the property range does not cover every property.
     int sininmueblefuera() const;
     // The report over the rows of the last consultar(); its page header
-    // says when rows without a property were left out.
+    // says when rows without a property were left out, and when the data
+    // did not stand still while the rows were read.
     Report informe();
 
 protected:
@@ -268,6 +278,8 @@ protected:
     QList<Rango> m_rangos;
 
 private:
+    // The page header's note of the rows without a property left out.
+    void notasininmueble(Report &r);
     void valores(Rango &r);
     void codigoExit(Rango &r, bool desde);
     void picker(Rango &r, bool desde);

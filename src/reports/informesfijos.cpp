@@ -2,6 +2,10 @@
 
 #include "shell/datos.h"
 
+#include <QHash>
+
+#include <algorithm>
+
 namespace informes {
 
 ItemFont letra(double puntos, bool negrita)
@@ -70,6 +74,54 @@ Band &columnas(Report &r, double alto)
 QString mascaraimporte()
 {
     return dm1 ? dm1->formatototal : QStringLiteral("#,0.00");
+}
+
+QString textoinestable()
+{
+    return QStringLiteral("Los datos cambiaron mientras se leían: el informe puede mezclar datos de antes y de "
+                          "después de los cambios.");
+}
+
+void avisoinestable(Report &r, std::function<bool()> inestable)
+{
+    QHash<QString, double> alturas;
+    ItemFont f = letra(8, true);
+    f.italic = true;
+    for (Band &b : r.bands) {
+        if (b.type != BandType::PageHeader)
+            continue;
+        ReportItem aviso = ReportItem::label(QStringLiteral("inestable"), {0, 0, ancho(r), 4.2}, QString()).withFont(f);
+        aviso.visible = false;
+        b.add(aviso);
+        alturas.insert(b.name, b.height);
+    }
+    const auto antes = r.onStart;
+    r.onStart = [antes, alturas, inestable = std::move(inestable)](Report &informe) {
+        // The bands as built; an earlier hook (a note of its own) may
+        // set them again.
+        for (Band &b : informe.bands)
+            if (alturas.contains(b.name))
+                b.height = alturas.value(b.name);
+        if (antes)
+            antes(informe);
+        const bool dice = inestable();
+        for (Band &b : informe.bands) {
+            if (!alturas.contains(b.name))
+                continue;
+            double abajo = b.height;
+            for (const ReportItem &i : std::as_const(b.items))
+                if (i.visible && i.name != u"inestable")
+                    abajo = std::max(abajo, i.rect.bottom());
+            for (ReportItem &i : b.items)
+                if (i.name == u"inestable") {
+                    i.visible = dice;
+                    i.text = dice ? textoinestable() : QString();
+                    i.rect.moveTop(abajo + 0.5);
+                }
+            if (dice)
+                b.height = abajo + 5.5;
+        }
+    };
 }
 
 } // namespace informes

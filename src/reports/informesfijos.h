@@ -4,6 +4,8 @@
 
 #include "printing/report.h"
 
+#include <functional>
+
 namespace informes {
 
 ItemFont letra(double puntos = 8, bool negrita = false);
@@ -25,5 +27,14 @@ Band &columnas(Report &r, double alto = 6);
 
 // The company's amount mask (dm1's formatototal, "#,0.00" without dm1).
 QString mascaraimporte();
+
+// The notice of a report whose data did not stand still while its rows
+// were read, so that they may mix the states before and after a change
+// (see engine::QueryCursor::unsettled).
+QString textoinestable();
+// Has the report say so: as each run of it begins, when inestable() is
+// true, the notice (item "inestable") goes on a line of its own under
+// every other item of each page header, the band grown to hold it.
+void avisoinestable(Report &r, std::function<bool()> inestable);
 
 } // namespace informes

@@ -97,32 +97,18 @@ Tsivarep::~Tsivarep() = default;
 // sorted first.
 QString Tsivarep::sql(const QString &ademas) const
 {
-    const QString y = yademas(ademas);
-    if (tipo() == Ventas)
-        // The invoice date, as the date index of the invoice headers.
-        return QStringLiteral("select a.*, v.Descipcion as nvivienda, a.rowid as clavefila "
-                              "from cabalb a left join inmuebles v on v.Codigo = a.Inmueble "
-                              "where %1a.fecha >= :fecha1 and %1a.fecha <= :fecha2")
-                   .arg(filtroparte(ademas))
-            + y + QStringLiteral("order by a.fecha, a.serie, a.albaran, a.rowid");
-    // The entry date, as the date index of the supplier invoices.
-    return QStringLiteral("select f.*, r.NOMBRE as nompro, f.rowid as clavefila "
-                          "from fraprov f left join proveedo r on r.CODIGO = f.PROVEEDOR "
-                          "where %1f.fecha >= :fecha1 and %1f.fecha <= :fecha2")
-               .arg(filtroparte(ademas))
-        + y + QStringLiteral("order by f.fecha, f.orden, f.rowid");
+    // The invoice date, as the date index of the invoice headers; the entry
+    // date, as the date index of the supplier invoices.
+    return consultafechas(tipo() == Ventas ? QStringLiteral("select a.*, v.Descipcion as nvivienda, a.rowid as clavefila "
+                                                            "from cabalb a left join inmuebles v on v.Codigo = a.Inmueble")
+                                           : QStringLiteral("select f.*, r.NOMBRE as nompro, f.rowid as clavefila "
+                                                            "from fraprov f left join proveedo r on r.CODIGO = f.PROVEEDOR"),
+                          ademas);
 }
 
 QList<TerminoOrden> Tsivarep::orden() const
 {
-    if (tipo() == Ventas)
-        return {{QStringLiteral("a.fecha"), QStringLiteral("fecha")},
-                {QStringLiteral("a.serie"), QStringLiteral("serie")},
-                {QStringLiteral("a.albaran"), QStringLiteral("albaran")},
-                {QStringLiteral("a.rowid"), QStringLiteral("clavefila")}};
-    return {{QStringLiteral("f.fecha"), QStringLiteral("fecha")},
-            {QStringLiteral("f.orden"), QStringLiteral("orden")},
-            {QStringLiteral("f.rowid"), QStringLiteral("clavefila")}};
+    return ordenfechas();
 }
 
 bool Tsivarep::consultar()
@@ -157,8 +143,10 @@ bool Tsivarep::consultar()
 
 Report Tsivarep::informe()
 {
-    return tipo() == Ventas ? treprepsop(datos(), desdeedit->text(), hastaedit->text())
-                            : tprovivarep(datos(), desdeedit->text(), hastaedit->text());
+    Report r = tipo() == Ventas ? treprepsop(datos(), desdeedit->text(), hastaedit->text())
+                                : tprovivarep(datos(), desdeedit->text(), hastaedit->text());
+    avisoinestable(r, [this] { return m_datos && m_datos->inestable(); });
+    return r;
 }
 
 bool Tsivarep::imprimirClick()

@@ -1,5 +1,6 @@
 #include "repsup.h"
 
+#include "dlgrango.h"
 #include "informesfijos.h"
 
 #include "records/clibrw.h"
@@ -14,6 +15,7 @@
 #include "engine/database.h"
 #include "engine/field.h"
 #include "engine/query.h"
+#include "engine/session.h"
 #include "engine/table.h"
 #include "forms/uiservices.h"
 
@@ -25,6 +27,7 @@
 #include <QShowEvent>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -238,13 +241,30 @@ bool Tsuprep::eventFilter(QObject *watched, QEvent *event)
 }
 
 // In the order of the date indexes: the invoice date of the client
-// invoices, the entry date of the supplier invoices.
-QString Tsuprep::sql() const
+// invoices, the entry date of the supplier invoices. Each invoice comes
+// with its tenant's or supplier's details, so that they are of the state
+// its amounts are of.
+QString Tsuprep::sql(const QString &ademas) const
 {
-    return tipo() == Compras ? QStringLiteral("select * from fraprov where fecha >= :fecha1 and fecha <= :fecha2 "
-                                              "order by fecha, orden")
-                             : QStringLiteral("select * from cabalb where fecha >= :fecha1 and fecha <= :fecha2 "
-                                              "order by fecha, serie, albaran");
+    if (tipo() == Compras)
+        return consultafechas(QStringLiteral("select f.PROVEEDOR as persona, r.NOMBRE as nombre, f.Base1, f.Base2, "
+                                             "f.Base3, f.Cuotai1, f.Cuotai2, f.Cuotai3, f.Cuotar1, f.Cuotar2, f.Cuotar3, "
+                                             "f.Retencion, f.Baseexe, r.CIF as nif, r.DOMICILIO as direccion, "
+                                             "r.CPOSTAL as cp, r.POBLACION as poblacion, f.fecha, f.orden, "
+                                             "f.rowid as clavefila "
+                                             "from fraprov f left join proveedo r on r.CODIGO = f.PROVEEDOR"),
+                              ademas);
+    return consultafechas(QStringLiteral("select a.Cliente as persona, a.Nombre as nombre, a.Base1, a.Base2, a.Base3, "
+                                         "a.Iva1, a.Iva2, a.Iva3, a.Birpf, a.Re1, a.Base0, c.CIF as nif, "
+                                         "c.DOMICILIO as direccion, c.CPOSTAL as cp, c.POBLACION as poblacion, a.fecha, "
+                                         "a.serie, a.albaran, a.rowid as clavefila "
+                                         "from cabalb a left join clientes c on c.Codigo = a.Cliente"),
+                          ademas);
+}
+
+QList<TerminoOrden> Tsuprep::orden() const
+{
+    return ordenfechas();
 }
 
 bool Tsuprep::calcular(bool *hay)
@@ -272,11 +292,19 @@ bool Tsuprep::calcular(bool *hay)
 
     engine::Query consulta;
     consulta.setDatabaseName(aliasempresa);
-    // Read forward, a row at a time: a year of invoices is never held.
+    // Read forward, a row at a time: a year of invoices is never held. The
+    // statement lets go of the company after the first row, and the rest
+    // are read in parts, each a short read of its own, so that other
+    // workstations' writes go in between; the invoices are those of one
+    // state all the same (see engine::QueryCursor::readOnInParts).
     consulta.setSql(sql());
     consulta.setParam(QStringLiteral("fecha1"), fecha1);
     consulta.setParam(QStringLiteral("fecha2"), fecha2);
     const std::unique_ptr<engine::QueryCursor> q = consulta.openCursor();
+    q->keepRows(carpetafilas());
+    leerporpartes(*q, orden(), [this](const QString &ademas) { return sql(ademas); });
+    if (!q->eof())
+        q->drain(filasparte);
 
     std::map<double, Fila347> filas;
     // The columns read, found once by name.
@@ -290,12 +318,13 @@ bool Tsuprep::calcular(bool *hay)
     }
     const int retencion = columna(QStringLiteral("Retencion")), baseexe = columna(QStringLiteral("Baseexe")),
               birpf = columna(QStringLiteral("Birpf")), re1 = columna(QStringLiteral("Re1")),
-              base0 = columna(QStringLiteral("Base0")), nombre = columna(QStringLiteral("Nombre")),
-              codigopersona = columna(compras ? QStringLiteral("PROVEEDOR") : QStringLiteral("Cliente"));
+              base0 = columna(QStringLiteral("Base0")), nombre = columna(QStringLiteral("nombre")),
+              codigopersona = columna(QStringLiteral("persona")), nif = columna(QStringLiteral("nif")),
+              direccion = columna(QStringLiteral("direccion")), cp = columna(QStringLiteral("cp")),
+              poblacion = columna(QStringLiteral("poblacion"));
     const auto v = [&](int c) { return c < 0 ? 0.0 : q->value(c).toDouble(); };
-    for (; !q->eof(); q->next()) {
-        if (hay)
-            *hay = true;
+    // One invoice added to its tenant's or supplier's row.
+    const auto suma = [&] {
         // An invoice counts when any of its VAT amounts is not zero.
         bool coniva = false;
         long double total = 0;
@@ -324,49 +353,42 @@ bool Tsuprep::calcular(bool *hay)
             total = redondea(dec, bases + ivas + v(base0) - ire1);
         }
         if (!coniva)
-            continue;
+            return;
         const double codigo = v(codigopersona);
         if (codigo < d1 || codigo > d2)
-            continue;
+            return;
         auto it = filas.find(codigo);
         if (it != filas.end()) {
             it->second.importe += total;
-            continue;
+            return;
         }
-        Fila347 f;
-        f.importe = total;
         // A tenant is named as on its first invoice, a supplier as on its
         // record. Texts longer than the work table's fields are cut to them.
-        if (!compras)
-            f.nombre = q->value(nombre).toString().left(30);
+        Fila347 f;
+        f.importe = total;
+        f.nombre = q->value(nombre).toString().left(30);
+        f.nif = q->value(nif).toString().left(12);
+        f.direccion = q->value(direccion).toString().left(30);
+        f.cp = q->value(cp).toString().left(5);
+        f.poblacion = q->value(poblacion).toString().left(20);
         filas.emplace(codigo, f);
-    }
-
-    // The tenants' or suppliers' details in one pass over their codes, not
-    // one query for each: a year of invoices names thousands of them.
-    if (!filas.empty()) {
-        engine::Query personas;
-        personas.setDatabaseName(aliasempresa);
-        personas.setSql(compras ? QStringLiteral("select codigo, nombre, cif, domicilio, cpostal, poblacion from proveedo "
-                                                 "where codigo >= :desde and codigo <= :hasta order by codigo")
-                                : QStringLiteral("select codigo, nombre, cif, domicilio, cpostal, poblacion from clientes "
-                                                 "where codigo >= :desde and codigo <= :hasta order by codigo"));
-        personas.setParam(QStringLiteral("desde"), filas.begin()->first);
-        personas.setParam(QStringLiteral("hasta"), filas.rbegin()->first);
-        const std::unique_ptr<engine::QueryCursor> p = personas.openCursor();
-        for (; !p->eof(); p->next()) {
-            const auto it = filas.find(p->value(0).toDouble());
-            if (it == filas.end())
-                continue;
-            Fila347 &f = it->second;
-            if (compras)
-                f.nombre = p->value(1).toString().left(30);
-            f.nif = p->value(2).toString().left(12);
-            f.direccion = p->value(3).toString().left(30);
-            f.cp = p->value(4).toString().left(5);
-            f.poblacion = p->value(5).toString().left(20);
+    };
+    bool alguna = false;
+    for (int veces = q->rereads(); !q->eof();) {
+        alguna = true;
+        suma();
+        q->next();
+        if (q->rereads() != veces) {
+            // Read again from the first invoice (of the state another
+            // workstation's change left): added up again.
+            veces = q->rereads();
+            filas.clear();
+            alguna = false;
         }
     }
+    if (hay)
+        *hay = alguna;
+    m_inestable = q->unsettled();
 
     const QStringList campos = {"Codigo", "Nombre", "Importe", "Nif", "Direccion", "Cp", "Poblacion", "Importee"};
     m_tabla = std::make_unique<MemoryDataSource>(campos);
@@ -386,27 +408,28 @@ bool Tsuprep::calcular(bool *hay)
 }
 
 // The company's work table keeps the rows of the last run, for the reports
-// the users design over it: emptied and filled in one transaction.
+// the users design over it: emptied and filled in one transaction, many
+// rows a statement, so that a year's thousands of tenants hold other
+// workstations' writes back only briefly.
 void Tsuprep::guardartabla347(const QStringList &campos, const QList<QVariantList> &filas)
 {
-    engine::Table *t = dm1->table347;
-    const bool abierta = t->isActive();
-    if (!abierta)
-        t->open();
-    {
-        engine::Transaction transaccion(t->database());
-        t->emptyTable();
-        for (const QVariantList &fila : filas) {
-            t->append();
-            for (int i = 0; i < campos.size(); ++i)
-                if (!fila.at(i).isNull())
-                    t->fieldByName(campos.at(i)).setValue(fila.at(i));
-            t->post();
-        }
-        transaccion.commit();
+    const std::shared_ptr<engine::Database> empresa = engine::Session::instance().database(aliasempresa);
+    engine::Database &db = *empresa;
+    const QString tabla = engine::tableSqlName(dm1->table347->tableName());
+    const QString uno = QStringLiteral("(") + QStringList(campos.size(), QStringLiteral("?")).join(u',') + u')';
+    constexpr qsizetype porsentencia = 100;
+    engine::Transaction transaccion(db);
+    db.emptyTable(tabla);
+    for (qsizetype desde = 0; desde < filas.size(); desde += porsentencia) {
+        const qsizetype n = std::min(porsentencia, filas.size() - desde);
+        QVariantList valores;
+        for (qsizetype k = desde; k < desde + n; ++k)
+            valores << filas.at(k);
+        db.execute(QStringLiteral("insert into \"%1\" (%2) values %3")
+                       .arg(tabla, campos.join(QStringLiteral(", ")), QStringList(n, uno).join(QStringLiteral(", "))),
+                   valores);
     }
-    if (!abierta)
-        t->close();
+    transaccion.commit();
 }
 
 Report Tsuprep::informe()
@@ -421,7 +444,9 @@ Report Tsuprep::informe()
     r.hastafecha = hastaedit->text();
     r.desde = desde->text();
     r.hasta = hasta->text();
-    return thaciendarep(datos(), r);
+    Report informe = thaciendarep(datos(), r);
+    avisoinestable(informe, [inestable = m_inestable] { return inestable; });
+    return informe;
 }
 
 bool Tsuprep::imprimirClick()

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "dlgfechastipo.h"
+#include "dlgrango.h"
 
 #include "printing/datasource.h"
 #include "printing/report.h"
@@ -34,11 +35,19 @@ public:
 
     // Fills the work table for the dates, the " Tipo " and the code range;
     // false (after the message) when a date or a code is not one. *hay
-    // tells whether the dates hold any invoice at all.
+    // tells whether the dates hold any invoice at all. The invoices are
+    // read in parts, the company free between them, and are those of one
+    // state, or the report says that the data did not stand still.
     bool calcular(bool *hay = nullptr);
-    // The query of the invoices added up, its dates the parameters fecha1
-    // and fecha2.
-    QString sql() const;
+    // The query of the invoices added up, with their tenants' or
+    // suppliers' details, its dates the parameters fecha1 and fecha2;
+    // ademas a condition its rows must meet as well (see TDlgRango::sql).
+    QString sql(const QString &ademas = QString()) const;
+    // The order of its rows, a key unique over them (see TDlgRango::orden).
+    QList<TerminoOrden> orden() const;
+    // The most invoices a part reads; the time a part may hold the company
+    // cuts it shorter first.
+    static inline int filasparte = 5000;
     // Every row of the work table, by code (kept until the next run).
     MemoryDataSource *tabla() const { return m_tabla.get(); }
     // The rows the report prints: those above the threshold.
@@ -63,6 +72,7 @@ private:
     double m_limite = 0;
     int m_decimaleslimite = 0;                  // as typed, for the title
     std::optional<double> m_limiteleido = 0.0;  // nullopt: the box holds no amount
+    bool m_inestable = false;                   // the last run's data did not stand still
     std::unique_ptr<MemoryDataSource> m_tabla;
     std::unique_ptr<MemoryDataSource> m_datos;
 };

@@ -334,9 +334,14 @@ QStringList partesdespues(bool nulo)
 // once, each part is a read of its own over the rows after the last row's
 // key, the folder free between the parts. The table has no change counter
 // of the engine's: another program's write between two parts (an update,
-// a row added before the last row read and one after it) has every row
-// read again at the next part, at once, as the query gives them then, each
-// once, the cursor back on the first.
+// a row added before the last row read and one after it) has the rows read
+// again at the next part from the first, in parts, as the query gives them
+// then, each once, the cursor back on the first; a second write does the
+// same. A third has the parts go on after the last row read, as they find
+// the rows (a row moved meanwhile to after it comes twice), the cursor
+// back on the first row once more and saying that the rows would not
+// stand still; a fourth changes nothing more. The folder is free after
+// every part.
 TEST_F(QueryCursorTest, RowsReadInPartsAfterTheLastRowsKey)
 {
     db->execute(QStringLiteral("create table Partes (Grupo INTEGER, Nombre TEXT)"));
@@ -390,34 +395,72 @@ TEST_F(QueryCursorTest, RowsReadInPartsAfterTheLastRowsKey)
     EXPECT_FALSE(c->drained());
     EXPECT_TRUE(otherCanWrite());
     EXPECT_EQ(c->value(1).toString(), QStringLiteral("n4*"));
-    // Another write while those parts go on: every row at once this time,
-    // the folder held only for that read.
-    {
+    // Another write while those parts go on: the rows again from the
+    // first, in parts.
+    const auto escribe = [&](const char *sql) {
         sqlite3 *other = nullptr;
         sqlite3_open_v2(db->filePath().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr);
-        EXPECT_EQ(sqlite3_exec(other, "insert into Partes values (2, 'luego')", nullptr, nullptr, nullptr),
-                  SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(other, sql, nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(other);
-    }
-    EXPECT_FALSE(c->drain(3));
+    };
+    escribe("insert into Partes values (2, 'luego')");
+    EXPECT_TRUE(c->drain(3));
     EXPECT_EQ(c->rereads(), 2);
-    EXPECT_TRUE(c->drained());
+    EXPECT_FALSE(c->drained());
+    EXPECT_FALSE(c->unsettled());
     EXPECT_TRUE(otherCanWrite());
+    EXPECT_EQ(c->value(1).toString(), QStringLiteral("n4*"));
     QStringList esperadas;
     for (std::unique_ptr<QueryCursor> d = q.openCursor(); !d->eof(); d->next())
         esperadas << d->value(1).toString();
     ASSERT_EQ(esperadas.size(), 23);
     EXPECT_EQ(esperadas.first(), QStringLiteral("n4*"));
     EXPECT_TRUE(esperadas.contains(QStringLiteral("luego")));
+    // A third write: the first row (read already) to after every row, and
+    // a row after every row. The parts go on after the third row.
+    escribe("begin immediate; update Partes set Grupo = 9 where Nombre = 'n4*'; "
+            "insert into Partes values (9, 'final'); commit;");
+    EXPECT_TRUE(c->drain(3));
+    EXPECT_EQ(c->rereads(), 3);
+    EXPECT_TRUE(c->unsettled());
+    EXPECT_TRUE(otherCanWrite());
+    EXPECT_EQ(c->value(1).toString(), QStringLiteral("n4*"));
+    // A fourth: nothing begins again.
+    escribe("insert into Partes values (9, 'ultima')");
+    int partes = 0;
+    while (c->drain(3)) {
+        EXPECT_TRUE(otherCanWrite());
+        ASSERT_LT(++partes, 20);
+    }
+    EXPECT_EQ(c->rereads(), 3);
+    EXPECT_TRUE(c->drained());
+    EXPECT_TRUE(otherCanWrite());
+    // The three rows read before the third write, then the rows after the
+    // third one's key as they are now.
+    QStringList mezcladas = esperadas.mid(0, 3);
+    const qint64 tercera = db->scalar(QStringLiteral("select rowid from Partes where Nombre = 'n12*'")).toLongLong();
+    Query resto;
+    resto.setDatabaseName(folder());
+    resto.setSql(QStringLiteral("select Nombre from Partes where Nombre <> 'fuera' and "
+                                "(Grupo is not null or rowid > :fila) order by Grupo, rowid"));
+    resto.setParam(QStringLiteral("fila"), tercera);
+    for (std::unique_ptr<QueryCursor> d = resto.openCursor(); !d->eof(); d->next())
+        mezcladas << d->value(0).toString();
+    EXPECT_EQ(mezcladas.count(QStringLiteral("n4*")), 2);
+    EXPECT_EQ(mezcladas.last(), QStringLiteral("ultima"));
     leidas.clear();
     for (; !c->eof(); c->next())
         leidas << c->value(1).toString();
-    EXPECT_EQ(leidas, esperadas);
+    EXPECT_EQ(leidas, mezcladas);
     c->rewind();
     QStringList otravez;
     for (; !c->eof(); c->next())
         otravez << c->value(1).toString();
-    EXPECT_EQ(otravez, esperadas);
+    EXPECT_EQ(otravez, mezcladas);
+    EXPECT_TRUE(c->unsettled());
+    // Closed, the cursor reads its rows afresh.
+    c->close();
+    EXPECT_FALSE(c->unsettled());
 }
 
 // A cursor is told how to read on in parts with a query for each term of

@@ -12,6 +12,7 @@
 #include "shell/datos.h"
 #include "shell/registroventanas.h"
 
+#include "engine/database.h"
 #include "engine/table.h"
 #include "printing/previewwindow.h"
 #include "printing/reportengine.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QDir>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTest>
 
@@ -83,6 +85,48 @@ TEST_F(CapturasInformes, Ventanas)
     guardar(&prov, "tprovfras");
     prov.consultar();
     pagina(prov.informe(), "tfraprorep");
+}
+
+// The pending-collections report whose receipts another workstation kept
+// changing while it read them, with a receipt without a property left
+// out: every page says both, the preview and the PDF page.
+TEST_F(CapturasInformes, DatosQueNoEstuvieronQuietos)
+{
+    parametros();
+    const QDate hoy = QDate::currentDate();
+    fila(dm1->cli, {{"Codigo", 1}, {"Nombre", "GARCIA LOPEZ, MARIA"}});
+    fila(dm1->cli, {{"Codigo", 2}, {"Nombre", "MARTINEZ RUIZ, JOSE"}});
+    fila(dm1->vivien, {{"Codigo", 7}, {"Descipcion", "PISO C/ MAYOR 12, 3 B"}});
+    fila(dm1->vivien, {{"Codigo", 9}, {"Descipcion", "LOCAL C/ SOL 3"}});
+    for (int k = 1; k <= 80; ++k)
+        fila(dm1->pen, {{"Autonum", k}, {"Serie", "A"}, {"Factura", 120 + k}, {"Cliente", 1 + k % 2},
+                        {"Inmueble", 7}, {"Pendiente", 650.0 + k}, {"Total", 650.0 + k},
+                        {"Vto", hoy.addDays(-k)}, {"Fechafra", hoy.addDays(-k - 5)}, {"Descripcion", "ALQUILER MES"}});
+    fila(dm1->pen, {{"Autonum", 81}, {"Serie", "A"}, {"Factura", 201}, {"Cliente", 1}, {"Pendiente", 80.0},
+                    {"Total", 80.0}, {"Vto", hoy}, {"Fechafra", hoy}, {"Descripcion", "GASTOS COMUNIDAD"}});
+    Tdlgpen1 pen;
+    pen.show();
+    QApplication::processEvents();
+    pen.mviv1->setText("7");
+    pen.mviv2->setText("7");
+    ASSERT_TRUE(pen.consultar());
+    Report r = pen.informe();
+    PrepareOptions partes;
+    partes.drainRows = 5;
+    ReportPreparer p(r, partes);
+    int cambios = 0;
+    while (p.step())
+        if (p.draining() && cambios < 3) {
+            ++cambios;
+            dm1->pen->database().execute("update pendient set Pendiente = Pendiente where Autonum = 1");
+        }
+    ASSERT_FALSE(p.pages().textsOf("inestable").isEmpty());
+    PreviewWindow vista(p.pages());
+    vista.resize(1100, 800);
+    guardar(&vista, "treppen-inestable_vista");
+    const QString pdf = carpeta + "/treppen-inestable.pdf";
+    writePdf(p.pages(), pdf);
+    QProcess::execute("pdftoppm", {"-r", "60", "-png", "-f", "1", "-l", "1", pdf, carpeta + "/treppen-inestable"});
 }
 
 // The VAT-borne book with a supplier name that takes two lines, a short one

@@ -34,4 +34,23 @@ using empresatest::cuandoaparezca;
 // True when another program could write the company's database now.
 bool otroescribe();
 
+// Another workstation that writes the company all the time: a process of
+// its own (the test LecturaOtroPuesto.EscribeSinParar of this program)
+// that runs a statement in a transaction through the engine again and
+// again, from empieza() (which returns once it has changed the table
+// given) until para().
+class OtroPuestoSinParar {
+public:
+    // programa: the program folder of the company; parada: a file name of
+    // the test's own, that para() writes.
+    void empieza(const QString &programa, const QString &sql, const QString &tabla, const QString &parada);
+    // How many times it wrote.
+    int para();
+    ~OtroPuestoSinParar();
+
+private:
+    QProcess m_proceso;
+    QString m_parada;
+};
+
 } // namespace informestest

@@ -10,6 +10,7 @@
 #include "reports/frasgrup.h"
 #include "reports/frasprov.h"
 #include "reports/pen1dlg.h"
+#include "reports/informesfijos.h"
 #include "reports/repivasr.h"
 
 #include "shell/arranque.h"
@@ -26,11 +27,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <numeric>
 #include <vector>
 
 using informestest::InformesTest;
@@ -369,21 +375,59 @@ TEST_F(InformesPorPartesTest, CadaInformeGuardaLasFilasDeSuConsultaEnSuOrden)
 
 } // namespace
 
-// Another workstation: one transaction through the engine that runs the
-// statement NUVRA_LECTURA_MUEVE on the company, then "movido" and the rows
-// it changed.
-TEST(LecturaOtroPuesto, Mueve)
+namespace {
+
+// The company of another workstation's process, as the test that started
+// it names it (NUVRA_LECTURA_PROGRAMA); false when no test started it.
+bool abreotropuesto()
 {
     const QString programa = qEnvironmentVariable("NUVRA_LECTURA_PROGRAMA");
     if (programa.isEmpty())
-        GTEST_SKIP() << "only run by InformeMovidoTest";
+        return false;
     ScriptedUiServices::install().setFailureHandler([](const QString &) {});
     empresatest::abrirempresahijo(programa);
+    return true;
+}
+
+// One transaction through the engine that runs the statement
+// NUVRA_LECTURA_MUEVE on the company; the rows it changed.
+int mueve()
+{
     engine::Database &empresa = dm1->pen->database();
     engine::Transaction tr(empresa);
     const int n = empresa.execute(qEnvironmentVariable("NUVRA_LECTURA_MUEVE"));
     tr.commit();
-    std::printf("movido %d\n", n);
+    return n;
+}
+
+} // namespace
+
+// Another workstation: moves once, then "movido" and the rows it changed.
+TEST(LecturaOtroPuesto, Mueve)
+{
+    if (!abreotropuesto())
+        GTEST_SKIP() << "only run by InformeMovidoTest";
+    std::printf("movido %d\n", mueve());
+    std::fflush(stdout);
+}
+
+// Another workstation that writes all the time: moves again and again,
+// until the file NUVRA_LECTURA_PARAR is there (or a minute has gone); then
+// "escrito" and how many times it wrote.
+TEST(LecturaOtroPuesto, EscribeSinParar)
+{
+    if (!abreotropuesto())
+        GTEST_SKIP() << "only run by the tests of a table that does not stop changing";
+    const QString parar = qEnvironmentVariable("NUVRA_LECTURA_PARAR");
+    QElapsedTimer reloj;
+    reloj.start();
+    int veces = 0;
+    while (!QFileInfo::exists(parar) && reloj.elapsed() < 60000) {
+        mueve();
+        ++veces;
+        QThread::msleep(1);
+    }
+    std::printf("escrito %d\n", veces);
     std::fflush(stdout);
 }
 
@@ -453,6 +497,7 @@ protected:
         EXPECT_EQ(hijo.exitCode(), 0) << salida.toStdString() << hijo.readAllStandardError().toStdString();
         EXPECT_TRUE(salida.contains("movido 1\n")) << salida.toStdString();
     }
+
 };
 
 // What a case reads: the dialog's report, and its query's text and
@@ -623,6 +668,115 @@ TEST_F(InformeMovidoTest, UnaFilaMovidaEntreDosPartesSaleUnaVez)
                                       .arg(c.columna, adelante ? c.adelante : c.atras))
                           .toInt(),
                       1);
+        }
+    }
+}
+
+// The report's table changes while each read of its rows goes on: once
+// between two parts, again while they are read again, and a third time.
+// The rows are read again twice, and the third time the parts go on after
+// the last row read: the report is laid out again from its first page,
+// every row once (no row moved), and every page says that the data did not
+// stand still, on a line of its own under the page header's other items
+// and above every item that follows.
+TEST_F(InformeMovidoTest, TresCambiosYCadaPaginaDiceQueLosDatosNoEstuvieronQuietos)
+{
+    int numero = 0;
+    for (const CasoMovido &c : casosmovidos) {
+        ++numero;
+        SCOPED_TRACE(QString("%1: %2").arg(numero).arg(c.nombre).toStdString());
+        datos();
+        Lanzado l = c.lanza();
+        Report r = l.informe();
+        PrepareOptions partes;
+        partes.drainRows = 5;
+        ReportPreparer p(r, partes);
+        int cambios = 0;
+        while (p.step()) {
+            if (p.draining() && cambios < 3) {
+                ++cambios;
+                dm1->pen->database().execute(
+                    QString("update %1 set rowid = rowid where rowid = (select min(rowid) from %1)").arg(c.tabla));
+            }
+        }
+        EXPECT_EQ(cambios, 3);
+        EXPECT_EQ(p.restarts(), 3);
+        EXPECT_EQ(p.pages().textsOf(c.detalle).size(), c.filas);
+        ASSERT_EQ(p.pages().textsOf("inestable").size(), p.pages().pageCount());
+        for (const PreparedPage &pagina : p.pages().pages) {
+            QRectF aviso;
+            QString cabecera;
+            for (const PageItem &i : pagina.items)
+                if (i.itemName == u"inestable") {
+                    aviso = i.rect;
+                    cabecera = i.bandName;
+                    EXPECT_EQ(i.text, informes::textoinestable());
+                }
+            ASSERT_FALSE(aviso.isNull());
+            for (const PageItem &i : pagina.items) {
+                if (i.itemName == u"inestable" || i.kind != PageItem::Text)
+                    continue;
+                if (i.bandName == cabecera)
+                    EXPECT_LE(i.rect.bottom(), aviso.top() + 1e-6) << i.text.toStdString();
+                else
+                    EXPECT_GE(i.rect.top(), aviso.bottom() - 1e-6) << i.text.toStdString();
+            }
+        }
+    }
+}
+
+// Another workstation moves rows of the report's table in its order all the
+// time (a row at random to after every row or before every row), from
+// before the report's first page to its end, while the report reads its
+// rows in parts of five: the report ends all the same. Its rows are those
+// of one state, each once (the moves keep every amount), or every page
+// says that the data did not stand still.
+TEST_F(InformeMovidoTest, UnaTablaQueNoParaDeCambiarNoImpideAcabar)
+{
+    int numero = 0;
+    for (const CasoMovido &c : casosmovidos) {
+        ++numero;
+        SCOPED_TRACE(QString("%1: %2").arg(numero).arg(c.nombre).toStdString());
+        datos();
+        informestest::OtroPuestoSinParar otro;
+        otro.empieza(programa,
+                     QString("update %1 set %2 = case when random() & 1 = 0 then %3 else %4 end "
+                             "where rowid = (select rowid from %1 order by random() limit 1)")
+                         .arg(c.tabla, c.columna, c.adelante, c.atras),
+                     c.tabla, path("parar"));
+        Lanzado l = c.lanza();
+        Report r = l.informe();
+        PrepareOptions partes;
+        partes.drainRows = 5;
+        ReportPreparer p(r, partes);
+        int pasos = 0;
+        while (p.step() && ++pasos < 100000) {
+        }
+        EXPECT_GT(otro.para(), 0);
+        ASSERT_TRUE(p.finished());
+
+        std::vector<double> esperados, impresos;
+        engine::Query importes;
+        importes.setDatabaseName(aliasempresa);
+        importes.setSql(c.importes);
+        importes.open();
+        for (importes.first(); !importes.eof(); importes.next())
+            esperados.push_back(importes.fields().at(0)->value().toDouble());
+        ASSERT_EQ(esperados.size(), size_t(c.filas));
+        for (const QString &t : p.pages().textsOf(c.detalle))
+            impresos.push_back(importe(t));
+        std::sort(esperados.begin(), esperados.end());
+        std::sort(impresos.begin(), impresos.end());
+        const QStringList avisos = p.pages().textsOf("inestable");
+        if (avisos.isEmpty()) {
+            EXPECT_EQ(impresos, esperados);
+            const QStringList total = p.pages().textsOf(c.total);
+            ASSERT_EQ(total.size(), 1);
+            EXPECT_EQ(importe(total.first()), std::accumulate(esperados.begin(), esperados.end(), 0.0));
+        } else {
+            EXPECT_EQ(avisos.size(), p.pages().pageCount());
+            for (const QString &a : avisos)
+                EXPECT_EQ(a, informes::textoinestable());
         }
     }
 }

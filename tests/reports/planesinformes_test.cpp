@@ -207,9 +207,7 @@ protected:
                 p.insert("rows", 5000);
                 todas << Consulta{parte, p, {}};
             }
-            if (std::string(c.nombre).find("347") == std::string::npos) {
-                EXPECT_FALSE(consulta.partes.isEmpty());
-            }
+            EXPECT_FALSE(consulta.partes.isEmpty());
             for (int i = 0; i < todas.size(); ++i) {
                 const Consulta &q = todas.at(i);
                 const QString p = plan(q);

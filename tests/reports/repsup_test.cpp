@@ -123,6 +123,50 @@ TEST_F(Modelo347Test, VentasSuperioresAlUmbral)
     EXPECT_FALSE(t.contains("UMBRAL EXACTO"));
 }
 
+// Another workstation moves the invoices' dates within the year all the
+// time while the form reads them in parts of one invoice: the form ends
+// every time, and its sums are those of the invoices (the moves keep
+// them), or its report says on every page that the data did not stand
+// still.
+TEST_F(Modelo347Test, UnaTablaQueNoParaDeCambiarNoImpideAcabar)
+{
+    ventas();
+    Tsuprep d;
+    abre(d);
+    const auto sumas = [&] {
+        QStringList s;
+        for (d.tabla()->first(); !d.tabla()->eof(); d.tabla()->next())
+            s << d.tabla()->value("Codigo").toString() + "=" + d.tabla()->value("Importee").toString();
+        return s;
+    };
+    ASSERT_TRUE(d.calcular());
+    const QStringList quietas = sumas();
+    ASSERT_EQ(quietas.size(), 5);
+    const int parte = Tsuprep::filasparte;
+    Tsuprep::filasparte = 1;
+    informestest::OtroPuestoSinParar otro;
+    otro.empieza(programa,
+                 QString("update cabalb set Fecha = case when random() & 1 = 0 then '%1' else '%2' end "
+                         "where rowid = (select rowid from cabalb order by random() limit 1)")
+                     .arg(fecha.addDays(-10).toString(Qt::ISODate), fecha.addDays(10).toString(Qt::ISODate)),
+                 "cabalb", path("parar"));
+    for (int vez = 0; vez < 5; ++vez) {
+        SCOPED_TRACE(vez);
+        bool hay = false;
+        ASSERT_TRUE(d.calcular(&hay));
+        EXPECT_TRUE(hay);
+        Report r = d.informe();
+        const PreparedReport p = prepareReport(r);
+        const QStringList avisos = p.textsOf("inestable");
+        if (avisos.isEmpty())
+            EXPECT_EQ(sumas(), quietas);
+        else
+            EXPECT_EQ(avisos.size(), p.pageCount());
+    }
+    EXPECT_GT(otro.para(), 0);
+    Tsuprep::filasparte = parte;
+}
+
 // The threshold reads as the title writes it: dots group thousands, the
 // comma marks decimals; text that is no amount is refused, not taken as 0.
 TEST_F(Modelo347Test, UmbralConPuntosDeMillar)
@@ -241,6 +285,37 @@ TEST_F(Modelo347Test, ElTituloDiceElUmbralComoSeTecleo)
                   QStringList{QString::fromUtf8("347. Ventas superiores a %1 euros").arg(QString::fromUtf8(c.titulo))});
         EXPECT_EQ(p.textsOf("codigo"), c.codigos);
     }
+}
+
+// A tenant is named as on its first invoice in the report's order (date,
+// series, number), whatever order the invoices were stored in and however
+// the parts cut a day's invoices; amounts of 1/3 of a cent add up to the
+// cent once rounded per invoice.
+TEST_F(Modelo347Test, ElNombreEsElDeLaPrimeraFacturaDelDiaEnSuOrden)
+{
+    alb(12, 3, "DOCE", {{"Base1", 1000}, {"Iva1", 21}}, 1);
+    alb(11, 3, "ONCE", {{"Base1", 1000}, {"Iva1", 21}}, 1);
+    fila(dm1->alb, {{"Serie", "B"}, {"Albaran", 1}, {"Cliente", 3}, {"Nombre", "B UNO"}, {"Fecha", fecha.addDays(1)},
+                    {"Base1", 1000}, {"Iva1", 21}});
+    alb(13, 3, "TRECE", {{"Base1", 0.333}, {"Iva1", 21}}, 1);
+    const int parte = Tsuprep::filasparte;
+    for (const int filas : {parte, 2, 1}) {
+        SCOPED_TRACE(filas);
+        Tsuprep::filasparte = filas;
+        Tsuprep d;
+        abre(d);
+        const PreparedReport p = prepara(d);
+        EXPECT_EQ(p.textsOf("nombre"), QStringList{"ONCE"});
+        // 3 x 1210 and 0,33 + 0,07 of VAT.
+        EXPECT_EQ(p.textsOf("importe"), QStringList{"3.630,40"});
+        fila(dm1->alb, {{"Serie", "A"}, {"Albaran", 100 + filas}, {"Cliente", 3}, {"Nombre", "ANTES"},
+                        {"Fecha", fecha.addDays(-1)}, {"Base0", 50}});
+        // An invoice without VAT neither counts nor names.
+        EXPECT_TRUE(d.calcular());
+        EXPECT_EQ(d.tabla()->rowCount(), 1);
+        EXPECT_EQ(d.tabla()->value("Nombre").toString(), "ONCE");
+    }
+    Tsuprep::filasparte = parte;
 }
 
 TEST_F(Modelo347Test, ComprasConTipoReducidoYDosSesiones)
