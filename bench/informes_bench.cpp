@@ -599,6 +599,23 @@ const std::vector<Dialogo> &dialogos()
     return lista;
 }
 
+// A dialog of the list as the reports menu opens it, shown, set to the
+// sales or purchases its key names, consolidated for that key.
+std::unique_ptr<QDialog> abre(QApplication &app, const Dialogo &dl)
+{
+    const QLatin1String clave(dl.clave);
+    std::unique_ptr<QDialog> d = dl.crea();
+    d->show();
+    app.processEvents();
+    if (auto *t = qobject_cast<TDlgFechasTipo *>(d.get())) {
+        t->setTipo(clave.contains(QLatin1String("compras")) ? TDlgFechasTipo::Compras : TDlgFechasTipo::Ventas);
+        app.processEvents();
+    }
+    if (auto *g = qobject_cast<Tgrupfrasdlg *>(d.get()); g && clave == QLatin1String("gastosconsolidado"))
+        g->vcons->setChecked(true);
+    return d;
+}
+
 // One range dialog's preview, from its defaults (the dialog shown as the
 // reports menu shows it, then its options set). With releer, another
 // program changes a row of the report's table once the company is free
@@ -609,15 +626,7 @@ int runDialog(QApplication &app, const QString &folder, const QString &clave, bo
     for (const Dialogo &dl : dialogos()) {
         if (clave != QLatin1String(dl.clave))
             continue;
-        std::unique_ptr<QDialog> d = dl.crea();
-        d->show();
-        app.processEvents();
-        if (auto *t = qobject_cast<TDlgFechasTipo *>(d.get())) {
-            t->setTipo(clave.contains(u"compras") ? TDlgFechasTipo::Compras : TDlgFechasTipo::Ventas);
-            app.processEvents();
-        }
-        if (auto *g = qobject_cast<Tgrupfrasdlg *>(d.get()); g && clave == u"gastosconsolidado")
-            g->vcons->setChecked(true);
+        std::unique_ptr<QDialog> d = abre(app, dl);
         const QByteArray cambia =
             releer && dl.tabla ? QByteArray("UPDATE ") + dl.tabla + " SET rowid = rowid WHERE rowid = (SELECT min(rowid) FROM "
                                      + dl.tabla + ")"
@@ -870,16 +879,8 @@ int runPartes(QApplication &app, const QString &folder, const QString &clave, in
     for (const Dialogo &dl : dialogos()) {
         if (clave != QLatin1String(dl.clave))
             continue;
-        std::unique_ptr<QDialog> d = dl.crea();
-        d->show();
-        app.processEvents();
+        std::unique_ptr<QDialog> d = abre(app, dl);
         auto *t = qobject_cast<TDlgFechasTipo *>(d.get());
-        if (t) {
-            t->setTipo(clave.contains(u"compras") ? TDlgFechasTipo::Compras : TDlgFechasTipo::Ventas);
-            app.processEvents();
-        }
-        if (auto *g = qobject_cast<Tgrupfrasdlg *>(d.get()); g && clave == u"gastosconsolidado")
-            g->vcons->setChecked(true);
         Retencion r;
         Escritor corto(fichero, 300);
         Escritor largo(fichero, engine::Session::instance().busyLimit());

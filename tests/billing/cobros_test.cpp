@@ -565,6 +565,21 @@ protected:
     }
 
     static int filas(engine::Table *t) { t->refresh(); return t->recordCount(); }
+
+    // The pending receipts window opened from the menu, standing on the
+    // receipt numbered recibo; null (after a failure) when either fails.
+    static Tbrwpen *abrecobros(double recibo)
+    {
+        Tbrwpen *w = nullptr;
+        if (WindowOpeners::open(QStringLiteral("Tbrwpen")))
+            w = ventanasabiertas<Tbrwpen>().value(0);
+        EXPECT_TRUE(w);
+        if (!w)
+            return nullptr;
+        dm1->pen->refresh();
+        EXPECT_TRUE(dm1->pen->locate("Autonum", recibo));
+        return dm1->pen->fieldByName("Autonum").asFloat() == recibo ? w : nullptr;
+    }
 };
 
 TEST_F(DosPuestosTest, ElSegundoCobroDeUnReciboCambiadoSeRechazaSinGuardarNada)
@@ -679,11 +694,8 @@ TEST_F(DosPuestosTest, TrasUnRechazoElDialogoNoPasaAOtroRecibo)
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.n);
         recibos();
-        ASSERT_TRUE(WindowOpeners::open(QStringLiteral("Tbrwpen")));
-        Tbrwpen *w = ventanasabiertas<Tbrwpen>().value(0);
+        Tbrwpen *w = abrecobros(c.recibo);
         ASSERT_TRUE(w);
-        dm1->pen->refresh();
-        ASSERT_TRUE(dm1->pen->locate("Autonum", c.recibo));
         bool visto = false;
         cuandoaparezca([&](QWidget *dlg) {
             visto = true;
@@ -755,11 +767,8 @@ TEST_F(DosPuestosTest, TrasUnCobroParcialAjenoCobradoNoPasaDeLoPendiente)
                         {"Serie", "A"}, {"Factura", 8}, {"Fechafra", QDate(2026, 11, 1)},
                         {"Vto", QDate(2026, 11, 5)}, {"Descripcion", "ALQUILER NOVIEMBRE"},
                         {"Total", 585.62}, {"Pendiente", 585.62}});
-        ASSERT_TRUE(WindowOpeners::open(QStringLiteral("Tbrwpen")));
-        Tbrwpen *w = ventanasabiertas<Tbrwpen>().value(0);
+        Tbrwpen *w = abrecobros(8);
         ASSERT_TRUE(w);
-        dm1->pen->refresh();
-        ASSERT_TRUE(dm1->pen->locate("Autonum", 8));
         QString visto;
         cuandoaparezca([&](QWidget *dlg) {
             auto *importe = dlg->findChild<QLineEdit *>("Importe");
@@ -859,11 +868,8 @@ TEST_F(DosPuestosTest, TrasUnRechazoCobrarCobraElReciboQueSeVe)
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.n);
         recibos();
-        ASSERT_TRUE(WindowOpeners::open(QStringLiteral("Tbrwpen")));
-        Tbrwpen *w = ventanasabiertas<Tbrwpen>().value(0);
+        Tbrwpen *w = abrecobros(c.recibo);
         ASSERT_TRUE(w);
-        dm1->pen->refresh();
-        ASSERT_TRUE(dm1->pen->locate("Autonum", c.recibo));
         ASSERT_EQ(cobrostest::rejilla(w, "Factura").filas, QStringList({"4", "5", "6", "7"}));
         cuandoaparezca([&](QWidget *dlg) {
             tecleado(dlg, "cfpago", "1");
@@ -1082,11 +1088,8 @@ TEST_F(NumeroReusadoTest, UnCobroNoCaeSobreElReciboQueTomaElNumeroLiberado)
 TEST_F(NumeroReusadoTest, ElDialogoSeCierraSinPasarAlReciboQueTomaElNumero)
 {
     facturas();
-    ASSERT_TRUE(WindowOpeners::open(QStringLiteral("Tbrwpen")));
-    Tbrwpen *w = ventanasabiertas<Tbrwpen>().value(0);
+    Tbrwpen *w = abrecobros(1);
     ASSERT_TRUE(w);
-    dm1->pen->refresh();
-    ASSERT_TRUE(dm1->pen->locate("Autonum", 1));
     bool visto = false;
     cuandoaparezca([&](QWidget *dlg) {
         visto = true;
