@@ -408,27 +408,44 @@ bool Tsuprep::calcular(bool *hay)
 }
 
 // The company's work table keeps the rows of the last run, for the reports
-// the users design over it: emptied and filled in one transaction, many
-// rows a statement, so that a year's thousands of tenants hold other
-// workstations' writes back only briefly.
+// the users design over it. The rows are first written, many a statement,
+// to a table of this connection's temporary database, which the company's
+// other users never wait for; the company's table is then emptied and
+// filled from it in one short transaction, so that a year's thousands of
+// tenants hold other workstations' writes back only briefly.
 void Tsuprep::guardartabla347(const QStringList &campos, const QList<QVariantList> &filas)
 {
     const std::shared_ptr<engine::Database> empresa = engine::Session::instance().database(aliasempresa);
     engine::Database &db = *empresa;
     const QString tabla = engine::tableSqlName(dm1->table347->tableName());
+    const QString columnas = campos.join(QStringLiteral(", "));
     const QString uno = QStringLiteral("(") + QStringList(campos.size(), QStringLiteral("?")).join(u',') + u')';
     constexpr qsizetype porsentencia = 100;
-    engine::Transaction transaccion(db);
-    db.emptyTable(tabla);
+    db.execute(QStringLiteral("drop table if exists temp.nuvra347"));
+    struct Fuera {
+        engine::Database &db;
+        ~Fuera()
+        {
+            try {
+                db.execute(QStringLiteral("drop table if exists temp.nuvra347"));
+            } catch (...) {
+                // the connection's temporary database goes with it
+            }
+        }
+    } fuera{db};
+    db.execute(QStringLiteral("create temp table nuvra347 as select %1 from \"%2\" where 0").arg(columnas, tabla));
     for (qsizetype desde = 0; desde < filas.size(); desde += porsentencia) {
         const qsizetype n = std::min(porsentencia, filas.size() - desde);
         QVariantList valores;
         for (qsizetype k = desde; k < desde + n; ++k)
             valores << filas.at(k);
-        db.execute(QStringLiteral("insert into \"%1\" (%2) values %3")
-                       .arg(tabla, campos.join(QStringLiteral(", ")), QStringList(n, uno).join(QStringLiteral(", "))),
+        db.execute(QStringLiteral("insert into temp.nuvra347 (%1) values %2")
+                       .arg(columnas, QStringList(n, uno).join(QStringLiteral(", "))),
                    valores);
     }
+    engine::Transaction transaccion(db);
+    db.emptyTable(tabla);
+    db.execute(QStringLiteral("insert into \"%1\" (%2) select %2 from temp.nuvra347").arg(tabla, columnas));
     transaccion.commit();
 }
 
