@@ -50,6 +50,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sqlite3.h>
@@ -652,11 +653,13 @@ struct Retencion {
     qint64 parte = 0;       // us, the expense report's longest part query
     int partes = 0;
     qint64 lectura = 0;     // us, the longest transaction (a part's queries together, or a write)
+    qint64 proceso = 0;     // us, the processor time this thread had in it
     qint64 suelta = 0;      // us, the longest statement outside a transaction
     int lecturas = 0;       // reads of the report's rows from the first
     bool dentro = false;    // inside a transaction
     bool diferido = false;  // a read's (its lock taken at its first read)
     std::chrono::steady_clock::time_point desde;
+    qint64 procesodesde = 0;   // us, this thread's processor time at the BEGIN
     // The waits for another's lock, and when the present one began.
     std::vector<std::pair<std::chrono::steady_clock::time_point, std::chrono::steady_clock::time_point>> esperas;
     std::chrono::steady_clock::time_point esperadesde;
@@ -687,6 +690,16 @@ int esperabench(void *contexto, int veces)
     return 1;
 }
 
+// us of processor time the calling thread has had. A hold that lasted far
+// longer than the processor time it had waited for the processor (a loaded
+// machine) or for the disk.
+qint64 tiempoproceso()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
 int trazaretencion(unsigned tipo, void *contexto, void *sentencia, void *tiempo)
 {
     if (tipo != SQLITE_TRACE_PROFILE)
@@ -701,15 +714,18 @@ int trazaretencion(unsigned tipo, void *contexto, void *sentencia, void *tiempo)
     // but for what a read waits for another's write.
     if (sql && std::strncmp(sql, "BEGIN", 5) == 0) {
         r->desde = ahora;
+        r->procesodesde = tiempoproceso();
         r->diferido = std::strcmp(sql, "BEGIN") == 0;
         r->dentro = true;
         return 0;
     }
     if (sql && (std::strcmp(sql, "COMMIT") == 0 || std::strcmp(sql, "ROLLBACK") == 0)) {
-        if (r->desde.time_since_epoch().count() != 0)
-            r->lectura = std::max<qint64>(
-                r->lectura, std::chrono::duration_cast<std::chrono::microseconds>(ahora - r->desde).count()
-                                - (r->diferido ? r->esperado(r->desde, ahora) : 0));
+        const qint64 retenido = std::chrono::duration_cast<std::chrono::microseconds>(ahora - r->desde).count()
+                                - (r->diferido ? r->esperado(r->desde, ahora) : 0);
+        if (r->desde.time_since_epoch().count() != 0 && retenido > r->lectura) {
+            r->lectura = retenido;
+            r->proceso = tiempoproceso() - r->procesodesde;
+        }
         r->desde = {};
         r->dentro = false;
         return 0;
@@ -752,10 +768,15 @@ public:
             while (!m_parar) {
                 const auto t0 = std::chrono::steady_clock::now();
                 ++intentos;
-                if (sqlite3_exec(c, "BEGIN IMMEDIATE; INSERT INTO bench_escritor(t) VALUES(1); COMMIT;", nullptr,
-                                 nullptr, nullptr)
-                    != SQLITE_OK) {
+                // Its begin waits for another writer's write; its commit
+                // for the reads under way, the reports' among them.
+                if (sqlite3_exec(c, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
                     ++fallos;
+                } else if (sqlite3_exec(c, "INSERT INTO bench_escritor(t) VALUES(1)", nullptr, nullptr, nullptr)
+                               != SQLITE_OK
+                           || sqlite3_exec(c, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+                    ++fallos;
+                    ++fallosfin;
                     sqlite3_exec(c, "ROLLBACK", nullptr, nullptr, nullptr);
                 }
                 const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -776,6 +797,7 @@ public:
     }
     std::atomic<int> intentos{0};
     std::atomic<int> fallos{0};
+    std::atomic<int> fallosfin{0};   // of them, at the commit: a read held the company
     std::atomic<qint64> maximo{0};   // ms, the longest write
 
 private:
@@ -869,8 +891,10 @@ int runGastos(QApplication &app, const QString &folder, const QString &clave)
 // report reads it; then, on a second line: the rows, the longest
 // statement outside a transaction and the longest transaction (us), the
 // reads of the rows from the first, the changes made, the notices that the
-// data did not stand still, and each writer's writes, failures and longest
-// write (ms).
+// data did not stand still, each writer's writes, failures and longest
+// write (ms), each writer's failures at its commit (a read held the
+// company past its wait; the rest waited for the other writer's write), and
+// the processor time the longest transaction had (us).
 int runPartes(QApplication &app, const QString &folder, const QString &clave, int cambios)
 {
     openCompany(folder);
@@ -915,9 +939,10 @@ int runPartes(QApplication &app, const QString &folder, const QString &clave, in
                                 {desde, hasta})
                         .toLongLong();
         }
-        std::printf("%lld %lld %lld %d %d %d %d %d %d %d %d %lld\n", filas, r.suelta, r.lectura, r.lecturas,
+        std::printf("%lld %lld %lld %d %d %d %d %d %d %d %d %lld %d %d %lld\n", filas, r.suelta, r.lectura, r.lecturas,
                     cambia.hechos.load(), avisos, corto.intentos.load(), corto.fallos.load(), largo.intentos.load(),
-                    largo.fallos.load(), int(corto.maximo.load()), largo.maximo.load());
+                    largo.fallos.load(), int(corto.maximo.load()), largo.maximo.load(), corto.fallosfin.load(),
+                    largo.fallosfin.load(), r.proceso);
     }
     liberardm1();
     return 0;
@@ -1098,9 +1123,10 @@ int main(int argc, char **argv)
         std::printf("range reports and form 347, %d invoices, %d run(s) each (median); writers every 20 ms giving "
                     "up after 300 ms and after %d ms; the report's table changed during the read\n",
                     escritas, veces, engine::Session::instance().busyLimit());
-        std::printf("%-34s %4s %5s %8s %9s %9s %8s %8s %8s %9s %6s %7s %6s %5s %6s %5s %8s\n", "report", "chg",
-                    "made", "rows", "first ms", "last ms", "ms/1000", "stmt ms", "held ms", "pause ms", "reads",
-                    "notice", "w300", "fail", "wprog", "fail", "wprog ms");
+        std::printf("%-34s %4s %5s %8s %9s %9s %8s %8s %8s %7s %9s %6s %7s %6s %5s %6s %6s %5s %6s %8s\n",
+                    "report", "chg", "made", "rows", "first ms", "last ms", "ms/1000", "stmt ms", "held ms", "cpu ms",
+                    "pause ms", "reads",
+                    "notice", "w300", "fail", "commit", "wprog", "fail", "commit", "wprog ms");
         const QString solodialogo = argc > 5 ? QString::fromLocal8Bit(argv[5]) : QString();
         for (const Dialogo &dl : dialogos()) {
             if (!QLatin1String(dl.clave).startsWith(solodialogo))
@@ -1108,14 +1134,14 @@ int main(int argc, char **argv)
             for (const int cambios : {0, 1, 2, 5}) {
                 const Medianas mediana({QStringLiteral("--partes"), dir.path(), QLatin1String(dl.clave),
                                         QString::number(cambios)},
-                                       19, veces);
+                                       22, veces);
                 const double filas = mediana(7);
-                std::printf("%-34s %4d %5.0f %8.0f %9.0f %9.0f %8.1f %8.1f %8.1f %9.0f %6.0f %7.0f %6.0f %5.0f %6.0f "
-                            "%5.0f %8.0f\n",
+                std::printf("%-34s %4d %5.0f %8.0f %9.0f %9.0f %8.1f %8.1f %8.1f %7.1f %9.0f %6.0f %7.0f %6.0f %5.0f "
+                            "%6.0f %6.0f %5.0f %6.0f %8.0f\n",
                             dl.nombre, cambios, mediana(11), filas, mediana(0), mediana(1),
                             filas > 0 ? mediana(1) * 1000 / filas : 0.0, mediana(8) / 1000, mediana(9) / 1000,
-                            mediana(5), mediana(10), mediana(12), mediana(13), mediana(14), mediana(15), mediana(16),
-                            mediana(18));
+                            mediana(21) / 1000, mediana(5), mediana(10), mediana(12), mediana(13), mediana(14), mediana(19), mediana(15),
+                            mediana(16), mediana(20), mediana(18));
                 std::fflush(stdout);
             }
         }

@@ -376,6 +376,7 @@ std::unique_ptr<QueryCursor> Query::openCursor() const
         c->m_types << fieldTypeOfDecl(decl);
         c->m_typed << (decl != nullptr);
     }
+    c->m_readFrom = std::chrono::steady_clock::now();
     c->step();
     return c;
 }
@@ -457,6 +458,7 @@ void QueryCursor::rewind()
     sqlite3_reset(m_stmt);
     if (!m_folder.isEmpty())
         newFile();
+    m_readFrom = std::chrono::steady_clock::now();
     step();
 }
 
@@ -483,6 +485,44 @@ void QueryCursor::keepRows(const QString &folder)
     newFile();
     if (!m_eof)
         keepRow();
+}
+
+void QueryCursor::readAhead(int rows)
+{
+    if (!m_file || m_keyColumns.isEmpty() || m_released || m_drained || m_eof)
+        return;
+    if (rows > 0)
+        m_partRows = rows;
+    // The statement holds the company from its first row on: the rows it
+    // gives within a part's time go to the file ahead of the cursor, and
+    // it lets go at once, as after any part.
+    bool left = true;
+    for (int got = 1; !partFull(got, m_partRows, m_readFrom); ++got) {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_DONE) {
+            left = false;
+            break;
+        }
+        if (rc != SQLITE_ROW) {
+            sqlite3_reset(m_stmt);
+            throwSqlite(connection(), rc);
+        }
+        for (int c = 0; c < m_names.size(); ++c)
+            encodeKept(m_out, m_stmt, c, m_types.at(c), m_typed.at(c));
+    }
+    if (left) {
+        readPart(0);
+    } else {
+        sqlite3_reset(m_stmt);
+        m_drained = true;   // every row is in the file
+    }
+    writeFull();
+}
+
+void QueryCursor::writeFull()
+{
+    if (qint64(m_out.size()) >= keptChunk)
+        writeOut();
 }
 
 void QueryCursor::newFile()
@@ -687,6 +727,16 @@ void QueryCursor::noteKey(sqlite3_stmt *stmt)
 
 bool QueryCursor::readPart(int rows)
 {
+    // The rows go to the file once the part has let go of the company: a
+    // write that the system makes wait (a disk busy with other work) holds
+    // no other workstation up.
+    const bool left = readPartHeld(rows);
+    writeFull();
+    return left;
+}
+
+bool QueryCursor::readPartHeld(int rows)
+{
     if (!m_released) {
         // The last row the statement gave: the rest come after its key. The
         // counters are read while the statement still holds its read, so
@@ -722,11 +772,12 @@ bool QueryCursor::readPart(int rows)
     // changes from here to its end. That first read takes the part's lock,
     // so what it waits for another's write is no part of the part's time.
     // Once the tables have changed more times than the rows are read again,
-    // the parts go on after the last row read whatever they find, and the
-    // reader begins again from the first row, to be told so.
-    std::optional<std::vector<qint64>> versions;
-    if (!m_unsettled)
-        versions = tableVersions();
+    // the parts go on after the last row read whatever the counters say
+    // (they are read all the same, for the lock), and the reader begins
+    // again from the first row, to be told so.
+    std::optional<std::vector<qint64>> versions = tableVersions();
+    if (m_unsettled)
+        versions.reset();
     const auto started = std::chrono::steady_clock::now();
     bool startOver = false;
     if (versions && *versions != m_versions) {
@@ -783,8 +834,6 @@ bool QueryCursor::readPart(int rows)
                 throwSqlite(db, rc);
             for (int c = 0; c < m_names.size(); ++c)
                 encodeKept(m_out, s.stmt, c, m_types.at(c), m_typed.at(c));
-            if (qint64(m_out.size()) >= keptChunk)
-                writeOut();
             if (partFull(++got, rows, started)) {
                 noteKey(s.stmt);
                 return done(true);   // rows may be left: the next part says
@@ -900,8 +949,6 @@ bool QueryCursor::readAgain(int rows, std::vector<qint64> versions, std::chrono:
         }
         for (int c = 0; c < m_names.size(); ++c)
             encodeKept(m_out, m_stmt, c, m_types.at(c), m_typed.at(c));
-        if (qint64(m_out.size()) >= keptChunk)
-            writeOut();
         if (partFull(++got, rows, started)) {
             noteKey(m_stmt);
             left = true;

@@ -141,6 +141,13 @@ public:
     // that), and each call is a part of its own (every row left: one part
     // after another).
     bool drain(int rows = -1);
+    // With the rows kept and read on in parts, while the statement is on
+    // its rows: the rows it gives next, up to rows of them (the rows of a
+    // part from then on), within a part's time counted from its first row,
+    // into the file ahead of the cursor, and the statement let go of at
+    // once, as after a part. The reader then works through those rows (a
+    // preview's first page) holding nothing. Nothing otherwise.
+    void readAhead(int rows);
     // The rows are read from the file now, not from the statement.
     bool drained() const { return m_drained; }
     // How many times a part began again from the first row: it found that
@@ -159,8 +166,8 @@ public:
     // say): a query of one value over the cursor's folder, with the
     // cursor's parameters, read in the same state as the rows. It is read
     // at once, inside the statement's read (call it on the first row,
-    // before the first drain()), and again in each read of every row
-    // again. It reads only tables the cursor's query reads.
+    // before the first drain() or readAhead()), and again in each read of
+    // every row again. It reads only tables the cursor's query reads.
     void addFigure(const QString &name, const QString &sql);
     // Its value as the rows' state gives it; null for a name not added.
     QVariant figure(const QString &name) const;
@@ -212,6 +219,11 @@ private:
     // (see readAgain()), or, once they would not stand still, the part and
     // the cursor on the first row kept.
     bool readPart(int rows);
+    // The part itself, in its transaction; readPart() writes its rows out
+    // after it.
+    bool readPartHeld(int rows);
+    // The encoded rows to the file once there is a chunk of them.
+    void writeFull();
     // The change counters of the tables the statement reads, as the
     // connection sees them now, in m_tables' order (-1 for a table without
     // one); when a table has none, the folder's data version follows (it
@@ -259,6 +271,7 @@ private:
     QStringList m_afterNull;
     QVariantMap m_params;
     bool m_released = false;
+    std::chrono::steady_clock::time_point m_readFrom;   // the statement's first row read
     std::vector<sqlite3_value *> m_lastKey;
     int m_partRows = 5000;
     // The tables the statement reads (lower case), their counters when the

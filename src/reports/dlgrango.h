@@ -87,10 +87,11 @@ QString carpetafilas();
 // file as well, so that once the report's first page is out the rest can
 // be read there.
 //
-// The query holds the company's file only until the first page is laid
-// out: the first drain() lets go of it, noting the key of the last row
-// read (the rows are in the order of a key unique over them, the driving
-// table's rowid last). The rest are read a part at a time between the
+// The query holds the company's file only for its first rows: before the
+// first page is laid out, readAhead() reads them into that file for a
+// part's time and lets go of it, noting the key of the last row read (the
+// rows are in the order of a key unique over them, the driving table's
+// rowid last). The rest are read a part at a time between the
 // user's events in a preview, each part a short read of its own over the
 // rows whose key comes after the last one read (see leerporpartes), so
 // that other workstations' writes go in between the parts. The rows are
@@ -118,6 +119,9 @@ public:
     QVariant value(const QString &field) const override;
     void beginRun() override;
     bool endRun() override;
+    // The query's next rows into the temporary file, and the company let
+    // go of (engine::QueryCursor::readAhead).
+    void readAhead(int rows) override;
     // Up to rows more of the rest of the rows into a temporary file; the
     // query lets go of the company once the last is there.
     bool drain(int rows) override;

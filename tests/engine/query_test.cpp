@@ -517,7 +517,9 @@ void otherRuns(const QString &file, const char *sql)
 // rows in its order (the first row read to after every row, a row not read
 // yet to before every row) has the next part begin again from the first
 // row: the rows of the query then, each once, the cursor on the first,
-// and the folder free between the parts.
+// and the folder free between the parts. The same when the first page's
+// rows are read ahead, the folder free from then on; rows read ahead past
+// the last row are every row, the statement let go of.
 TEST_F(QueryCursorTest, PartsReadEveryRowAgainWhenATableTheyReadChanged)
 {
     {
@@ -548,11 +550,18 @@ TEST_F(QueryCursorTest, PartsReadEveryRowAgainWhenATableTheyReadChanged)
     };
     const QString temporal = path(QStringLiteral("tmp"));
     QDir().mkpath(temporal);
-    // The first page's five rows and a part of four; then the write.
+    // The first page's five rows and a part of four; then the write. With
+    // ahead, the first page's rows are read ahead before it is laid out,
+    // and the folder is free while it is.
+    bool ahead = false;
     const auto reads = [&](const char *write, int *rereads) {
         std::unique_ptr<QueryCursor> c = q.openCursor();
         c->keepRows(temporal);
         c->readOnInParts({2, 3}, despues(false), despues(true));
+        if (ahead) {
+            c->readAhead(5);
+            EXPECT_TRUE(otherCanWrite());
+        }
         QList<int> codigos = {c->value(0).toInt()};
         for (int k = 0; k < 4; ++k) {
             c->next();
@@ -582,28 +591,51 @@ TEST_F(QueryCursorTest, PartsReadEveryRowAgainWhenATableTheyReadChanged)
         return codigos;
     };
 
-    const QList<int> before = atonce();
-    ASSERT_EQ(before.size(), 24);
+    // The rows the writes below move, as they are first.
+    const QVariant alta1 = db->scalar(QStringLiteral("select Alta from Clientes where Codigo = 1"));
+    const QVariant alta24 = db->scalar(QStringLiteral("select Alta from Clientes where Codigo = 24"));
     int rereads = -1;
-    // 1: another table, not read by the query.
-    EXPECT_EQ(reads("begin immediate; insert into cincidencias(Codigo, Auto, Texto) values (1, 1, 'x'); commit;",
-                    &rereads),
-              before);
-    EXPECT_EQ(rereads, 0);
-    // 2: a write rolled back.
-    EXPECT_EQ(reads("begin immediate; update Clientes set Alta = '2000-01-01'; rollback;", &rereads), before);
-    EXPECT_EQ(rereads, 0);
-    // 3: the first row to after every row, the last to before every row.
-    const QList<int> moved = reads("begin immediate; update Clientes set Alta = '2030-01-01' where Codigo = 1; "
-                                   "update Clientes set Alta = '2000-01-01' where Codigo = 24; commit;",
-                                   &rereads);
-    EXPECT_EQ(rereads, 1);
-    EXPECT_EQ(moved, atonce());
-    EXPECT_EQ(moved.first(), 24);
-    EXPECT_EQ(moved.last(), 1);
-    EXPECT_EQ(moved.size(), 24);
-    // 4: a table the query reads through its join.
-    otherRuns(db->filePath(), "insert into fpago(Codigo, Nombre) values (7, 'CONTADO');");
-    EXPECT_EQ(reads("begin immediate; update fpago set Nombre = 'EFECTIVO'; commit;", &rereads), atonce());
-    EXPECT_EQ(rereads, 1);
+    for (const bool delante : {false, true}) {
+        SCOPED_TRACE(delante ? "read ahead" : "drained after the first page");
+        ahead = delante;
+        db->execute(QStringLiteral("update Clientes set Alta = :alta where Codigo = 1"),
+                    QVariantMap{{QStringLiteral("alta"), alta1}});
+        db->execute(QStringLiteral("update Clientes set Alta = :alta where Codigo = 24"),
+                    QVariantMap{{QStringLiteral("alta"), alta24}});
+        db->execute(QStringLiteral("delete from fpago where Codigo = 7"));
+        const QList<int> before = atonce();
+        ASSERT_EQ(before.size(), 24);
+
+        // 1: another table, not read by the query.
+        EXPECT_EQ(reads("begin immediate; insert into cincidencias(Codigo, Auto, Texto) values (1, 1, 'x'); commit;",
+                        &rereads),
+                  before);
+        EXPECT_EQ(rereads, 0);
+        // 2: a write rolled back.
+        EXPECT_EQ(reads("begin immediate; update Clientes set Alta = '2000-01-01'; rollback;", &rereads), before);
+        EXPECT_EQ(rereads, 0);
+        // 3: the first row to after every row, the last to before every row.
+        const QList<int> moved = reads("begin immediate; update Clientes set Alta = '2030-01-01' where Codigo = 1; "
+                                       "update Clientes set Alta = '2000-01-01' where Codigo = 24; commit;",
+                                       &rereads);
+        EXPECT_EQ(rereads, 1);
+        EXPECT_EQ(moved, atonce());
+        EXPECT_EQ(moved.first(), 24);
+        EXPECT_EQ(moved.last(), 1);
+        EXPECT_EQ(moved.size(), 24);
+        // 4: a table the query reads through its join.
+        otherRuns(db->filePath(), "insert into fpago(Codigo, Nombre) values (7, 'CONTADO');");
+        EXPECT_EQ(reads("begin immediate; update fpago set Nombre = 'EFECTIVO'; commit;", &rereads), atonce());
+        EXPECT_EQ(rereads, 1);
+    }
+    std::unique_ptr<QueryCursor> c = q.openCursor();
+    c->keepRows(temporal);
+    c->readOnInParts({2, 3}, despues(false), despues(true));
+    c->readAhead(100);
+    EXPECT_TRUE(c->drained());
+    EXPECT_TRUE(otherCanWrite());
+    QList<int> codigos;
+    for (; !c->eof(); c->next())
+        codigos << c->value(0).toInt();
+    EXPECT_EQ(codigos, atonce());
 }

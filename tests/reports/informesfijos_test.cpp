@@ -284,7 +284,8 @@ TEST_F(InformesFijosTest, CodigoQueNoExisteAlSalirDelCampo)
 
 // The dialog's rows come straight from its query as the report reads them:
 // the same rows and totals on a second run, and the company's file free for
-// other programs once a run ends, whether it reached the last row or not.
+// other programs while a run goes on and once it ends, whether it reached
+// the last row or not.
 TEST_F(InformesFijosTest, LasFilasSeLeenAlVueloYLiberanLaEmpresa)
 {
     for (int k = 1; k <= 40; ++k)
@@ -313,7 +314,7 @@ TEST_F(InformesFijosTest, LasFilasSeLeenAlVueloYLiberanLaEmpresa)
         ReportPreparer p(r2);
         p.step();
         p.step();
-        EXPECT_FALSE(otroescribe());   // rows still to read
+        EXPECT_TRUE(otroescribe());   // rows still to read, a part at a time
     }
     EXPECT_TRUE(otroescribe());
     EXPECT_EQ(prepareReport(r2).texts(), primera.texts());
@@ -446,7 +447,7 @@ TEST_F(InformesFijosTest, OtroPuestoEscribeMientrasLaVistaPreviaSigue)
     auto preparer = std::make_unique<ReportPreparer>(r);
     while (preparer->pages().isEmpty() && preparer->step()) {
     }
-    EXPECT_FALSE(otroescribe());   // the first page's rows are read from the query
+    EXPECT_TRUE(otroescribe());   // the first rows were read ahead: the page is laid out holding nothing
     ASSERT_TRUE(preparer->step());
     EXPECT_EQ(ficherosfilas(carpetatemporal).size(), 1);
     {
