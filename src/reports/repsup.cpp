@@ -409,10 +409,11 @@ bool Tsuprep::calcular(bool *hay)
 
 // The company's work table keeps the rows of the last run, for the reports
 // the users design over it. The rows are first written, many a statement,
-// to a table of this connection's temporary database, which the company's
-// other users never wait for; the company's table is then emptied and
-// filled from it in one short transaction, so that a year's thousands of
-// tenants hold other workstations' writes back only briefly.
+// to a table of this connection's temporary database (each statement takes
+// the company's write lock only for its own moment, as any write does);
+// the company's table is then emptied and filled from it in one short
+// transaction, so that a year's thousands of tenants hold other
+// workstations' writes back only briefly.
 void Tsuprep::guardartabla347(const QStringList &campos, const QList<QVariantList> &filas)
 {
     const std::shared_ptr<engine::Database> empresa = engine::Session::instance().database(aliasempresa);
