@@ -401,7 +401,8 @@ TEST(VistaPreviaOtroPuesto, EscribeSinEsperar)
 {
     const QString programa = qEnvironmentVariable("NUVRA_VISTA_PROGRAMA");
     if (programa.isEmpty())
-        GTEST_SKIP() << "only run by InformesFijosTest.OtroPuestoEscribeEntreLasPartesDeLaVistaPrevia";
+        GTEST_SKIP() << "only run by InformesFijosTest.OtroPuestoEscribeEntreLasPartesDeLaVistaPrevia and "
+                        "Modelo347MuereTest";
     ScriptedUiServices::install().setFailureHandler([](const QString &) {});
     empresatest::abrirempresahijo(programa);
     engine::Session::instance().setBusyLimit(300);
