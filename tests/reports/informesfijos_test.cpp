@@ -35,6 +35,7 @@
 
 
 using informestest::InformesTest;
+using informestest::arrancaotropuesto;
 using informestest::otroescribe;
 
 namespace {
@@ -332,16 +333,6 @@ QStringList ficherosfilas(const QString &carpeta)
             ficheros << fd.symLinkTarget();
     ficheros.removeDuplicates();
     return ficheros;
-}
-
-// Starts the other workstation below (one of its tests, by name) on the
-// company this test has open.
-void arrancaotropuesto(QProcess &hijo, const QString &programa, const QString &prueba = "Escribe")
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("NUVRA_VISTA_PROGRAMA", programa);
-    hijo.setProcessEnvironment(env);
-    hijo.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=VistaPreviaOtroPuesto." + prueba});
 }
 
 // An amount of the pending receipts' report ("1.060,50") as a number.

@@ -31,6 +31,7 @@
 #include <csignal>
 
 using informestest::InformesTest;
+using informestest::arrancaotropuesto;
 using informestest::cuandoaparezca;
 
 namespace {
@@ -626,10 +627,7 @@ TEST_P(Modelo347MuereTest, LaTablaGuardaLaEjecucionAnteriorEntera)
     // Another workstation writes at once: the dead program's locks went with it.
     {
         QProcess otro;
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert("NUVRA_VISTA_PROGRAMA", programa);
-        otro.setProcessEnvironment(e);
-        otro.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=VistaPreviaOtroPuesto.EscribeSinEsperar"});
+        arrancaotropuesto(otro, programa, "EscribeSinEsperar");
         ASSERT_TRUE(otro.waitForFinished(60000));
         const QString salida = QString::fromUtf8(otro.readAllStandardOutput());
         EXPECT_EQ(otro.exitCode(), 0) << salida.toStdString() << otro.readAllStandardError().toStdString();
