@@ -35,6 +35,7 @@
 
 
 using informestest::InformesTest;
+using informestest::arrancaotropuesto;
 using informestest::otroescribe;
 
 namespace {
@@ -335,16 +336,6 @@ QStringList ficherosfilas(const QString &carpeta)
     return ficheros;
 }
 
-// Starts the other workstation below (one of its tests, by name) on the
-// company this test has open.
-void arrancaotropuesto(QProcess &hijo, const QString &programa, const QString &prueba = "Escribe")
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("NUVRA_VISTA_PROGRAMA", programa);
-    hijo.setProcessEnvironment(env);
-    hijo.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=VistaPreviaOtroPuesto." + prueba});
-}
-
 // An amount of the pending receipts' report ("1.060,50") as a number.
 double importe(QString texto)
 {
@@ -402,7 +393,8 @@ TEST(VistaPreviaOtroPuesto, EscribeSinEsperar)
 {
     const QString programa = qEnvironmentVariable("NUVRA_VISTA_PROGRAMA");
     if (programa.isEmpty())
-        GTEST_SKIP() << "only run by InformesFijosTest.OtroPuestoEscribeEntreLasPartesDeLaVistaPrevia";
+        GTEST_SKIP() << "only run by InformesFijosTest.OtroPuestoEscribeEntreLasPartesDeLaVistaPrevia and "
+                        "Modelo347MuereTest";
     ScriptedUiServices::install().setFailureHandler([](const QString &) {});
     empresatest::abrirempresahijo(programa);
     engine::Session::instance().setBusyLimit(300);

@@ -31,6 +31,14 @@ bool otroescribe()
     return rc == SQLITE_OK;
 }
 
+void arrancaotropuesto(QProcess &hijo, const QString &programa, const QString &prueba)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("NUVRA_VISTA_PROGRAMA", programa);
+    hijo.setProcessEnvironment(env);
+    hijo.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=VistaPreviaOtroPuesto." + prueba});
+}
+
 void OtroPuestoSinParar::empieza(const QString &programa, const QString &sql, const QString &tabla,
                                  const QString &parada)
 {

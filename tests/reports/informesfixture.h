@@ -34,6 +34,10 @@ using empresatest::cuandoaparezca;
 // True when another program could write the company's database now.
 bool otroescribe();
 
+// Starts another workstation (one of the tests VistaPreviaOtroPuesto of
+// this program, by name) on the company of the program folder given.
+void arrancaotropuesto(QProcess &hijo, const QString &programa, const QString &prueba = "Escribe");
+
 // Another workstation that writes the company all the time: a process of
 // its own (the test LecturaOtroPuesto.EscribeSinParar of this program)
 // that runs a statement in a transaction through the engine again and

@@ -9,6 +9,8 @@
 #include "shell/datos.h"
 #include "shell/registroventanas.h"
 
+#include "engine/database.h"
+#include "engine/session.h"
 #include "engine/table.h"
 #include "forms/dbgrid.h"
 #include "printing/reportengine.h"
@@ -16,12 +18,20 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 
+#include <sqlite3.h>
+
+#include <csignal>
+
 using informestest::InformesTest;
+using informestest::arrancaotropuesto;
 using informestest::cuandoaparezca;
 
 namespace {
@@ -81,6 +91,23 @@ protected:
         EXPECT_TRUE(d.calcular());
         Report r = d.informe();
         return prepareReport(r);
+    }
+
+    // The rows of the company's work table 347, a line each
+    // ("Codigo|Nombre|Nif|Direccion|Cp|Poblacion|Importee|Importe").
+    static QStringList filas347()
+    {
+        engine::Table &t = *dm1->table347;
+        t.open();
+        QStringList filas;
+        for (t.first(); !t.eof(); t.next())
+            filas << QString("%1|%2|%3|%4|%5|%6|%7|%8")
+                         .arg(t.fieldByName("Codigo").asString(), t.fieldByName("Nombre").asString(),
+                              t.fieldByName("Nif").asString(), t.fieldByName("Direccion").asString(),
+                              t.fieldByName("Cp").asString(), t.fieldByName("Poblacion").asString(),
+                              t.fieldByName("Importee").asString(), t.fieldByName("Importe").asString());
+        t.close();
+        return filas;
     }
 
     QDate fecha;
@@ -374,26 +401,14 @@ TEST_F(Modelo347Test, LaTablaDeLaEmpresaGuardaLaUltimaEjecucion)
     QTest::keyClick(d.limite, Qt::Key_Backspace);
     EXPECT_TRUE(d.calcular());
     // Every counted tenant, also those the threshold hides, as the dialog's rows.
-    engine::Table &t = *dm1->table347;
-    t.open();
-    QStringList filas;
-    for (t.first(); !t.eof(); t.next())
-        filas << QString("%1|%2|%3|%4|%5|%6|%7|%8")
-                     .arg(t.fieldByName("Codigo").asString(), t.fieldByName("Nombre").asString(),
-                          t.fieldByName("Nif").asString(), t.fieldByName("Direccion").asString(),
-                          t.fieldByName("Cp").asString(), t.fieldByName("Poblacion").asString(),
-                          t.fieldByName("Importee").asString(), t.fieldByName("Importe").asString());
-    EXPECT_EQ(filas, (QStringList{"1|UMBRAL EXACTO|00000001X|C/ MAYOR 1|46001|VALENCIA|3005|",
+    EXPECT_EQ(filas347(), (QStringList{"1|UMBRAL EXACTO|00000001X|C/ MAYOR 1|46001|VALENCIA|3005|",
                                   "2|UMBRAL Y UN CENTIMO|00000002X|C/ MAYOR 2|46001|VALENCIA|3005,01|",
                                   "3|TRES FACTURAS|00000003X|C/ MAYOR 3|46001|VALENCIA|3600|",
                                   "4|SOLO TIPO REDUCIDO|00000004X|C/ MAYOR 4|46001|VALENCIA|4400|"}));
-    t.close();
     // The next run replaces them, also when it finds nothing.
     d.setTipo(Tsuprep::Compras);
     EXPECT_TRUE(d.calcular());
-    t.open();
-    EXPECT_TRUE(t.isEmpty());
-    t.close();
+    EXPECT_TRUE(filas347().isEmpty());
 }
 
 TEST_F(Modelo347Test, MensajesDeFechasYCodigos)
@@ -466,5 +481,178 @@ TEST_F(Modelo347Test, ElMenuAbreCadaDialogoPorSuPalabra)
         EXPECT_EQ(abierto, titulo);
     }
 }
+
+// Another workstation running form 347 of sales on the company of the
+// program folder NUVRA_347_PROGRAMA, that dies (kill -9) where
+// NUVRA_347_MUERE says: "temporal" as its second statement of rows into
+// the temporary table begins, "vaciada" once the company's table is
+// emptied and before it is filled, "llena" once it is filled and before
+// the commit. NUVRA_347_CACHE, when given, is the pages its connection's
+// cache holds: a small cache writes changed pages to the company's file
+// before the commit.
+TEST(Modelo347OtroPuesto, MuereAMedias)
+{
+    const QString programa = qEnvironmentVariable("NUVRA_347_PROGRAMA");
+    if (programa.isEmpty())
+        GTEST_SKIP() << "only run by Modelo347MuereTest";
+    ScriptedUiServices::install().setFailureHandler([](const QString &) {});
+    empresatest::abrirempresahijo(programa);
+    sqlite3 *empresa = engine::Session::instance().database(aliasempresa)->handle();
+    if (qEnvironmentVariableIsSet("NUVRA_347_CACHE")) {
+        ASSERT_EQ(sqlite3_exec(empresa, ("PRAGMA cache_size=" + qgetenv("NUVRA_347_CACHE")).constData(), nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+    }
+    // Each statement of the company's connection, as it begins.
+    sqlite3_trace_v2(
+        empresa, SQLITE_TRACE_STMT,
+        [](unsigned, void *, void *, void *texto) {
+            static const QString punto = qEnvironmentVariable("NUVRA_347_MUERE");
+            static int temporales = 0;
+            static bool llena = false;
+            const QString sql = QString::fromUtf8(static_cast<const char *>(texto)).simplified().toLower();
+            bool muere = false;
+            if (sql.startsWith("insert into temp.nuvra347"))
+                muere = punto == "temporal" && ++temporales == 2;
+            else if (sql.startsWith("insert into") && sql.endsWith("from temp.nuvra347")) {
+                muere = punto == "vaciada";
+                llena = true;
+            } else if (sql == "commit")
+                muere = punto == "llena" && llena;
+            if (muere)
+                ::raise(SIGKILL);
+            return 0;
+        },
+        nullptr);
+    Tsuprep d;
+    d.show();
+    QApplication::processEvents();
+    d.calcular();
+}
+
+struct Muerte {
+    const char *nombre;
+    const char *punto;   // NUVRA_347_MUERE
+    int cache;           // pages of the dying program's cache; 0: SQLite's own
+    bool diario;         // the company's journal is there once it has died
+    bool escrita;        // and the company's file was written before
+};
+
+// A company whose work table holds an earlier run's 150 rows, and the
+// invoices since then that make a run of 260 other rows. Another
+// workstation runs the form and dies half way through the table's write:
+// the table holds the earlier rows, whole; the file is sound; nothing of
+// the run is left in the company's folder or in the program's temporary
+// folder (once SQLite has rolled back the journal of the open
+// transaction, as it does for the first program that reads); another
+// workstation writes at once; and the next run replaces the rows.
+class Modelo347MuereTest : public Modelo347Test, public ::testing::WithParamInterface<Muerte> {
+protected:
+    void SetUp() override
+    {
+        Modelo347Test::SetUp();
+        engine::Transaction tr(dm1->alb->database());
+        for (int c = 101; c <= 360; ++c)
+            fila(dm1->cli, {{"Codigo", c}, {"Nombre", QString("INQUILINO %1").arg(c)}});
+        facturas(1, 101, 250);
+        tr.commit();
+    }
+
+    // An invoice of 121,00 for each tenant from desde to hasta, numbered from numero.
+    void facturas(int numero, int desde, int hasta)
+    {
+        for (int c = desde; c <= hasta; ++c)
+            alb(numero++, c, QString("INQUILINO %1").arg(c), {{"Base1", 100}, {"Iva1", 21}});
+    }
+
+    // The amounts of the rows of the work table, by code ("101=121").
+    static QStringList importes()
+    {
+        QStringList r;
+        for (const QString &f : filas347())
+            r << f.section(u'|', 0, 0) + "=" + f.section(u'|', 6, 6);
+        return r;
+    }
+    static QStringList esperados(int desde, int hasta, int importe)
+    {
+        QStringList r;
+        for (int c = desde; c <= hasta; ++c)
+            r << QString("%1=%2").arg(c).arg(importe);
+        return r;
+    }
+
+    QString carpetaempresa() const { return programa + "/db01"; }
+};
+
+TEST_P(Modelo347MuereTest, LaTablaGuardaLaEjecucionAnteriorEntera)
+{
+    const Muerte &m = GetParam();
+    {
+        Tsuprep d;
+        abre(d);
+        ASSERT_TRUE(d.calcular());
+    }
+    const QStringList antes = filas347();
+    ASSERT_EQ(importes(), esperados(101, 250, 121));
+    {
+        engine::Transaction tr(dm1->alb->database());
+        facturas(1001, 101, 360);
+        tr.commit();
+    }
+    const QStringList ficheros = QDir(carpetaempresa()).entryList(QDir::Files);
+    const QString fichero = carpetaempresa() + "/" + engine::Database::databaseFileName();
+    const QByteArray contenido = testsupport::readFile(fichero);
+    const QString temporal = path("tmphijo");
+    ASSERT_TRUE(QDir().mkpath(temporal));
+
+    QProcess hijo;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("NUVRA_347_PROGRAMA", programa);
+    env.insert("NUVRA_347_MUERE", m.punto);
+    if (m.cache > 0)
+        env.insert("NUVRA_347_CACHE", QString::number(m.cache));
+    env.insert("TMPDIR", temporal);
+    hijo.setProcessEnvironment(env);
+    hijo.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=Modelo347OtroPuesto.MuereAMedias"});
+    ASSERT_TRUE(hijo.waitForFinished(60000));
+    ASSERT_EQ(hijo.exitStatus(), QProcess::CrashExit)
+        << hijo.readAllStandardOutput().toStdString() << hijo.readAllStandardError().toStdString();
+    EXPECT_EQ(QFileInfo::exists(fichero + "-journal"), m.diario);
+    EXPECT_EQ(testsupport::readFile(fichero) != contenido, m.escrita);
+    // Neither the rows the form read nor SQLite's temporary files stay
+    // (the folder Qt makes there for its run-time files may).
+    const QStringList quedan = QDir(temporal).entryList(QDir::Files);
+    EXPECT_TRUE(quedan.isEmpty()) << quedan.join(' ').toStdString();
+
+    // Another workstation writes at once: the dead program's locks went with it.
+    {
+        QProcess otro;
+        arrancaotropuesto(otro, programa, "EscribeSinEsperar");
+        ASSERT_TRUE(otro.waitForFinished(60000));
+        const QString salida = QString::fromUtf8(otro.readAllStandardOutput());
+        EXPECT_EQ(otro.exitCode(), 0) << salida.toStdString() << otro.readAllStandardError().toStdString();
+        EXPECT_TRUE(salida.contains("escrito ")) << salida.toStdString();
+    }
+
+    engine::Database &empresa = dm1->alb->database();
+    EXPECT_EQ(filas347(), antes);
+    EXPECT_EQ(empresa.scalar("PRAGMA integrity_check").toString(), "ok");
+    EXPECT_EQ(QDir(carpetaempresa()).entryList(QDir::Files), ficheros);
+    EXPECT_EQ(empresa.scalar("select count(*) from pendient").toInt(), 2);
+
+    // The next run goes through, and its rows replace the earlier ones.
+    Tsuprep d;
+    abre(d);
+    ASSERT_TRUE(d.calcular());
+    EXPECT_EQ(importes(), esperados(101, 250, 242) + esperados(251, 360, 121));
+    EXPECT_EQ(QDir(carpetaempresa()).entryList(QDir::Files), ficheros);
+}
+
+INSTANTIATE_TEST_SUITE_P(, Modelo347MuereTest,
+                         ::testing::Values(Muerte{"EscribiendoLaTablaTemporal", "temporal", 0, false, false},
+                                           Muerte{"TablaVaciada", "vaciada", 0, true, false},
+                                           Muerte{"TablaLlenaAntesDelCommit", "llena", 0, true, false},
+                                           Muerte{"ConLaEmpresaYaEscrita", "llena", 1, true, true}),
+                         [](const ::testing::TestParamInfo<Muerte> &i) { return std::string(i.param.nombre); });
 
 } // namespace
