@@ -603,6 +603,7 @@ TEST_F(QueryCursorTest, PartsReadEveryRowAgainWhenATableTheyReadChanged)
         db->execute(QStringLiteral("update Clientes set Alta = :alta where Codigo = 24"),
                     QVariantMap{{QStringLiteral("alta"), alta24}});
         db->execute(QStringLiteral("delete from fpago where Codigo = 7"));
+        db->execute(QStringLiteral("delete from cincidencias where Codigo = 1 and Auto = 1"));
         const QList<int> before = atonce();
         ASSERT_EQ(before.size(), 24);
 
