@@ -144,6 +144,24 @@ void encodeKept(std::string &out, sqlite3_stmt *stmt, int column, FieldType type
     }
 }
 
+// Steps stmt of connection db: its next row encoded at the end of out,
+// column by column as encodeKept() does, and true; false past its last
+// row. An error resets it and throws.
+bool keepNextRow(sqlite3 *db, sqlite3_stmt *stmt, std::string &out, const QList<FieldType> &types,
+                 const QList<bool> &typed)
+{
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_DONE)
+        return false;
+    if (rc != SQLITE_ROW) {
+        sqlite3_reset(stmt);
+        throwSqlite(db, rc);
+    }
+    for (int c = 0; c < types.size(); ++c)
+        encodeKept(out, stmt, c, types.at(c), typed.at(c));
+    return true;
+}
+
 struct DecodedKept {
     const char *next = nullptr;   // after the value; null when the bytes end before it does
     bool bad = false;             // no value of ours starts there
@@ -498,17 +516,10 @@ void QueryCursor::readAhead(int rows)
     // it lets go at once, as after any part.
     bool left = true;
     for (int got = 1; !partFull(got, m_partRows, m_readFrom); ++got) {
-        const int rc = sqlite3_step(m_stmt);
-        if (rc == SQLITE_DONE) {
+        if (!keepNextRow(connection(), m_stmt, m_out, m_types, m_typed)) {
             left = false;
             break;
         }
-        if (rc != SQLITE_ROW) {
-            sqlite3_reset(m_stmt);
-            throwSqlite(connection(), rc);
-        }
-        for (int c = 0; c < m_names.size(); ++c)
-            encodeKept(m_out, m_stmt, c, m_types.at(c), m_typed.at(c));
     }
     if (left) {
         readPart(0);
@@ -665,15 +676,8 @@ bool QueryCursor::drain(int rows)
     }
     if (!m_eof) {
         for (int n = 0; rows < 0 || n < rows; ++n) {
-            const int rc = sqlite3_step(m_stmt);
-            if (rc == SQLITE_DONE)
+            if (!keepNextRow(connection(), m_stmt, m_out, m_types, m_typed))
                 break;
-            if (rc != SQLITE_ROW) {
-                sqlite3_reset(m_stmt);
-                throwSqlite(m_readOnly ? m_readOnly->db : m_database->handle(), rc);
-            }
-            for (int c = 0; c < m_names.size(); ++c)
-                encodeKept(m_out, m_stmt, c, m_types.at(c), m_typed.at(c));
             if (qint64(m_out.size()) >= keptChunk)
                 writeOut();
             if (rows >= 0 && n + 1 == rows)
@@ -826,14 +830,7 @@ bool QueryCursor::readPartHeld(int rows)
                 throwSqlite(db, bound);
             return true;
         });
-        for (;;) {
-            rc = sqlite3_step(s.stmt);
-            if (rc == SQLITE_DONE)
-                break;
-            if (rc != SQLITE_ROW)
-                throwSqlite(db, rc);
-            for (int c = 0; c < m_names.size(); ++c)
-                encodeKept(m_out, s.stmt, c, m_types.at(c), m_typed.at(c));
+        while (keepNextRow(db, s.stmt, m_out, m_types, m_typed)) {
             if (partFull(++got, rows, started)) {
                 noteKey(s.stmt);
                 return done(true);   // rows may be left: the next part says
@@ -939,16 +936,7 @@ bool QueryCursor::readAgain(int rows, std::vector<qint64> versions, std::chrono:
     newFile();
     sqlite3_reset(m_stmt);
     bool left = false;
-    for (int got = 0;;) {
-        const int rc = sqlite3_step(m_stmt);
-        if (rc == SQLITE_DONE)
-            break;
-        if (rc != SQLITE_ROW) {
-            sqlite3_reset(m_stmt);
-            throwSqlite(connection(), rc);
-        }
-        for (int c = 0; c < m_names.size(); ++c)
-            encodeKept(m_out, m_stmt, c, m_types.at(c), m_typed.at(c));
+    for (int got = 0; keepNextRow(connection(), m_stmt, m_out, m_types, m_typed);) {
         if (partFull(++got, rows, started)) {
             noteKey(m_stmt);
             left = true;
