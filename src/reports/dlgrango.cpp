@@ -508,6 +508,9 @@ FilasConsulta::FilasConsulta(std::unique_ptr<engine::QueryCursor> consulta, cons
     }
     m_vacio = m_consulta->eof();
     m_consulta->keepRows(carpetafilas());
+    // Nothing is held from here on: not while the preview's window opens,
+    // nor while the first page is laid out.
+    m_consulta->readAhead(filasparte);
     m_leidos.resize(size_t(m_columnasconsulta.size()));
     m_leidosen.assign(size_t(m_columnasconsulta.size()), -1);
 }

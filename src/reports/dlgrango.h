@@ -87,11 +87,11 @@ QString carpetafilas();
 // file as well, so that once the report's first page is out the rest can
 // be read there.
 //
-// The query holds the company's file only for its first rows: before the
-// first page is laid out, readAhead() reads them into that file for a
-// part's time and lets go of it, noting the key of the last row read (the
-// rows are in the order of a key unique over them, the driving table's
-// rowid last). The rest are read a part at a time between the
+// The query holds the company's file only for its first rows: as the
+// source is made, before any window or report is laid out, they are read
+// into that file for a part's time and the file let go of, noting the key
+// of the last row read (the rows are in the order of a key unique over
+// them, the driving table's rowid last). The rest are read a part at a time between the
 // user's events in a preview, each part a short read of its own over the
 // rows whose key comes after the last one read (see leerporpartes), so
 // that other workstations' writes go in between the parts. The rows are
@@ -110,6 +110,9 @@ public:
     FilasConsulta(std::unique_ptr<engine::QueryCursor> consulta, const QStringList &campos,
                   const QStringList &calculados, Calculo calcula);
     ~FilasConsulta() override;
+    // The most rows the query's first part reads ahead, as the source is
+    // made; the time a part may hold the company cuts it shorter first.
+    static inline int filasparte = 5000;
 
     void first() override;
     void next() override;

@@ -6,6 +6,7 @@
 #include "empresatest.h"
 
 #include "printing/reportoutput.h"
+#include "reports/dlgrango.h"
 
 #include <QProcess>
 
@@ -15,6 +16,16 @@ class InformesTest : public empresatest::ProgramaTest {
 protected:
     // Company parameters with two decimals.
     void parametros();
+
+private:
+    // A range report's query reads a few rows ahead, as the parts the tests
+    // give the reports: the small companies of the tests are read in parts
+    // from the first page on.
+    struct PrimeraParte {
+        int antes = FilasConsulta::filasparte;
+        PrimeraParte() { FilasConsulta::filasparte = 5; }
+        ~PrimeraParte() { FilasConsulta::filasparte = antes; }
+    } m_primeraparte;
 };
 
 // Pictures of the report windows and of the first page of a report.

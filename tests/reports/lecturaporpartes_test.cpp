@@ -232,6 +232,9 @@ TEST_F(LecturaPorPartesTest, LasFilasPorPartesSonLasDeLaConsultaEnSuOrden)
         Abierto<Tdlgpen1> d;
         d.show();
         QApplication::processEvents();
+        // The query's first part: the rows the first page reads, and the
+        // one the cursor stands on after them.
+        FilasConsulta::filasparte = c.primera + 1;
         const Lectura l = lee(d, d.parametros(), {"Autonum"}, c.primera, c.parte);
         EXPECT_EQ(l.enpartes, l.deunavez);
         EXPECT_EQ(l.enpartes.size(), int(c.recibos.size()));
