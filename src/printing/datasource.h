@@ -43,12 +43,6 @@ public:
     // had to move (a detail may need a second call once its master is back).
     virtual void beginRun() {}
     virtual bool endRun() { return false; }
-    // Before a run lays its first page out: a source whose reading holds
-    // its data locked and can read on after its last row reads its next
-    // rows, up to rows of them, for a short time, into a place of its own,
-    // and lets go, so that the page is laid out holding nothing; its parts
-    // are of rows rows from then on.
-    virtual void readAhead(int rows) { Q_UNUSED(rows); }
     // Once a run's first page is laid out: a source whose reading holds its
     // data locked (a query read forward) reads up to rows more of the rest
     // into a place of its own, and lets go once it has it all, so that the

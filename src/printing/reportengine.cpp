@@ -867,11 +867,6 @@ bool ReportRun::begin()
     m_out.page = m_report.page;
     m_content = m_report.page.contentRect();
 
-    // The sources' first rows are read ahead: nothing is held while the
-    // first page is laid out.
-    for (const QString &name : m_report.dataSourceNames())
-        if (ReportDataSource *s = m_report.dataSource(name))
-            s->readAhead(m_drainRows);
     if (!m_report.masterDataSet.isEmpty()) {
         m_master = m_report.dataSource(m_report.masterDataSet);
         if (!m_master)

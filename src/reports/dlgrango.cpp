@@ -586,11 +586,6 @@ bool FilasConsulta::endRun()
     return false;
 }
 
-void FilasConsulta::readAhead(int rows)
-{
-    m_consulta->readAhead(rows);
-}
-
 bool FilasConsulta::drain(int rows)
 {
     const int veces = m_consulta->rereads();

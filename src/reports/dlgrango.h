@@ -91,10 +91,11 @@ QString carpetafilas();
 // source is made, before any window or report is laid out, they are read
 // into that file for a part's time and the file let go of, noting the key
 // of the last row read (the rows are in the order of a key unique over
-// them, the driving table's rowid last). The rest are read a part at a time between the
-// user's events in a preview, each part a short read of its own over the
-// rows whose key comes after the last one read (see leerporpartes), so
-// that other workstations' writes go in between the parts. The rows are
+// them, the driving table's rowid last). The rest are read a part at a
+// time between the user's events in a preview, each part a short read of
+// its own over the rows whose key comes after the last one read (see
+// leerporpartes), so that other workstations' writes go in between the
+// parts. The rows are
 // those of one moment of the company all the same: a part that finds that
 // a table the query reads has changed since the first row was read (a row
 // may have moved in the order, come or gone) reads the rows again from the
@@ -122,9 +123,6 @@ public:
     QVariant value(const QString &field) const override;
     void beginRun() override;
     bool endRun() override;
-    // The query's next rows into the temporary file, and the company let
-    // go of (engine::QueryCursor::readAhead).
-    void readAhead(int rows) override;
     // Up to rows more of the rest of the rows into a temporary file; the
     // query lets go of the company once the last is there.
     bool drain(int rows) override;
